@@ -1,0 +1,47 @@
+# Shared compile settings and helpers for every target of the project.
+
+add_library(kelmora_options INTERFACE)
+target_compile_options(kelmora_options INTERFACE -Wall -Wextra)
+target_include_directories(kelmora_options INTERFACE ${CMAKE_SOURCE_DIR})
+target_link_libraries(kelmora_options INTERFACE Threads::Threads)
+if(KELMORA_SANITIZE)
+    target_compile_options(kelmora_options INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(kelmora_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Code whose results must not depend on the compiler fusing multiplies and adds.
+add_library(kelmora_exact_fp INTERFACE)
+target_compile_options(kelmora_exact_fp INTERFACE -ffp-contract=off -fno-fast-math)
+
+# kelmora_library(name [STATIC|OBJECT|SHARED] LIBS ...): a library of every .cpp in the
+# calling folder (not recursive).
+function(kelmora_library name kind)
+    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    add_library(${name} ${kind} ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC kelmora_options ${ARG_LIBS})
+endfunction()
+
+# kelmora_test(name LIBS ...): one GoogleTest program of every .cpp in the calling
+# folder, registered with CTest.
+function(kelmora_test name)
+    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_support ${ARG_LIBS}
+        GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# kelmora_bench(name LIBS ...): one Google Benchmark program from name.cpp.
+function(kelmora_bench name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+    target_link_libraries(${name} PRIVATE kelmora_options ${ARG_LIBS} benchmark::benchmark)
+endfunction()
