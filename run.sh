@@ -12,4 +12,4 @@ if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
     echo "No display found: running headless."
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 fi
-exec build/bin/fw_cpuinfo "$@"
+exec build/tools/fw_cpuinfo "$@"

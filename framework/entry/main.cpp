@@ -1,0 +1,29 @@
+// The program's entry unit: the process entry and the registration of the application's
+// start-up, shut-down and exception functions. A program that links this unit defines them.
+#include "framework/framework.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+
+void KelMain_OnInit(CApplication* p_Application);
+void OnTerminate(CApplication* p_Application);
+void KelMain_OnException(std::exception& p_Exception);
+
+namespace {
+
+bool AppRegisterCallbacks() {
+    AppSetOnInit(CAppCallbackHolder(CFunctionCallback<CApplication*>(&KelMain_OnInit)));
+    AppSetOnTerminate(CAppCallbackHolder(CFunctionCallback<CApplication*>(&OnTerminate)));
+    AppSetOnException(CAppExceptionCallbackHolder(CFunctionCallback<std::exception&>(&KelMain_OnException)));
+    return true;
+}
+
+const bool AppCallbacksRegistered = AppRegisterCallbacks();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::MarkMainThread();
+    platform::SetProcessArguments(argc, argv);
+    constexpr std::int32_t kShowNormal = 1;
+    return WinMain(nullptr, nullptr, "", kShowNormal);
+}

@@ -1,0 +1,59 @@
+#include "platform/message_box.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex g_mutex;
+std::vector<RecordedMessageBox> g_recorded;
+
+const char* IconName(MessageBoxIcon icon) {
+    switch (icon) {
+    case MessageBoxIcon::Information: return "information";
+    case MessageBoxIcon::Warning: return "warning";
+    case MessageBoxIcon::Error: return "error";
+    default: return "none";
+    }
+}
+
+} // namespace
+
+bool IsHeadless() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
+        return true;
+    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+}
+
+MessageBoxResult ShowMessageBox(const std::string& text, const std::string& title, MessageBoxIcon icon) {
+    {
+        std::lock_guard lock(g_mutex);
+        g_recorded.push_back({text, title, icon});
+    }
+    std::fprintf(stderr, "[message box, %s] %s: %s\n", IconName(icon), title.c_str(), text.c_str());
+    if (!IsHeadless()) {
+        Uint32 flags = icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                       : icon == MessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                         : SDL_MESSAGEBOX_INFORMATION;
+        SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), nullptr);
+    }
+    return MessageBoxResult::Ok;
+}
+
+std::vector<RecordedMessageBox> RecordedMessageBoxes() {
+    std::lock_guard lock(g_mutex);
+    return g_recorded;
+}
+
+void ClearRecordedMessageBoxes() {
+    std::lock_guard lock(g_mutex);
+    g_recorded.clear();
+}
+
+} // namespace platform

@@ -1,0 +1,27 @@
+// Message boxes. With a display an SDL message box is shown; headless the box answers OK at
+// once. Either way its text, title and icon are recorded for tests and written to stderr.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class MessageBoxIcon { None, Information, Warning, Error };
+enum class MessageBoxResult { Ok };
+
+struct RecordedMessageBox {
+    std::string text;
+    std::string title;
+    MessageBoxIcon icon;
+};
+
+MessageBoxResult ShowMessageBox(const std::string& text, const std::string& title, MessageBoxIcon icon);
+
+// True when no display is reachable or SDL was asked for its dummy or offscreen driver.
+bool IsHeadless();
+
+std::vector<RecordedMessageBox> RecordedMessageBoxes();
+void ClearRecordedMessageBoxes();
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#include "platform/process.h"
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::vector<std::string> g_arguments;
+
+} // namespace
+
+void SetProcessArguments(int argc, char** argv) {
+    g_arguments.clear();
+    for (int i = 0; i < argc; ++i)
+        g_arguments.emplace_back(argv[i] ? argv[i] : "");
+}
+
+std::string CommandLine() {
+    std::string line;
+    for (std::size_t i = 0; i < g_arguments.size(); ++i) {
+        const std::string& a = g_arguments[i];
+        if (i)
+            line += ' ';
+        if (a.empty() || a.find_first_of(" \t") != std::string::npos)
+            line += '"' + a + '"';
+        else
+            line += a;
+    }
+    return line;
+}
+
+} // namespace platform

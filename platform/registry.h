@@ -1,0 +1,26 @@
+// The registry, read from a small text file: found through KELMORA_REGISTRY, else
+// "registry.ini" beside the program. Sections name keys, lines "name=value" their values:
+//
+//   [HKEY_LOCAL_MACHINE\Software\VESK\KELMORA 3]
+//   Language=fra
+//   Install=CD
+//
+// A key exists when a section names it or a key below it, so each level of a key and each
+// value can be missing on its own. Key paths and value names compare without case.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The registry file in use (KELMORA_REGISTRY, else registry.ini beside the program).
+std::string RegistryFilePath();
+
+// Whether the key (a backslash path such as "HKEY_LOCAL_MACHINE\Software") exists.
+bool RegistryKeyExists(const std::string& key);
+
+// The value's text; nullopt when the key or value is missing or the file cannot be read.
+std::optional<std::string> RegistryReadValue(const std::string& key, const std::string& name);
+
+} // namespace platform

@@ -1,0 +1,35 @@
+// The periodic multimedia timer: a callback every period on a thread of its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/sync.h"
+
+namespace platform {
+
+class PeriodicTimer {
+public:
+    PeriodicTimer() = default;
+    ~PeriodicTimer();
+    PeriodicTimer(const PeriodicTimer&) = delete;
+    PeriodicTimer& operator=(const PeriodicTimer&) = delete;
+
+    // Starts calling back every periodMs milliseconds (the first call one period from now).
+    // Returns false when a timer is already running or the period is 0.
+    bool Start(std::uint32_t periodMs, std::function<void()> callback);
+
+    // Stops the timer and joins its thread; after it returns no callback runs. Refused
+    // (returns false) when called from the timer's own callback, which would deadlock.
+    bool Kill();
+
+    bool Running() const { return m_thread.Joinable(); }
+
+private:
+    Thread m_thread;
+    std::unique_ptr<Event> m_stop;
+};
+
+} // namespace platform

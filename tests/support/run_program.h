@@ -1,0 +1,22 @@
+// Starts a program with arguments and extra environment, and collects its output and exit code.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+struct ProgramResult {
+    int exitCode = -1;   // the code given to exit, or -1 when the program died of a signal
+    int signal = 0;      // the signal that ended it, if any
+    std::string output;  // standard output and standard error together
+};
+
+// Runs path with args (argument 0 is the path itself); env entries are "NAME=value" added to the
+// current environment. Gives up after timeoutSeconds, killing the program.
+ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env = {}, const std::string& workingDir = {},
+                         int timeoutSeconds = 60);
+
+} // namespace testing_support
