@@ -14,7 +14,11 @@ bool PeriodicTimer::Start(std::uint32_t periodMs, std::function<void()> callback
         return false;
     m_stop = std::make_unique<Event>(true, false);
     Event* stop = m_stop.get();
-    m_thread = Thread([stop, periodMs, callback = std::move(callback)] {
+    m_running = true;
+    Event started(true, false);
+    m_thread = Thread([this, &started, stop, periodMs, callback = std::move(callback)] {
+        m_threadId = CurrentThreadId();
+        started.Set();
         auto next = std::chrono::steady_clock::now();
         for (;;) {
             next += std::chrono::milliseconds(periodMs);
@@ -29,18 +33,21 @@ bool PeriodicTimer::Start(std::uint32_t periodMs, std::function<void()> callback
                 next = std::chrono::steady_clock::now();
         }
     });
+    started.Wait();
     return true;
 }
 
 bool PeriodicTimer::Kill() {
     if (!Running())
         return true;
-    if (m_thread.Id() == CurrentThreadId())
+    if (m_threadId.load() == CurrentThreadId())
         return false;
     m_stop->Set();
     m_thread.Join();
     m_thread = Thread();
     m_stop.reset();
+    m_threadId = 0;
+    m_running = false;
     return true;
 }
 

@@ -25,11 +25,13 @@ public:
     // (returns false) when called from the timer's own callback, which would deadlock.
     bool Kill();
 
-    bool Running() const { return m_thread.Joinable(); }
+    bool Running() const { return m_running.load(); }
 
 private:
     Thread m_thread;
     std::unique_ptr<Event> m_stop;
+    std::atomic<bool> m_running{false};
+    std::atomic<ThreadId> m_threadId{0};
 };
 
 } // namespace platform
