@@ -1,0 +1,433 @@
+// Windows and the message queue over SDL.
+#include "platform/window.h"
+
+#include "platform/dinput.h"
+#include "platform/message_box.h"
+#include "platform/present.h"
+#include "platform/window_internal.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// The frame a style adds around the client area: the nominal sizes of a classic desktop.
+constexpr int kBorder = 4;
+constexpr int kCaption = 22;
+
+struct WindowClass {
+    WNDPROC proc;
+    int extraBytes;
+};
+
+struct State {
+    std::map<std::string, WindowClass> classes;
+    std::vector<std::unique_ptr<WindowObject>> windows;
+    std::mutex queueMutex;
+    std::deque<Msg> queue;
+    bool videoReady = false;
+    bool cursorShown = true;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+bool EnsureVideo() {
+    if (S().videoReady)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // No display could be reached: run on SDL's dummy driver, as headless runs do.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+    }
+    SDL_DisableScreenSaver();
+    S().videoReady = true;
+    return true;
+}
+
+WindowObject* Find(HWND hwnd) {
+    for (auto& w : S().windows)
+        if (w.get() == hwnd)
+            return w.get();
+    return nullptr;
+}
+
+WindowObject* FindSdl(std::uint32_t windowId) {
+    for (auto& w : S().windows)
+        if (w->sdl && SDL_GetWindowID(w->sdl) == windowId)
+            return w.get();
+    return nullptr;
+}
+
+HWND MainWindow() { return S().windows.empty() ? nullptr : S().windows.front().get(); }
+
+Rect FrameOf(std::uint32_t style) {
+    Rect f;
+    if (style & WS_THICKFRAME)
+        f = {kBorder, kBorder, kBorder, kBorder};
+    else if (style & WS_CAPTION)
+        f = {1, 1, 1, 1};
+    if (style & WS_CAPTION)
+        f.top += kCaption;
+    return f;
+}
+
+// Puts the SDL window where the client area of the window rectangle lies.
+void SyncSdlGeometry(WindowObject* w) {
+    if (!w->sdl || w->fullScreen)
+        return;
+    const Rect f = FrameOf(w->style);
+    const int cw = std::max(1, w->windowRect.right - w->windowRect.left - f.left - f.right);
+    const int ch = std::max(1, w->windowRect.bottom - w->windowRect.top - f.top - f.bottom);
+    SDL_SetWindowBordered(w->sdl, (w->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(w->sdl, cw, ch);
+    SDL_SetWindowPosition(w->sdl, w->windowRect.left + f.left, w->windowRect.top + f.top);
+}
+
+void Post(const Msg& m) {
+    std::lock_guard lock(S().queueMutex);
+    S().queue.push_back(m);
+}
+
+int ButtonIndex(std::uint8_t sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    default: return -1;
+    }
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& e) {
+    WindowObject* w = FindSdl(e.windowID);
+    if (!w)
+        return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: Post({w, WM_CLOSE, 0, 0}); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: Post({w, WM_ACTIVATEAPP, 1, 0}); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: Post({w, WM_ACTIVATEAPP, 0, 0}); break;
+    case SDL_WINDOWEVENT_MINIMIZED: Post({w, WM_SIZE, SIZE_MINIMIZED, 0}); break;
+    case SDL_WINDOWEVENT_RESTORED: Post({w, WM_SIZE, SIZE_RESTORED, 0}); break;
+    case SDL_WINDOWEVENT_EXPOSED: Post({w, WM_PAINT, 0, 0}); break;
+    case SDL_WINDOWEVENT_MOVED: {
+        const Rect f = FrameOf(w->style);
+        const int width = w->windowRect.right - w->windowRect.left;
+        const int height = w->windowRect.bottom - w->windowRect.top;
+        if (!w->fullScreen) {
+            w->windowRect.left = e.data1 - f.left;
+            w->windowRect.top = e.data2 - f.top;
+            w->windowRect.right = w->windowRect.left + width;
+            w->windowRect.bottom = w->windowRect.top + height;
+        }
+        Post({w, WM_MOVE, 0, 0});
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace
+
+WindowObject* InternalMainWindow() { return MainWindow(); }
+
+bool RegisterWindowClass(const std::string& name, WNDPROC proc, int windowExtraBytes) {
+    if (name.empty() || S().classes.count(name))
+        return false;
+    S().classes[name] = {proc, windowExtraBytes};
+    return true;
+}
+
+bool IsWindowClassRegistered(const std::string& name) { return S().classes.count(name) != 0; }
+
+void UnregisterAllWindowClasses() { S().classes.clear(); }
+
+HWND CreateWindowEx(std::uint32_t exStyle, const std::string& className, const std::string& title,
+                    std::uint32_t style, int x, int y, int width, int height) {
+    const auto cls = S().classes.find(className);
+    if (cls == S().classes.end() || !EnsureVideo())
+        return nullptr;
+    auto w = std::make_unique<WindowObject>();
+    w->className = className;
+    w->title = title;
+    w->proc = cls->second.proc;
+    w->words.assign(static_cast<std::size_t>(std::max(0, cls->second.extraBytes) + 3) / 4, nullptr);
+    w->style = style;
+    w->exStyle = exStyle;
+    if (x == CW_USEDEFAULT)
+        x = 0;
+    if (y == CW_USEDEFAULT)
+        y = 0;
+    w->windowRect = {x, y, x + width, y + height};
+    const Rect f = FrameOf(style);
+    w->sdl = SDL_CreateWindow(title.c_str(), x + f.left, y + f.top, std::max(1, width - f.left - f.right),
+                              std::max(1, height - f.top - f.bottom), SDL_WINDOW_HIDDEN);
+    if (!w->sdl)
+        return nullptr;
+    S().windows.push_back(std::move(w));
+    return S().windows.back().get();
+}
+
+bool DestroyWindow(HWND hwnd) {
+    WindowObject* w = Find(hwnd);
+    if (!w)
+        return false;
+    if (w->proc)
+        w->proc(hwnd, WM_DESTROY, 0, 0);
+    if (w->sdl)
+        SDL_DestroyWindow(w->sdl);
+    w->sdl = nullptr;
+    auto& ws = S().windows;
+    ws.erase(std::remove_if(ws.begin(), ws.end(), [&](const auto& p) { return p.get() == hwnd; }), ws.end());
+    return true;
+}
+
+bool IsWindow(HWND hwnd) { return Find(hwnd) != nullptr; }
+
+std::uint32_t GetWindowStyle(HWND hwnd) { return Find(hwnd) ? hwnd->style : 0; }
+
+void SetWindowStyle(HWND hwnd, std::uint32_t style) {
+    if (WindowObject* w = Find(hwnd))
+        w->style = style;
+}
+
+std::uint32_t GetWindowExStyle(HWND hwnd) { return Find(hwnd) ? hwnd->exStyle : 0; }
+
+void SetWindowExStyle(HWND hwnd, std::uint32_t exStyle) {
+    if (WindowObject* w = Find(hwnd))
+        w->exStyle = exStyle;
+}
+
+void SetWindowWord(HWND hwnd, int offset, void* value) {
+    WindowObject* w = Find(hwnd);
+    if (!w || offset < 0 || offset % 4 != 0 || static_cast<std::size_t>(offset / 4) >= w->words.size())
+        return;
+    w->words[static_cast<std::size_t>(offset / 4)] = value;
+}
+
+void* GetWindowWord(HWND hwnd, int offset) {
+    WindowObject* w = Find(hwnd);
+    if (!w || offset < 0 || offset % 4 != 0 || static_cast<std::size_t>(offset / 4) >= w->words.size())
+        return nullptr;
+    return w->words[static_cast<std::size_t>(offset / 4)];
+}
+
+bool AdjustWindowRectEx(Rect& rect, std::uint32_t style, bool, std::uint32_t) {
+    const Rect f = FrameOf(style);
+    rect.left -= f.left;
+    rect.top -= f.top;
+    rect.right += f.right;
+    rect.bottom += f.bottom;
+    return true;
+}
+
+bool SetWindowPos(HWND hwnd, int x, int y, int width, int height, std::uint32_t flags) {
+    WindowObject* w = Find(hwnd);
+    if (!w)
+        return false;
+    Rect r = w->windowRect;
+    if (!(flags & SWP_NOMOVE)) {
+        const int wdt = r.right - r.left, hgt = r.bottom - r.top;
+        r = {x, y, x + wdt, y + hgt};
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        r.right = r.left + width;
+        r.bottom = r.top + height;
+    }
+    w->windowRect = r;
+    SyncSdlGeometry(w);
+    return true;
+}
+
+Rect GetWindowRect(HWND hwnd) { return Find(hwnd) ? hwnd->windowRect : Rect{}; }
+
+Rect GetClientRect(HWND hwnd) {
+    WindowObject* w = Find(hwnd);
+    if (!w)
+        return {};
+    if (w->fullScreen)
+        return {0, 0, w->fullScreenWidth, w->fullScreenHeight};
+    const Rect f = FrameOf(w->style);
+    return {0, 0, std::max(0, w->windowRect.right - w->windowRect.left - f.left - f.right),
+            std::max(0, w->windowRect.bottom - w->windowRect.top - f.top - f.bottom)};
+}
+
+Point ClientToScreen(HWND hwnd, Point p) {
+    WindowObject* w = Find(hwnd);
+    if (!w || w->fullScreen)
+        return p;
+    const Rect f = FrameOf(w->style);
+    return {w->windowRect.left + f.left + p.x, w->windowRect.top + f.top + p.y};
+}
+
+void ShowWindow(HWND hwnd, int) {
+    WindowObject* w = Find(hwnd);
+    if (!w || !w->sdl)
+        return;
+    SDL_ShowWindow(w->sdl);
+    SDL_RaiseWindow(w->sdl);
+    if (!w->shown) {
+        w->shown = true;
+        // A window shown by the program is the active one, headless or not; focus events
+        // from the desktop change that later.
+        SendMessage(hwnd, WM_ACTIVATEAPP, 1, 0);
+    }
+}
+
+void UpdateWindow(HWND hwnd) {
+    if (Find(hwnd))
+        SendMessage(hwnd, WM_PAINT, 0, 0);
+}
+
+void SetFocus(HWND hwnd) {
+    if (WindowObject* w = Find(hwnd); w && w->sdl && w->shown)
+        SDL_SetWindowInputFocus(w->sdl);
+}
+
+void SetWindowFullScreen(HWND hwnd, bool fullScreen, int width, int height) {
+    WindowObject* w = Find(hwnd);
+    if (!w || !w->sdl)
+        return;
+    w->fullScreen = fullScreen;
+    w->fullScreenWidth = width;
+    w->fullScreenHeight = height;
+    SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullScreen)
+        SyncSdlGeometry(w);
+}
+
+bool IsWindowFullScreen(HWND hwnd) { return Find(hwnd) && hwnd->fullScreen; }
+
+int GetSystemMetrics(int index) {
+    if (!EnsureVideo())
+        return 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return 0;
+    return index == SM_CXSCREEN ? mode.w : index == SM_CYSCREEN ? mode.h : 0;
+}
+
+Rect GetWorkArea() {
+    if (!EnsureVideo())
+        return {};
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0)
+        return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+void PumpSystemEvents() {
+    if (!S().videoReady)
+        return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            if (HWND main = MainWindow())
+                Post({main, WM_CLOSE, 0, 0});
+            break;
+        case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat)
+                FeedKey(ScanCodeFromSdl(e.key.keysym.scancode), true);
+            break;
+        case SDL_KEYUP: FeedKey(ScanCodeFromSdl(e.key.keysym.scancode), false); break;
+        case SDL_MOUSEMOTION: FeedMouseMotion(e.motion.xrel, e.motion.yrel); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (int b = ButtonIndex(e.button.button); b >= 0)
+                FeedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_MOUSEWHEEL: FeedMouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y); break;
+        default: break;
+        }
+    }
+}
+
+bool PeekMessage(Msg& msg, bool remove) {
+    PumpSystemEvents();
+    PresentPendingFrame();
+    std::lock_guard lock(S().queueMutex);
+    if (S().queue.empty())
+        return false;
+    msg = S().queue.front();
+    if (remove)
+        S().queue.pop_front();
+    return true;
+}
+
+void TranslateMessage(const Msg&) {}
+
+LRESULT DispatchMessage(const Msg& msg) {
+    WindowObject* w = Find(msg.hwnd);
+    if (!w || !w->proc)
+        return 0;
+    return w->proc(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+LRESULT SendMessage(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    WindowObject* w = Find(hwnd);
+    if (!w || !w->proc)
+        return 0;
+    return w->proc(hwnd, message, wParam, lParam);
+}
+
+void PostMessage(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    Post({hwnd, message, wParam, lParam});
+}
+
+void PostQuitMessage(int code) { Post({nullptr, WM_QUIT, static_cast<WPARAM>(code), 0}); }
+
+LRESULT DefWindowProc(HWND hwnd, std::uint32_t message, WPARAM, LPARAM) {
+    if (message == WM_CLOSE)
+        DestroyWindow(hwnd);
+    return 0;
+}
+
+void ShowSystemCursor(bool show) {
+    S().cursorShown = show;
+    if (S().videoReady)
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool IsSystemCursorShown() { return S().cursorShown; }
+
+void SetCursorPos(int x, int y) {
+    if (WindowObject* w = MainWindow(); w && w->sdl) {
+        const Point client = {x - w->windowRect.left - FrameOf(w->style).left,
+                              y - w->windowRect.top - FrameOf(w->style).top};
+        SDL_WarpMouseInWindow(w->sdl, client.x, client.y);
+    }
+}
+
+void InjectCloseRequest() {
+    if (HWND main = MainWindow())
+        Post({main, WM_CLOSE, 0, 0});
+}
+
+void InjectFocus(bool gained) {
+    if (HWND main = MainWindow())
+        Post({main, WM_ACTIVATEAPP, gained ? 1u : 0u, 0});
+}
+
+void InjectMinimised(bool minimised) {
+    if (HWND main = MainWindow())
+        Post({main, WM_SIZE, minimised ? SIZE_MINIMIZED : SIZE_RESTORED, 0});
+}
+
+void InjectExposed() {
+    if (HWND main = MainWindow())
+        Post({main, WM_PAINT, 0, 0});
+}
+
+} // namespace platform

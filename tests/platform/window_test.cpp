@@ -1,0 +1,206 @@
+// The window, message queue, input devices and presentation, on SDL's dummy driver.
+#include "platform/dinput.h"
+#include "platform/present.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::uint32_t> g_messages;
+
+LRESULT RecordingProc(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    g_messages.push_back(message);
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        IsMainThread();
+        if (!IsWindowClassRegistered("test window")) {
+            ASSERT_TRUE(RegisterWindowClass("test window", &RecordingProc, 8));
+        }
+        g_messages.clear();
+        ResetInput();
+        hwnd = CreateWindowEx(WS_EX_APPWINDOW, "test window", "test window", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 800, 600);
+        ASSERT_NE(hwnd, nullptr);
+    }
+    void TearDown() override {
+        if (IsWindow(hwnd))
+            DestroyWindow(hwnd);
+        Msg m;
+        while (PeekMessage(m, true)) {
+        }
+    }
+    HWND hwnd = nullptr;
+};
+
+} // namespace
+
+TEST_F(WindowTest, AdjustedWindowRectGivesTheExactClientSize) {
+    Rect r{0, 0, 640, 480};
+    const std::uint32_t style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
+    AdjustWindowRectEx(r, style, false, WS_EX_APPWINDOW);
+    SetWindowStyle(hwnd, style);
+    SetWindowPos(hwnd, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    const Rect client = GetClientRect(hwnd);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    EXPECT_GT(r.right - r.left, 640) << "a captioned, sizable window has a frame";
+}
+
+TEST_F(WindowTest, ShowingActivatesAndCloseBecomesDestroyAndQuit) {
+    ShowWindow(hwnd, 1);
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages.front(), WM_ACTIVATEAPP);
+    SetWindowWord(hwnd, 4, this);
+    EXPECT_EQ(GetWindowWord(hwnd, 4), this);
+    EXPECT_EQ(GetWindowWord(hwnd, 8), nullptr) << "outside the extra bytes";
+
+    InjectCloseRequest();
+    Msg m;
+    bool quit = false;
+    while (PeekMessage(m, true)) {
+        if (m.message == WM_QUIT) {
+            quit = true;
+            break;
+        }
+        DispatchMessage(m);
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(WindowTest, KeyboardRecordsArriveInOrderWithoutRepeatsAndReportOverflow) {
+    InputDevice* kb = CreateInputDevice(EnumInputDevices()[0].guid);
+    ASSERT_NE(kb, nullptr);
+    ASSERT_EQ(kb->Type(), DIDEVTYPE_KEYBOARD);
+    kb->SetDataFormat(DataFormat::Keyboard);
+    kb->SetBufferSize(4);
+    ASSERT_EQ(kb->Acquire(), DI_OK);
+    FeedKey(0x1E, true);
+    FeedKey(0x1E, true); // auto-repeat
+    FeedKey(0x30, true);
+    FeedKey(0x1E, false);
+    DeviceObjectData records[256];
+    std::uint32_t count = 256;
+    ASSERT_EQ(kb->GetDeviceData(records, count), DI_OK);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(records[0].ofs, 0x1Eu);
+    EXPECT_EQ(records[0].data, 0x80u);
+    EXPECT_EQ(records[1].ofs, 0x30u);
+    EXPECT_EQ(records[2].data, 0u);
+
+    for (int i = 0; i < 3; ++i) {
+        FeedKey(0x10 + i, true);
+        FeedKey(0x10 + i, false);
+    }
+    count = 256;
+    EXPECT_EQ(kb->GetDeviceData(records, count), DI_BUFFEROVERFLOW);
+    EXPECT_EQ(count, 4u);
+
+    FailNextInputReads(DIDEVTYPE_KEYBOARD, DIERR_INPUTLOST, 1);
+    count = 256;
+    EXPECT_EQ(kb->GetDeviceData(records, count), DIERR_INPUTLOST);
+    EXPECT_FALSE(kb->Acquired());
+    count = 256;
+    EXPECT_EQ(kb->GetDeviceData(records, count), DIERR_NOTACQUIRED);
+    kb->Acquire();
+    count = 256;
+    EXPECT_EQ(kb->GetDeviceData(records, count), DI_OK);
+    ReleaseInputDevice(kb);
+}
+
+TEST_F(WindowTest, MouseStateSumsMotionAndReportsButtonsNow) {
+    InputDevice* mouse = CreateInputDevice(EnumInputDevices()[1].guid);
+    ASSERT_NE(mouse, nullptr);
+    mouse->SetDataFormat(DataFormat::Mouse);
+    mouse->Acquire();
+    FeedMouseMotion(3, -2);
+    FeedMouseMotion(4, 1);
+    FeedMouseWheel(-1);
+    FeedMouseButton(1, true);
+    FeedMouseButton(0, true);
+    FeedMouseButton(0, false);
+    MouseState s;
+    ASSERT_EQ(mouse->GetDeviceState(s), DI_OK);
+    EXPECT_EQ(s.x, 7);
+    EXPECT_EQ(s.y, -1);
+    EXPECT_EQ(s.z, -120);
+    EXPECT_EQ(s.buttons[0], 0);
+    EXPECT_EQ(s.buttons[1], 0x80);
+    ASSERT_EQ(mouse->GetDeviceState(s), DI_OK);
+    EXPECT_EQ(s.x, 0);
+    ReleaseInputDevice(mouse);
+}
+
+TEST_F(WindowTest, SdlKeyEventsReachTheKeyboardThroughThePump) {
+    InputDevice* kb = CreateInputDevice(EnumInputDevices()[0].guid);
+    kb->SetDataFormat(DataFormat::Keyboard);
+    kb->SetBufferSize(256);
+    kb->Acquire();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_KP_ENTER;
+    SDL_PushEvent(&e);
+    e.key.repeat = 1;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.repeat = 0;
+    SDL_PushEvent(&e);
+    DeviceObjectData records[256];
+    std::uint32_t count = 256;
+    ASSERT_EQ(kb->GetDeviceData(records, count), DI_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(records[0].ofs, 0x9Cu);
+    EXPECT_EQ(records[0].data, 0x80u);
+    EXPECT_EQ(records[1].data, 0u);
+    ReleaseInputDevice(kb);
+}
+
+TEST(ScanCodes, EveryKeyOfTheKeyboardMaps) {
+    struct {
+        SDL_Scancode sdl;
+        std::uint32_t scan;
+    } cases[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_Q, 0x10},
+                 {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_F12, 0x58},
+                 {SDL_SCANCODE_KP_0, 0x52},   {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_RALT, 0xB8},
+                 {SDL_SCANCODE_KP_DIVIDE, 0xB5}, {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_APPLICATION, 0xDD}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ScanCodeFromSdl(c.sdl), c.scan) << SDL_GetScancodeName(c.sdl);
+    EXPECT_EQ(ScanCodeFromSdl(-1), 0u);
+    EXPECT_EQ(ScanCodeFromSdl(100000), 0u);
+}
+
+TEST_F(WindowTest, FramesFromAnotherThreadAreShownByTheMainThreadsPump) {
+    ShowWindow(hwnd, 1);
+    std::vector<std::uint16_t> pixels(4 * 2, 0xF800); // r5g6b5 red
+    pixels[1] = 0x001F;                                // blue
+    FrameView view{pixels.data(), 4, 2, 8, 16, 0xF800, 0x07E0, 0x001F};
+    const std::uint64_t before = LastPresentedFrame().serial;
+    Thread other([&] { EXPECT_TRUE(PresentFrame(hwnd, view)); });
+    other.Join();
+    EXPECT_EQ(LastPresentedFrame().serial, before) << "nothing shown before the main thread pumps";
+    Msg m;
+    PeekMessage(m, false);
+    const CapturedFrame f = LastPresentedFrame();
+    EXPECT_EQ(f.serial, before + 1);
+    ASSERT_EQ(f.width, 4);
+    EXPECT_EQ(f.pixels[0], 0xFF0000u);
+    EXPECT_EQ(f.pixels[1], 0x0000FFu);
+
+    FrameView bad{pixels.data(), 4, 2, 4, 16, 0xF800, 0x07E0, 0x001F};
+    EXPECT_FALSE(PresentFrame(hwnd, bad)) << "a pitch shorter than a row";
+}
