@@ -30,7 +30,7 @@ CQuaternion::CQuaternion(const CVector3& p_Axis, float p_Angle) {
     }
 }
 
-// Shoemake's method: from the trace when it is positive, else from the largest diagonal
+// From the trace when it is positive, else from the largest diagonal
 // element, which keeps the square root away from zero.
 CQuaternion::CQuaternion(const CMatrix3& p_Matrix) {
     const auto& m = p_Matrix.m;
