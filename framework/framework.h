@@ -8,3 +8,4 @@
 #include "framework/debugstream.h"
 #include "framework/exceptions.h"
 #include "framework/task.h"
+#include "framework/transform.h"
