@@ -31,7 +31,7 @@ struct PixelTarget {
                    static_cast<std::int32_t>(std::min<std::uint32_t>(p_Bitmap.m_Height, INT32_MAX)) - 1) {}
 
     bool Usable() const {
-        return m_Bytes != 0 && m_Pixels != nullptr && m_Bounds.m_Right >= 0 && m_Bounds.m_Bottom >= 0;
+        return m_Bytes != 0 && m_Pixels != nullptr && m_Bounds.right >= 0 && m_Bounds.bottom >= 0;
     }
     std::uint8_t* Address(std::int32_t p_X, std::int32_t p_Y) const {
         return m_Pixels + p_Y * m_RowBytes + static_cast<std::int64_t>(p_X) * m_Bytes;
@@ -39,9 +39,8 @@ struct PixelTarget {
     void Put(std::int32_t p_X, std::int32_t p_Y) const { StorePixel(Address(p_X, p_Y), m_Value, m_Bytes); }
     // The caller's clip rectangle, confined to the bitmap.
     CPixelRect Confine(const CPixelRect& p_Clip) const {
-        return CPixelRect(std::max(p_Clip.m_Left, 0), std::max(p_Clip.m_Top, 0),
-                          std::min(p_Clip.m_Right, m_Bounds.m_Right),
-                          std::min(p_Clip.m_Bottom, m_Bounds.m_Bottom));
+        return CPixelRect(std::max(p_Clip.left, 0), std::max(p_Clip.top, 0),
+                          std::min(p_Clip.right, m_Bounds.right), std::min(p_Clip.bottom, m_Bounds.bottom));
     }
 
     std::uint32_t m_Bytes;
@@ -58,10 +57,10 @@ CPixelRect WholeBitmap(const CBitmap& p_Bitmap) {
 
 int Outcode(const CPixelRect& p_Clip, std::int32_t p_X, std::int32_t p_Y) {
     int code = 0;
-    if (p_X > p_Clip.m_Right) code |= 1;
-    if (p_X < p_Clip.m_Left) code |= 2;
-    if (p_Y < p_Clip.m_Top) code |= 4;
-    if (p_Y > p_Clip.m_Bottom) code |= 8;
+    if (p_X > p_Clip.right) code |= 1;
+    if (p_X < p_Clip.left) code |= 2;
+    if (p_Y < p_Clip.top) code |= 4;
+    if (p_Y > p_Clip.bottom) code |= 8;
     return code;
 }
 
@@ -82,19 +81,19 @@ bool ClipEnd(const CPixelRect& p_Clip, std::int32_t p_FixedX, std::int32_t p_Fix
     const double dx = static_cast<double>(p_X) - fx, dy = static_cast<double>(p_Y) - fy;
     bool moved = false;
     std::int32_t newX = p_X, newY = p_Y;
-    if (dx != 0 && (p_X > p_Clip.m_Right || p_X < p_Clip.m_Left)) {
-        const std::int32_t edge = p_X > p_Clip.m_Right ? p_Clip.m_Right : p_Clip.m_Left;
+    if (dx != 0 && (p_X > p_Clip.right || p_X < p_Clip.left)) {
+        const std::int32_t edge = p_X > p_Clip.right ? p_Clip.right : p_Clip.left;
         const std::int32_t y = RoundCrossing(fy + (edge - fx) * dy / dx);
-        if (y >= p_Clip.m_Top && y <= p_Clip.m_Bottom) {
+        if (y >= p_Clip.top && y <= p_Clip.bottom) {
             newX = edge;
             newY = y;
             moved = true;
         }
     }
-    if (dy != 0 && (p_Y > p_Clip.m_Bottom || p_Y < p_Clip.m_Top)) {
-        const std::int32_t edge = p_Y > p_Clip.m_Bottom ? p_Clip.m_Bottom : p_Clip.m_Top;
+    if (dy != 0 && (p_Y > p_Clip.bottom || p_Y < p_Clip.top)) {
+        const std::int32_t edge = p_Y > p_Clip.bottom ? p_Clip.bottom : p_Clip.top;
         const std::int32_t x = RoundCrossing(fx + (edge - fy) * dx / dy);
-        if (x >= p_Clip.m_Left && x <= p_Clip.m_Right) {
+        if (x >= p_Clip.left && x <= p_Clip.right) {
             newX = x;
             newY = edge;
             moved = true;
@@ -159,17 +158,17 @@ void FillRectangle(CBitmap& p_Bitmap, const CPixelRect& p_Rect, std::uint32_t p_
     if (!target.Usable()) return;
     // Rectangles that stick out of the bitmap are cut to it.
     const CPixelRect rect = target.Confine(p_Rect);
-    if (rect.m_Bottom < rect.m_Top || rect.m_Right < rect.m_Left) return;
+    if (rect.bottom < rect.top || rect.right < rect.left) return;
 
     // The first row is filled by doubling its first pixel, the other rows are copies of it.
-    const std::size_t rowBytes = static_cast<std::size_t>(rect.m_Right - rect.m_Left + 1) * target.m_Bytes;
-    std::uint8_t* first = target.Address(rect.m_Left, rect.m_Top);
+    const std::size_t rowBytes = static_cast<std::size_t>(rect.right - rect.left + 1) * target.m_Bytes;
+    std::uint8_t* first = target.Address(rect.left, rect.top);
     StorePixel(first, target.m_Value, target.m_Bytes);
     for (std::size_t done = target.m_Bytes; done < rowBytes; done *= 2) {
         std::memcpy(first + done, first, std::min(done, rowBytes - done));
     }
-    for (std::int32_t y = rect.m_Top + 1; y <= rect.m_Bottom; ++y) {
-        std::memcpy(target.Address(rect.m_Left, y), first, rowBytes);
+    for (std::int32_t y = rect.top + 1; y <= rect.bottom; ++y) {
+        std::memcpy(target.Address(rect.left, y), first, rowBytes);
     }
 }
 
@@ -203,7 +202,7 @@ void DrawLine(CBitmap& p_Bitmap, CPixelPoint p_From, CPixelPoint p_To, const CPi
               std::uint32_t p_Colour) {
     const PixelTarget target(p_Bitmap, p_Colour);
     if (!target.Usable()) return;
-    std::int32_t x0 = p_From.m_X, y0 = p_From.m_Y, x1 = p_To.m_X, y1 = p_To.m_Y;
+    std::int32_t x0 = p_From.x, y0 = p_From.y, x1 = p_To.x, y1 = p_To.y;
     if (!ClipLine(target.Confine(p_Clip), x0, y0, x1, y1)) return;
     Bresenham(target, x0, y0, x1, y1);
 }
@@ -214,9 +213,8 @@ void DrawLine(CBitmap& p_Bitmap, CPixelPoint p_From, CPixelPoint p_To, std::uint
 
 void DrawFrame(CBitmap& p_Bitmap, const CPixelRect& p_Rect, const CPixelRect& p_Clip,
                std::uint32_t p_Colour) {
-    const CPixelPoint bottomLeft{p_Rect.m_Left, p_Rect.m_Bottom},
-        bottomRight{p_Rect.m_Right, p_Rect.m_Bottom};
-    const CPixelPoint topRight{p_Rect.m_Right, p_Rect.m_Top}, topLeft{p_Rect.m_Left, p_Rect.m_Top};
+    const CPixelPoint bottomLeft{p_Rect.left, p_Rect.bottom}, bottomRight{p_Rect.right, p_Rect.bottom};
+    const CPixelPoint topRight{p_Rect.right, p_Rect.top}, topLeft{p_Rect.left, p_Rect.top};
     DrawLine(p_Bitmap, bottomLeft, bottomRight, p_Clip, p_Colour);
     DrawLine(p_Bitmap, bottomRight, topRight, p_Clip, p_Colour);
     DrawLine(p_Bitmap, topRight, topLeft, p_Clip, p_Colour);
@@ -232,17 +230,17 @@ void DrawString(CBitmap& p_Bitmap, CPixelPoint p_Pen, const char* p_Text, const 
     const PixelTarget target(p_Bitmap, p_Colour);
     if (!target.Usable() || p_Text == nullptr) return;
     const CPixelRect clip = target.Confine(p_Clip);
-    std::int64_t x = p_Pen.m_X;
-    const std::int64_t y = p_Pen.m_Y;
+    std::int64_t x = p_Pen.x;
+    const std::int64_t y = p_Pen.y;
     for (const char* c = p_Text; *c != '\0'; ++c, x += CBuiltinFont::Advance) {
         const std::uint8_t* glyph = &BuiltinFont.m_Glyphs[static_cast<std::uint8_t>(*c) * 16u];
         for (int row = 0; row < CBuiltinFont::Height; ++row) {
             const std::int64_t py = y + row;
-            if (py < clip.m_Top || py > clip.m_Bottom) continue;
+            if (py < clip.top || py > clip.bottom) continue;
             // Bit k lands at column x + 10 - k: bit 7 at x + 3, bit 0 at x + 10.
             for (int k = 0; k < 8; ++k) {
                 const std::int64_t px = x + 10 - k;
-                if ((glyph[row] >> k & 1) && px >= clip.m_Left && px <= clip.m_Right) {
+                if ((glyph[row] >> k & 1) && px >= clip.left && px <= clip.right) {
                     target.Put(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py));
                 }
             }

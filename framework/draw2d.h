@@ -7,25 +7,7 @@
 #include <cstdint>
 
 #include "framework/bitmap.h"
-
-// A rectangle of pixel positions, every bound inclusive. Fields in the order top, bottom,
-// right, left; built from left, top, right, bottom.
-struct CPixelRect {
-    CPixelRect() = default;
-    CPixelRect(std::int32_t p_Left, std::int32_t p_Top, std::int32_t p_Right, std::int32_t p_Bottom)
-        : m_Top(p_Top), m_Bottom(p_Bottom), m_Right(p_Right), m_Left(p_Left) {}
-    bool operator==(const CPixelRect&) const = default;
-
-    std::int32_t m_Top = 0;
-    std::int32_t m_Bottom = 0;
-    std::int32_t m_Right = 0;
-    std::int32_t m_Left = 0;
-};
-
-struct CPixelPoint {
-    std::int32_t m_X = 0;
-    std::int32_t m_Y = 0;
-};
+#include "framework/pixelrect.h"
 
 // 256 glyphs of 16 rows; bit 7 of a row byte is the leftmost of its 8 pixels.
 struct CBuiltinFont {

@@ -182,7 +182,7 @@ TEST(DrawLine, BresenhamWithTiesSteppingTheMinorCoordinate) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Line(c.from, c.to), c.pixels)
-            << c.from.m_X << "," << c.from.m_Y << " " << c.to.m_X << "," << c.to.m_Y;
+            << c.from.x << "," << c.from.y << " " << c.to.x << "," << c.to.y;
     }
 }
 
@@ -227,14 +227,13 @@ TEST(DrawString, GlyphLayoutAdvanceAndClipping) {
     // Reference: glyph bit k of row r at column pen x + 10 - k.
     auto reference = [](const char* p_Text, CPixelPoint p_Pen, const CPixelRect& p_Clip) {
         Pixels pixels;
-        int x = p_Pen.m_X;
+        int x = p_Pen.x;
         for (const char* c = p_Text; *c; ++c, x += 10) {
             for (int r = 0; r < 16; ++r) {
                 for (int k = 0; k < 8; ++k) {
-                    const int px = x + 10 - k, py = p_Pen.m_Y + r;
+                    const int px = x + 10 - k, py = p_Pen.y + r;
                     if ((BuiltinFont.m_Glyphs[static_cast<std::uint8_t>(*c) * 16 + r] >> k & 1) &&
-                        px >= p_Clip.m_Left && px <= p_Clip.m_Right && py >= p_Clip.m_Top &&
-                        py <= p_Clip.m_Bottom) {
+                        px >= p_Clip.left && px <= p_Clip.right && py >= p_Clip.top && py <= p_Clip.bottom) {
                         pixels.insert({px, py});
                     }
                 }
