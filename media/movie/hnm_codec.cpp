@@ -18,23 +18,21 @@ std::atomic<HnmKernelFamily> g_Family{HnmKernelFamily::Auto};
 const HnmKernelSet& ChooseKernels() {
     const HnmKernelFamily family = g_Family.load();
     if (family != HnmKernelFamily::Plain) {
-        if (const HnmKernelSet* sse2 = HnmCodec_Sse2Kernels())
-            return *sse2;
+        if (const HnmKernelSet* sse2 = HnmCodec_Sse2Kernels()) return *sse2;
     }
     return HnmCodec_PlainKernels();
 }
 
 uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 HnmCodecState* CreateState(int p_Height, int p_Width, int p_FormatCode) {
     if (p_Width <= 0 || p_Width > 1024 || p_Width % 8 != 0 || p_Height <= 0 || p_Height % 8 != 0)
         return nullptr;
     auto* st = new (std::nothrow) HnmCodecState{};
-    if (st == nullptr)
-        return nullptr;
+    if (st == nullptr) return nullptr;
     const int bpp = p_FormatCode == 2 ? 4 : 2;
     st->formatCode = p_FormatCode;
     st->bytesPerPixel = bpp;
@@ -90,8 +88,7 @@ struct Streams {
     int status = HNM_OK;
 
     void Fail(int p_Code) {
-        if (status == HNM_OK)
-            status = p_Code;
+        if (status == HNM_OK) status = p_Code;
     }
     uint32_t Bit() {
         if (bitsLeft == 0) {
@@ -150,8 +147,12 @@ struct Streams {
 };
 
 constexpr int kTwoBitValue[4] = {1, 2, -2, -1};
-inline int NibbleValue(int p_N) { return p_N < 8 ? p_N + 1 : p_N - 16; }
-inline int ByteValue(int p_A, int p_B) { return (p_A < 8 ? p_A : p_A - 16) * 16 + p_B; }
+inline int NibbleValue(int p_N) {
+    return p_N < 8 ? p_N + 1 : p_N - 16;
+}
+inline int ByteValue(int p_A, int p_B) {
+    return (p_A < 8 ? p_A : p_A - 16) * 16 + p_B;
+}
 
 class Decoder {
 public:
@@ -161,7 +162,8 @@ public:
     void Run(bool p_Intra) {
         for (y = 0; y < st.height && in.status == HNM_OK; y += 8) {
             for (x = 0; x < st.width && in.status == HNM_OK; x += 8) {
-                mb = static_cast<std::ptrdiff_t>(y) * st.pitch + static_cast<std::ptrdiff_t>(x) * st.bytesPerPixel;
+                mb = static_cast<std::ptrdiff_t>(y) * st.pitch +
+                     static_cast<std::ptrdiff_t>(x) * st.bytesPerPixel;
                 if (p_Intra)
                     Intra8x8();
                 else
@@ -175,11 +177,9 @@ private:
     // Copies into piece (shape, index) from pixel (sx, sy) of a source picture, refusing a source
     // rectangle that leaves the picture.
     void Copy(const uint8_t* p_Picture, int p_Sx, int p_Sy, int p_Shape, int p_Index, int p_Isometry) {
-        if (in.status != HNM_OK)
-            return;
+        if (in.status != HNM_OK) return;
         int sw = HnmShapeWidth[p_Shape], sh = HnmShapeHeight[p_Shape];
-        if (p_Isometry >= 4)
-            std::swap(sw, sh);
+        if (p_Isometry >= 4) std::swap(sw, sh);
         if (p_Sx < 0 || p_Sy < 0 || p_Sx > st.width - sw || p_Sy > st.height - sh) {
             in.Fail(HNM_ERR_VECTOR);
             return;
@@ -188,8 +188,8 @@ private:
             in.Fail(HNM_ERR_STATE);
             return;
         }
-        const uint8_t* source =
-            p_Picture + static_cast<std::ptrdiff_t>(p_Sy) * st.pitch + static_cast<std::ptrdiff_t>(p_Sx) * st.bytesPerPixel;
+        const uint8_t* source = p_Picture + static_cast<std::ptrdiff_t>(p_Sy) * st.pitch +
+                                static_cast<std::ptrdiff_t>(p_Sx) * st.bytesPerPixel;
         st.copies[8 * p_Shape + p_Isometry](source, dst + mb + st.pieceOffset[p_Shape][p_Index], st.pitch);
     }
     void Keep(int p_Shape, int p_Index) {
@@ -231,15 +231,12 @@ private:
             Copy(ref, x + 31 - (n & 63), y + 31 - (n >> 6), p_Shape, p_Index, isometry);
     }
     void Transform() {
-        if (in.status != HNM_OK)
-            return;
+        if (in.status != HNM_OK) return;
         DecodeCoefficients();
-        if (in.status != HNM_OK)
-            return;
+        if (in.status != HNM_OK) return;
         for (int b = 0; b < 3; ++b)
             st.kernels->inverseDct(st.blocks[b], st.masks[b]);
-        if (!st.output(st.blocks[0], st.blocks[1], st.blocks[2], dst + mb, st.pitch))
-            in.Fail(HNM_ERR_COLOUR);
+        if (!st.output(st.blocks[0], st.blocks[1], st.blocks[2], dst + mb, st.pitch)) in.Fail(HNM_ERR_COLOUR);
     }
 
     void DecodeCoefficients() {
@@ -266,8 +263,7 @@ private:
             };
             for (;;) {
                 const int t = in.Nibble();
-                if (t == 0)
-                    break;
+                if (t == 0) break;
                 bool stored = true;
                 switch (t) {
                 case 1:
@@ -297,10 +293,8 @@ private:
                     if (m >= 1) {
                         const int c = in.Nibble();
                         put(kTwoBitValue[c >> 2]);
-                        if (m >= 2)
-                            put(kTwoBitValue[c & 3]);
-                        if (m == 3)
-                            put(kTwoBitValue[in.Nibble() >> 2]);
+                        if (m >= 2) put(kTwoBitValue[c & 3]);
+                        if (m == 3) put(kTwoBitValue[in.Nibble() >> 2]);
                     }
                     break;
                 }
@@ -333,8 +327,7 @@ private:
                     in.Fail(HNM_ERR_COEFFICIENT);
                     break;
                 }
-                if (stored && k == 64)
-                    break;
+                if (stored && k == 64) break;
             }
             st.masks[b] = mask;
         }
@@ -531,16 +524,25 @@ HnmPiecePosition HnmCodec_PiecePosition(int p_Shape, int p_Index) {
     }
 }
 
-void HnmCodec_SetKernelFamily(HnmKernelFamily p_Family) { g_Family.store(p_Family); }
+void HnmCodec_SetKernelFamily(HnmKernelFamily p_Family) {
+    g_Family.store(p_Family);
+}
 
-HnmCodecState* HnmCodec_Init15(int p_Height, int p_Width) { return CreateState(p_Height, p_Width, 0); }
-HnmCodecState* HnmCodec_Init16(int p_Height, int p_Width) { return CreateState(p_Height, p_Width, 1); }
-HnmCodecState* HnmCodec_Init32(int p_Height, int p_Width) { return CreateState(p_Height, p_Width, 2); }
-void HnmCodec_Free(HnmCodecState* p_State) { delete p_State; }
+HnmCodecState* HnmCodec_Init15(int p_Height, int p_Width) {
+    return CreateState(p_Height, p_Width, 0);
+}
+HnmCodecState* HnmCodec_Init16(int p_Height, int p_Width) {
+    return CreateState(p_Height, p_Width, 1);
+}
+HnmCodecState* HnmCodec_Init32(int p_Height, int p_Width) {
+    return CreateState(p_Height, p_Width, 2);
+}
+void HnmCodec_Free(HnmCodecState* p_State) {
+    delete p_State;
+}
 
 bool HnmCodec_SetQuality(HnmCodecState* p_State, int p_Quality) {
-    if (p_Quality <= 0)
-        return false;
+    if (p_Quality <= 0) return false;
     const int q = std::min(p_Quality, 100);
     const int s = q < 50 ? 5000 / q : 200 - 2 * q;
     int32_t luma[64], chroma[64];
@@ -561,22 +563,17 @@ int HnmCodec_DecodeFrame(const uint8_t* p_Payload, std::size_t p_Size, const uin
                          uint8_t* p_Destination, HnmCodecState* p_State) {
     if (p_State == nullptr || p_Destination == nullptr || (p_Payload == nullptr && p_Size != 0))
         return HNM_ERR_STATE;
-    if (p_Size < 24)
-        return HNM_ERR_HEADER;
+    if (p_Size < 24) return HNM_ERR_HEADER;
     const auto quality = static_cast<int32_t>(Load32(p_Payload));
     std::size_t offsets[5];
     for (int i = 0; i < 5; ++i) {
         offsets[i] = Load32(p_Payload + 4 + 4 * i);
-        if (offsets[i] > p_Size)
-            return HNM_ERR_HEADER;
+        if (offsets[i] > p_Size) return HNM_ERR_HEADER;
     }
-    if (offsets[3] > offsets[4])
-        return HNM_ERR_HEADER;
-    if (quality == 0)
-        return HNM_ERR_QUALITY;
+    if (offsets[3] > offsets[4]) return HNM_ERR_HEADER;
+    if (quality == 0) return HNM_ERR_QUALITY;
     const bool intra = quality < 0;
-    if (!intra && p_Reference == nullptr)
-        return HNM_ERR_STATE;
+    if (!intra && p_Reference == nullptr) return HNM_ERR_STATE;
     HnmCodec_SetQuality(p_State, intra ? (quality < -100 ? 100 : -quality) : quality);
 
     Streams in;
@@ -591,7 +588,9 @@ int HnmCodec_DecodeFrame(const uint8_t* p_Payload, std::size_t p_Size, const uin
     return in.status;
 }
 
-HnmCodec::~HnmCodec() { Release(); }
+HnmCodec::~HnmCodec() {
+    Release();
+}
 
 bool HnmCodec::Hold(HnmCodecState* p_State) {
     m_State = p_State;

@@ -20,7 +20,15 @@ enum HnmStatus : int {
 };
 
 // Shape groups of the block copies, in routine-table order.
-enum HnmShape : int { HNM_8x8 = 0, HNM_4x8 = 1, HNM_8x4 = 2, HNM_4x4 = 3, HNM_2x4 = 4, HNM_4x2 = 5, HNM_2x2 = 6 };
+enum HnmShape : int {
+    HNM_8x8 = 0,
+    HNM_4x8 = 1,
+    HNM_8x4 = 2,
+    HNM_4x4 = 3,
+    HNM_2x4 = 4,
+    HNM_4x2 = 5,
+    HNM_2x2 = 6
+};
 inline constexpr int HnmShapeWidth[7] = {8, 4, 8, 4, 2, 4, 2};
 inline constexpr int HnmShapeHeight[7] = {8, 8, 4, 4, 4, 2, 2};
 
@@ -97,12 +105,12 @@ int HnmCodec_DecodeFrame(const uint8_t* p_Payload, std::size_t p_Size, const uin
 
 // Plain forms, exported for the differential tests of the other families.
 void HnmCodec_InverseDct(int32_t* p_Block, uint16_t p_Mask);
-bool HnmCodec_OutputBlock15(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
-                            std::ptrdiff_t p_Pitch);
-bool HnmCodec_OutputBlock16(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
-                            std::ptrdiff_t p_Pitch);
-bool HnmCodec_OutputBlock32(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
-                            std::ptrdiff_t p_Pitch);
+bool HnmCodec_OutputBlock15(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr,
+                            uint8_t* p_Destination, std::ptrdiff_t p_Pitch);
+bool HnmCodec_OutputBlock16(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr,
+                            uint8_t* p_Destination, std::ptrdiff_t p_Pitch);
+bool HnmCodec_OutputBlock32(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr,
+                            uint8_t* p_Destination, std::ptrdiff_t p_Pitch);
 
 // Owner of one decoding state.
 class HnmCodec {
@@ -117,7 +125,8 @@ public:
     bool Create16(int p_Height, int p_Width);
     bool Create32(int p_Height, int p_Width);
     // HNM_ERR_STATE when no state is held.
-    int Decode(const uint8_t* p_Payload, std::size_t p_Size, const uint8_t* p_Reference, uint8_t* p_Destination);
+    int Decode(const uint8_t* p_Payload, std::size_t p_Size, const uint8_t* p_Reference,
+               uint8_t* p_Destination);
     void Release();
     HnmCodecState* State() const { return m_State; }
 

@@ -13,10 +13,12 @@ uint32_t HnmShadeLow[32][256];
 namespace {
 
 uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Load16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 bool ReadExact(std::istream& p_Stream, uint8_t* p_Buffer, std::size_t p_Count) {
     p_Stream.read(reinterpret_cast<char*>(p_Buffer), static_cast<std::streamsize>(p_Count));
@@ -71,8 +73,7 @@ bool HnmFramer::Open(std::istream& p_Stream, int p_Depth) {
 bool HnmFramer::OpenFile(const char* p_FileName, int p_Depth) {
     Reset();
     auto file = std::make_unique<std::ifstream>(p_FileName, std::ios::binary);
-    if (!file->is_open())
-        return false;
+    if (!file->is_open()) return false;
     m_OwnedStream = std::move(file);
     m_Stream = m_OwnedStream.get();
     m_CallerStream = false;
@@ -87,8 +88,7 @@ bool HnmFramer::SetChunkCallback(ChunkCallback p_Callback, uint32_t p_User) {
 
 bool HnmFramer::ReadHeader(int p_Depth) {
     // A header that cannot be read in full is refused rather than decoded from stale bytes.
-    if (!ReadExact(*m_Stream, m_Header, sizeof m_Header))
-        return false;
+    if (!ReadExact(*m_Stream, m_Header, sizeof m_Header)) return false;
     m_Width = Load16(m_Header + 8);
     m_Height = Load16(m_Header + 10);
     m_FrameCount = Load16(m_Header + 16);
@@ -119,8 +119,7 @@ bool HnmFramer::ReadHeader(int p_Depth) {
     }
     m_AlphaBits = 0;
     m_AlphaMask = 0;
-    if (!created)
-        return false;
+    if (!created) return false;
     const std::size_t bytes = static_cast<std::size_t>(m_Width) * m_Height * m_BytesPerPixel;
     try {
         m_PictureA.assign(bytes, 0);
@@ -130,8 +129,7 @@ bool HnmFramer::ReadHeader(int p_Depth) {
         m_PictureB.clear();
         return false;
     }
-    if (p_Depth != 32)
-        BuildShadeTables(p_Depth);
+    if (p_Depth != 32) BuildShadeTables(p_Depth);
     m_Reference = m_PictureA.data();
     m_Destination = m_PictureB.data();
     return true;
@@ -144,26 +142,20 @@ bool HnmFramer::ReadBytes(std::size_t p_Count) {
     std::size_t done = 0;
     while (done < p_Count) {
         const std::size_t part = std::min(step, p_Count - done);
-        if (m_FrameBuffer.size() < done + part)
-            m_FrameBuffer.resize(done + part);
-        if (!ReadExact(*m_Stream, m_FrameBuffer.data() + done, part))
-            return false;
+        if (m_FrameBuffer.size() < done + part) m_FrameBuffer.resize(done + part);
+        if (!ReadExact(*m_Stream, m_FrameBuffer.data() + done, part)) return false;
         done += part;
     }
     return true;
 }
 
 bool HnmFramer::ReadFrame(void* p_Destination, int p_Pitch) {
-    if (m_Stream == nullptr || m_Reference == nullptr)
-        return false;
-    if (p_Pitch < 0)
-        p_Pitch = m_Width;
+    if (m_Stream == nullptr || m_Reference == nullptr) return false;
+    if (p_Pitch < 0) p_Pitch = m_Width;
     uint8_t word[4];
-    if (!ReadExact(*m_Stream, word, 4))
-        return false;
+    if (!ReadExact(*m_Stream, word, 4)) return false;
     const uint64_t frameSize = Load32(word);
-    if (frameSize < 4)
-        return false;
+    if (frameSize < 4) return false;
     struct FreeBuffer {
         std::vector<uint8_t>& buffer;
         ~FreeBuffer() {
@@ -175,27 +167,22 @@ bool HnmFramer::ReadFrame(void* p_Destination, int p_Pitch) {
     uint64_t position = 4;
     while (position != frameSize) {
         uint8_t head[8];
-        if (frameSize - position < 8 || !ReadExact(*m_Stream, head, 8))
-            return false;
+        if (frameSize - position < 8 || !ReadExact(*m_Stream, head, 8)) return false;
         const uint64_t size = Load32(head);
         const uint64_t rounded = (size + 3) & ~uint64_t{3};
         const unsigned padding = head[7] & 3;
-        if (size < 8 || rounded > frameSize - position || padding > rounded - 8)
-            return false;
-        if (!ReadBytes(rounded - 8))
-            return false;
+        if (size < 8 || rounded > frameSize - position || padding > rounded - 8) return false;
+        if (!ReadBytes(rounded - 8)) return false;
         const std::size_t payloadLength = rounded - 8 - padding;
         const uint8_t* payload = m_FrameBuffer.data();
         if (head[4] == 'I' && head[5] == 'X') {
-            if (m_Codec.Decode(payload, payloadLength, m_Reference, m_Destination) != HNM_OK)
-                return false;
+            if (m_Codec.Decode(payload, payloadLength, m_Reference, m_Destination) != HNM_OK) return false;
             Deliver(static_cast<uint8_t*>(p_Destination), p_Pitch);
             m_AlphaBlock.clear();
             m_HasAlphaBlock = false;
             std::swap(m_Reference, m_Destination);
         } else if (head[4] == 'A' && head[5] == 'L') {
-            if (!AlphaRunsValid(payload, payloadLength))
-                return false;
+            if (!AlphaRunsValid(payload, payloadLength)) return false;
             m_AlphaBlock.assign(payload, payload + payloadLength);
             m_HasAlphaBlock = true;
         } else if (m_Callback != nullptr) {
@@ -208,10 +195,10 @@ bool HnmFramer::ReadFrame(void* p_Destination, int p_Pitch) {
 }
 
 void HnmFramer::Deliver(uint8_t* p_Destination, int p_Pitch) {
-    if (p_Destination == nullptr)
-        return;
+    if (p_Destination == nullptr) return;
     if (m_Composite && m_HasAlphaBlock) {
-        AlphaBlit(m_Destination, p_Destination, m_AlphaBlock.data(), m_AlphaBlock.size(), m_Width, m_Height, p_Pitch);
+        AlphaBlit(m_Destination, p_Destination, m_AlphaBlock.data(), m_AlphaBlock.size(), m_Width, m_Height,
+                  p_Pitch);
         return;
     }
     const std::size_t row = static_cast<std::size_t>(m_Width) * m_BytesPerPixel;
@@ -226,16 +213,13 @@ void HnmFramer::Deliver(uint8_t* p_Destination, int p_Pitch) {
 
 // Runs must cover the picture exactly, with levels 0 to 31, none passing more than one row end.
 bool HnmFramer::AlphaRunsValid(const uint8_t* p_Runs, std::size_t p_Bytes) const {
-    if (p_Bytes % 2 != 0)
-        return false;
+    if (p_Bytes % 2 != 0) return false;
     const uint64_t total = static_cast<uint64_t>(m_Width) * m_Height;
     uint64_t position = 0;
     for (std::size_t i = 0; i < p_Bytes; i += 2) {
         const uint64_t length = p_Runs[i] + 1u;
-        if (p_Runs[i + 1] > 31 || position + length > total)
-            return false;
-        if (position % m_Width + length > 2 * static_cast<uint64_t>(m_Width))
-            return false;
+        if (p_Runs[i + 1] > 31 || position + length > total) return false;
+        if (position % m_Width + length > 2 * static_cast<uint64_t>(m_Width)) return false;
         position += length;
     }
     return position == total;
@@ -260,7 +244,8 @@ void HnmFramer::AlphaBlit(const uint8_t* p_Source, uint8_t* p_Destination, const
                         uint16_t s, c;
                         std::memcpy(&s, src + 2 * k, 2);
                         std::memcpy(&c, dst + 2 * k, 2);
-                        const auto v = static_cast<uint16_t>(s + HnmShadeHigh[level][c >> 8] + HnmShadeLow[level][c & 0xFF]);
+                        const auto v = static_cast<uint16_t>(s + HnmShadeHigh[level][c >> 8] +
+                                                             HnmShadeLow[level][c & 0xFF]);
                         std::memcpy(dst + 2 * k, &v, 2);
                     } else {
                         uint32_t s, c;

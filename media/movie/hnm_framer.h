@@ -19,7 +19,8 @@ extern uint32_t HnmShadeLow[32][256];
 class HnmFramer {
 public:
     // Arguments: the chunk's 4 tag bytes, its payload, the payload length, the user value.
-    using ChunkCallback = void (*)(const uint8_t* p_Tag, const uint8_t* p_Payload, int32_t p_Length, uint32_t p_User);
+    using ChunkCallback = void (*)(const uint8_t* p_Tag, const uint8_t* p_Payload, int32_t p_Length,
+                                   uint32_t p_User);
 
     static bool CheckVersion(int p_Version) { return p_Version == HNMFRAMER_LIBVERSION; }
 
@@ -48,8 +49,8 @@ public:
     static void BuildShadeTables(int p_Depth);
     // Composites p_Source (contiguous, width pixels per row) over p_Destination through a run
     // list already checked against width x height.
-    void AlphaBlit(const uint8_t* p_Source, uint8_t* p_Destination, const uint8_t* p_Runs, std::size_t p_RunBytes,
-                   int p_Width, int p_Height, int p_Pitch) const;
+    void AlphaBlit(const uint8_t* p_Source, uint8_t* p_Destination, const uint8_t* p_Runs,
+                   std::size_t p_RunBytes, int p_Width, int p_Height, int p_Pitch) const;
 
     HnmCodec m_Codec;
     int m_Width, m_Height, m_FrameCount;

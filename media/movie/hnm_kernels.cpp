@@ -41,12 +41,14 @@ void CopyRect(const uint8_t* p_Source, uint8_t* p_Destination, std::ptrdiff_t p_
                 sy = x;
             }
             std::memmove(p_Destination + y * p_Pitch + x * static_cast<std::ptrdiff_t>(sizeof(Pixel)),
-                         p_Source + sy * p_Pitch + sx * static_cast<std::ptrdiff_t>(sizeof(Pixel)), sizeof(Pixel));
+                         p_Source + sy * p_Pitch + sx * static_cast<std::ptrdiff_t>(sizeof(Pixel)),
+                         sizeof(Pixel));
         }
     }
 }
 
-template <typename Pixel, std::size_t... I> constexpr std::array<HnmCopyRoutine, 56> MakeCopyTable(std::index_sequence<I...>) {
+template <typename Pixel, std::size_t... I>
+constexpr std::array<HnmCopyRoutine, 56> MakeCopyTable(std::index_sequence<I...>) {
     return {&CopyRect<Pixel, HnmShapeWidth[I / 8], HnmShapeHeight[I / 8], static_cast<int>(I % 8)>...};
 }
 
@@ -56,7 +58,9 @@ constexpr std::array<HnmCopyRoutine, 56> kCopies32 = MakeCopyTable<uint32_t>(std
 // The transform runs on 32-bit lanes that wrap, as the multimedia registers it was designed
 // for do; arithmetic right shifts throughout.
 using u32 = uint32_t;
-inline u32 Sar(u32 p_Value, int p_Shift) { return static_cast<u32>(static_cast<int32_t>(p_Value) >> p_Shift); }
+inline u32 Sar(u32 p_Value, int p_Shift) {
+    return static_cast<u32>(static_cast<int32_t>(p_Value) >> p_Shift);
+}
 
 // One line of eight values, `p_Step` apart, transformed in place.
 void InverseDct1D(int32_t* p_Line, int p_Step) {
@@ -77,7 +81,9 @@ void InverseDct1D(int32_t* p_Line, int p_Step) {
         p_Line[i * p_Step] = static_cast<int32_t>(out[i]);
 }
 
-int HighestBit(uint8_t p_Byte) { return 31 - __builtin_clz(p_Byte); }
+int HighestBit(uint8_t p_Byte) {
+    return 31 - __builtin_clz(p_Byte);
+}
 
 template <int Format>
 bool OutputBlock(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
@@ -87,7 +93,8 @@ bool OutputBlock(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, u
         for (int col = 0; col < 8; ++col) {
             const int i = row * 8 + col;
             const int r = p_Cr[i] >> 4, b = p_Cb[i] >> 4;
-            if (r < HnmColourIndexMin || r > HnmColourIndexMax || b < HnmColourIndexMin || b > HnmColourIndexMax)
+            if (r < HnmColourIndexMin || r > HnmColourIndexMax || b < HnmColourIndexMin ||
+                b > HnmColourIndexMax)
                 return false;
             const int l = (p_Y[i] >> 4) + 128;
             const int c = HnmCrTable(r);
@@ -98,8 +105,8 @@ bool OutputBlock(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, u
                 const uint32_t pixel = HnmPack32(red, green, blue);
                 std::memcpy(out + col * 4, &pixel, 4);
             } else {
-                const uint16_t pixel =
-                    static_cast<uint16_t>(Format == 0 ? HnmPack15(red, green, blue) : HnmPack16(red, green, blue));
+                const uint16_t pixel = static_cast<uint16_t>(Format == 0 ? HnmPack15(red, green, blue)
+                                                                         : HnmPack16(red, green, blue));
                 std::memcpy(out + col * 2, &pixel, 2);
             }
         }
@@ -144,21 +151,23 @@ void HnmCodec_InverseDct(int32_t* p_Block, uint16_t p_Mask) {
     }
 }
 
-bool HnmCodec_OutputBlock15(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
-                            std::ptrdiff_t p_Pitch) {
+bool HnmCodec_OutputBlock15(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr,
+                            uint8_t* p_Destination, std::ptrdiff_t p_Pitch) {
     return OutputBlock<0>(p_Y, p_Cb, p_Cr, p_Destination, p_Pitch);
 }
-bool HnmCodec_OutputBlock16(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
-                            std::ptrdiff_t p_Pitch) {
+bool HnmCodec_OutputBlock16(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr,
+                            uint8_t* p_Destination, std::ptrdiff_t p_Pitch) {
     return OutputBlock<1>(p_Y, p_Cb, p_Cr, p_Destination, p_Pitch);
 }
-bool HnmCodec_OutputBlock32(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
-                            std::ptrdiff_t p_Pitch) {
+bool HnmCodec_OutputBlock32(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr,
+                            uint8_t* p_Destination, std::ptrdiff_t p_Pitch) {
     return OutputBlock<2>(p_Y, p_Cb, p_Cr, p_Destination, p_Pitch);
 }
 
 const HnmKernelSet& HnmCodec_PlainKernels() {
     static const HnmKernelSet set = {
-        "plain", &HnmCodec_InverseDct, {&HnmCodec_OutputBlock15, &HnmCodec_OutputBlock16, &HnmCodec_OutputBlock32}};
+        "plain",
+        &HnmCodec_InverseDct,
+        {&HnmCodec_OutputBlock15, &HnmCodec_OutputBlock16, &HnmCodec_OutputBlock32}};
     return set;
 }

@@ -12,16 +12,15 @@ const HnmCopyRoutine* HnmCopyTable(int p_BytesPerPixel);
 // Green cap of the 15- and 16-bit packings: the top green value is never produced.
 inline uint32_t HnmPack15(int p_R, int p_G, int p_B) {
     uint32_t g = static_cast<uint32_t>(p_G) & 0xF8;
-    if (g == 0xF8)
-        g = 0xF0;
+    if (g == 0xF8) g = 0xF0;
     return ((static_cast<uint32_t>(p_R) & 0xF8) << 7) | (g << 2) | ((static_cast<uint32_t>(p_B) & 0xF8) >> 3);
 }
 inline uint32_t HnmPack16(int p_R, int p_G, int p_B) {
     uint32_t g = static_cast<uint32_t>(p_G) & 0xFC;
-    if (g == 0xFC)
-        g = 0xF8;
+    if (g == 0xFC) g = 0xF8;
     return ((static_cast<uint32_t>(p_R) & 0xF8) << 8) | (g << 3) | ((static_cast<uint32_t>(p_B) & 0xF8) >> 3);
 }
 inline uint32_t HnmPack32(int p_R, int p_G, int p_B) {
-    return (static_cast<uint32_t>(p_R) << 16) | (static_cast<uint32_t>(p_G) << 8) | static_cast<uint32_t>(p_B);
+    return (static_cast<uint32_t>(p_R) << 16) | (static_cast<uint32_t>(p_G) << 8) |
+           static_cast<uint32_t>(p_B);
 }

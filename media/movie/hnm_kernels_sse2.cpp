@@ -11,10 +11,18 @@
 
 namespace {
 
-inline __m128i Mul3(__m128i p_X) { return _mm_add_epi32(p_X, _mm_slli_epi32(p_X, 1)); }
-inline __m128i Mul17(__m128i p_X) { return _mm_add_epi32(p_X, _mm_slli_epi32(p_X, 4)); }
-inline __m128i Mul30(__m128i p_X) { return _mm_sub_epi32(_mm_slli_epi32(p_X, 5), _mm_slli_epi32(p_X, 1)); }
-inline __m128i Mul40(__m128i p_X) { return _mm_add_epi32(_mm_slli_epi32(p_X, 5), _mm_slli_epi32(p_X, 3)); }
+inline __m128i Mul3(__m128i p_X) {
+    return _mm_add_epi32(p_X, _mm_slli_epi32(p_X, 1));
+}
+inline __m128i Mul17(__m128i p_X) {
+    return _mm_add_epi32(p_X, _mm_slli_epi32(p_X, 4));
+}
+inline __m128i Mul30(__m128i p_X) {
+    return _mm_sub_epi32(_mm_slli_epi32(p_X, 5), _mm_slli_epi32(p_X, 1));
+}
+inline __m128i Mul40(__m128i p_X) {
+    return _mm_add_epi32(_mm_slli_epi32(p_X, 5), _mm_slli_epi32(p_X, 3));
+}
 
 // Four lines at once: c[i] holds input i of each of the four lines.
 inline void InverseDct4(__m128i* c) {
@@ -115,8 +123,12 @@ inline __m128i Div3(__m128i p_X) {
     const __m128i q = _mm_mulhi_epi16(p_X, _mm_set1_epi16(21846));
     return _mm_sub_epi16(q, _mm_srai_epi16(p_X, 15));
 }
-inline __m128i Widen(__m128i p_Low16) { return _mm_srai_epi32(_mm_unpacklo_epi16(p_Low16, p_Low16), 16); }
-inline __m128i WidenHigh(__m128i p_X16) { return _mm_srai_epi32(_mm_unpackhi_epi16(p_X16, p_X16), 16); }
+inline __m128i Widen(__m128i p_Low16) {
+    return _mm_srai_epi32(_mm_unpacklo_epi16(p_Low16, p_Low16), 16);
+}
+inline __m128i WidenHigh(__m128i p_X16) {
+    return _mm_srai_epi32(_mm_unpackhi_epi16(p_X16, p_X16), 16);
+}
 
 // Components of one row of eight pixels, as bytes 0 .. 7 of r, g and b (clamped to 0 .. 255).
 // Returns a mask that is nonzero when a colour-difference index leaves -256 .. 511.
@@ -165,7 +177,7 @@ bool OutputBlockSse2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_C
         bad |= ConvertRow(p_Y + 8 * row, p_Cb + 8 * row, p_Cr + 8 * row, r, g, b);
         uint8_t* out = p_Destination + row * p_Pitch;
         if constexpr (Format == 2) {
-            const __m128i gb = _mm_unpacklo_epi8(b, g);   // b g pairs
+            const __m128i gb = _mm_unpacklo_epi8(b, g);    // b g pairs
             const __m128i r0 = _mm_unpacklo_epi8(r, zero); // r 0 pairs
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(gb, r0));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(gb, r0));
@@ -177,13 +189,13 @@ bool OutputBlockSse2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_C
             __m128i pixel;
             if constexpr (Format == 0) {
                 const __m128i green = _mm_min_epi16(_mm_and_si128(g16, top), _mm_set1_epi16(0xF0));
-                pixel = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r16, top), 7), _mm_slli_epi16(green, 2)),
-                                     blue);
+                pixel = _mm_or_si128(
+                    _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r16, top), 7), _mm_slli_epi16(green, 2)), blue);
             } else {
                 const __m128i green =
                     _mm_min_epi16(_mm_and_si128(g16, _mm_set1_epi16(0xFC)), _mm_set1_epi16(0xF8));
-                pixel = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r16, top), 8), _mm_slli_epi16(green, 3)),
-                                     blue);
+                pixel = _mm_or_si128(
+                    _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r16, top), 8), _mm_slli_epi16(green, 3)), blue);
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixel);
         }
@@ -191,16 +203,19 @@ bool OutputBlockSse2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_C
     return bad == 0;
 }
 
-const HnmKernelSet kSse2 = {"sse2",
-                            &InverseDctSse2,
-                            {&OutputBlockSse2<0>, &OutputBlockSse2<1>, &OutputBlockSse2<2>}};
+const HnmKernelSet kSse2 = {
+    "sse2", &InverseDctSse2, {&OutputBlockSse2<0>, &OutputBlockSse2<1>, &OutputBlockSse2<2>}};
 
 } // namespace
 
-const HnmKernelSet* HnmCodec_Sse2Kernels() { return __builtin_cpu_supports("sse2") ? &kSse2 : nullptr; }
+const HnmKernelSet* HnmCodec_Sse2Kernels() {
+    return __builtin_cpu_supports("sse2") ? &kSse2 : nullptr;
+}
 
 #else
 
-const HnmKernelSet* HnmCodec_Sse2Kernels() { return nullptr; }
+const HnmKernelSet* HnmCodec_Sse2Kernels() {
+    return nullptr;
+}
 
 #endif

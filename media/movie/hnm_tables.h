@@ -13,10 +13,9 @@ inline constexpr std::array<uint8_t, 64> HnmZigzag = {
 
 // Base luminance and chrominance quantisation tables, natural order.
 inline constexpr std::array<uint8_t, 64> HnmLumaQuant = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
 inline constexpr std::array<uint8_t, 64> HnmChromaQuant = {
     17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
     99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
@@ -50,8 +49,12 @@ inline constexpr std::array<int32_t, 768> HnmThirdTableData =
     hnm_detail::MakeColourTable([](int v) { return v / 3; });
 
 // Indexed by v from -256 to 511.
-inline constexpr int32_t HnmCrTable(int v) { return HnmCrTableData[v - HnmColourIndexMin]; }
-inline constexpr int32_t HnmThirdTable(int v) { return HnmThirdTableData[v - HnmColourIndexMin]; }
+inline constexpr int32_t HnmCrTable(int v) {
+    return HnmCrTableData[v - HnmColourIndexMin];
+}
+inline constexpr int32_t HnmThirdTable(int v) {
+    return HnmThirdTableData[v - HnmColourIndexMin];
+}
 
 // Mask bits of a natural position: bit column | bit 8 + row.
 inline constexpr uint16_t HnmMaskBits(int natural) {
