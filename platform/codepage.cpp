@@ -1,0 +1,210 @@
+// Windows code pages of the font character sets, over iconv: the double-byte rules and the
+// code-to-Unicode tables the font layer reads per character.
+#include "platform/codepage_table.h"
+#include "platform/gdi_text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+std::string IconvName(UINT codePage) {
+    switch (codePage) {
+    case 1361:
+        return "JOHAB";
+    case 10000:
+        return "MACINTOSH";
+    default:
+        return "CP" + std::to_string(codePage);
+    }
+}
+
+// RAII iconv descriptor.
+class Converter {
+public:
+    Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// One character's bytes to a code point; 0 when the bytes are not exactly one character.
+char32_t DecodeOne(Converter& conv, const char* bytes, std::size_t length) {
+    iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+    char32_t out[4] = {};
+    char* in = const_cast<char*>(bytes);
+    std::size_t inLeft = length;
+    char* outPtr = reinterpret_cast<char*>(out);
+    std::size_t outLeft = sizeof(out);
+    if (iconv(conv.get(), &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
+        return 0;
+    // Code pages with combining marks hold a base character back until the next one: flush it.
+    iconv(conv.get(), nullptr, nullptr, &outPtr, &outLeft);
+    std::size_t produced = (sizeof(out) - outLeft) / sizeof(char32_t);
+    return produced == 1 ? out[0] : 0;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+UINT CodePageOfCharset(DWORD charSet) {
+    switch (charSet) {
+    case MAC_CHARSET:
+        return 10000;
+    case SHIFTJIS_CHARSET:
+        return 932;
+    case HANGUL_CHARSET:
+        return 949;
+    case JOHAB_CHARSET:
+        return 1361;
+    case GB2312_CHARSET:
+        return 936;
+    case CHINESEBIG5_CHARSET:
+        return 950;
+    case GREEK_CHARSET:
+        return 1253;
+    case TURKISH_CHARSET:
+        return 1254;
+    case VIETNAMESE_CHARSET:
+        return 1258;
+    case HEBREW_CHARSET:
+        return 1255;
+    case ARABIC_CHARSET:
+        return 1256;
+    case BALTIC_CHARSET:
+        return 1257;
+    case RUSSIAN_CHARSET:
+        return 1251;
+    case THAI_CHARSET:
+        return 874;
+    case EASTEUROPE_CHARSET:
+        return 1250;
+    case OEM_CHARSET:
+        return 437;
+    default: // ANSI, DEFAULT, SYMBOL and unknown sets: the Western ANSI code page
+        return 1252;
+    }
+}
+
+bool IsDoubleByteCodePage(UINT codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 1361;
+}
+
+bool IsDBCSLeadByteEx(UINT codePage, BYTE b) {
+    switch (codePage) {
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return b >= 0x81 && b <= 0xFE;
+    case 1361:
+        return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+    default:
+        return false;
+    }
+}
+
+CodePageTable::CodePageTable(UINT codePage)
+    : codePage_(codePage), doubleByte_(IsDoubleByteCodePage(codePage)) {
+    unicode_.assign(doubleByte_ ? 65536 : 256, 0);
+    Converter conv("UTF-32LE", IconvName(codePage));
+    if (!conv.ok()) {
+        for (int c = 0; c < 128; ++c)
+            unicode_[c] = static_cast<char32_t>(c); // ASCII at least
+        return;
+    }
+    for (unsigned c = 0; c < 256; ++c) {
+        if (doubleByte_ && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(c))) continue;
+        char byte = static_cast<char>(c);
+        unicode_[c] = c == 0 ? 0 : DecodeOne(conv, &byte, 1);
+    }
+    if (!doubleByte_) return;
+    for (unsigned lead = 0x80; lead < 256; ++lead) {
+        if (!IsDBCSLeadByteEx(codePage, static_cast<BYTE>(lead))) continue;
+        for (unsigned trail = 0x40; trail < 256; ++trail) {
+            char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            unicode_[lead * 256 + trail] = DecodeOne(conv, bytes, 2);
+        }
+    }
+}
+
+const CodePageTable& CodePageTable::Get(UINT codePage) {
+    static std::mutex mutex;
+    static std::map<UINT, std::unique_ptr<CodePageTable>> tables;
+    std::lock_guard lock(mutex);
+    auto& slot = tables[codePage];
+    if (!slot) slot = std::make_unique<CodePageTable>(codePage);
+    return *slot;
+}
+
+std::size_t CodePageTable::NextChar(const char* text, std::size_t length, std::size_t pos, UINT* code) const {
+    BYTE b = static_cast<BYTE>(text[pos]);
+    if (doubleByte_ && IsDBCSLeadByteEx(codePage_, b) && pos + 1 < length) {
+        *code = b * 256u + static_cast<BYTE>(text[pos + 1]);
+        return 2;
+    }
+    *code = b;
+    return 1;
+}
+
+std::string CodePageToUtf8(UINT codePage, std::string_view text) {
+    const CodePageTable& table = CodePageTable::Get(codePage);
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        UINT code = 0;
+        pos += table.NextChar(text.data(), text.size(), pos, &code);
+        char32_t c = table.ToUnicode(code);
+        AppendUtf8(out, c == 0 && code != 0 ? U'\uFFFD' : c);
+    }
+    return out;
+}
+
+bool Utf8ToCodePage(UINT codePage, std::string_view utf8, std::string& out) {
+    out.clear();
+    Converter conv(IconvName(codePage), "UTF-8");
+    if (!conv.ok()) return false;
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    while (inLeft > 0) {
+        char buffer[256];
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof(buffer);
+        std::size_t r = iconv(conv.get(), &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+    }
+    return true;
+}
+
+} // namespace platform

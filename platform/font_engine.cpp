@@ -1,0 +1,320 @@
+// Realising font descriptions: fontconfig finds the face, FreeType sizes it the way the
+// Windows font mapper does (cell or em height, average width) and renders the glyphs.
+#include "platform/font_engine.h"
+#include "platform/debug_output.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <strings.h>
+#include <tuple>
+
+namespace platform {
+
+namespace {
+
+void (*logHandler)(const char*) = nullptr;
+
+// The one FreeType library and the faces opened from it, freed in order at exit.
+struct Engine {
+    FT_Library library = nullptr;
+    std::uint64_t generation = 1; // bumped when a font file is added
+    std::map<FontDescription, std::shared_ptr<RealizedFont>> realized;
+    Engine() {
+        FcInit();
+        FT_Init_FreeType(&library);
+    }
+};
+
+// Never destroyed: font objects held by statics elsewhere may outlive any static of ours.
+Engine& TheEngine() {
+    static Engine* engine = new Engine;
+    return *engine;
+}
+
+const char* LanguageOfCharset(DWORD charSet) {
+    switch (charSet) {
+    case SHIFTJIS_CHARSET:
+        return "ja";
+    case HANGUL_CHARSET:
+    case JOHAB_CHARSET:
+        return "ko";
+    case GB2312_CHARSET:
+        return "zh-cn";
+    case CHINESEBIG5_CHARSET:
+        return "zh-tw";
+    case GREEK_CHARSET:
+        return "el";
+    case TURKISH_CHARSET:
+        return "tr";
+    case VIETNAMESE_CHARSET:
+        return "vi";
+    case HEBREW_CHARSET:
+        return "he";
+    case ARABIC_CHARSET:
+        return "ar";
+    case BALTIC_CHARSET:
+        return "lt";
+    case RUSSIAN_CHARSET:
+        return "ru";
+    case THAI_CHARSET:
+        return "th";
+    case EASTEUROPE_CHARSET:
+        return "cs";
+    default:
+        return nullptr;
+    }
+}
+
+// Fontconfig's answer for a description: file, face index, whether the family was found, and
+// what the face lacks (weight, slant) so that it can be synthesised.
+struct Match {
+    std::string file;
+    int index = 0;
+    std::string family;
+    bool familyFound = false;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+};
+
+Match FindFace(const FontDescription& d) {
+    Match m;
+    FcPattern* pattern = FcPatternCreate();
+    bool named = !d.face.empty();
+    FcPatternAddString(pattern, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(named ? d.face.c_str() : "sans-serif"));
+    if (d.weight > 0)
+        FcPatternAddInteger(pattern, FC_WEIGHT, static_cast<int>(FcWeightFromOpenTypeDouble(d.weight)));
+    FcPatternAddInteger(pattern, FC_SLANT, d.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    if (const char* lang = LanguageOfCharset(d.charSet))
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!found) return m;
+    FcChar8* text = nullptr;
+    if (FcPatternGetString(found, FC_FILE, 0, &text) == FcResultMatch)
+        m.file = reinterpret_cast<const char*>(text);
+    FcPatternGetInteger(found, FC_INDEX, 0, &m.index);
+    FcPatternGetInteger(found, FC_WEIGHT, 0, &m.weight);
+    FcPatternGetInteger(found, FC_SLANT, 0, &m.slant);
+    for (int i = 0; FcPatternGetString(found, FC_FAMILY, i, &text) == FcResultMatch; ++i) {
+        const char* family = reinterpret_cast<const char*>(text);
+        if (i == 0) m.family = family;
+        if (named && strcasecmp(family, d.face.c_str()) == 0) m.familyFound = true;
+    }
+    FcPatternDestroy(found);
+    return m;
+}
+
+int Round(double v) {
+    return static_cast<int>(std::lround(v));
+}
+
+} // namespace
+
+struct RealizedFont::Face {
+    FT_Face face = nullptr;
+    ~Face() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+bool FontDescription::operator<(const FontDescription& o) const {
+    return std::tie(height, width, weight, italic, charSet, quality, face) <
+           std::tie(o.height, o.width, o.weight, o.italic, o.charSet, o.quality, o.face);
+}
+
+std::recursive_mutex& FontLock() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+void SetFontLogHandler(void (*handler)(const char* line)) {
+    std::lock_guard lock(FontLock());
+    logHandler = handler;
+}
+
+void FontLog(const std::string& line) {
+    if (logHandler) {
+        logHandler(line.c_str());
+    } else {
+        OutputDebugText((line + "\n").c_str());
+    }
+}
+
+RealizedFont::RealizedFont(const FontDescription& d, std::uint64_t generation)
+    : table_(&CodePageTable::Get(CodePageOfCharset(d.charSet))), generation_(generation) {
+    Engine& engine = TheEngine();
+    Match m = FindFace(d);
+    face_ = std::make_shared<Face>();
+    if (m.file.empty() || FT_New_Face(engine.library, m.file.c_str(), m.index, &face_->face) != 0) {
+        face_->face = nullptr;
+        FontLog("font: no face found for \"" + d.face + "\"");
+        fellBack_ = true;
+        return;
+    }
+    if (!d.face.empty() && !m.familyFound) {
+        fellBack_ = true;
+        FontLog("font: face \"" + d.face + "\" is not installed, using \"" + m.family + "\"");
+    }
+    FT_Face face = face_->face;
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    FT_Size size = nullptr;
+    FT_New_Size(face, &size);
+    size_ = size;
+    FT_Activate_Size(size);
+
+    double upem = face->units_per_EM ? face->units_per_EM : 2048;
+    double ascentUnits = face->ascender, descentUnits = -face->descender;
+    double avgUnits = upem / 2;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF) {
+        if (os2->usWinAscent + os2->usWinDescent > 0) {
+            ascentUnits = os2->usWinAscent;
+            descentUnits = os2->usWinDescent;
+        }
+        if (os2->xAvgCharWidth > 0) avgUnits = os2->xAvgCharWidth;
+    }
+    if (ascentUnits + descentUnits <= 0) {
+        ascentUnits = upem * 0.8;
+        descentUnits = upem * 0.2;
+    }
+    // Negative height: the em; positive: the cell (ascent + descent); 0: a 16-pixel cell.
+    int cell = d.height > 0 ? d.height : (d.height == 0 ? 16 : 0);
+    int emY = d.height < 0 ? -d.height : Round(cell * upem / (ascentUnits + descentUnits));
+    emY = std::clamp(emY, 1, 2000);
+    int emX = d.width > 0 ? std::clamp(Round(d.width * upem / avgUnits), 1, 4000) : emY;
+    FT_Set_Pixel_Sizes(face, emX, emY);
+
+    TEXTMETRICA& tm = metrics_;
+    tm.tmAscent = Round(ascentUnits * emY / upem);
+    tm.tmDescent = cell > 0 ? std::max(0, cell - tm.tmAscent) : Round(descentUnits * emY / upem);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = std::max(0, tm.tmHeight - emY);
+    tm.tmExternalLeading =
+        std::max(0, Round((face->height - (face->ascender - face->descender)) * emY / upem));
+    tm.tmAveCharWidth = d.width > 0 ? d.width : std::max(1, Round(avgUnits * emX / upem));
+    tm.tmMaxCharWidth = std::max(1, Round(face->max_advance_width * emX / upem));
+    tm.tmWeight = d.weight > 0 ? d.weight : FW_NORMAL;
+    tm.tmItalic = d.italic ? 1 : 0;
+    tm.tmCharSet = static_cast<BYTE>(d.charSet == DEFAULT_CHARSET ? ANSI_CHARSET : d.charSet);
+    tm.tmBreakChar = ' ';
+    emboldenSynth_ = d.weight >= FW_SEMIBOLD && m.weight < FC_WEIGHT_DEMIBOLD;
+    obliqueSynth_ = d.italic && m.slant == FC_SLANT_ROMAN;
+    mono_ = d.quality == NONANTIALIASED_QUALITY;
+}
+
+RealizedFont::~RealizedFont() {
+    if (size_) FT_Done_Size(static_cast<FT_Size>(size_));
+}
+
+std::uint32_t RealizedFont::GlyphOfCode(UINT code) {
+    char32_t c = table_->ToUnicode(code);
+    if (!face_->face || c < 0x20) return 0;
+    return FT_Get_Char_Index(face_->face, c);
+}
+
+const GlyphImage& RealizedFont::Glyph(std::uint32_t glyphIndex) {
+    auto it = glyphs_.find(glyphIndex);
+    if (it != glyphs_.end()) return it->second;
+    GlyphImage& g = glyphs_[glyphIndex];
+    FT_Face face = face_->face;
+    if (!face) {
+        g.advance = metrics_.tmAveCharWidth;
+        return g;
+    }
+    FT_Activate_Size(static_cast<FT_Size>(size_));
+    FT_Int32 flags = FT_LOAD_DEFAULT | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    if (FT_Load_Glyph(face, glyphIndex, flags) != 0) return g;
+    FT_GlyphSlot slot = face->glyph;
+    if (obliqueSynth_) FT_GlyphSlot_Oblique(slot);
+    if (emboldenSynth_) FT_GlyphSlot_Embolden(slot);
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    if (FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return g;
+    const FT_Bitmap& bm = slot->bitmap;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.width = static_cast<int>(bm.width);
+    g.rows = static_cast<int>(bm.rows);
+    g.coverage.assign(static_cast<std::size_t>(g.width) * g.rows, 0);
+    for (int y = 0; y < g.rows; ++y) {
+        const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+        for (int x = 0; x < g.width; ++x) {
+            std::uint8_t v =
+                bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255 : row[x];
+            g.coverage[static_cast<std::size_t>(y) * g.width + x] = v;
+        }
+    }
+    // Trim empty columns so that the ABC widths describe the ink itself.
+    int first = g.width, last = -1;
+    for (int y = 0; y < g.rows; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if (g.coverage[static_cast<std::size_t>(y) * g.width + x]) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    if (last < 0) {
+        g.left = g.width = g.rows = 0;
+        g.coverage.clear();
+    } else if (first > 0 || last < g.width - 1) {
+        int w = last - first + 1;
+        std::vector<std::uint8_t> trimmed(static_cast<std::size_t>(w) * g.rows);
+        for (int y = 0; y < g.rows; ++y)
+            std::copy_n(&g.coverage[static_cast<std::size_t>(y) * g.width + first], w,
+                        &trimmed[static_cast<std::size_t>(y) * w]);
+        g.coverage = std::move(trimmed);
+        g.left += first;
+        g.width = w;
+    }
+    return g;
+}
+
+ABC RealizedFont::AbcOfCode(UINT code) {
+    const GlyphImage& g = Glyph(GlyphOfCode(code));
+    ABC abc;
+    if (g.width == 0) {
+        abc.abcC = g.advance; // no ink: the whole advance is spacing
+        return abc;
+    }
+    abc.abcA = g.left;
+    abc.abcB = static_cast<std::uint32_t>(g.width);
+    abc.abcC = g.advance - g.left - g.width;
+    return abc;
+}
+
+RealizedFont& Realize(FontObject& font) {
+    Engine& engine = TheEngine();
+    if (font.realized && (!font.realized->FellBack() || font.realized->Generation() == engine.generation))
+        return *font.realized;
+    auto& slot = engine.realized[font.desc];
+    if (!slot || (slot->FellBack() && slot->Generation() != engine.generation))
+        slot = std::make_shared<RealizedFont>(font.desc, engine.generation);
+    font.realized = slot;
+    return *slot;
+}
+
+int AddFontResourceA(const char* path) {
+    if (!path || !*path) return 0;
+    std::lock_guard lock(FontLock());
+    Engine& engine = TheEngine();
+    FT_Face probe = nullptr;
+    if (FT_New_Face(engine.library, path, -1, &probe) != 0) return 0;
+    int faces = static_cast<int>(probe->num_faces);
+    FT_Done_Face(probe);
+    if (faces <= 0 || !FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path))) return 0;
+    ++engine.generation;
+    return faces;
+}
+
+} // namespace platform

@@ -1,0 +1,372 @@
+// The GDI text stand-in: font sizes, widths, code pages, placement and drawing into pixels.
+#include "platform/gdi_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+HFONT Font(int height, DWORD charSet = ANSI_CHARSET, const char* face = "DejaVu Sans", int width = 0,
+           int weight = FW_NORMAL) {
+    return CreateFontA(height, width, 0, 0, weight, 0, 0, 0, charSet, 0, 0, ANTIALIASED_QUALITY,
+                       VARIABLE_PITCH, face);
+}
+
+// A 32-bit surface with its DC; the font is selected and deselected around the test.
+struct Canvas {
+    std::vector<std::uint32_t> pixels;
+    SurfacePixels view;
+    DeviceContext dc;
+    explicit Canvas(int w = 200, int h = 60, std::uint32_t fill = 0)
+        : pixels(static_cast<std::size_t>(w) * h, fill), view{pixels.data(), w * 4,  w,   h, 32,
+                                                              0xFF0000,      0xFF00, 0xFF},
+          dc(view) {}
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * view.width + x]; }
+    // Bounding box of the pixels that differ from the fill: left, top, right, bottom (exclusive).
+    RECT Ink(std::uint32_t fill = 0) const {
+        RECT r{view.width, view.height, -1, -1};
+        for (int y = 0; y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x)
+                if (At(x, y) != fill) {
+                    r.left = std::min(r.left, x);
+                    r.top = std::min(r.top, y);
+                    r.right = std::max(r.right, x + 1);
+                    r.bottom = std::max(r.bottom, y + 1);
+                }
+        return r;
+    }
+};
+
+struct Selection {
+    HDC dc;
+    HGDIOBJ previous;
+    HFONT font;
+    Selection(HDC d, HFONT f) : dc(d), previous(SelectObject(d, f)), font(f) {}
+    ~Selection() {
+        SelectObject(dc, previous);
+        DeleteObject(font);
+    }
+};
+
+} // namespace
+
+TEST(GdiText, HeightsFollowTheCellOrTheEm) {
+    struct Case {
+        int height;
+        bool exactCell;
+    } cases[] = {{20, true}, {12, true}, {33, true}, {-20, false}, {-8, false}};
+    for (const Case& c : cases) {
+        Canvas canvas;
+        Selection s(&canvas.dc, Font(c.height));
+        TEXTMETRICA tm;
+        ASSERT_TRUE(GetTextMetricsA(&canvas.dc, &tm));
+        if (c.exactCell) {
+            EXPECT_EQ(tm.tmHeight, c.height) << c.height;
+        } else {
+            EXPECT_GE(tm.tmHeight, -c.height) << c.height; // the cell holds the em and the leading
+            EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -c.height) << c.height;
+        }
+        EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+        EXPECT_GT(tm.tmAveCharWidth, 0);
+        EXPECT_EQ(tm.tmBreakChar, ' ');
+        EXPECT_EQ(tm.tmCharSet, ANSI_CHARSET);
+    }
+}
+
+TEST(GdiText, WidthSetsTheAverageCharacterWidth) {
+    Canvas canvas;
+    HFONT narrowFont = Font(-20, ANSI_CHARSET, "DejaVu Sans", 5);
+    Selection s(&canvas.dc, narrowFont);
+    TEXTMETRICA tm;
+    GetTextMetricsA(&canvas.dc, &tm);
+    EXPECT_EQ(tm.tmAveCharWidth, 5);
+    ABC narrow, wide;
+    GetCharABCWidthsA(&canvas.dc, 'W', 'W', &narrow);
+    HFONT normal = Font(-20);
+    SelectObject(&canvas.dc, normal);
+    GetCharABCWidthsA(&canvas.dc, 'W', 'W', &wide);
+    SelectObject(&canvas.dc, narrowFont);
+    DeleteObject(normal);
+    EXPECT_LT(narrow.abcA + int(narrow.abcB) + narrow.abcC, wide.abcA + int(wide.abcB) + wide.abcC);
+}
+
+TEST(GdiText, AbcSumsEqualTheAdvances) {
+    Canvas canvas;
+    Selection s(&canvas.dc, Font(-18));
+    std::vector<ABC> abc(256);
+    ASSERT_TRUE(GetCharABCWidthsA(&canvas.dc, 0, 255, abc.data()));
+    std::string all;
+    for (int c = 32; c < 256; ++c)
+        all += static_cast<char>(c);
+    std::vector<int> dx(all.size());
+    std::vector<UINT> order(all.size());
+    GCP_RESULTSA r;
+    r.lpDx = dx.data();
+    r.lpOrder = order.data();
+    r.nGlyphs = static_cast<UINT>(all.size());
+    DWORD extent =
+        GetCharacterPlacementA(&canvas.dc, all.data(), static_cast<int>(all.size()), 0x100000, &r, 0);
+    ASSERT_NE(extent, 0u);
+    int sum = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const ABC& w = abc[static_cast<unsigned char>(all[i])];
+        EXPECT_EQ(w.abcA + int(w.abcB) + w.abcC, dx[order[i]])
+            << "code " << int(static_cast<unsigned char>(all[i]));
+        sum += dx[order[i]];
+    }
+    EXPECT_EQ(int(extent & 0xFFFF), sum);
+    EXPECT_GT(abc['M'].abcB, abc['i'].abcB);
+}
+
+TEST(GdiText, InkStaysInsideTheCellOfTheRun) {
+    const std::string text = "Hajg, Wy\xE9!";
+    for (int height : {-12, -17, 24}) {
+        Canvas canvas(300, 80);
+        Selection s(&canvas.dc, Font(height));
+        SetTextColor(&canvas.dc, 0xFFFFFF);
+        SetBkMode(&canvas.dc, TRANSPARENT);
+        TEXTMETRICA tm;
+        GetTextMetricsA(&canvas.dc, &tm);
+        std::vector<ABC> abc(256);
+        GetCharABCWidthsA(&canvas.dc, 0, 255, abc.data());
+        int total = 0;
+        for (char c : text) {
+            const ABC& w = abc[static_cast<unsigned char>(c)];
+            total += w.abcA + int(w.abcB) + w.abcC;
+        }
+        const ABC& first = abc[static_cast<unsigned char>(text.front())];
+        const ABC& last = abc[static_cast<unsigned char>(text.back())];
+        ASSERT_TRUE(ExtTextOutA(&canvas.dc, 10, 20, 0, nullptr, text.data(), text.size(), nullptr));
+        RECT ink = canvas.Ink();
+        EXPECT_EQ(ink.left, 10 + first.abcA) << height;
+        EXPECT_EQ(ink.right, 10 + total - last.abcC) << height;
+        EXPECT_GE(ink.top, 20) << height;
+        EXPECT_LE(ink.bottom, 20 + tm.tmHeight) << height;
+    }
+}
+
+TEST(GdiText, CodePagesMapToTheirCharacters) {
+    struct Case {
+        UINT codePage;
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {1252, "\xE9t\xE9", "été"},        {1253, "\xE1\xE2", "αβ"}, {1251, "\xE0\xE1", "аб"},
+        {932, "\x82\xA0\x81\x42", "あ。"}, {936, "\xC4\xE3", "你"},  {1250, "\x9A", "š"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CodePageToUtf8(c.codePage, c.bytes), c.utf8) << c.codePage;
+        std::string back;
+        ASSERT_TRUE(Utf8ToCodePage(c.codePage, c.utf8, back)) << c.codePage;
+        EXPECT_EQ(back, c.bytes) << c.codePage;
+    }
+    std::string out;
+    EXPECT_FALSE(Utf8ToCodePage(1252, "あ", out));
+    EXPECT_EQ(CodePageToUtf8(1252, "\x81"), "\xEF\xBF\xBD"); // no character: U+FFFD
+    EXPECT_EQ(CodePageOfCharset(GREEK_CHARSET), 1253u);
+    EXPECT_EQ(CodePageOfCharset(RUSSIAN_CHARSET), 1251u);
+    EXPECT_EQ(CodePageOfCharset(SHIFTJIS_CHARSET), 932u);
+    EXPECT_TRUE(IsDBCSLeadByteEx(932, 0x82));
+    EXPECT_FALSE(IsDBCSLeadByteEx(932, 0xA1)); // half-width katakana is single-byte
+    EXPECT_FALSE(IsDBCSLeadByteEx(1252, 0x82));
+}
+
+TEST(GdiText, TheSameByteDrawsTheGlyphOfTheFontsCodePage) {
+    Canvas canvas;
+    auto glyphOf = [&](DWORD charSet, const char* bytes) {
+        Selection s(&canvas.dc, Font(-16, charSet));
+        WORD glyph = 0;
+        GCP_RESULTSA r;
+        r.lpGlyphs = &glyph;
+        r.nGlyphs = 1;
+        GetCharacterPlacementA(&canvas.dc, bytes, static_cast<int>(std::strlen(bytes)), 0x100000, &r, 0);
+        return glyph;
+    };
+    WORD eAcute = glyphOf(ANSI_CHARSET, "\xE9"), alpha = glyphOf(GREEK_CHARSET, "\xE1"),
+         cyrillicA = glyphOf(RUSSIAN_CHARSET, "\xE0");
+    EXPECT_NE(eAcute, 0);
+    EXPECT_NE(alpha, 0);
+    EXPECT_NE(cyrillicA, 0);
+    EXPECT_NE(eAcute, alpha);
+    EXPECT_NE(alpha, cyrillicA);
+    EXPECT_EQ(glyphOf(RUSSIAN_CHARSET, "a"), glyphOf(ANSI_CHARSET, "a"));
+}
+
+TEST(GdiText, DoubleByteFontsCoverEveryCode) {
+    Canvas canvas;
+    Selection s(&canvas.dc, Font(-16, SHIFTJIS_CHARSET));
+    std::vector<ABC> table(65536);
+    for (UINT block = 0; block < 256; ++block)
+        ASSERT_TRUE(GetCharABCWidthsA(&canvas.dc, block * 256, block * 256 + 255, &table[block * 256]));
+    EXPECT_GT(table['A'].abcB, 0u);
+    EXPECT_EQ(GetFontLanguageInfo(&canvas.dc) & GCP_DBCS, DWORD(GCP_DBCS));
+    // One glyph for the two bytes of a double-byte character; both bytes point at it.
+    UINT order[3] = {};
+    int dx[3] = {};
+    GCP_RESULTSA r;
+    r.lpOrder = order;
+    r.lpDx = dx;
+    r.nGlyphs = 3;
+    GetCharacterPlacementA(&canvas.dc,
+                           "\x82\xA0"
+                           "A",
+                           3, 0x100000, &r, 0);
+    EXPECT_EQ(r.nGlyphs, 2u);
+    EXPECT_EQ(order[0], 0u);
+    EXPECT_EQ(order[1], 0u);
+    EXPECT_EQ(order[2], 1u);
+    EXPECT_FALSE(GetCharABCWidthsA(&canvas.dc, 0, 0x10000, table.data()));
+}
+
+TEST(GdiText, PlacementReordersRightToLeftRuns) {
+    Canvas canvas;
+    Selection s(&canvas.dc, Font(-16, HEBREW_CHARSET));
+    EXPECT_EQ(GetFontLanguageInfo(&canvas.dc) & GCP_REORDER, DWORD(GCP_REORDER));
+    char classes[3] = {static_cast<char>(GCPCLASS_POSTBOUNDRTL), 0, 0};
+    UINT order[3] = {};
+    char out[4] = {};
+    GCP_RESULTSA r;
+    r.lpOrder = order;
+    r.lpClass = classes;
+    r.lpOutString = out;
+    GetCharacterPlacementA(&canvas.dc, "abc", 3, 0x100000, &r, GCP_REORDER | GCP_CLASSIN);
+    EXPECT_EQ(std::string(out), "cba");
+    EXPECT_EQ(order[0], 2u);
+    EXPECT_EQ(order[2], 0u);
+    classes[0] = 0;
+    GetCharacterPlacementA(&canvas.dc, "abc", 3, 0x100000, &r, GCP_REORDER | GCP_CLASSIN);
+    EXPECT_EQ(std::string(out), "abc");
+}
+
+TEST(GdiText, RightToLeftReadingPutsTheFirstCharacterRight) {
+    auto inkOfFirst = [](UINT options) {
+        Canvas canvas;
+        Selection s(&canvas.dc, Font(-20));
+        SetTextColor(&canvas.dc, 0xFFFFFF);
+        SetBkMode(&canvas.dc, TRANSPARENT);
+        int dx[2] = {30, 10}; // "I" then a blank: the run is 40 pixels wide
+        ExtTextOutA(&canvas.dc, 50, 10, options, nullptr, "I ", 2, dx);
+        return canvas.Ink().left;
+    };
+    // Left to right the I starts the run at 50; right to left it ends it, its cell at [60, 90).
+    EXPECT_EQ(inkOfFirst(ETO_RTLREADING) - inkOfFirst(0), 10);
+}
+
+TEST(GdiText, DrawsIntoEveryPixelFormat) {
+    struct Format {
+        int bpp;
+        std::uint32_t r, g, b;
+        std::uint32_t redPixel, bluePixel;
+    } formats[] = {
+        {15, 0x7C00, 0x03E0, 0x001F, 0x7C00, 0x001F},
+        {16, 0xF800, 0x07E0, 0x001F, 0xF800, 0x001F},
+        {24, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0x0000FF},
+        {32, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0x0000FF},
+    };
+    for (const Format& f : formats) {
+        const int w = 60, h = 30, bytes = f.bpp == 15 ? 2 : f.bpp / 8;
+        std::vector<std::uint8_t> mem(static_cast<std::size_t>(w) * h * bytes + 1, 0); // +1: no overrun
+        SurfacePixels view{mem.data(), w * bytes, w, h, f.bpp, f.r, f.g, f.b};
+        DeviceContext dc(view);
+        Selection s(&dc, Font(-26));
+        SetTextColor(&dc, RGB(255, 0, 0));
+        SetBkColor(&dc, RGB(0, 0, 255));
+        SetBkMode(&dc, OPAQUE);
+        ASSERT_TRUE(ExtTextOutA(&dc, 0, 0, 0, nullptr, "I", 1, nullptr));
+        auto pixel = [&](int x, int y) {
+            std::uint32_t v = 0;
+            for (int i = 0; i < bytes; ++i)
+                v |= std::uint32_t(mem[(y * w + x) * bytes + i]) << (8 * i);
+            return v;
+        };
+        int red = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                red += pixel(x, y) == f.redPixel;
+        EXPECT_GT(red, 10) << f.bpp;                  // the stem of the I is solid text colour
+        EXPECT_EQ(pixel(1, 1), f.bluePixel) << f.bpp; // the cell got the background
+        EXPECT_EQ(pixel(w - 1, h - 1), 0u) << f.bpp;  // outside the cell nothing changed
+        EXPECT_EQ(mem.back(), 0) << f.bpp;
+    }
+}
+
+TEST(GdiText, DrawingIsClippedToTheSurface) {
+    Canvas canvas(20, 10, 0x123456);
+    Selection s(&canvas.dc, Font(-40));
+    SetTextColor(&canvas.dc, 0xFFFFFF);
+    EXPECT_TRUE(ExtTextOutA(&canvas.dc, -15, -12, 0, nullptr, "WWW", 3, nullptr));
+    EXPECT_TRUE(ExtTextOutA(&canvas.dc, 5000, -5000, 0, nullptr, "W", 1, nullptr));
+    EXPECT_NE(canvas.Ink(0x123456).right, -1);
+}
+
+TEST(GdiText, DeviceContextStateAndObjects) {
+    Canvas canvas;
+    HDC dc = &canvas.dc;
+    EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+    EXPECT_EQ(SetMapMode(dc, 8), 0);
+    EXPECT_EQ(SetTextColor(dc, 0x123456), 0u);
+    EXPECT_EQ(GetTextColor(dc), 0x123456u);
+    EXPECT_EQ(SetBkColor(dc, 1), 0xFFFFFFu);
+    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+    EXPECT_EQ(SetBkMode(dc, 7), 0);
+    EXPECT_EQ(SetTextAlign(dc, TA_BASELINE), UINT(TA_LEFT));
+    EXPECT_EQ(GetTextAlign(dc), UINT(TA_BASELINE));
+
+    HFONT font = Font(-12);
+    HGDIOBJ previous = SelectObject(dc, font);
+    EXPECT_EQ(previous, DefaultFont());
+    EXPECT_FALSE(DeleteObject(font)); // still selected
+    EXPECT_EQ(SelectObject(dc, previous), font);
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_TRUE(DeleteObject(DefaultFont())); // stock objects stay
+    EXPECT_EQ(SelectObject(dc, nullptr), nullptr);
+    EXPECT_FALSE(DeleteObject(nullptr));
+    EXPECT_FALSE(ExtTextOutA(nullptr, 0, 0, 0, nullptr, "a", 1, nullptr));
+}
+
+namespace {
+std::vector<std::string> logged;
+void Capture(const char* line) {
+    logged.emplace_back(line);
+}
+} // namespace
+
+TEST(GdiText, AMissingFaceFallsBackAndIsLogged) {
+    logged.clear();
+    SetFontLogHandler(Capture);
+    Canvas canvas;
+    {
+        Selection s(&canvas.dc, Font(-16, ANSI_CHARSET, "No Such Face Anywhere"));
+        TEXTMETRICA tm;
+        GetTextMetricsA(&canvas.dc, &tm);
+        EXPECT_GT(tm.tmHeight, 0);
+        ABC abc;
+        GetCharABCWidthsA(&canvas.dc, 'A', 'A', &abc);
+        EXPECT_GT(abc.abcB, 0u);
+    }
+    {
+        Selection s(&canvas.dc, Font(-16));
+        TEXTMETRICA tm;
+        GetTextMetricsA(&canvas.dc, &tm);
+    }
+    SetFontLogHandler(nullptr);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("No Such Face Anywhere"), std::string::npos);
+}
+
+TEST(GdiText, AddFontResourceAcceptsFontFilesOnly) {
+    EXPECT_EQ(AddFontResourceA(nullptr), 0);
+    EXPECT_EQ(AddFontResourceA("/nonexistent/font.ttf"), 0);
+    std::string junk = testing::TempDir() + "not_a_font.ttf";
+    std::ofstream(junk) << "this is not a font";
+    EXPECT_EQ(AddFontResourceA(junk.c_str()), 0);
+    std::remove(junk.c_str());
+    EXPECT_EQ(AddFontResourceA("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 1);
+}
