@@ -4,6 +4,7 @@
 #include "platform/font_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -127,6 +128,11 @@ DeviceContext::DeviceContext(const SurfacePixels& pixels) : pixels_(pixels), fon
 DeviceContext::~DeviceContext() {
     std::lock_guard lock(FontLock());
     --font_->selections;
+}
+
+FontObject::FontObject(FontDescription d) : desc(std::move(d)) {
+    static std::atomic<std::uint64_t> next{1};
+    serial = next++;
 }
 
 HDC CreateSurfaceDC(const SurfacePixels& pixels) {

@@ -69,8 +69,9 @@ struct FontDescription {
 
 class FontObject : public GdiObject {
 public:
-    explicit FontObject(FontDescription d) : desc(std::move(d)) {}
+    explicit FontObject(FontDescription d);
     FontDescription desc;
+    std::uint64_t serial; // unique per object, unlike an address that a later font may reuse
     std::shared_ptr<RealizedFont> realized; // the face found on first use
 };
 
