@@ -28,17 +28,6 @@ unsigned char ScriptClassOf(BYTE p_CharSet) {
     return 0;
 }
 
-// Byte offsets of the characters of a text, and the offset of its end last.
-std::vector<int> CharOffsets(const CTextFont& p_Font, const char* p_Text, int p_Bytes) {
-    std::vector<int> offsets;
-    for (int pos = 0; pos < p_Bytes;) {
-        offsets.push_back(pos);
-        pos += std::min(p_Font.CharLength(p_Text + pos), p_Bytes - pos);
-    }
-    offsets.push_back(p_Bytes);
-    return offsets;
-}
-
 } // namespace
 
 void SpreadJustification(int p_Extra, int p_Count, int* p_Shares) {
@@ -69,6 +58,16 @@ int CTextFont::CharLength(const char* p_Text) const {
         static_cast<unsigned char>(p_Text[1]) != m_EndChar)
         return 2;
     return 1;
+}
+
+std::vector<int> CTextFont::CharOffsets(const char* p_Text, int p_Bytes) const {
+    std::vector<int> offsets;
+    for (int pos = 0; pos < p_Bytes;) {
+        offsets.push_back(pos);
+        pos += std::min(CharLength(p_Text + pos), p_Bytes - pos);
+    }
+    offsets.push_back(p_Bytes);
+    return offsets;
 }
 
 int CTextFont::CharCount(const char* p_Text, int p_Bytes) const {
@@ -206,7 +205,7 @@ bool CTextRendererABC::Measure(HDC p_Dc, const char* p_Text, int p_Bytes, int* p
     if (p_Count == 0) return true;
     CTextAdvances advances;
     if (!Advances(p_Dc, p_Text, p_Bytes, p_Extra, m_Font->m_RightToLeft != 0, advances)) return false;
-    std::vector<int> offsets = CharOffsets(*m_Font, p_Text, p_Bytes);
+    std::vector<int> offsets = m_Font->CharOffsets(p_Text, p_Bytes);
     const int chars = static_cast<int>(offsets.size()) - 1;
     if (p_Start < 0 || p_Start > chars) return false;
     const int end = p_Count < 0 ? chars : std::min(chars, p_Start + p_Count);
@@ -278,7 +277,7 @@ bool CTextRendererPlacement::Measure(HDC p_Dc, const char* p_Text, int p_Bytes, 
     CTextAdvances results;
     Size(results, p_Bytes, true);
     if (!Advances(p_Dc, p_Text, p_Bytes, p_Extra, m_Font->m_RightToLeft != 0, results)) return false;
-    std::vector<int> offsets = CharOffsets(*m_Font, p_Text, p_Bytes);
+    std::vector<int> offsets = m_Font->CharOffsets(p_Text, p_Bytes);
     const int chars = static_cast<int>(offsets.size()) - 1;
     if (p_Start < 0 || p_Start > chars) return false;
     const int end = p_Count < 0 ? chars : std::min(chars, p_Start + p_Count);

@@ -117,6 +117,8 @@ public:
     int CharLength(const char* p_Text) const;
     // Number of characters in p_Bytes bytes.
     int CharCount(const char* p_Text, int p_Bytes) const;
+    // Byte offsets of the characters of p_Bytes bytes, followed by p_Bytes.
+    std::vector<int> CharOffsets(const char* p_Text, int p_Bytes) const;
 
     // Creation parameters.
     std::int32_t m_Height = 12, m_Width = 9, m_Escapement = 0, m_Orientation = 0, m_Weight = 400;

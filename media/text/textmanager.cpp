@@ -35,17 +35,6 @@ enum : int {
     kErrMeasure = -7450,
 };
 
-// Character start offsets of a text of p_Bytes bytes, with p_Bytes appended.
-std::vector<int> Offsets(const CTextFont& p_Font, const char* p_Text, int p_Bytes) {
-    std::vector<int> offsets;
-    for (int pos = 0; pos < p_Bytes;) {
-        offsets.push_back(pos);
-        pos += std::min(p_Font.CharLength(p_Text + pos), p_Bytes - pos);
-    }
-    offsets.push_back(p_Bytes);
-    return offsets;
-}
-
 } // namespace
 
 bool CTextZoneList::GetZone(int p_Index, RECT* p_Rect) const {
@@ -214,7 +203,7 @@ bool CTextManager::AddLine(std::vector<Line>& p_Lines, const Paragraph& p_Paragr
 bool CTextManager::BreakParagraph(const Paragraph& p_Paragraph, std::vector<Line>& p_Lines) {
     const char* text = p_Paragraph.m_Text.c_str();
     const int bytes = static_cast<int>(p_Paragraph.m_Text.size()) - 1; // without the end character
-    const std::vector<int> offsets = Offsets(m_Font, text, bytes);
+    const std::vector<int> offsets = m_Font.CharOffsets(text, bytes);
     const int chars = static_cast<int>(offsets.size()) - 1;
     auto at = [&](int index) { return text + offsets[static_cast<std::size_t>(index)]; };
     auto indexOf = [&](const char* p) {
