@@ -1,0 +1,165 @@
+// TGA header, pixel format choice and pixel reading, with every length checked.
+#include "framework/tga.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Bytes of one file pixel, or 0 for a size the reader does not know.
+std::uint32_t FilePixelBytes(std::uint8_t p_BitsPerPixel) {
+    switch (p_BitsPerPixel) {
+    case 8:
+        return 1;
+    case 15:
+    case 16:
+        return 2;
+    case 24:
+        return 3;
+    case 32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+bool Skip(std::istream& p_Stream, std::size_t p_Bytes) {
+    if (p_Bytes == 0) return true;
+    p_Stream.ignore(static_cast<std::streamsize>(p_Bytes));
+    return static_cast<std::size_t>(p_Stream.gcount()) == p_Bytes;
+}
+
+// Reads up to p_Bytes; returns how many arrived.
+std::size_t ReadSome(std::istream& p_Stream, std::uint8_t* p_Buffer, std::size_t p_Bytes) {
+    if (p_Bytes == 0) return 0;
+    p_Stream.read(reinterpret_cast<char*>(p_Buffer), static_cast<std::streamsize>(p_Bytes));
+    return static_cast<std::size_t>(p_Stream.gcount());
+}
+
+std::uint16_t Word(const std::uint8_t* p_Bytes) {
+    return static_cast<std::uint16_t>(p_Bytes[0] | p_Bytes[1] << 8);
+}
+
+// Fills p_Image (rows in file order) from run-length packets. False when the data ends early
+// or a packet passes the end of the image; what is missing stays zero.
+bool DecodeRunLength(std::istream& p_Stream, std::vector<std::uint8_t>& p_Image, std::uint32_t p_PixelBytes) {
+    std::size_t filled = 0;
+    std::array<std::uint8_t, 4> pixel{};
+    while (filled < p_Image.size()) {
+        const int packet = p_Stream.get();
+        if (packet == std::char_traits<char>::eof()) return false;
+        const std::size_t count = (static_cast<std::size_t>(packet) & 0x7F) + 1;
+        const std::size_t room = (p_Image.size() - filled) / p_PixelBytes;
+        const std::size_t stored = std::min(count, room);
+        if (packet & 0x80) {
+            if (ReadSome(p_Stream, pixel.data(), p_PixelBytes) != p_PixelBytes) return false;
+            for (std::size_t i = 0; i < stored; ++i, filled += p_PixelBytes) {
+                std::memcpy(p_Image.data() + filled, pixel.data(), p_PixelBytes);
+            }
+        } else {
+            const std::size_t bytes = stored * p_PixelBytes;
+            const std::size_t got = ReadSome(p_Stream, p_Image.data() + filled, bytes);
+            filled += got;
+            if (got != bytes) {
+                // A partly read pixel would mix file bytes and zeros: clear it.
+                const std::size_t partial = got % p_PixelBytes;
+                std::fill_n(p_Image.begin() + static_cast<std::ptrdiff_t>(filled - partial), partial, 0);
+                return false;
+            }
+        }
+        if (stored < count) return false; // the packet passes the end of the image
+    }
+    return true;
+}
+
+} // namespace
+
+bool TgaReadHeader(std::istream& p_Stream, CTgaHeader& p_Header) {
+    std::array<std::uint8_t, 18> bytes{};
+    if (ReadSome(p_Stream, bytes.data(), bytes.size()) != bytes.size()) return false;
+    p_Header.m_IdLength = bytes[0];
+    p_Header.m_ColourMapType = bytes[1];
+    p_Header.m_ImageType = bytes[2];
+    p_Header.m_FirstEntry = Word(&bytes[3]);
+    p_Header.m_ColourMapLength = Word(&bytes[5]);
+    p_Header.m_ColourMapEntrySize = bytes[7];
+    p_Header.m_XOrigin = Word(&bytes[8]);
+    p_Header.m_YOrigin = Word(&bytes[10]);
+    p_Header.m_Width = Word(&bytes[12]);
+    p_Header.m_Height = Word(&bytes[14]);
+    p_Header.m_BitsPerPixel = bytes[16];
+    p_Header.m_Descriptor = bytes[17];
+
+    if (!Skip(p_Stream, p_Header.m_IdLength)) return false;
+    if (p_Header.m_ColourMapType == 1) {
+        const std::size_t entryBytes = (static_cast<std::size_t>(p_Header.m_ColourMapEntrySize) + 7) / 8;
+        if (!Skip(p_Stream, p_Header.m_ColourMapLength * entryBytes)) return false;
+    }
+    const std::uint32_t pixelBytes = FilePixelBytes(p_Header.m_BitsPerPixel);
+    if (pixelBytes == 0) return false;
+    return static_cast<std::size_t>(p_Header.m_Width) * p_Header.m_Height * pixelBytes <= kTgaMaxImageBytes;
+}
+
+void TgaGetPixelFormat(const CTgaHeader& p_Header, CPixelFormat& p_Format) {
+    switch (p_Header.m_BitsPerPixel) {
+    case 8:
+        p_Format.SetById(PIXFMT_PALETTE8);
+        break;
+    case 15:
+    case 16:
+        p_Format.SetById(p_Header.m_ColourMapType != 0 ? PIXFMT_PALETTE16 : PIXFMT_R5G5B5);
+        break;
+    case 24:
+        p_Format.SetById(PIXFMT_R8G8B8);
+        break;
+    case 32:
+        p_Format.SetById(PIXFMT_A8R8G8B8);
+        break;
+    default:
+        p_Format.Clear();
+        break;
+    }
+}
+
+bool TgaReadPixels(std::istream& p_Stream, const CTgaHeader& p_Header, CBitmap& p_Bitmap) {
+    const std::uint32_t pixelBytes = FilePixelBytes(p_Header.m_BitsPerPixel);
+    const std::uint32_t width = p_Header.m_Width, height = p_Header.m_Height;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelBytes;
+    const bool plain = p_Header.m_ImageType == 1 || p_Header.m_ImageType == 2;
+    const bool runLength = p_Header.m_ImageType == 9 || p_Header.m_ImageType == 10;
+    if (pixelBytes == 0 || (!plain && !runLength) || rowBytes * height > kTgaMaxImageBytes) return false;
+    // The reader copies bytes: the bitmap must hold pixels of the file's size, rows included.
+    if (p_Bitmap.m_PixelFormat.m_BitsPerPixel != pixelBytes * 8 || p_Bitmap.m_Width < width ||
+        p_Bitmap.m_Height < height || (height > 0 && p_Bitmap.m_Pixels == nullptr)) {
+        return false;
+    }
+
+    const std::int64_t pitchBytes = static_cast<std::int64_t>(p_Bitmap.m_Pitch) * pixelBytes;
+    const bool topDown = p_Header.m_Descriptor & CTgaHeader::TopDown;
+    std::uint8_t* row =
+        topDown || height == 0 ? p_Bitmap.m_Pixels : p_Bitmap.m_Pixels + (height - 1) * pitchBytes;
+    const std::int64_t step = topDown ? pitchBytes : -pitchBytes;
+
+    if (plain) {
+        bool complete = true;
+        for (std::uint32_t y = 0; y < height; ++y, row += step) {
+            const std::size_t got = complete ? ReadSome(p_Stream, row, rowBytes) : 0;
+            if (got != rowBytes) {
+                complete = false;
+                const std::size_t whole = got - got % pixelBytes; // no pixel half file, half zero
+                std::memset(row + whole, 0, rowBytes - whole);
+            }
+        }
+        return complete;
+    }
+
+    if (rowBytes == 0 || height == 0) return true; // an empty image has no pixel to read
+    std::vector<std::uint8_t> image(rowBytes * height, 0);
+    const bool complete = DecodeRunLength(p_Stream, image, pixelBytes);
+    for (std::uint32_t y = 0; y < height; ++y, row += step) {
+        std::memcpy(row, image.data() + y * rowBytes, rowBytes);
+    }
+    return complete;
+}
