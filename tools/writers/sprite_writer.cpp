@@ -1,0 +1,209 @@
+// Sprite and animation file writer.
+#include "tools/writers/sprite_writer.h"
+
+#include "media/sprite/lib/sprite_data.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+
+namespace tools {
+
+namespace {
+
+using namespace sprdata;
+
+struct Palette {
+    std::vector<std::uint32_t> Colours;
+    std::map<std::uint32_t, std::uint8_t> Index;
+};
+
+bool Drawn(const SprPicture& p, int i, const SprWriteOptions& o) {
+    return !o.RunLength || (p.Pixels[std::size_t(i)] >> 24) != 0;
+}
+
+void CheckPicture(const SprPicture& p) {
+    if (p.Width < 0 || p.Height < 0 || p.Width > 0xFFFF || p.Height > 0xFFFF ||
+        p.Pixels.size() != std::size_t(p.Width) * std::size_t(p.Height))
+        throw std::invalid_argument("sprite picture: bad size");
+}
+
+void AddColours(const SprPicture& p, const SprWriteOptions& o, Palette& pal) {
+    const std::size_t most = o.SmallPalette ? 128 : 256;
+    for (int i = 0; i < p.Width * p.Height; ++i) {
+        if (!Drawn(p, i, o)) continue;
+        const std::uint32_t c = p.Pixels[std::size_t(i)] & 0xFFFFFF;
+        if (pal.Index.count(c)) continue;
+        if (pal.Colours.size() == most)
+            throw std::invalid_argument("sprite picture: too many colours for the palette");
+        pal.Index[c] = std::uint8_t(pal.Colours.size());
+        pal.Colours.push_back(c);
+    }
+}
+
+std::uint32_t Flags(const SprWriteOptions& o, bool animation) {
+    std::uint32_t f = animation ? FLAG_ANIMATION : 0;
+    if (o.RunLength) f |= FLAG_RLE;
+    if (o.Indexed)
+        f |= FLAG_INDEXED | (o.SmallPalette ? FLAG_PAL128 : FLAG_PAL256);
+    else
+        f |= (o.KeepAlpha ? FLAG_ALPHA : 0) | (o.Convert ? FLAG_CONVERT : 0);
+    return f;
+}
+
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        out.push_back(std::uint8_t(v >> (8 * k)));
+}
+
+// Appends one image record.
+void PutImage(std::vector<std::uint8_t>& out, const SprPicture& p, const SprWriteOptions& o,
+              const Palette& pal) {
+    Put16(out, std::uint16_t(p.Width));
+    Put16(out, std::uint16_t(p.Height));
+    Put16(out, std::uint16_t(std::int16_t(p.X)));
+    Put16(out, std::uint16_t(std::int16_t(p.Y)));
+    const auto put = [&](std::vector<std::uint8_t>& dst, int i) {
+        const std::uint32_t c = p.Pixels[std::size_t(i)];
+        if (o.Indexed) {
+            const auto it = pal.Index.find(c & 0xFFFFFF);
+            dst.push_back(it == pal.Index.end() ? 0 : it->second);
+        } else {
+            Put32(dst, o.KeepAlpha ? c : c & 0xFFFFFF);
+        }
+    };
+    if (!o.RunLength) {
+        for (int i = 0; i < p.Width * p.Height; ++i)
+            put(out, i);
+        return;
+    }
+    std::vector<std::uint8_t> codes;
+    for (int r = 0; r < p.Height; ++r) {
+        Put32(out, std::uint32_t(codes.size()));
+        const int row = r * p.Width;
+        EncodeRow(
+            codes, p.Width, [&](int i) { return Drawn(p, row + i, o); },
+            [&](std::vector<std::uint8_t>& dst, int i) { put(dst, row + i); });
+    }
+    out.insert(out.end(), codes.begin(), codes.end());
+}
+
+// Magic, flags, palette block, count and offset table; entries are appended by put, which
+// is called once per entry at the entry's position.
+template <class PutEntry>
+std::vector<std::uint8_t> WriteFile(const char* magic, std::uint32_t flags, const Palette& pal,
+                                    std::size_t count, const SprWriteOptions& o, PutEntry&& put) {
+    std::vector<std::uint8_t> out(magic, magic + 8);
+    Put32(out, flags);
+    if (o.Indexed) {
+        const std::size_t entries = o.SmallPalette ? 128 : 256;
+        for (std::size_t i = 0; i < entries; ++i)
+            Put32(out, i < pal.Colours.size() ? pal.Colours[i] : 0);
+    }
+    Put32(out, std::uint32_t(count));
+    const std::size_t table = out.size();
+    out.resize(out.size() + 4 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t field = table + 4 * i;
+        Wr32(out.data() + field, std::uint32_t(out.size() - field));
+        put(out, i);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WriteSpriteFile(const std::vector<SprPicture>& p_Pictures,
+                                          const SprWriteOptions& p_Options) {
+    Palette pal;
+    for (const SprPicture& p : p_Pictures) {
+        CheckPicture(p);
+        if (p_Options.Indexed) AddColours(p, p_Options, pal);
+    }
+    return WriteFile(p_Options.SecondMagic ? "SPRVESK1" : "SPRVESK ", Flags(p_Options, false), pal,
+                     p_Pictures.size(), p_Options, [&](std::vector<std::uint8_t>& out, std::size_t i) {
+                         PutImage(out, p_Pictures[i], p_Options, pal);
+                     });
+}
+
+std::vector<std::uint8_t> WriteAnimationFile(const std::vector<SpwFrame>& p_Frames,
+                                             const SprWriteOptions& p_Options) {
+    Palette pal;
+    for (const SpwFrame& f : p_Frames)
+        for (const SprPicture& p : f) {
+            CheckPicture(p);
+            if (p_Options.Indexed) AddColours(p, p_Options, pal);
+        }
+    return WriteFile("SPWVESK ", Flags(p_Options, true), pal, p_Frames.size(), p_Options,
+                     [&](std::vector<std::uint8_t>& out, std::size_t i) {
+                         const std::size_t frame = out.size();
+                         out.resize(out.size() + FRAME_RECORD);
+                         for (int face = 0; face < FACES; ++face) {
+                             const SprPicture& p = p_Frames[i][std::size_t(face)];
+                             if (p.Width == 0) continue;
+                             Wr32(out.data() + frame + 4 * face, std::uint32_t(out.size() - frame));
+                             PutImage(out, p, p_Options, pal);
+                         }
+                     });
+}
+
+SprPicture ReadTgaPicture(const std::vector<std::uint8_t>& p_Tga) {
+    if (p_Tga.size() < 18) throw std::runtime_error("TGA: truncated header");
+    const std::uint8_t* h = p_Tga.data();
+    const int type = h[2], bpp = h[16], bytes = bpp / 8;
+    if ((type != 2 && type != 10) || (bpp != 24 && bpp != 32) || h[1] != 0)
+        throw std::runtime_error("TGA: only 24- and 32-bit true-colour images are read");
+    SprPicture pic;
+    pic.Width = Rd16(h + 12);
+    pic.Height = Rd16(h + 14);
+    const std::size_t count = std::size_t(pic.Width) * std::size_t(pic.Height);
+    pic.Pixels.resize(count);
+    std::size_t pos = 18 + h[0];
+    const auto pixel = [&]() {
+        if (pos + std::size_t(bytes) > p_Tga.size()) throw std::runtime_error("TGA: truncated pixels");
+        const std::uint8_t* p = p_Tga.data() + pos;
+        pos += std::size_t(bytes);
+        const std::uint32_t a = bytes == 4 ? p[3] : 0xFF;
+        return a << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    };
+    for (std::size_t i = 0; i < count;) {
+        std::size_t run = 1;
+        bool repeat = false;
+        if (type == 10) {
+            if (pos >= p_Tga.size()) throw std::runtime_error("TGA: truncated packet");
+            const std::uint8_t head = p_Tga[pos++];
+            run = (head & 0x7F) + 1u;
+            repeat = head & 0x80;
+        }
+        const std::uint32_t c = repeat ? pixel() : 0;
+        for (std::size_t k = 0; k < run && i < count; ++k, ++i)
+            pic.Pixels[i] = repeat ? c : pixel();
+    }
+    if (!(h[17] & 0x20)) // bottom-up rows
+        for (int r = 0; r < pic.Height / 2; ++r)
+            std::swap_ranges(pic.Pixels.begin() + std::ptrdiff_t(r) * pic.Width,
+                             pic.Pixels.begin() + std::ptrdiff_t(r + 1) * pic.Width,
+                             pic.Pixels.begin() + std::ptrdiff_t(pic.Height - 1 - r) * pic.Width);
+    return pic;
+}
+
+void SaveBytes(const std::string& p_Path, const std::vector<std::uint8_t>& p_Bytes) {
+    std::ofstream f(p_Path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(p_Bytes.data()), std::streamsize(p_Bytes.size()));
+    if (!f) throw std::runtime_error("cannot write " + p_Path);
+}
+
+std::vector<std::uint8_t> LoadBytes(const std::string& p_Path) {
+    std::ifstream f(p_Path, std::ios::binary);
+    if (!f) throw std::runtime_error("cannot read " + p_Path);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+} // namespace tools
