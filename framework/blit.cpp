@@ -110,22 +110,41 @@ struct Converter {
 
 template <unsigned SourceBytes, unsigned DestinationBytes, bool Keyed>
 void ConvertLoop(const Area& p_Area, const Converter& p_Converter, std::uint32_t p_Key) {
-    const Converter converter = p_Converter; // a local copy keeps the masks in registers
+    // Everything the inner loop needs in locals: the byte stores below may alias any memory,
+    // and the compiler must be free to keep masks and shifts in registers and to vectorise.
+    const std::uint32_t width = p_Area.m_Width, height = p_Area.m_Height;
+    const std::int64_t destinationStep = p_Area.m_DestinationStep, sourceStep = p_Area.m_SourceStep;
+    const std::uint32_t redMask = p_Converter.m_Channels[0].m_SourceMask;
+    const std::uint32_t redOut = p_Converter.m_Channels[0].m_DestinationMask;
+    const unsigned redRight = p_Converter.m_Channels[0].m_Right, redLeft = p_Converter.m_Channels[0].m_Left;
+    const std::uint32_t greenMask = p_Converter.m_Channels[1].m_SourceMask;
+    const std::uint32_t greenOut = p_Converter.m_Channels[1].m_DestinationMask;
+    const unsigned greenRight = p_Converter.m_Channels[1].m_Right,
+                   greenLeft = p_Converter.m_Channels[1].m_Left;
+    const std::uint32_t blueMask = p_Converter.m_Channels[2].m_SourceMask;
+    const std::uint32_t blueOut = p_Converter.m_Channels[2].m_DestinationMask;
+    const unsigned blueRight = p_Converter.m_Channels[2].m_Right, blueLeft = p_Converter.m_Channels[2].m_Left;
+    const std::uint32_t alphaMask = p_Converter.m_Channels[3].m_SourceMask;
+    const std::uint32_t alphaOut = p_Converter.m_Channels[3].m_DestinationMask;
+    const unsigned alphaRight = p_Converter.m_Channels[3].m_Right,
+                   alphaLeft = p_Converter.m_Channels[3].m_Left;
+    const std::uint32_t opaque = p_Converter.m_Opaque;
+    const std::uint32_t key = p_Key;
+
     std::uint8_t* destination = p_Area.m_Destination;
     const std::uint8_t* source = p_Area.m_Source;
-    for (std::uint32_t y = 0; y < p_Area.m_Height; ++y) {
-        for (std::uint32_t x = 0; x < p_Area.m_Width; ++x) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
             const std::uint32_t pixel = ReadPixel<SourceBytes>(source + x * SourceBytes);
-            std::uint32_t out;
-            if constexpr (Keyed) {
-                out = pixel == p_Key ? 0 : converter.Apply(pixel);
-            } else {
-                out = converter.Apply(pixel);
-            }
+            std::uint32_t out = (((pixel & redMask) >> redRight << redLeft) & redOut) |
+                                (((pixel & greenMask) >> greenRight << greenLeft) & greenOut) |
+                                (((pixel & blueMask) >> blueRight << blueLeft) & blueOut) |
+                                (((pixel & alphaMask) >> alphaRight << alphaLeft) & alphaOut) | opaque;
+            if constexpr (Keyed) out = pixel == key ? 0 : out;
             WritePixel<DestinationBytes>(destination + x * DestinationBytes, out);
         }
-        destination += p_Area.m_DestinationStep;
-        source += p_Area.m_SourceStep;
+        destination += destinationStep;
+        source += sourceStep;
     }
 }
 
