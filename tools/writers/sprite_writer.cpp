@@ -1,13 +1,15 @@
 // Sprite and animation file writer.
 #include "tools/writers/sprite_writer.h"
 
+#include "framework/bitmap.h"
+#include "framework/tga.h"
 #include "media/sprite/lib/sprite_data.h"
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 namespace tools {
@@ -155,42 +157,29 @@ std::vector<std::uint8_t> WriteAnimationFile(const std::vector<SpwFrame>& p_Fram
 }
 
 SprPicture ReadTgaPicture(const std::vector<std::uint8_t>& p_Tga) {
-    if (p_Tga.size() < 18) throw std::runtime_error("TGA: truncated header");
-    const std::uint8_t* h = p_Tga.data();
-    const int type = h[2], bpp = h[16], bytes = bpp / 8;
-    if ((type != 2 && type != 10) || (bpp != 24 && bpp != 32) || h[1] != 0)
+    std::istringstream in(std::string(p_Tga.begin(), p_Tga.end()));
+    CTgaHeader h;
+    if (!TgaReadHeader(in, h) || (h.m_BitsPerPixel != 24 && h.m_BitsPerPixel != 32) ||
+        (h.m_ImageType != 2 && h.m_ImageType != 10))
         throw std::runtime_error("TGA: only 24- and 32-bit true-colour images are read");
+    CPixelFormat format;
+    TgaGetPixelFormat(h, format);
+    CMemorySurface surface(h.m_Width, h.m_Height, format);
+    surface.Lock(0);
+    const bool complete = TgaReadPixels(in, h, surface);
     SprPicture pic;
-    pic.Width = Rd16(h + 12);
-    pic.Height = Rd16(h + 14);
-    const std::size_t count = std::size_t(pic.Width) * std::size_t(pic.Height);
-    pic.Pixels.resize(count);
-    std::size_t pos = 18 + h[0];
-    const auto pixel = [&]() {
-        if (pos + std::size_t(bytes) > p_Tga.size()) throw std::runtime_error("TGA: truncated pixels");
-        const std::uint8_t* p = p_Tga.data() + pos;
-        pos += std::size_t(bytes);
-        const std::uint32_t a = bytes == 4 ? p[3] : 0xFF;
-        return a << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-    };
-    for (std::size_t i = 0; i < count;) {
-        std::size_t run = 1;
-        bool repeat = false;
-        if (type == 10) {
-            if (pos >= p_Tga.size()) throw std::runtime_error("TGA: truncated packet");
-            const std::uint8_t head = p_Tga[pos++];
-            run = (head & 0x7F) + 1u;
-            repeat = head & 0x80;
+    pic.Width = h.m_Width;
+    pic.Height = h.m_Height;
+    const std::size_t bytes = h.m_BitsPerPixel / 8;
+    for (int y = 0; y < pic.Height; ++y)
+        for (int x = 0; x < pic.Width; ++x) {
+            const std::uint8_t* p =
+                surface.m_Pixels + (std::ptrdiff_t(y) * surface.m_Pitch + x) * std::ptrdiff_t(bytes);
+            const std::uint32_t a = bytes == 4 ? p[3] : 0xFF;
+            pic.Pixels.push_back(a << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
         }
-        const std::uint32_t c = repeat ? pixel() : 0;
-        for (std::size_t k = 0; k < run && i < count; ++k, ++i)
-            pic.Pixels[i] = repeat ? c : pixel();
-    }
-    if (!(h[17] & 0x20)) // bottom-up rows
-        for (int r = 0; r < pic.Height / 2; ++r)
-            std::swap_ranges(pic.Pixels.begin() + std::ptrdiff_t(r) * pic.Width,
-                             pic.Pixels.begin() + std::ptrdiff_t(r + 1) * pic.Width,
-                             pic.Pixels.begin() + std::ptrdiff_t(pic.Height - 1 - r) * pic.Width);
+    surface.Unlock();
+    if (!complete) throw std::runtime_error("TGA: truncated pixels");
     return pic;
 }
 

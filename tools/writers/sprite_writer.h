@@ -35,8 +35,8 @@ std::vector<std::uint8_t> WriteSpriteFile(const std::vector<SprPicture>& p_Pictu
 std::vector<std::uint8_t> WriteAnimationFile(const std::vector<SpwFrame>& p_Frames,
                                              const SprWriteOptions& p_Options = {});
 
-// Reads an uncompressed or run-length TGA of 24 or 32 bits (24-bit pixels are opaque);
-// throws std::runtime_error on anything else.
+// Reads a plain or run-length true-colour TGA of 24 or 32 bits, either row order (24-bit
+// pixels are opaque); throws std::runtime_error on anything else or a truncated file.
 SprPicture ReadTgaPicture(const std::vector<std::uint8_t>& p_Tga);
 
 void SaveBytes(const std::string& p_Path, const std::vector<std::uint8_t>& p_Bytes);

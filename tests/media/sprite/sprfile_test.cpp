@@ -3,6 +3,7 @@
 #include "sprite_fixture.h"
 
 #include "media/sprite/lib/sprite_data.h"
+#include "tools/writers/tga_writer.h"
 
 #include <filesystem>
 #include <random>
@@ -174,6 +175,40 @@ TEST(SprFilePalettes, FullColourGoesTo16BitsAtLoadOn565Only) {
         ASSERT_EQ(Spr_Aff(l.Data(), &t, 0, 0, 0), SPR_OK);
         EXPECT_EQ(c.At(1, 0), ToPixel(0x123456, *f)) << f->Name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SprWriter, PicturesFromTgaFiles) {
+    // 2 x 2, blue-green-red-alpha, top row first in the spec's pixel order.
+    const std::uint8_t px[] = {1, 2, 3, 0xFF, 4, 5, 6, 0, 7, 8, 9, 0x80, 7, 8, 9, 0x80};
+    for (std::uint8_t type : {2, 10}) {
+        for (bool topDown : {false, true}) {
+            TgaImageSpec spec;
+            spec.m_Width = 2;
+            spec.m_Height = 2;
+            spec.m_BitsPerPixel = 32;
+            spec.m_ImageType = type;
+            spec.m_TopDown = topDown;
+            const tools::SprPicture p = tools::ReadTgaPicture(TgaEncode(spec, px));
+            EXPECT_EQ(p.Pixels, (std::vector<std::uint32_t>{0xFF030201, 0x00060504, 0x80090807, 0x80090807}));
+        }
+    }
+    TgaImageSpec grey;
+    grey.m_Width = 1;
+    grey.m_Height = 1;
+    grey.m_BitsPerPixel = 8;
+    const std::uint8_t one = 5;
+    EXPECT_THROW(tools::ReadTgaPicture(TgaEncode(grey, {&one, 1})), std::runtime_error);
+    TgaImageSpec spec;
+    spec.m_Width = 2;
+    spec.m_Height = 2;
+    spec.m_BitsPerPixel = 32;
+    std::vector<std::uint8_t> cut = TgaEncode(spec, px);
+    cut.resize(cut.size() - 3);
+    EXPECT_THROW(tools::ReadTgaPicture(cut), std::runtime_error);
 }
 
 } // namespace
