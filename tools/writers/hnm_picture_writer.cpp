@@ -212,13 +212,13 @@ void HnmFileWriter::AddFrame(const std::vector<HnmChunkData>& p_Chunks) {
 }
 
 std::vector<uint8_t> HnmFileWriter::Bytes() const {
-    std::vector<uint8_t> out(64, 0);
+    std::vector<uint8_t> out(64 + m_Body.size(), 0);
+    std::copy(m_Body.begin(), m_Body.end(), out.begin() + 64);
     out[6] = m_Audio ? 1 : 0;
     Set16(out, 8, static_cast<uint32_t>(m_Width));
     Set16(out, 10, static_cast<uint32_t>(m_Height));
     Set16(out, 16, static_cast<uint32_t>(m_Frames));
     Set16(out, 24, static_cast<uint32_t>(m_Period));
-    out.insert(out.end(), m_Body.begin(), m_Body.end());
     return out;
 }
 
