@@ -1,0 +1,274 @@
+// The configuration file: defaults, reader with its checks, writer with its exact lines.
+#include "game/config.h"
+
+#include "framework/clock.h"
+#include "game/error.h"
+#include "game/file.h"
+#include "game/log.h"
+#include "game/pending.h"
+#include "platform/file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+std::int32_t KelConfig_ScreenWidth = 800;
+std::int32_t KelConfig_ScreenHeight = 600;
+CPixelFormat KelConfig_PixelFormat;
+std::uint8_t KelConfig_FullScreen = 1;
+CString KelConfig_Langue;
+CString KelConfig_LangueDir;
+CString KelConfig_SousTitre;
+CString KelConfig_SousTitreDir;
+CString KelConfig_Version;
+std::int32_t KelConfig_Time[5] = {};
+std::int32_t KelConfig_WarpRes = 512;
+std::int32_t KelConfig_HnmSize[2] = {640, 480};
+std::uint8_t KelConfig_Smooth = 1;
+std::uint8_t KelConfig_Cursor = 1;
+std::int32_t KelConfig_InvertMouseY = 0;
+std::uint8_t KelConfig_SubTitleOn = 1;
+std::uint8_t KelConfig_Humeur = 0;
+std::uint8_t KelConfig_SuperCine = 0;
+std::int32_t KelSound_GlobalVolume = 99;
+std::int32_t KelSound_SfxVolume = 99;
+std::int32_t KelSound_VoicesVolume = 99;
+std::int32_t KelSound_MusicVolume = 50;
+CString KelConfig_RegistryLangue;
+std::int32_t KelConfig_TimeSlot = -1;
+
+namespace {
+
+// The play-time clock of the running slot.
+struct PlayClock {
+    double start = 0.0;
+    double accumulated = 0.0;
+    std::int32_t added = 0; // whole seconds already added to the slot's Time value
+};
+PlayClock Clock;
+
+std::int32_t PlayClockSeconds() {
+    return static_cast<std::int32_t>(std::trunc(CWin32Clock::Now() - Clock.start + Clock.accumulated));
+}
+
+// Fatal error 8; it returns only while another report is being handled (the key then keeps
+// its value).
+void BadValue() {
+    KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+}
+
+void DeriveHnmSize() {
+    if (KelConfig_WarpRes == 1024) {
+        KelConfig_HnmSize[0] = 800;
+        KelConfig_HnmSize[1] = 600;
+    } else {
+        KelConfig_HnmSize[0] = 640;
+        KelConfig_HnmSize[1] = 480;
+        if (KelConfig_WarpRes != 512) BadValue();
+    }
+}
+
+template <class T> void ReadBool(CString& p_Line, T& p_Value) {
+    CString word;
+    p_Line >> word;
+    if (word == "false")
+        p_Value = 0;
+    else if (word == "true")
+        p_Value = 1;
+    else
+        BadValue();
+}
+
+std::int32_t ReadVolume(CString& p_Line) {
+    int value = 0;
+    p_Line >> value;
+    return value < 0 ? 0 : value > 99 ? 99 : value;
+}
+
+void ReadPixelFormat(CString& p_Line) {
+    static const struct {
+        const char* word;
+        PixelFormatId id;
+    } formats[] = {{"x8r8g8b8", PixelFormatId(150)}, {"r8g8b8", PixelFormatId(148)},
+                   {"r5g6b5", PixelFormatId(138)},   {"r5g5b5", PixelFormatId(136)},
+                   {"32bits", PixelFormatId(150)},   {"16bits", PixelFormatId(138)}};
+    CString word;
+    p_Line >> word;
+    for (const auto& format : formats) {
+        if (word == format.word) {
+            KelConfig_PixelFormat = CPixelFormat();
+            KelConfig_PixelFormat.SetById(format.id);
+            return;
+        }
+    }
+    BadValue();
+}
+
+void ApplyLine(CString& p_Line) {
+    CString key;
+    p_Line >> key;
+    if (key == "Time") {
+        for (std::int32_t& value : KelConfig_Time) {
+            int number = 0;
+            p_Line >> number;
+            value = number;
+        }
+        return;
+    }
+    p_Line.SkipToken(); // the "="
+    if (key == "Resolution") {
+        int width = 0;
+        int height = 0;
+        p_Line >> width >> height;
+        if (!((width == 640 && height == 480) || (width == 800 && height == 600) ||
+              (width == 1024 && height == 768))) {
+            BadValue();
+            return;
+        }
+        KelConfig_ScreenWidth = width;
+        KelConfig_ScreenHeight = height;
+    } else if (key == "PixelFormat") {
+        ReadPixelFormat(p_Line);
+    } else if (key == "FullScreen") {
+        ReadBool(p_Line, KelConfig_FullScreen);
+    } else if (key == "Langue") {
+        p_Line >> KelConfig_Langue;
+        KelConfig_LangueDir = KelConfig_Langue + "\\";
+    } else if (key == "SousTitre") {
+        p_Line >> KelConfig_SousTitre;
+        KelConfig_SousTitreDir = KelConfig_SousTitre + "\\";
+    } else if (key == "Version") {
+        p_Line >> KelConfig_Version;
+    } else if (key == "Install") {
+        CString dropped;
+        p_Line >> dropped;
+    } else if (key == "WarpRes") {
+        int value = 0;
+        p_Line >> value;
+        KelConfig_WarpRes = value;
+        DeriveHnmSize();
+    } else if (key == "Smooth") {
+        ReadBool(p_Line, KelConfig_Smooth);
+    } else if (key == "Cursor") {
+        ReadBool(p_Line, KelConfig_Cursor);
+    } else if (key == "InvertMouseY") {
+        ReadBool(p_Line, KelConfig_InvertMouseY);
+    } else if (key == "SubTitleOn") {
+        ReadBool(p_Line, KelConfig_SubTitleOn);
+    } else if (key == "GlobalVolume") {
+        KelSound_GlobalVolume = ReadVolume(p_Line);
+    } else if (key == "SFXVolume") {
+        KelSound_SfxVolume = ReadVolume(p_Line);
+    } else if (key == "VoicesVolume") {
+        KelSound_VoicesVolume = ReadVolume(p_Line);
+    } else if (key == "MusicVolume") {
+        KelSound_MusicVolume = ReadVolume(p_Line);
+    } else if (key == "LogFile") {
+        ReadBool(p_Line, KelDebug_LogOn);
+    } else if (key == "Humeur") {
+        ReadBool(p_Line, KelConfig_Humeur);
+    } else if (key == "SuperCine") {
+        ReadBool(p_Line, KelConfig_SuperCine);
+    }
+}
+
+} // namespace
+
+void KelConfig_SetDefaults() {
+    KelConfig_ScreenWidth = 800;
+    KelConfig_ScreenHeight = 600;
+    KelConfig_PixelFormat = CPixelFormat();
+    KelConfig_PixelFormat.SetById(PixelFormatId(138));
+    KelConfig_FullScreen = 1;
+    KelDebug_LogOn = 0;
+    KelConfig_Humeur = 0;
+    KelConfig_SuperCine = 0;
+    KelConfig_WarpRes = 512;
+    KelConfig_Smooth = 1;
+    KelDisplay_SetSmooth(true);
+    KelConfig_InvertMouseY = 0;
+    for (std::int32_t& value : KelConfig_Time)
+        value = 0;
+    KelConfig_Cursor = 1;
+    KelConfig_SubTitleOn = 1;
+    KelSound_GlobalVolume = 99;
+    KelSound_SfxVolume = 99;
+    KelSound_VoicesVolume = 99;
+    KelSound_MusicVolume = 50;
+}
+
+void KelConfig_MainRead() {
+    KelConfig_SetDefaults();
+    DeriveHnmSize();
+    // The game writes "Kelmora3.cfg"; the name it was once read under stays a fallback, so
+    // that what the player changed is found again at the next start.
+    CString text;
+    const bool loaded = KelFile_Exists(KelFile_GetRootPath("Kelmora3.cfg"))
+                            ? KelFile_LoadTextFile(KelFile_GetRootPath("Kelmora3.cfg"), text)
+                            : KelFile_LoadTextFile(KelFile_GetRootPath("Kelmora4.cfg"), text);
+    if (!loaded) return;
+    while (!text.EndOfText()) {
+        CString line = text.ReadLine();
+        if (line.IsEmpty() || std::strncmp(line.c_str(), "//", 2) == 0) continue;
+        ApplyLine(line);
+    }
+}
+
+void KelConfig_RestartPlayClock() {
+    Clock.accumulated = 0.0;
+    Clock.start = CWin32Clock::Now();
+    Clock.added = PlayClockSeconds();
+}
+
+void KelConfig_MainWrite() {
+    // Text mode of the original: each line feed is stored as CR LF.
+    std::string out;
+    auto line = [&out](const char* p_Format, auto... p_Args) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, p_Format, p_Args...);
+        for (const char* c = buffer; *c; ++c) {
+            if (*c == '\n') out += '\r';
+            out += *c;
+        }
+    };
+    const std::int32_t width = KelDisplay_GetScreenWidth();
+    const std::int32_t height = KelDisplay_GetScreenHeight();
+    CPixelFormat format;
+    KelDisplay_GetPixelFormat(format);
+    if (width != 800 || height != 600) line("Resolution\t\t= %d %d\n", width, height);
+    if (format.m_BitsPerPixel > 16) line("PixelFormat\t\t= 32bits\n");
+    if (!KelConfig_FullScreen) line("FullScreen\t\t= false\n");
+    if (KelConfig_Langue != KelConfig_RegistryLangue) line("Langue\t\t= %s\n", KelConfig_Langue.c_str());
+    if (KelConfig_SousTitre != KelConfig_RegistryLangue)
+        line("SousTitre\t\t= %s\n", KelConfig_SousTitre.c_str());
+    if (!KelConfig_SubTitleOn) line("SubTitleOn\t\t= false\n");
+    line("WarpRes\t\t= %d\n", KelConfig_WarpRes);
+    if (!KelDisplay_IsSmooth()) line("Smooth\t\t= false\n");
+    if (!KelConfig_Cursor) line("Cursor\t\t= false\n");
+    if (KelConfig_InvertMouseY == 1) line("InvertMouseY\t= true\n");
+    if (KelSound_GlobalVolume != 99) line("GlobalVolume\t= %d\n", KelSound_GlobalVolume);
+    if (KelSound_SfxVolume != 99) line("SFXVolume\t\t= %d\n", KelSound_SfxVolume);
+    if (KelSound_VoicesVolume != 99) line("VoicesVolume\t= %d\n", KelSound_VoicesVolume);
+    if (KelSound_MusicVolume != 50) line("MusicVolume\t\t= %d\n", KelSound_MusicVolume);
+    if (KelConfig_Humeur == 1) line("Humeur\t = true\n");
+    if (KelConfig_SuperCine == 1) line("SuperCine\t = true\n");
+    if (KelDebug_LogOn) line("LogFile\t\t= true\n");
+    if (KelConfig_TimeSlot >= 0 && KelConfig_TimeSlot < 5)
+        KelConfig_Time[KelConfig_TimeSlot] += PlayClockSeconds() - Clock.added;
+    KelConfig_RestartPlayClock();
+    line("Time\t\t%d %d %d %d %d\n", KelConfig_Time[0], KelConfig_Time[1], KelConfig_Time[2],
+         KelConfig_Time[3], KelConfig_Time[4]);
+
+    // Relative to the working directory, not through the data tree.
+    std::unique_ptr<std::fstream> file =
+        platform::OpenFile("datas\\Kelmora3.cfg", std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file) {
+        KelError_Log("KelConfig_MainWrite : Impossible d'écrire dans le fichier .cfg");
+        KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+        return;
+    }
+    file->write(out.data(), static_cast<std::streamsize>(out.size()));
+}

@@ -1,0 +1,46 @@
+// The game's settings: defaults, the configuration file's reader and writer, the play times.
+#pragma once
+
+#include "framework/cstring.h"
+#include "framework/pixelformat.h"
+
+#include <cstdint>
+
+extern std::int32_t KelConfig_ScreenWidth;
+extern std::int32_t KelConfig_ScreenHeight;
+extern CPixelFormat KelConfig_PixelFormat;
+extern std::uint8_t KelConfig_FullScreen;
+extern CString KelConfig_Langue;
+extern CString KelConfig_LangueDir; // KelConfig_Langue + "\"
+extern CString KelConfig_SousTitre;
+extern CString KelConfig_SousTitreDir; // KelConfig_SousTitre + "\"
+extern CString KelConfig_Version;
+extern std::int32_t KelConfig_Time[5]; // play time of each game slot, in seconds
+extern std::int32_t KelConfig_WarpRes;
+extern std::int32_t KelConfig_HnmSize[2]; // width and height, from WarpRes
+extern std::uint8_t KelConfig_Smooth;
+extern std::uint8_t KelConfig_Cursor;
+extern std::int32_t KelConfig_InvertMouseY;
+extern std::uint8_t KelConfig_SubTitleOn;
+extern std::uint8_t KelConfig_Humeur;
+extern std::uint8_t KelConfig_SuperCine;
+extern std::int32_t KelSound_GlobalVolume; // 0..99
+extern std::int32_t KelSound_SfxVolume;
+extern std::int32_t KelSound_VoicesVolume;
+extern std::int32_t KelSound_MusicVolume;
+
+// The language read from the registry at start-up, and the game slot whose play time runs
+// (-1 for none).
+extern CString KelConfig_RegistryLangue;
+extern std::int32_t KelConfig_TimeSlot;
+
+// Defaults, then the file "Kelmora3.cfg" of the data tree when it exists, else "Kelmora4.cfg".
+// A bad value of a checked key is fatal error 8.
+void KelConfig_MainRead();
+void KelConfig_SetDefaults();
+// Writes "datas\Kelmora3.cfg": the values that differ from their defaults, then the play times
+// (adding the running slot's time). A file that cannot be written is fatal error 8.
+void KelConfig_MainWrite();
+
+// Restarts the play-time clock of the running slot (the menus, when a game starts).
+void KelConfig_RestartPlayClock();

@@ -1,0 +1,27 @@
+// The game's three error levels and the numbered error texts of Errors.txt.
+#pragma once
+
+#include "framework/cstring.h"
+
+// Logs "<<< erreur : %s >>>"; the game goes on.
+void KelError_Log(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
+// The error that ends the game: framed log lines, "ERREUR: " and the message to DebugOut, the
+// quit path. Ignored while another Quit or Fatal report is being handled.
+void KelError_Quit(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
+// The fatal error: framed log lines, the message box "Kelmora3 - Error" until it is answered
+// OK, the quit path. Ignored while another Quit or Fatal report is being handled.
+void KelError_Fatal(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
+
+// The text of a numbered error from Errors.txt of the subtitle language; "Unknown Error" when
+// the file is missing or empty or holds no such code. A line that is neither empty, a "//"
+// comment nor a "#NEW" record throws std::runtime_error.
+CString KelError_GetErrorText(int p_Code);
+
+// The quit path of Quit and Fatal: KelMain_Quit unless a test installs its own (which may
+// throw to get back to the test). Null restores KelMain_Quit.
+using KelError_QuitFunction = void (*)();
+void KelError_SetQuitFunction(KelError_QuitFunction p_Function);
+// A Quit or Fatal report is being handled (it stays so during the shut-down).
+bool KelError_IsBusy();
+// Clears the busy guard (tests).
+void KelError_Reset();

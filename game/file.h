@@ -1,0 +1,87 @@
+// Data files: the path builders of every kind of file, the two places a file is looked for
+// (the hard-disk data root, then the found disc), the open-file table, and the CD-ROM drives.
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <cstdint>
+
+// An open data file, owned by the file service; callers hold its address (null: no file).
+struct KelFileStream;
+using KelFileHandle = KelFileStream*;
+
+// The hard-disk data root "Datas\", relative to the working directory.
+extern const CString KelFile_DataRoot;
+// The root "x:\" of the disc the disc-change prompt found last; empty until then. The second
+// place of a file is KelFile_DiscRoot + "datas\" + its relative path.
+extern CString KelFile_DiscRoot;
+
+// Path builders: relative paths in the data tree (the two menu-sprite builders excepted, which
+// begin with "Datas\"). The world-dependent ones log an error and give "" for a world outside
+// 1..5 (KelFile_GetHnmPath accepts world 0).
+CString KelFile_GetWamPath(const CString& p_Name);
+CString KelFile_GetFontPath(const CString& p_Name);
+CString KelFile_GetWarpPath(const CString& p_Name);
+CString KelFile_GetSfxPath(const CString& p_Name);
+CString KelFile_GetMusicPath(const CString& p_Name);
+CString KelFile_GetVoicePath(const CString& p_Name);
+CString KelFile_GetSpwPath(const CString& p_Name);
+CString KelFile_GetHnmPath(const CString& p_Name);
+CString KelFile_GetLocHnmPath(const CString& p_Name);
+CString KelFile_GetHnmRootPath(const CString& p_Name);
+CString KelFile_GetHnmDialPath(const CString& p_Name);
+CString KelFile_GetMenuDescPath(const CString& p_Name);
+CString KelFile_GetHnmTrajPath(const CString& p_Name);
+CString KelFile_GetMeshPath(const CString& p_Name);
+CString KelFile_GetMapPath(const CString& p_Name);
+CString KelFile_GetSprPath(const CString& p_Name);
+CString KelFile_GetSpfPath(const CString& p_Name);
+CString KelFile_GetScenarPath(const CString& p_Name);
+CString KelFile_GetMenuSprPath(const CString& p_Name);
+CString KelFile_GetMenuSprPath2(const CString& p_Name, const CString& p_Width);
+CString KelFile_GetSavePath(const CString& p_Name);
+CString KelFile_GetTextPath(const CString& p_Name);
+CString KelFile_GetRootPath(const CString& p_Name);
+
+// Open modes: 1 read, 2 write (created or truncated), 10 append; always binary.
+// Null when the file opens in neither place; nothing is logged.
+KelFileHandle KelFile_Open(const CString& p_Name, std::int32_t p_Mode);
+// The full path under which the file opens with that mode, "" when it opens nowhere.
+CString KelFile_FindPath(const CString& p_Name, std::int32_t p_Mode);
+// A null handle or buffer, or a size not above 0, is fatal error 6. Short reads are not told.
+void KelFile_Read(KelFileHandle p_File, void* p_Buffer, std::int32_t p_Size);
+// A null handle or buffer (or a negative size) is fatal error 7; a size of 0 writes nothing.
+void KelFile_Write(KelFileHandle p_File, const void* p_Buffer, std::int32_t p_Size);
+// Closes the file and nulls the caller's variable; a null handle does nothing.
+void KelFile_Close(KelFileHandle* p_File);
+// The size in bytes; the position stays.
+std::int32_t KelFile_GetSize(KelFileHandle p_File);
+// Origin 0 start, 1 current, 2 end. Returns the new read position (-1 when the seek failed).
+std::int32_t KelFile_Seek(KelFileHandle p_File, std::int32_t p_Offset, std::int32_t p_Origin);
+// Whole-file operations; false when the file does not open.
+bool KelFile_LoadFile(const CString& p_Name, void* p_Buffer, std::int32_t p_Size);
+bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t p_Size);
+// The whole file as text (up to a zero byte); true when it opened and was not empty.
+bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text);
+// The size of a data file, 0 when it opens nowhere.
+std::int32_t KelFile_GetSizeByName(const CString& p_Name);
+bool KelFile_Exists(const CString& p_Name);
+// A file opens for reading at exactly that path (no data root, no fallback).
+bool KelFile_ExistsAbsolute(const CString& p_Path);
+// The full path recorded for an open handle, "" for null or an unknown handle.
+CString KelFile_GetOpenFileName(KelFileHandle p_File);
+// The full path under which the data file opens for reading, "" when it opens nowhere.
+CString KelFile_GetFullPath(const CString& p_Name);
+// Deletes a data file in the first place that holds it; false when none does.
+bool KelFile_Delete(const CString& p_Name);
+// The quit report of the files left open.
+void KelFile_MainClose();
+
+// CD-ROM drives: up to 10 roots "x:\", filled once at start-up (further drives are ignored).
+constexpr int KelCdPath_MaxDrives = 10;
+extern CString KelCdPath_Drives[KelCdPath_MaxDrives];
+extern std::int32_t KelCdPath_DriveCount;
+void KelCdPath_FindCdDrives();
+// The root of the first listed drive that holds the file (a path from the disc root), or "".
+CString KelCdPath_FindFileOnCd(const CString& p_Path);
+CString KelCdPath_GetDataRoot();

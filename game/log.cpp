@@ -1,0 +1,152 @@
+// The game's log file and its archiving.
+#include "game/log.h"
+
+#include "framework/debugstream.h"
+#include "game/file.h"
+#include "game/memory.h"
+#include "game/pending.h"
+#include "platform/local_time.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+std::uint8_t KelDebug_LogOn = 0;
+std::int32_t KelDebug_InfoOn = 0;
+std::int32_t KelDebug_SpwOutlineOn = 0;
+
+namespace {
+
+constexpr std::size_t LogBufferSize = 51200;
+
+// Lives from KelDebug_OpenLog to the end of the process.
+struct LogState {
+    char path[256] = {};
+    bool errorRaised = false;
+};
+LogState Log;
+
+void WriteLine(const char* p_Text) {
+    if (Log.path[0]) {
+        KelFileHandle file = KelFile_Open(Log.path, 10);
+        if (file) {
+            KelFile_Write(file, p_Text, std::strlen(p_Text));
+            KelFile_Write(file, "\r\n", 2);
+            KelFile_Close(&file);
+        }
+    }
+    DebugOut << p_Text << '\n';
+    DebugOut.flush();
+}
+
+// Two decimal digits of a date or time field.
+unsigned Two(int p_Value) {
+    return static_cast<unsigned>(p_Value) % 100u;
+}
+
+} // namespace
+
+void KelDebug_Log(const char* p_Format, ...) {
+    if (!KelDebug_LogOn) return;
+    static char buffer[LogBufferSize];
+    va_list args;
+    va_start(args, p_Format);
+    std::vsnprintf(buffer, sizeof buffer, p_Format, args);
+    va_end(args);
+    WriteLine(buffer);
+}
+
+void KelDebug_GetDateTimeStamp(char (&p_Stamp)[12]) {
+    const platform::LocalTime now = platform::CurrentLocalTime();
+    std::snprintf(p_Stamp, sizeof p_Stamp, "%02u%02u_%02u%02u%02u", Two(now.month), Two(now.day),
+                  Two(now.hour), Two(now.minute), Two(now.second));
+}
+
+void KelDebug_BuildLogName(char (&p_Path)[256], const char* p_Name, const char* p_Extension) {
+    if (!KelDebug_LogOn) return;
+    char stamp[12];
+    KelDebug_GetDateTimeStamp(stamp);
+    const CString name = KelFile_GetRootPath(CString("KeLog_") + p_Name + stamp + p_Extension);
+    name.CopyTo(p_Path);
+}
+
+void KelDebug_OpenLog() {
+    if (!KelDebug_LogOn) return;
+    KelDebug_InfoOn = 0;
+    KelDebug_SpwOutlineOn = 0;
+    KelDebug_BuildLogName(Log.path, "Crash", ".log");
+    KelFileHandle file = KelFile_Open(Log.path, 2);
+    KelFile_Close(&file);
+    const platform::LocalTime now = platform::CurrentLocalTime();
+    char date[16];
+    char time[16];
+    std::snprintf(date, sizeof date, "%02u/%02u/%02u", Two(now.month), Two(now.day), Two(now.year));
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", Two(now.hour), Two(now.minute), Two(now.second));
+    KelDebug_Log("****** Kelmora3.Log - %s - %s ****************", date, time);
+    KelDebug_Log("%s", "");
+    KelMemory_Count = 0;
+}
+
+void KelDebug_CloseLog() {
+    if (!KelDebug_LogOn) return;
+    char stamp[12];
+    KelDebug_GetDateTimeStamp(stamp);
+    KelDebug_Log("Quit at: %s", stamp);
+    if (Log.errorRaised) {
+        char archive[256];
+        KelDebug_BuildLogName(archive, "ERR", ".log");
+        KelDebug_CopyLog(archive);
+    }
+    KelDebug_CopyLog(KelFile_GetRootPath("kelmora3.log"));
+    KelFile_Delete(Log.path);
+}
+
+void KelDebug_SetErrorFlag() {
+    if (KelDebug_LogOn) Log.errorRaised = true;
+}
+
+bool KelDebug_IsErrorRaised() {
+    return Log.errorRaised;
+}
+
+const char* KelDebug_GetLogPath() {
+    return Log.path;
+}
+
+void KelDebug_CopyLog(const CString& p_Destination) {
+    if (!KelDebug_LogOn) return;
+    const std::int32_t size = KelFile_GetSizeByName(Log.path);
+    void* buffer = KelMemory_Alloc(static_cast<std::size_t>(size), "CopyLog");
+    if (!buffer) return;
+    if (size > 0) KelFile_LoadFile(Log.path, buffer, size);
+    KelFile_SaveFile(p_Destination, buffer, size);
+    KelMemory_Free(buffer, "CopyLog");
+}
+
+void KelDebug_LogVariables(const char* p_Label) {
+    if (!KelDebug_LogOn) return;
+    std::int32_t count = 0;
+    DefName_GetSectionInfo(DefName_SectionVariables, nullptr, nullptr, &count);
+    if (count == 0) {
+        KelDebug_Log("KelDebug_LogVariables<%s> : nb variables=0", p_Label);
+        return;
+    }
+    KelDebug_Log("---- Variables ----<%s>", p_Label);
+    const std::int32_t limit = count < 300 ? count : 300;
+    for (std::int32_t id = 0; id < limit; ++id) {
+        if (Interp_Variables[id] != 0) {
+            char name[32];
+            DefName_GetNameFromId(name, DefName_SectionVariables, id);
+            KelDebug_Log("%s=%d", name, Interp_Variables[id]);
+        }
+    }
+    KelDebug_Log("---- Flags ----");
+    for (std::int32_t flag = 0; flag < 2048; ++flag)
+        if (Interp_Flags[flag] != 0) KelDebug_Log("flag%d=%d", flag, Interp_Flags[flag]);
+}
+
+void KelDebug_Reset() {
+    Log = LogState();
+    KelDebug_InfoOn = 0;
+    KelDebug_SpwOutlineOn = 0;
+}

@@ -1,0 +1,80 @@
+// Modules of the game kernel that are not built yet: each function logs once that it is not
+// built and gives a neutral answer, so that the modules calling it link and run.
+#include "game/pending.h"
+
+#include "framework/app.h"
+#include "game/config.h"
+#include "game/log.h"
+
+namespace {
+
+struct PendingState {
+    bool smooth = true;
+};
+PendingState Pending;
+
+// Logs "<function>: not built yet" the first time each call site runs.
+#define PENDING_ONCE(name)                                                                                   \
+    do {                                                                                                     \
+        static bool reported = false;                                                                        \
+        if (!reported) {                                                                                     \
+            reported = true;                                                                                 \
+            KelDebug_Log("%s: not built yet", name);                                                         \
+        }                                                                                                    \
+    } while (0)
+
+} // namespace
+
+std::int32_t Interp_CurrentWorld = 0;
+std::int32_t Interp_Variables[300] = {};
+std::int32_t Interp_Flags[2048] = {};
+
+void KelMain_Quit() {
+    PENDING_ONCE("KelMain_Quit");
+    AppExit(0);
+}
+
+// Until the display exists, it answers with what the configuration asks of it.
+void KelDisplay_SetSmooth(bool p_Smooth) {
+    PENDING_ONCE("KelDisplay_SetSmooth");
+    Pending.smooth = p_Smooth;
+}
+
+bool KelDisplay_IsSmooth() {
+    PENDING_ONCE("KelDisplay_IsSmooth");
+    return Pending.smooth;
+}
+
+std::int32_t KelDisplay_GetScreenWidth() {
+    PENDING_ONCE("KelDisplay_GetScreenWidth");
+    return KelConfig_ScreenWidth;
+}
+
+std::int32_t KelDisplay_GetScreenHeight() {
+    PENDING_ONCE("KelDisplay_GetScreenHeight");
+    return KelConfig_ScreenHeight;
+}
+
+std::int32_t KelDisplay_GetWindowWidth() {
+    PENDING_ONCE("KelDisplay_GetWindowWidth");
+    return KelConfig_ScreenWidth;
+}
+
+void KelDisplay_GetPixelFormat(CPixelFormat& p_Format) {
+    PENDING_ONCE("KelDisplay_GetPixelFormat");
+    p_Format = KelConfig_PixelFormat;
+}
+
+void DefName_GetSectionInfo(std::int32_t, const char** p_First, const char** p_End,
+                            std::int32_t* p_LineCount) {
+    PENDING_ONCE("DefName_GetSectionInfo");
+    if (p_First) *p_First = nullptr;
+    if (p_End) *p_End = nullptr;
+    if (p_LineCount) *p_LineCount = 0;
+}
+
+char* DefName_GetNameFromId(char* p_Name, std::int32_t, std::int32_t) {
+    PENDING_ONCE("DefName_GetNameFromId");
+    p_Name[0] = 0;
+    return p_Name;
+}

@@ -1,0 +1,213 @@
+// Game paths on the host: case-insensitive components, drive letters mapped to disc folders.
+#include "platform/file.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace platform {
+namespace {
+
+struct DiscState {
+    std::mutex lock;
+    std::optional<std::vector<std::string>> folders; // set by a test
+    bool withMounts = true;
+};
+
+DiscState& Discs() {
+    static DiscState state;
+    return state;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The entry of directory dir whose name equals name without regard to case; the exact name
+// when it exists, else the first match in byte order, else nothing.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& name) {
+    const std::string prefix = dir.empty() ? "" : (dir.back() == '/' ? dir : dir + "/");
+    if (Exists(prefix + name)) return name;
+    DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
+    if (!handle) return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* entry = readdir(handle)) {
+        std::string candidate = entry->d_name;
+        if (EqualNoCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+    }
+    closedir(handle);
+    return best;
+}
+
+// Octal escapes of /proc/mounts ("\040" for a blank).
+std::string UnescapeMount(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 3).c_str(), nullptr, 8));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> DiscMounts() {
+    std::vector<std::string> mounts;
+    std::ifstream file("/proc/mounts");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string device, point, type;
+        if (fields >> device >> point >> type && (type == "iso9660" || type == "udf"))
+            mounts.push_back(UnescapeMount(point));
+    }
+    return mounts;
+}
+
+std::vector<std::string> SettingFolders() {
+    std::vector<std::string> folders;
+    const char* setting = std::getenv("KELMORA_DISCS");
+    if (!setting) return folders;
+    std::string text = setting;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(':', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) folders.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
+
+// The drive letter of a root or path "x:" ..., or 0.
+char DriveLetter(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+    return 0;
+}
+
+// The host folder of a drive letter, or nothing for a letter that names no drive.
+std::optional<std::string> DriveFolder(char letter) {
+    if (letter == 'c') return std::string("/");
+    if (letter < 'd' || letter > 'z') return std::nullopt;
+    std::vector<std::string> discs = DiscFolders();
+    std::size_t index = static_cast<std::size_t>(letter - 'd');
+    if (index >= discs.size()) return std::nullopt;
+    return discs[index];
+}
+
+} // namespace
+
+std::string ResolvePath(const std::string& gamePath) {
+    std::string path = gamePath;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::string resolved;
+    std::size_t pos = 0;
+    if (char letter = DriveLetter(path)) {
+        std::optional<std::string> folder = DriveFolder(letter);
+        // A letter without a drive: a path under a name that cannot exist, so nothing opens.
+        resolved = folder ? *folder : std::string("/nonexistent-drive-") + letter + ":";
+        pos = 2;
+        while (pos < path.size() && path[pos] == '/')
+            ++pos;
+    } else if (!path.empty() && path[0] == '/') {
+        resolved = "/";
+        pos = 1;
+    }
+    bool matching = true;
+    while (pos <= path.size()) {
+        std::size_t end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty()) {
+            if (end == path.size()) break;
+            continue;
+        }
+        if (matching && component != "." && component != "..") {
+            if (!resolved.empty() && !IsDirectory(resolved))
+                matching = false;
+            else if (std::optional<std::string> found = FindEntry(resolved, component))
+                component = *found;
+            else
+                matching = false;
+        }
+        if (!resolved.empty() && resolved.back() != '/') resolved += '/';
+        resolved += component;
+    }
+    return resolved;
+}
+
+DriveType GetDriveType(const std::string& root) {
+    char letter = DriveLetter(root);
+    if (!letter || root.size() > 3 || (root.size() == 3 && root[2] != '\\' && root[2] != '/'))
+        return DriveType::NoRootDir;
+    if (letter == 'c') return DriveType::Fixed;
+    return DriveFolder(letter) ? DriveType::CdRom : DriveType::NoRootDir;
+}
+
+std::vector<std::string> DiscFolders() {
+    DiscState& state = Discs();
+    std::vector<std::string> folders;
+    bool withMounts;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        folders = state.folders ? *state.folders : SettingFolders();
+        withMounts = state.withMounts;
+    }
+    if (withMounts)
+        for (const std::string& mount : DiscMounts())
+            folders.push_back(mount);
+    return folders;
+}
+
+void SetDiscFolders(const std::vector<std::string>& folders, bool withMounts) {
+    DiscState& state = Discs();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.folders = folders;
+    state.withMounts = withMounts;
+}
+
+void ResetDiscFolders() {
+    DiscState& state = Discs();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.folders.reset();
+    state.withMounts = true;
+}
+
+std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::openmode mode) {
+    const std::string path = ResolvePath(gamePath);
+    if (path.empty() || IsDirectory(path)) return nullptr;
+    auto stream = std::make_unique<std::fstream>(path, mode);
+    if (!stream->is_open()) return nullptr;
+    return stream;
+}
+
+bool DeleteFile(const std::string& gamePath) {
+    return std::remove(ResolvePath(gamePath).c_str()) == 0;
+}
+
+} // namespace platform

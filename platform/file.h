@@ -1,0 +1,49 @@
+// Game paths on the host file system: backslash-separated, drive-lettered, matched without
+// regard to case as on the original file system; disc drives are folders named in a setting.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The host path of a game path ("Datas\warp\X.tga", "e:\datas\x"). Backslashes become slashes
+// and every component that exists is matched without regard to case (an exact match wins);
+// a component that does not exist, and everything after it, is kept as written, so that a
+// file about to be created gets the name the game gave it. A drive root "x:\" becomes the
+// folder of that drive; a letter that names no drive gives a path that never opens.
+std::string ResolvePath(const std::string& gamePath);
+
+// The system's drive kinds, with their system values.
+enum class DriveType {
+    Unknown = 0,
+    NoRootDir = 1,
+    Removable = 2,
+    Fixed = 3,
+    Remote = 4,
+    CdRom = 5,
+    RamDisk = 6
+};
+
+// The kind of a drive root "x:\" (either case, slash or backslash). "c:\" is the fixed drive
+// (the file system root); the disc folders are CD-ROM drives from "d:\" on, in their order.
+DriveType GetDriveType(const std::string& root);
+
+// The disc folders: those of the setting KELMORA_DISCS (folders separated by ':'), then the
+// iso9660 and udf mounts of /proc/mounts.
+std::vector<std::string> DiscFolders();
+
+// Replaces the disc folders (tests): the given folders, and the mounts when withMounts is set.
+void SetDiscFolders(const std::vector<std::string>& folders, bool withMounts);
+// Returns to the setting and the mounts.
+void ResetDiscFolders();
+
+// Opens the file at a game path as a stream; null when it does not open or is a directory.
+std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::openmode mode);
+
+// Deletes a file at a game path; false when there was none to delete.
+bool DeleteFile(const std::string& gamePath);
+
+} // namespace platform

@@ -1,0 +1,89 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kelmora-path-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override {
+        platform::ResetDiscFolders();
+        fs::remove_all(root);
+    }
+    void Touch(const std::string& path) {
+        fs::create_directories(fs::path(root + "/" + path).parent_path());
+        std::ofstream(root + "/" + path) << path;
+    }
+    std::string root;
+};
+
+TEST_F(PathTest, ComponentsAreMatchedWithoutCase) {
+    Touch("Datas/Warp/Warp512/Hoggar/Face1.TGA");
+    Touch("Datas/save/x.sav");
+    const std::pair<std::string, std::string> cases[] = {
+        {"\\Datas\\warp\\WARP512\\hoggar\\face1.tga", "/Datas/Warp/Warp512/Hoggar/Face1.TGA"},
+        {"/datas/SAVE/X.SAV", "/Datas/save/x.sav"},
+        // What does not exist keeps the caller's spelling, from the first missing component on.
+        {"\\DATAS\\save\\New.sav", "/Datas/save/New.sav"},
+        {"\\datas\\Missing\\Warp\\a", "/Datas/Missing/Warp/a"},
+        {"\\datas\\\\save\\x.sav", "/Datas/save/x.sav"},
+    };
+    for (const auto& [game, host] : cases)
+        EXPECT_EQ(platform::ResolvePath(root + game), root + host) << game;
+}
+
+TEST_F(PathTest, AnExactNameWinsOverAnotherCase) {
+    Touch("d/File.txt");
+    Touch("d/file.txt");
+    Touch("d/FILE.TXT");
+    EXPECT_EQ(platform::ResolvePath(root + "/d/file.txt"), root + "/d/file.txt");
+    EXPECT_EQ(platform::ResolvePath(root + "/d/fIle.txt"), root + "/d/FILE.TXT") << "first in byte order";
+}
+
+TEST_F(PathTest, DiscFoldersAreCdRomDrivesFromD) {
+    Touch("one/Datas/a.txt");
+    Touch("two/marker");
+    platform::SetDiscFolders({root + "/one", root + "/two"}, false);
+    EXPECT_EQ(platform::GetDriveType("c:\\"), platform::DriveType::Fixed);
+    EXPECT_EQ(platform::GetDriveType("D:\\"), platform::DriveType::CdRom);
+    EXPECT_EQ(platform::GetDriveType("e:/"), platform::DriveType::CdRom);
+    EXPECT_EQ(platform::GetDriveType("f:\\"), platform::DriveType::NoRootDir);
+    EXPECT_EQ(platform::GetDriveType("a:\\"), platform::DriveType::NoRootDir);
+    EXPECT_EQ(platform::ResolvePath("d:\\datas\\A.TXT"), root + "/one/Datas/a.txt");
+    EXPECT_EQ(platform::ResolvePath("E:\\MARKER"), root + "/two/marker");
+    EXPECT_EQ(platform::OpenFile("f:\\marker", std::ios::in), nullptr);
+    EXPECT_NE(platform::OpenFile("e:\\marker", std::ios::in), nullptr);
+}
+
+TEST_F(PathTest, TheSettingNamesDiscFolders) {
+    Touch("s1/x");
+    Touch("s2/y");
+    ::setenv("KELMORA_DISCS", (root + "/s1:" + root + "/s2").c_str(), 1);
+    platform::ResetDiscFolders();
+    const std::vector<std::string> folders = platform::DiscFolders();
+    ::unsetenv("KELMORA_DISCS");
+    ASSERT_GE(folders.size(), 2u);
+    EXPECT_EQ(folders[0], root + "/s1");
+    EXPECT_EQ(folders[1], root + "/s2");
+}
+
+TEST_F(PathTest, DirectoriesDoNotOpenAsFilesAndDeleteRemovesFiles) {
+    Touch("dir/file");
+    EXPECT_EQ(platform::OpenFile(root + "\\DIR", std::ios::in), nullptr);
+    EXPECT_TRUE(platform::DeleteFile(root + "\\dir\\FILE"));
+    EXPECT_FALSE(fs::exists(root + "/dir/file"));
+    EXPECT_FALSE(platform::DeleteFile(root + "\\dir\\file"));
+}
+
+} // namespace
