@@ -161,18 +161,43 @@ inline void Blend32x4(uint32_t* d, const uint32_t* s, uint32_t w) {
     const __m128i hi = half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
 }
+
+// Eight 16-bit pixels at once, channel field by channel field; the same arithmetic as
+// Blend16 (each field (s w + d (32 - w)) / 32, truncated).
+inline void Blend16x8(uint16_t* d, const uint16_t* s, uint32_t w) {
+    const SprFormat& f = g_Lib.Format;
+    const uint8_t shifts[3] = {f.RedShift, f.GreenShift, f.BlueShift};
+    const uint8_t losses[3] = {f.RedLoss, f.GreenLoss, f.BlueLoss};
+    const __m128i ws = _mm_set1_epi16(short(w)), wd = _mm_set1_epi16(short(32 - w));
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    __m128i out = _mm_setzero_si128();
+    for (int c = 0; c < 3; ++c) {
+        const __m128i shift = _mm_cvtsi32_si128(shifts[c]);
+        const __m128i mask = _mm_set1_epi16(short(0xFF >> losses[c]));
+        const __m128i sc = _mm_and_si128(_mm_srl_epi16(sv, shift), mask);
+        const __m128i dc = _mm_and_si128(_mm_srl_epi16(dv, shift), mask);
+        const __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, ws), _mm_mullo_epi16(dc, wd)), 5);
+        out = _mm_or_si128(out, _mm_sll_epi16(r, shift));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+}
 #endif
 
 // One run of count visible pixels.
 template <class D, class Src, class Op>
 inline void Span(D* dst, const uint8_t* src, int64_t count, const Src& s, const Op& op) {
 #if defined(SPR_P6)
-    if constexpr (sizeof(D) == 4 && std::is_same_v<Op, OpBlend>) {
-        uint32_t in[4];
-        for (; count >= 4; count -= 4, dst += 4, src += 4 * Src::Bytes) {
-            for (int k = 0; k < 4; ++k)
-                in[k] = s(src + k * Src::Bytes);
-            Blend32x4(dst, in, op.W32);
+    if constexpr (std::is_same_v<Op, OpBlend>) {
+        constexpr int lanes = 16 / sizeof(D);
+        D in[lanes];
+        for (; count >= lanes; count -= lanes, dst += lanes, src += lanes * Src::Bytes) {
+            for (int k = 0; k < lanes; ++k)
+                in[k] = D(s(src + k * Src::Bytes));
+            if constexpr (sizeof(D) == 4)
+                Blend32x4(dst, in, op.W32);
+            else
+                Blend16x8(dst, in, op.W16);
         }
     }
 #endif
