@@ -65,6 +65,19 @@ void KelDisplay_GetPixelFormat(CPixelFormat& p_Format) {
     p_Format = KelConfig_PixelFormat;
 }
 
+CBitmap* KelDisplay_GetWorkingSurface() {
+    PENDING_ONCE("KelDisplay_GetWorkingSurface");
+    return nullptr;
+}
+
+void KelDisplay_LockSurface() {
+    PENDING_ONCE("KelDisplay_LockSurface");
+}
+
+void KelDisplay_UnlockSurface() {
+    PENDING_ONCE("KelDisplay_UnlockSurface");
+}
+
 void DefName_GetSectionInfo(std::int32_t, const char** p_First, const char** p_End,
                             std::int32_t* p_LineCount) {
     PENDING_ONCE("DefName_GetSectionInfo");

@@ -16,6 +16,12 @@ std::int32_t KelDisplay_GetScreenWidth();
 std::int32_t KelDisplay_GetScreenHeight();
 std::int32_t KelDisplay_GetWindowWidth();
 void KelDisplay_GetPixelFormat(CPixelFormat& p_Format);
+// The surface every screen draws into (null until the display exists), and the lock around
+// direct pixel access.
+class CBitmap;
+CBitmap* KelDisplay_GetWorkingSurface();
+void KelDisplay_LockSurface();
+void KelDisplay_UnlockSurface();
 
 // Scenario state: the current world (1 hoggar .. 5 inter, 0 during the introduction), the
 // variables and the flags.

@@ -3,6 +3,7 @@
 
 #include "media/sprite/lib/sprite_data.h"
 #include "platform/dynlib.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -104,21 +106,22 @@ int LoadDll(const std::string& p_Name) {
 }
 
 int LoadFile(const std::string& p_Path, void* p_Buffer, std::size_t p_BufferSize, bool p_Animation) {
-    std::ifstream f(p_Path, std::ios::binary);
+    const std::unique_ptr<std::fstream> f = platform::OpenFile(p_Path, std::ios::in | std::ios::binary);
     if (!f) return SPR_ERR_FILE;
     char magic[8] = {};
-    f.read(magic, 8);
-    const bool ok = f.gcount() == 8 && (p_Animation ? std::memcmp(magic, "SPWVESK ", 8) == 0
-                                                    : std::memcmp(magic, "SPRVESK ", 8) == 0 ||
-                                                          std::memcmp(magic, "SPRVESK1", 8) == 0);
+    f->read(magic, 8);
+    const bool ok = f->gcount() == 8 && (p_Animation ? std::memcmp(magic, "SPWVESK ", 8) == 0
+                                                     : std::memcmp(magic, "SPRVESK ", 8) == 0 ||
+                                                           std::memcmp(magic, "SPRVESK1", 8) == 0);
     if (!ok) return SPR_ERR_MAGIC;
-    f.seekg(0, std::ios::end);
-    const std::streamoff size = std::streamoff(f.tellg()) - 8;
+    f->clear();
+    f->seekg(0, std::ios::end);
+    const std::streamoff size = std::streamoff(f->tellg()) - 8;
     if (size <= 0 || std::uint64_t(size) > p_BufferSize || !p_Buffer) return SPR_ERR_FILE;
-    f.seekg(8);
+    f->seekg(8);
     auto* body = static_cast<std::uint8_t*>(p_Buffer);
-    f.read(reinterpret_cast<char*>(body), size);
-    if (f.gcount() != size) return SPR_ERR_FILE;
+    f->read(reinterpret_cast<char*>(body), size);
+    if (f->gcount() != size) return SPR_ERR_FILE;
     if (!sprdata::CheckBody(body, std::size_t(size), p_Animation)) return SPR_ERR_MAGIC;
     const std::uint32_t flags = sprdata::Rd32(body);
     const int mode = State().Format.Mode;

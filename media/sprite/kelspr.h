@@ -1,0 +1,46 @@
+// The game's sprite banks: sprite files loaded once and named by their file name, drawn by
+// number, position and opacity on the one sprite target; and the start of the sprite library
+// with the pixel format of that target's surface.
+#pragma once
+
+#include "framework/bitmap.h"
+#include "framework/cstring.h"
+#include "media/sprite/sprlib.h"
+
+#include <cstdint>
+
+// The target of every sprite draw: the surface last given to KelSpr_SetSurface, whole.
+extern SprTarget KelSpr_Target;
+// Set once Spr_InitGDI succeeded; the options page clears it when the pixel depth changes, so
+// that the next KelSpr_SetSurface starts the library again with the new masks.
+extern bool KelSpr_LibraryStarted;
+
+// Sets the target from the working surface (locked for the while).
+void KelSpr_MainInit();
+// Frees every bank; unloads the library when it was started.
+void KelSpr_MainClose();
+
+// Makes the surface the target; starts the library first when it is not started (a failure
+// is fatal, error text 1).
+void KelSpr_SetSurface(CBitmap* p_Surface);
+
+// Loads a sprite file once; returns its name as the bank handle, or "" when the file is
+// missing or cannot be read as a sprite file (a bank whose load failed is not kept).
+CString KelSpr_OpenBank(const CString& p_Name);
+// Frees the bank; an unknown name does nothing.
+void KelSpr_CloseBank(const CString& p_Name);
+
+// Draws sprite n with its top-left corner at (x, y): nothing for an opacity of 0 or less,
+// opaque from 1 on, else translucent at level trunc(opacity x 31). x = SPR_STORED_POSITION
+// draws at the position stored in the sprite. A bad handle, bank or number is logged.
+void KelSpr_Aff(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y, float p_Opacity);
+// The same with (x, y) as the sprite's centre.
+void KelSpr_AffCentre(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y, float p_Opacity);
+// The bank is loaded and 0 <= n < its sprite count. Logs nothing.
+bool KelSpr_IsValid(const CString& p_Bank, std::int32_t n);
+// The screen point lies on a drawn pixel of sprite n drawn at (x, y).
+struct KelSpr_Point {
+    std::int32_t x, y;
+};
+bool KelSpr_Collision(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y,
+                      KelSpr_Point p_Point);
