@@ -160,3 +160,31 @@ TEST(SprThumb, ManyColoursAreCutInto256BoxesAndPixelsTakeTheNearest) {
 }
 
 } // namespace
+
+namespace {
+
+// A thumbnail stored as a sprite file, as the save writer does, reads back and draws on a
+// 16-bit target with its colours converted.
+TEST(SprThumb, StoredThumbnailLoadsAndDraws) {
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            px.push_back(x == 0 ? 0x000000 : (x * 40) << 16 | (y * 50) << 8 | 0x80);
+    const Thumb t = Make(px, 6, 5);
+    ASSERT_GT(t.Size, 0);
+    std::vector<std::uint8_t> file = {'S', 'P', 'R', 'V', 'E', 'S', 'K', '1'};
+    file.insert(file.end(), t.Bytes.begin(), t.Bytes.begin() + t.Size);
+    LibraryScope lib;
+    ASSERT_EQ(lib.Start(RGB565), SPR_OK);
+    Loaded l = LoadBytes(file);
+    ASSERT_EQ(l.Result, SPR_OK);
+    Canvas c(6, 5, RGB565, 0x1234);
+    SprTarget target = c.Target();
+    ASSERT_EQ(Spr_Aff(l.Data(), &target, 0, 0, 0), SPR_OK);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(c.At(x, y), x == 0 ? 0x1234u : ToPixel(px[std::size_t(y * 6 + x)] & 0xF8F8F8, RGB565))
+                << x << "," << y;
+}
+
+} // namespace
