@@ -1,6 +1,9 @@
 // Data-file paths, the two-place lookup, the open-file table and the CD-ROM drives.
 #include "game/file.h"
 
+#include "framework/bitmap.h"
+#include "framework/blit.h"
+#include "framework/tga.h"
 #include "game/config.h"
 #include "game/error.h"
 #include "game/log.h"
@@ -290,6 +293,42 @@ bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
     KelFile_Read(file, buffer.data(), size);
     p_Text = CString(buffer.c_str());
     KelFile_Close(&file);
+    return true;
+}
+
+bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixelFormat p_Format) {
+    KelFileHandle file = KelFile_Open(p_Name, 1);
+    if (!file)
+        return false;
+    p_Surface.Release();
+    CTgaHeader header;
+    if (!TgaReadHeader(*file->stream, header)) {
+        KelError_Log("KelFile_LoadTgaFile() : la TGA %s est illisible.", p_Name.c_str());
+        KelFile_Close(&file);
+        return false;
+    }
+    CPixelFormat format;
+    TgaGetPixelFormat(header, format);
+    if (format.m_Flags & PixelFlag::Paletted) {
+        KelError_Log("KelFile_LoadTgaFile() : la TGA %s est au format paletté.", p_Name.c_str());
+        KelFile_Close(&file);
+        return false;
+    }
+    CMemorySurface image(header.m_Width, header.m_Height, format, 0, 1);
+    p_Surface.Create(header.m_Width, header.m_Height, p_Format, 0, 1);
+    bool complete;
+    {
+        CSoftwareLock lock(image, CBitmap::WriteLock);
+        complete = TgaReadPixels(*file->stream, header, image);
+    }
+    KelFile_Close(&file);
+    // A damaged or short file is refused rather than shown with missing pixels.
+    if (!complete) {
+        KelError_Log("KelFile_LoadTgaFile() : la TGA %s est incomplete.", p_Name.c_str());
+        p_Surface.Release();
+        return false;
+    }
+    Blit(p_Surface, image);
     return true;
 }
 

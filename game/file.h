@@ -3,8 +3,11 @@
 #pragma once
 
 #include "framework/cstring.h"
+#include "framework/pixelformat.h"
 
 #include <cstdint>
+
+class CMemorySurface;
 
 // An open data file, owned by the file service; callers hold its address (null: no file).
 struct KelFileStream;
@@ -63,6 +66,10 @@ bool KelFile_LoadFile(const CString& p_Name, void* p_Buffer, std::int32_t p_Size
 bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t p_Size);
 // The whole file as text (up to a zero byte); true when it opened and was not empty.
 bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text);
+// A TGA data file converted into the caller's surface (released first, then made the image's
+// size in p_Format). False, with the surface left empty, when the file does not open, is
+// palettised (logged), or is damaged or cut short (logged).
+bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixelFormat p_Format);
 // The size of a data file, 0 when it opens nowhere.
 std::int32_t KelFile_GetSizeByName(const CString& p_Name);
 bool KelFile_Exists(const CString& p_Name);
