@@ -116,6 +116,13 @@ const char* KelDebug_GetLogPath() {
 void KelDebug_CopyLog(const CString& p_Destination) {
     if (!KelDebug_LogOn) return;
     const std::int32_t size = KelFile_GetSizeByName(Log.path);
+    if (size <= 0) {
+        // A running log gone or emptied under the game: an empty copy, not a zero-byte
+        // allocation (fatal) at quit.
+        const char nothing = 0;
+        KelFile_SaveFile(p_Destination, &nothing, 0);
+        return;
+    }
     void* buffer = KelMemory_Alloc(static_cast<std::size_t>(size), "CopyLog");
     if (!buffer) return;
     if (size > 0) KelFile_LoadFile(Log.path, buffer, size);

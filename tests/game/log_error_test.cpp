@@ -2,6 +2,7 @@
 
 #include "tools/writers/text_tables.h"
 
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -198,6 +199,20 @@ TEST_F(ErrorTextTest, ALineThatIsNoRecordThrows) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Kel_Hnm_LoadUnderTitleFile() : lecture code #NEW non trouve");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LogTest, ARunningLogRemovedUnderTheGameStillQuitsCleanly) {
+    OpenLog();
+    std::filesystem::remove(tree->Root() + "/Datas/" + KelDebug_GetLogPath());
+    KelDebug_CopyLog("copy.log");
+    EXPECT_FALSE(KelError_IsBusy()) << "no zero-byte allocation";
+    EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
+    EXPECT_TRUE(tree->Exists("Datas/copy.log"));
+    EXPECT_EQ(tree->Read("Datas/copy.log"), "");
 }
 
 } // namespace
