@@ -1,7 +1,10 @@
 // The game's log file and its archiving.
 #include "game/log.h"
 
+#include "framework/bitmap.h"
+#include "framework/clock.h"
 #include "framework/debugstream.h"
+#include "framework/draw2d.h"
 #include "game/file.h"
 #include "game/memory.h"
 #include "game/pending.h"
@@ -23,6 +26,7 @@ constexpr std::size_t LogBufferSize = 51200;
 struct LogState {
     char path[256] = {};
     bool errorRaised = false;
+    double lastInfoTime = 0.0; // the previous on-screen information, for its frame rate
 };
 LogState Log;
 
@@ -150,6 +154,65 @@ void KelDebug_LogVariables(const char* p_Label) {
     KelDebug_Log("---- Flags ----");
     for (std::int32_t flag = 0; flag < 2048; ++flag)
         if (Interp_Flags[flag] != 0) KelDebug_Log("flag%d=%d", flag, Interp_Flags[flag]);
+}
+
+void KelDebug_DisplayInfo(CBitmap& p_Surface) {
+    if (!KelDebug_InfoOn)
+        return;
+    constexpr float Pi = 3.1415927f;
+    auto ms = [](float p_Seconds) { return static_cast<int>(p_Seconds * 1000.0f); };
+    debug_lines_printf("Screen = %d x %d", KelDisplay_GetWindowWidth(), KelDisplay_GetWindowHeight());
+    debug_lines_printf("Wam: %s", KelWam_GetWamName().c_str());
+    debug_lines_printf("Chapter: %d", Interp_Chapter);
+    debug_lines_printf("Warp: %s", KelNav_GetVueName().c_str());
+    debug_lines_printf("Issue : %d", KelNav_GetCentreZoneId());
+    debug_lines_printf("Type Zone : %d", KelNav_GetCentreZoneKind());
+    debug_lines_printf("Vue : %d", Interp_Variables[Interp_GetVarId("VUE")]);
+    debug_lines_printf("Arrivee vue : %d", Interp_Variables[Interp_GetVarId("ARRIVEEVUE")]);
+    float heading = 0.0f;
+    float pitch = 0.0f;
+    KelWarp_GetAngles(heading, pitch);
+    debug_lines_printf("Angles : %.0f,%.0f", heading * 180.0f / Pi, pitch * 180.0f / Pi);
+    const std::int32_t pointed = KelSpw_GetPointed();
+    debug_lines_printf("Pointed Spw : %d", pointed);
+    if (pointed != -1)
+        debug_lines_printf("Spw Action : %d", KelSpw_GetAction(pointed));
+    debug_lines_printf("inzone : %d", KelSpw_GetInZone());
+    const double now = CWin32Clock::Now();
+    const double elapsed = now - Log.lastInfoTime;
+    Log.lastInfoTime = now;
+    if (elapsed != 0.0)
+        debug_lines_printf("fps = %.2f", 1.0 / elapsed);
+    debug_lines_printf("flip = %d ms", ms(KelDisplay_GetFlipTime()));
+    if (KelMain_GetLoop() == 5) {
+        debug_lines_printf("%s", "");
+        debug_lines_printf("frame : %d", KelDial_GetFrame());
+        debug_lines_printf("warp  = %d ms", ms(KelDial_GetWarpTime()));
+        debug_lines_printf("hnm   = %d ms", ms(KelDial_GetHnmTime()));
+        debug_lines_printf("morph = %d ms", ms(KelDial_GetMorphTime()));
+        debug_lines_printf("blits = %d ms", ms(KelDial_GetBlitTime()));
+        debug_lines_printf("disp  = %d ms", ms(KelDial_GetDisplayTime()));
+        debug_lines_printf("glob  = %d ms", ms(KelDial_GetFrameTime()));
+        debug_lines_printf("%s", "");
+        debug_lines_printf("---- Dialogue ----");
+        debug_lines_printf("Dialogue:%d", KelDial_GetDialogue());
+        debug_lines_printf("Replique:%d", KelDial_GetReplique());
+        debug_lines_printf("APC:%s", KelDial_GetVoiceFile().c_str());
+    } else if (KelMain_GetLoop() == 4) {
+        debug_lines_printf("%s", "");
+        debug_lines_printf("hnm   = %d ms", ms(KelHnm_GetDecodeTime()));
+        debug_lines_printf("glob  = %d ms", ms(KelHnm_GetFrameTime()));
+    }
+    {
+        CSoftwareLock lock(p_Surface, CBitmap::ReadLock | CBitmap::WriteLock);
+        for (std::int32_t line = 0; line < 64; ++line) {
+            const char* text = debug_lines_get(line);
+            if (!text[0])
+                break;
+            DrawString(p_Surface, CPixelPoint{5, 5 + 20 * line}, text, 0xFFFFFFFFu);
+        }
+    }
+    debug_lines_clear();
 }
 
 void KelDebug_Reset() {

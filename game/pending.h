@@ -6,8 +6,12 @@
 
 #include <cstdint>
 
-// Start-up and main loop: ends the game through the shut-down callback, exit code 0.
+#include "framework/cstring.h"
+
+// Start-up and main loop: ends the game through the shut-down callback, exit code 0; the
+// main-loop mode.
 [[noreturn]] void KelMain_Quit();
+std::int32_t KelMain_GetLoop();
 
 // Display service.
 void KelDisplay_SetSmooth(bool p_Smooth);
@@ -15,6 +19,9 @@ bool KelDisplay_IsSmooth();
 std::int32_t KelDisplay_GetScreenWidth();
 std::int32_t KelDisplay_GetScreenHeight();
 std::int32_t KelDisplay_GetWindowWidth();
+std::int32_t KelDisplay_GetWindowHeight();
+// Seconds the last flip took.
+float KelDisplay_GetFlipTime();
 void KelDisplay_GetPixelFormat(CPixelFormat& p_Format);
 // The surface every screen draws into (null until the display exists), and the lock around
 // direct pixel access.
@@ -28,9 +35,50 @@ void KelDisplay_UnlockSurface();
 extern std::int32_t Interp_CurrentWorld;
 extern std::int32_t Interp_Variables[300];
 extern std::int32_t Interp_Flags[2048];
+// The loaded chapter's number.
+extern std::int32_t Interp_Chapter;
+// The id of a variable of #VARIABLES#.
+std::int32_t Interp_GetVarId(const char* p_Name);
 
 // Name tables: the sections and their names.
 constexpr std::int32_t DefName_SectionVariables = 3;
 void DefName_GetSectionInfo(std::int32_t p_Section, const char** p_First, const char** p_End,
                             std::int32_t* p_LineCount);
 char* DefName_GetNameFromId(char* p_Name, std::int32_t p_Section, std::int32_t p_Id);
+
+// Warp exploration (subsystem 4): the on-screen debug lines (64 lines of 256 bytes), the loaded
+// world file, the current view, what lies under the screen centre.
+void debug_lines_printf(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
+void debug_lines_clear();
+// Line p_Index (0..63) as a zero-terminated text; "" for an empty line.
+const char* debug_lines_get(std::int32_t p_Index);
+CString KelWam_GetWamName();
+// The current view's name, "" without a view.
+CString KelNav_GetVueName();
+// Id and kind of the click zone under the screen centre, 0 when none.
+std::int32_t KelNav_GetCentreZoneId();
+std::int32_t KelNav_GetCentreZoneKind();
+// Heading and pitch in radians of the direction under the screen centre.
+void KelWarp_GetAngles(float& p_Heading, float& p_Pitch);
+// The view animation under the centre (-1 for none), an animation's click action, the in-zone
+// counter.
+std::int32_t KelSpw_GetPointed();
+std::int32_t KelSpw_GetAction(std::int32_t p_Index);
+std::int32_t KelSpw_GetInZone();
+
+// Dialogue mode (subsystem 8): the frame counter, the last frame's timings in seconds, the
+// current dialogue, line and voice file.
+std::int32_t KelDial_GetFrame();
+float KelDial_GetWarpTime();
+float KelDial_GetHnmTime();
+float KelDial_GetMorphTime();
+float KelDial_GetBlitTime();
+float KelDial_GetDisplayTime();
+float KelDial_GetFrameTime();
+std::int32_t KelDial_GetDialogue();
+std::int32_t KelDial_GetReplique();
+CString KelDial_GetVoiceFile();
+
+// Cinematics mode (media): the last frame's decode and total times in seconds.
+float KelHnm_GetDecodeTime();
+float KelHnm_GetFrameTime();
