@@ -18,12 +18,12 @@ namespace {
 // A picture with smooth areas, edges and fine texture; frame 1 pans by (3, 2) pixels.
 std::vector<uint32_t> Scene(int width, int height, int frame) {
     std::vector<uint32_t> rgb(static_cast<std::size_t>(width) * height);
-    uint32_t noise = 12345;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int u = x + 3 * frame, v = y + 2 * frame;
-            noise = noise * 1103515245u + 12345u;
-            const int n = static_cast<int>((noise >> 16) % 9) - 4;
+            const uint32_t hash =
+                (static_cast<uint32_t>(u) * 73856093u) ^ (static_cast<uint32_t>(v) * 19349663u);
+            const int n = static_cast<int>((hash >> 8) % 9) - 4;
             int r = 128 + static_cast<int>(90 * std::sin(u * 0.013) * std::cos(v * 0.021)) + n;
             int g = (u / 64 + v / 64) % 2 ? 190 + n : 70 + n;
             int b = 128 + static_cast<int>(60 * std::sin((u + v) * 0.11)) + n;

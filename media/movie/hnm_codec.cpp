@@ -49,6 +49,8 @@ HnmCodecState* CreateState(int p_Height, int p_Width, int p_FormatCode) {
     }
     const HnmCopyRoutine* copies = HnmCopyTable(bpp);
     std::copy(copies, copies + 56, st->copies);
+    const HnmCopyRoutine* rowCopies = HnmRowCopyTable(bpp);
+    std::copy(rowCopies, rowCopies + 7, st->rowCopies);
     for (int n = 0; n < 4096; ++n)
         st->spiral[n] = HnmSpiral[n].dy * p_Width + HnmSpiral[n].dx;
     int n = 0;
@@ -190,7 +192,18 @@ private:
         }
         const uint8_t* source = p_Picture + static_cast<std::ptrdiff_t>(p_Sy) * st.pitch +
                                 static_cast<std::ptrdiff_t>(p_Sx) * st.bytesPerPixel;
-        st.copies[8 * p_Shape + p_Isometry](source, dst + mb + st.pieceOffset[p_Shape][p_Index], st.pitch);
+        uint8_t* target = dst + mb + st.pieceOffset[p_Shape][p_Index];
+        if (p_Isometry == 0) {
+            // Whole rows give the pixel-by-pixel result unless the source lies a little to the
+            // left on the same rows of this picture, where each pixel repeats along the row.
+            const HnmPiecePosition pos = HnmCodec_PiecePosition(p_Shape, p_Index);
+            const int dx = x + pos.x - p_Sx;
+            if (p_Picture != dst || p_Sy != y + pos.y || dx <= 0 || dx >= sw) {
+                st.rowCopies[p_Shape](source, target, st.pitch);
+                return;
+            }
+        }
+        st.copies[8 * p_Shape + p_Isometry](source, target, st.pitch);
     }
     void Keep(int p_Shape, int p_Index) {
         const HnmPiecePosition pos = HnmCodec_PiecePosition(p_Shape, p_Index);
@@ -239,15 +252,45 @@ private:
         if (!st.output(st.blocks[0], st.blocks[1], st.blocks[2], dst + mb, st.pitch)) in.Fail(HNM_ERR_COLOUR);
     }
 
+    // One leaf reads at most 573 nibbles (a few more when it overruns position 63 and is
+    // refused): with that many left, the reads need no bound check.
+    static constexpr std::size_t kLeafNibbles = 640;
+
+    struct UncheckedNibbles {
+        const uint8_t* data;
+        std::size_t pos;
+        int operator()() {
+            const uint8_t b = data[pos >> 1];
+            const int n = (pos & 1) ? b >> 4 : b & 15;
+            ++pos;
+            return n;
+        }
+    };
+    struct CheckedNibbles {
+        Streams& in;
+        int operator()() { return in.Nibble(); }
+    };
+
     void DecodeCoefficients() {
+        if (in.nibbleEnd - in.nibblePos >= kLeafNibbles) {
+            UncheckedNibbles reader{in.data, in.nibblePos};
+            DecodeCoefficientsWith(reader);
+            in.nibblePos = reader.pos;
+        } else {
+            CheckedNibbles reader{in};
+            DecodeCoefficientsWith(reader);
+        }
+    }
+
+    template <typename NibbleReader> void DecodeCoefficientsWith(NibbleReader& nibble) {
         for (int b = 0; b < 3 && in.status == HNM_OK; ++b) {
             int32_t* block = st.blocks[b];
             std::memset(block, 0, sizeof(st.blocks[b]));
             const int32_t* mult = b == 0 ? st.multiplierLuma : st.multiplierChroma;
             uint16_t mask = 0x101;
             {
-                const int a = in.Nibble();
-                block[0] = ByteValue(a, in.Nibble()) * mult[0];
+                const int a = nibble();
+                block[0] = ByteValue(a, nibble()) * mult[0];
             }
             int k = 1;
             bool overrun = false;
@@ -262,7 +305,7 @@ private:
                 ++k;
             };
             for (;;) {
-                const int t = in.Nibble();
+                const int t = nibble();
                 if (t == 0) break;
                 bool stored = true;
                 switch (t) {
@@ -284,29 +327,29 @@ private:
                     put(t & 1 ? -1 : 1);
                     break;
                 case 8: {
-                    const int a = in.Nibble();
+                    const int a = nibble();
                     k += (a >> 2) + 1;
                     const int m = a & 3;
-                    const int b1 = in.Nibble();
+                    const int b1 = nibble();
                     put(kTwoBitValue[b1 >> 2]);
                     put(kTwoBitValue[b1 & 3]);
                     if (m >= 1) {
-                        const int c = in.Nibble();
+                        const int c = nibble();
                         put(kTwoBitValue[c >> 2]);
                         if (m >= 2) put(kTwoBitValue[c & 3]);
-                        if (m == 3) put(kTwoBitValue[in.Nibble() >> 2]);
+                        if (m == 3) put(kTwoBitValue[nibble() >> 2]);
                     }
                     break;
                 }
                 case 9: {
-                    const int a = in.Nibble();
+                    const int a = nibble();
                     k += (a >> 2) + 1;
                     for (int i = 0; i <= (a & 3); ++i)
-                        put(NibbleValue(in.Nibble()));
+                        put(NibbleValue(nibble()));
                     break;
                 }
                 case 10: {
-                    const int a = in.Nibble();
+                    const int a = nibble();
                     put(kTwoBitValue[a >> 2]);
                     put(kTwoBitValue[a & 3]);
                     break;
@@ -315,11 +358,11 @@ private:
                 case 12:
                 case 13:
                     for (int i = 10; i < t; ++i)
-                        put(NibbleValue(in.Nibble()));
+                        put(NibbleValue(nibble()));
                     break;
                 case 15: {
-                    const int a = in.Nibble();
-                    put(ByteValue(a, in.Nibble()));
+                    const int a = nibble();
+                    put(ByteValue(a, nibble()));
                     break;
                 }
                 }

@@ -82,7 +82,8 @@ struct HnmCodecState {
     int32_t currentWindow[4096];
     int32_t spiral[4096]; // in pixels: dy * width + dx
 
-    HnmCopyRoutine copies[56]; // 8 * shape group + isometry
+    HnmCopyRoutine copies[56];   // 8 * shape group + isometry, pixel by pixel in raster order
+    HnmCopyRoutine rowCopies[7]; // isometry 0 by whole rows, where that gives the same pixels
     const HnmKernelSet* kernels;
     HnmOutputRoutine output;
 };

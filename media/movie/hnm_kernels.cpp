@@ -52,6 +52,25 @@ constexpr std::array<HnmCopyRoutine, 56> MakeCopyTable(std::index_sequence<I...>
     return {&CopyRect<Pixel, HnmShapeWidth[I / 8], HnmShapeHeight[I / 8], static_cast<int>(I % 8)>...};
 }
 
+template <typename Pixel, int W, int H>
+void CopyRows(const uint8_t* p_Source, uint8_t* p_Destination, std::ptrdiff_t p_Pitch) {
+    for (int y = 0; y < H; ++y) {
+        Pixel row[W];
+        std::memcpy(row, p_Source + y * p_Pitch, sizeof row);
+        std::memcpy(p_Destination + y * p_Pitch, row, sizeof row);
+    }
+}
+
+template <typename Pixel, std::size_t... I>
+constexpr std::array<HnmCopyRoutine, 7> MakeRowCopyTable(std::index_sequence<I...>) {
+    return {&CopyRows<Pixel, HnmShapeWidth[I], HnmShapeHeight[I]>...};
+}
+
+constexpr std::array<HnmCopyRoutine, 7> kRowCopies16 =
+    MakeRowCopyTable<uint16_t>(std::make_index_sequence<7>{});
+constexpr std::array<HnmCopyRoutine, 7> kRowCopies32 =
+    MakeRowCopyTable<uint32_t>(std::make_index_sequence<7>{});
+
 constexpr std::array<HnmCopyRoutine, 56> kCopies16 = MakeCopyTable<uint16_t>(std::make_index_sequence<56>{});
 constexpr std::array<HnmCopyRoutine, 56> kCopies32 = MakeCopyTable<uint32_t>(std::make_index_sequence<56>{});
 
@@ -115,6 +134,10 @@ bool OutputBlock(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, u
 }
 
 } // namespace
+
+const HnmCopyRoutine* HnmRowCopyTable(int p_BytesPerPixel) {
+    return p_BytesPerPixel == 4 ? kRowCopies32.data() : kRowCopies16.data();
+}
 
 const HnmCopyRoutine* HnmCopyTable(int p_BytesPerPixel) {
     return p_BytesPerPixel == 4 ? kCopies32.data() : kCopies16.data();

@@ -8,6 +8,8 @@
 
 // The 56 copy routines (group-major) for 2-byte or 4-byte pixels.
 const HnmCopyRoutine* HnmCopyTable(int p_BytesPerPixel);
+// The 7 plain copies (isometry 0) by whole rows, each row read before it is written.
+const HnmCopyRoutine* HnmRowCopyTable(int p_BytesPerPixel);
 
 // Green cap of the 15- and 16-bit packings: the top green value is never produced.
 inline uint32_t HnmPack15(int p_R, int p_G, int p_B) {

@@ -76,9 +76,9 @@ inline void Transpose8(__m128i* v) {
         std::swap(v[2 * i + 1], v[2 * (i + 4)]);
 }
 
-// Transforms every column of the block held in v.
-inline void Columns(__m128i* v) {
-    for (int half = 0; half < 2; ++half) {
+// Transforms the columns of the first p_Halves groups of four of the block held in v.
+inline void Columns(__m128i* v, int p_Halves = 2) {
+    for (int half = 0; half < p_Halves; ++half) {
         __m128i c[8];
         for (int r = 0; r < 8; ++r)
             c[r] = v[2 * r + half];
@@ -87,28 +87,29 @@ inline void Columns(__m128i* v) {
             v[2 * r + half] = c[r];
     }
 }
-inline void Rows(__m128i* v) {
+inline void Rows(__m128i* v, int p_Halves = 2) {
     Transpose8(v);
-    Columns(v);
+    Columns(v, p_Halves);
     Transpose8(v);
 }
 
-// Skipping empty lines in the first pass changes nothing (zeros stay zero), so both passes run
-// in full here; only the order decides the rounding.
+// The first pass skips the four lines beyond the last one with values (zeros stay zero); the
+// order of the passes decides the rounding.
 void InverseDctSse2(int32_t* p_Block, uint16_t p_Mask) {
-    if (p_Mask == 0x101) {
-        const __m128i dc = _mm_set1_epi32(p_Block[0]);
-        for (int i = 0; i < 16; ++i)
-            _mm_store_si128(reinterpret_cast<__m128i*>(p_Block + 4 * i), dc);
+    const auto rows = static_cast<uint8_t>(p_Mask >> 8), columns = static_cast<uint8_t>(p_Mask & 0xFF);
+    const bool columnsFirst = static_cast<int8_t>(rows) >= static_cast<int8_t>(columns);
+    if (p_Mask == 0x101 || (columnsFirst ? columns : rows) == 1) {
+        // One line of values: the plain form does one line and spreads it.
+        HnmCodec_InverseDct(p_Block, p_Mask);
         return;
     }
     __m128i v[16];
     Load(p_Block, v);
-    if (static_cast<int8_t>(p_Mask >> 8) >= static_cast<int8_t>(p_Mask & 0xFF)) {
-        Columns(v);
+    if (columnsFirst) {
+        Columns(v, columns & 0xF0 ? 2 : 1);
         Rows(v);
     } else {
-        Rows(v);
+        Rows(v, rows & 0xF0 ? 2 : 1);
         Columns(v);
     }
     Store(p_Block, v);

@@ -413,3 +413,45 @@ TEST(HnmPicture, LongCopyColumnWrapsToTheRightEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HnmPicture, CopiesFromJustLeftOnTheSameRowsRepeatThePixel) {
+    // Macroblock 0: a transform block with texture. Macroblock 1: four quarters, each two 4x2
+    // window copies (isometry 0) from one pixel left of the piece, on its own rows: every row of
+    // macroblock 1 repeats the last pixel of macroblock 0's row.
+    HnmPictureWriter w;
+    w.Code(0b110, 3);
+    std::array<int, 64> y{}, cb{}, zero{};
+    y[0] = 5, y[1] = 20, y[2] = -13, y[4] = 7;
+    cb[0] = 9, cb[1] = -4;
+    w.CoefficientBlock(y);
+    w.CoefficientBlock(cb);
+    w.CoefficientBlock(zero);
+    w.Code(0b10, 2);
+    for (int q = 0; q < 4; ++q) {
+        w.Code(0b01, 2);
+        for (int half = 0; half < 2; ++half) {
+            // Window vectors count from the macroblock's origin (8, 0).
+            const int px = 8 + 4 * (q & 1), py = 4 * (q >> 1) + 2 * half;
+            w.Code(0b0, 1);
+            w.Word(HnmWindowWord(HnmCurrentWindowIndex(px - 1 - 8, py), 0, 0));
+        }
+    }
+    const std::vector<uint8_t> payload = w.Finish(-80);
+    for (int format = 0; format < 3; ++format) {
+        Picture p(format, 16, 8);
+        ASSERT_EQ(p.Run(payload), HNM_OK);
+        for (int row = 0; row < 8; ++row) {
+            ASSERT_NE(p.At(0, row), p.At(7, row)) << "the example needs texture";
+            for (int x = 8; x < 16; ++x)
+                ASSERT_EQ(p.At(x, row), p.At(7, row)) << format << " " << x << "," << row;
+        }
+        const RefPicture ref{16, 8, std::vector<uint32_t>(128)};
+        RefPicture out{16, 8, std::vector<uint32_t>(128)};
+        ASSERT_TRUE(RefDecodePicture(payload, format, ref, out));
+        EXPECT_EQ(p.dst, RefToBytes(out, format));
+    }
+}
+
+} // namespace
