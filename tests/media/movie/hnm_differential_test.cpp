@@ -49,8 +49,11 @@ TEST(HnmDifferential, RandomPicturesDecodeAsTheReferenceDoes) {
         int decoded = 0, refused = 0;
         for (int iter = 0; iter < 1500; ++iter) {
             const int format = iter % 3;
-            const int width = 8 * (1 + static_cast<int>(rng() % 8)),
-                      height = 8 * (1 + static_cast<int>(rng() % 6));
+            // Now and then a larger picture, whose coefficient stream is long enough for the
+            // decoder's unchecked reads.
+            const int scale = iter % 5 == 0 ? 3 : 1;
+            const int width = 8 * (1 + static_cast<int>(rng() % (8 * scale)));
+            const int height = 8 * (1 + static_cast<int>(rng() % (6 * scale)));
             const bool intra = rng() % 2 == 0;
             const int quality =
                 rng() % 4 == 0 ? 1 + static_cast<int>(rng() % 100) : 40 + static_cast<int>(rng() % 61);
@@ -87,8 +90,9 @@ TEST(HnmDifferential, DamagedPicturesAreRefusedLikeTheReference) {
     int refusedByKind[9] = {};
     for (int iter = 0; iter < 3000; ++iter) {
         const int format = iter % 3;
-        const int width = 8 * (1 + static_cast<int>(rng() % 4)),
-                  height = 8 * (1 + static_cast<int>(rng() % 4));
+        const int scale = iter % 4 == 0 ? 4 : 1;
+        const int width = 8 * (1 + static_cast<int>(rng() % (4 * scale)));
+        const int height = 8 * (1 + static_cast<int>(rng() % (4 * scale)));
         std::vector<uint8_t> payload = RandomHnmPicture(rng, width, height, rng() % 2 == 0, 30 + rng() % 70);
         switch (rng() % 4) {
         case 0:
