@@ -1,3 +1,4 @@
+// The configuration file: accepted and rejected values, the writer's exact lines, play times.
 #include "tests/game/kernel_fixture.h"
 
 #include "tests/support/manual_clock.h"

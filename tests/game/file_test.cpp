@@ -1,3 +1,4 @@
+// Data files: path builders, the two-place lookup, discs, the open-file table, reads and writes.
 #include "tests/game/kernel_fixture.h"
 
 #include "tools/writers/text_tables.h"

@@ -1,3 +1,4 @@
+// The log (banner, lines, archiving at quit), the three error levels and Errors.txt.
 #include "tests/game/kernel_fixture.h"
 
 #include "tools/writers/text_tables.h"
@@ -147,6 +148,24 @@ TEST_F(LogTest, QuitAfterAnErrorArchivesTheLog) {
     EXPECT_NE(archive.find("<<< erreur : something went wrong >>>"), std::string::npos);
     EXPECT_EQ(archive.find("earlier"), std::string::npos);
     EXPECT_EQ(KelMemory_Count, 0) << "the copy's buffer is given back";
+}
+
+TEST_F(LogTest, AQuitReportEndsInTheShutDownThatArchivesTheLog) {
+    OpenLog();
+    // The quit path runs the shut-down, whose last step closes the log.
+    KelError_SetQuitFunction([] {
+        KelDebug_CloseLog();
+        throw GameQuit();
+    });
+    EXPECT_THROW(KelError_Quit("base de registre corrompue : %s", "dvd"), GameQuit);
+    const std::vector<std::string> names = tree->List("Datas");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(KeLog_ERR\d{4}_\d{6}\.log)"))) << names[0];
+    const std::string last = tree->Read("Datas/kelmora3.log");
+    EXPECT_NE(last.find(Stars + "\r\n<<< ERREUR : base de registre corrompue : dvd >>>\r\n" + Stars),
+              std::string::npos);
+    EXPECT_NE(last.find("\r\nQuit at: "), std::string::npos);
+    EXPECT_EQ(tree->Read("Datas/" + names[0]), last);
 }
 
 TEST_F(LogTest, DateTimeStampHasElevenCharacters) {

@@ -1,3 +1,4 @@
+// Tagged memory: counters, peak, fatal zero-byte and exhausted-heap paths, the memory report.
 #include "tests/game/kernel_fixture.h"
 
 #include "platform/heap.h"

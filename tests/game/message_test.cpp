@@ -1,3 +1,4 @@
+// messages.txt held from start-up to shut-down.
 #include "tests/game/kernel_fixture.h"
 
 #include "game/message.h"

@@ -1,3 +1,4 @@
+// TGA data files loaded and converted into the caller's surface.
 #include "tests/game/kernel_fixture.h"
 
 #include "framework/bitmap.h"
@@ -7,7 +8,9 @@
 
 namespace {
 
-std::string Bytes(const std::vector<std::uint8_t>& p_Data) { return std::string(p_Data.begin(), p_Data.end()); }
+std::string Bytes(const std::vector<std::uint8_t>& p_Data) {
+    return std::string(p_Data.begin(), p_Data.end());
+}
 
 CPixelFormat Format(int p_Id) {
     CPixelFormat format;
@@ -76,8 +79,9 @@ TEST_F(TgaFileTest, PalettisedImageIsRefusedAndTheSurfaceReleased) {
     CMemorySurface surface(4, 4, Format(150));
     EXPECT_FALSE(KelFile_LoadTgaFile("spr\\pal.tga", surface, Format(150)));
     EXPECT_EQ(surface.m_Pixels, nullptr);
-    EXPECT_NE(LogText().find("<<< erreur : KelFile_LoadTgaFile() : la TGA spr\\pal.tga est au format paletté. >>>"),
-              std::string::npos);
+    EXPECT_NE(
+        LogText().find("<<< erreur : KelFile_LoadTgaFile() : la TGA spr\\pal.tga est au format paletté. >>>"),
+        std::string::npos);
     EXPECT_FALSE(OpenFilesMention("pal.tga"));
 }
 

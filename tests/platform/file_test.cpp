@@ -1,3 +1,4 @@
+// Game paths resolved without regard to case, drive letters and disc folders.
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
