@@ -215,3 +215,32 @@ TEST_F(ConfigTest, AFileThatCannotBeWrittenIsFatal8) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConfigTest, GarbledFilesEndInTheDefaultsOrFatal8) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const std::string valid = tools::ConfigFileWriter()
+                                  .Set("Resolution", "1024 768")
+                                  .Set("FullScreen", "false")
+                                  .Set("MusicVolume", "20")
+                                  .Time({1, 2, 3, 4, 5})
+                                  .Text();
+    for (int round = 0; round < 200; ++round) {
+        std::string text = valid.substr(0, next() % (valid.size() + 1));
+        for (int flips = next() % 4; flips > 0 && !text.empty(); --flips)
+            text[next() % text.size()] = static_cast<char>(next() >> 16);
+        tree->Write("Kelmora4.cfg", text);
+        KelError_Reset();
+        try {
+            KelConfig_MainRead();
+        } catch (const GameQuit&) {
+            EXPECT_EQ(platform::RecordedMessageBoxes().back().text, "Fichier incorrect");
+        }
+        EXPECT_GE(KelSound_MusicVolume, 0);
+        EXPECT_LE(KelSound_MusicVolume, 99);
+    }
+}
+
+} // namespace

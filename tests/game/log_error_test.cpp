@@ -235,3 +235,25 @@ TEST_F(LogTest, ARunningLogRemovedUnderTheGameStillQuitsCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ErrorTextTest, GarbledErrorsTxtGivesATextOrTheException) {
+    const std::string valid = tools::WriteErrorsText(tools::DefaultErrorTexts());
+    std::uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        std::string text = valid.substr(0, next() % (valid.size() + 1));
+        for (int flips = next() % 4; flips > 0 && !text.empty(); --flips)
+            text[next() % text.size()] = static_cast<char>(next() >> 16);
+        tree->Write("loc/text/fra/Errors.txt", text);
+        try {
+            const CString message = KelError_GetErrorText(static_cast<int>(next() % 14));
+            EXPECT_LT(message.Length(), static_cast<int>(valid.size()) + 1);
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Kel_Hnm_LoadUnderTitleFile() : lecture code #NEW non trouve");
+        }
+    }
+}
+
+} // namespace
