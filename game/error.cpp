@@ -6,6 +6,7 @@
 #include "game/log.h"
 #include "game/pending.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -81,9 +82,11 @@ void KelError_Fatal(const char* p_Format, ...) {
     KelDebug_Log("<<< ERREUR: %s >>>", message);
     StarLines();
     KelDebug_SetErrorFlag();
+    platform::ShowSystemCursor(true);
     while (platform::ShowMessageBox(message, "Kelmora3 - Error", platform::MessageBoxIcon::Error) !=
            platform::MessageBoxResult::Ok) {
     }
+    platform::ShowSystemCursor(false);
     QuitGame();
 }
 
