@@ -237,7 +237,13 @@ HRESULT CDirectDrawPalette::Update() {
 
 CDirectDrawSurface::CDirectDrawSurface(std::uint32_t p_Width, std::uint32_t p_Height, const CPixelFormat& p_Format,
                                        std::uint32_t p_Flags) {
-    Initialize(p_Width, p_Height, p_Format, p_Flags);
+    try {
+        Initialize(p_Width, p_Height, p_Format, p_Flags);
+    } catch (...) {
+        // No destructor runs for an object whose constructor throws.
+        Release();
+        throw;
+    }
 }
 
 CDirectDrawSurface::~CDirectDrawSurface() {
