@@ -28,13 +28,9 @@ uint32_t Load32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-HnmCodecState* CreateState(int p_Height, int p_Width, int p_FormatCode) {
-    if (p_Width <= 0 || p_Width > 1024 || p_Width % 8 != 0 || p_Height <= 0 || p_Height % 8 != 0)
-        return nullptr;
-    auto* st = new (std::nothrow) HnmCodecState{};
-    if (st == nullptr) return nullptr;
-    const int bpp = p_FormatCode == 2 ? 4 : 2;
-    st->formatCode = p_FormatCode;
+// Everything that depends on the width and the pixel size, so that the decoder only adds
+// precomputed offsets.
+void HnmCodec_BuildFormatTables(HnmCodecState* st, int p_Height, int p_Width, int bpp) {
     st->bytesPerPixel = bpp;
     st->height = p_Height;
     st->width = p_Width;
@@ -69,6 +65,15 @@ HnmCodecState* CreateState(int p_Height, int p_Width, int p_FormatCode) {
             t -= p;
         st->columnWrap[i + 1024] = t;
     }
+}
+
+HnmCodecState* CreateState(int p_Height, int p_Width, int p_FormatCode) {
+    if (p_Width <= 0 || p_Width > 1024 || p_Width % 8 != 0 || p_Height <= 0 || p_Height % 8 != 0)
+        return nullptr;
+    auto* st = new (std::nothrow) HnmCodecState{};
+    if (st == nullptr) return nullptr;
+    HnmCodec_BuildFormatTables(st, p_Height, p_Width, p_FormatCode == 2 ? 4 : 2);
+    st->formatCode = p_FormatCode;
     st->kernels = &ChooseKernels();
     st->output = st->kernels->output[p_FormatCode];
     return st;
@@ -243,7 +248,7 @@ private:
         else
             Copy(ref, x + 31 - (n & 63), y + 31 - (n >> 6), p_Shape, p_Index, isometry);
     }
-    void Transform() {
+    void DecodeDctBlock() {
         if (in.status != HNM_OK) return;
         DecodeCoefficients();
         if (in.status != HNM_OK) return;
@@ -384,7 +389,7 @@ private:
             else if (in.Bit() == 0)
                 LongInter(HNM_8x8, 0, 0);
             else
-                Transform();
+                DecodeDctBlock();
         } else if (in.Bit() == 0) {
             const int shape = in.Bit() == 0 ? HNM_8x4 : HNM_4x8;
             InterHalf(shape, 0);
@@ -485,7 +490,7 @@ private:
             break;
         default:
             if (in.Bit() == 0)
-                Transform();
+                DecodeDctBlock();
             else
                 LongIntra(HNM_8x8, 0, 0);
             break;
