@@ -225,9 +225,14 @@ bool HnmFramer::AlphaRunsValid(const uint8_t* p_Runs, std::size_t p_Bytes) const
     return position == total;
 }
 
-void HnmFramer::AlphaBlit(const uint8_t* p_Source, uint8_t* p_Destination, const uint8_t* p_Runs,
-                          std::size_t p_RunBytes, int p_Width, int p_Height, int p_Pitch) const {
-    const int bpp = m_BytesPerPixel;
+namespace {
+
+// Walks the runs over the picture, splitting a run at a row end, and blends each piece with
+// Blend(caller's pixel, picture's pixel, level).
+template <typename Pixel, typename BlendFunction>
+void WalkRuns(const uint8_t* p_Source, uint8_t* p_Destination, const uint8_t* p_Runs, std::size_t p_RunBytes,
+              int p_Width, int p_Height, int p_Pitch, BlendFunction p_Blend) {
+    constexpr std::ptrdiff_t bpp = sizeof(Pixel);
     int x = 0, y = 0;
     for (std::size_t i = 0; i + 1 < p_RunBytes && y < p_Height; i += 2) {
         int remaining = p_Runs[i] + 1;
@@ -240,20 +245,11 @@ void HnmFramer::AlphaBlit(const uint8_t* p_Source, uint8_t* p_Destination, const
                 std::memcpy(dst, src, static_cast<std::size_t>(n) * bpp);
             } else if (level != 0) {
                 for (int k = 0; k < n; ++k) {
-                    if (bpp == 2) {
-                        uint16_t s, c;
-                        std::memcpy(&s, src + 2 * k, 2);
-                        std::memcpy(&c, dst + 2 * k, 2);
-                        const auto v = static_cast<uint16_t>(s + HnmShadeHigh[level][c >> 8] +
-                                                             HnmShadeLow[level][c & 0xFF]);
-                        std::memcpy(dst + 2 * k, &v, 2);
-                    } else {
-                        uint32_t s, c;
-                        std::memcpy(&s, src + 4 * k, 4);
-                        std::memcpy(&c, dst + 4 * k, 4);
-                        const uint32_t v = Blend32(c, s, level);
-                        std::memcpy(dst + 4 * k, &v, 4);
-                    }
+                    Pixel source, caller;
+                    std::memcpy(&source, src + k * bpp, bpp);
+                    std::memcpy(&caller, dst + k * bpp, bpp);
+                    const Pixel v = p_Blend(caller, source, level);
+                    std::memcpy(dst + k * bpp, &v, bpp);
                 }
             }
             remaining -= n;
@@ -264,6 +260,32 @@ void HnmFramer::AlphaBlit(const uint8_t* p_Source, uint8_t* p_Destination, const
             }
         }
     }
+}
+
+// 15 and 16 bits: the picture's pixel plus the caller's scaled through the shading tables,
+// added as 16-bit words without saturation.
+void HnmFramer_AlphaBlit16(const uint8_t* p_Source, uint8_t* p_Destination, const uint8_t* p_Runs,
+                           std::size_t p_RunBytes, int p_Width, int p_Height, int p_Pitch) {
+    WalkRuns<uint16_t>(p_Source, p_Destination, p_Runs, p_RunBytes, p_Width, p_Height, p_Pitch,
+                       [](uint16_t caller, uint16_t source, int level) {
+                           return static_cast<uint16_t>(source + HnmShadeHigh[level][caller >> 8] +
+                                                        HnmShadeLow[level][caller & 0xFF]);
+                       });
+}
+
+void HnmFramer_AlphaBlit32(const uint8_t* p_Source, uint8_t* p_Destination, const uint8_t* p_Runs,
+                           std::size_t p_RunBytes, int p_Width, int p_Height, int p_Pitch) {
+    WalkRuns<uint32_t>(p_Source, p_Destination, p_Runs, p_RunBytes, p_Width, p_Height, p_Pitch, &Blend32);
+}
+
+} // namespace
+
+void HnmFramer::AlphaBlit(const uint8_t* p_Source, uint8_t* p_Destination, const uint8_t* p_Runs,
+                          std::size_t p_RunBytes, int p_Width, int p_Height, int p_Pitch) const {
+    if (m_BytesPerPixel == 2)
+        HnmFramer_AlphaBlit16(p_Source, p_Destination, p_Runs, p_RunBytes, p_Width, p_Height, p_Pitch);
+    else
+        HnmFramer_AlphaBlit32(p_Source, p_Destination, p_Runs, p_RunBytes, p_Width, p_Height, p_Pitch);
 }
 
 void HnmFramer::BuildShadeTables(int p_Depth) {
