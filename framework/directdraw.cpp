@@ -413,13 +413,13 @@ void CDirectDrawSurface::Unlock() {
     m_Height = m_SavedHeight;
 }
 
-DDHDC CDirectDrawSurface::GetDC() {
-    DDHDC dc = nullptr;
+HDC CDirectDrawSurface::GetDC() {
+    HDC dc = nullptr;
     Check(m_Surface ? m_Surface->GetDC(&dc) : DDERR_NOTINITIALIZED, "CDirectDrawSurface::GetDC");
     return dc;
 }
 
-void CDirectDrawSurface::ReleaseDC(DDHDC p_Dc) {
+void CDirectDrawSurface::ReleaseDC(HDC p_Dc) {
     Check(m_Surface ? m_Surface->ReleaseDC(p_Dc) : DDERR_NOTINITIALIZED, "CDirectDrawSurface::ReleaseDC");
 }
 

@@ -102,8 +102,8 @@ public:
     void Unlock() override;
 
     // A device context over the surface's pixels, for text drawing; give it back with ReleaseDC.
-    platform::DDHDC GetDC();
-    void ReleaseDC(platform::DDHDC p_Dc);
+    platform::HDC GetDC();
+    void ReleaseDC(platform::HDC p_Dc);
 
     platform::IDirectDrawSurface4* m_Surface = nullptr;
     platform::IDirectDrawSurface4* m_Copy = nullptr;

@@ -34,7 +34,7 @@ struct SurfaceState {
     bool locked = false;
     bool dcOut = false;
     ThreadId owner = 0; // thread holding the lock or the DC
-    DDSurfaceDC dc;
+    HDC dc = nullptr; // while GetDC has handed it out
 };
 
 namespace {
@@ -392,6 +392,7 @@ IDirectDrawSurface4::IDirectDrawSurface4() : m_State(new SurfaceState) {}
 
 IDirectDrawSurface4::~IDirectDrawSurface4() {
     // Unreachable by anyone else now: no lock needed.
+    if (m_State->dc) DeleteDC(m_State->dc);
     for (IDirectDrawSurface4* attached : m_State->attached)
         attached->Release();
     ReleaseAndNull(m_State->palette);
@@ -575,35 +576,42 @@ HRESULT IDirectDrawSurface4::SetClipper(IDirectDrawClipper* p_Clipper) {
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface4::GetDC(DDHDC* p_Out) {
+HRESULT IDirectDrawSurface4::GetDC(HDC* p_Out) {
     if (p_Out == nullptr) return DDERR_INVALIDPARAMS;
     *p_Out = nullptr;
     if (HRESULT injected = InjectedResult(DDCall::GetDC); injected != DD_OK) return injected;
     std::lock_guard lock(Global().mutex);
     SurfaceState& state = *m_State;
-    if (state.dcOut) return DDERR_DCALREADYCREATED;
+    if (state.dc != nullptr) return DDERR_DCALREADYCREATED;
     if (state.locked) return DDERR_SURFACEBUSY;
     if (!IsConvertibleRgb(state) || state.storageBits < 16) return DDERR_CANTCREATEDC;
-    state.dc = DDSurfaceDC{state.bytes.data(),
-                           static_cast<std::int32_t>(state.pitch),
-                           static_cast<std::int32_t>(state.width),
-                           static_cast<std::int32_t>(state.height),
-                           static_cast<std::int32_t>(state.storageBits),
-                           state.format.dwRBitMask,
-                           state.format.dwGBitMask,
-                           state.format.dwBBitMask};
+    SurfacePixels pixels;
+    pixels.bits = state.bytes.data();
+    pixels.pitch = static_cast<std::int32_t>(state.pitch);
+    pixels.width = static_cast<std::int32_t>(state.width);
+    pixels.height = static_cast<std::int32_t>(state.height);
+    // Five bits of green make a 15-bit picture for the text layer.
+    pixels.bitsPerPixel = static_cast<std::int32_t>(
+        state.storageBits == 16 && state.format.dwGBitMask == 0x3E0 ? 15 : state.storageBits);
+    pixels.redMask = state.format.dwRBitMask;
+    pixels.greenMask = state.format.dwGBitMask;
+    pixels.blueMask = state.format.dwBBitMask;
+    state.dc = CreateSurfaceDC(pixels);
+    if (state.dc == nullptr) return DDERR_CANTCREATEDC;
     state.dcOut = true;
     state.owner = CurrentThreadId();
-    *p_Out = &state.dc;
+    *p_Out = state.dc;
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface4::ReleaseDC(DDHDC p_Dc) {
+HRESULT IDirectDrawSurface4::ReleaseDC(HDC p_Dc) {
     if (HRESULT injected = InjectedResult(DDCall::ReleaseDC); injected != DD_OK) return injected;
     StandIn& g = Global();
     {
         std::lock_guard lock(g.mutex);
-        if (!m_State->dcOut || p_Dc != &m_State->dc) return DDERR_NODC;
+        if (m_State->dc == nullptr || p_Dc != m_State->dc) return DDERR_NODC;
+        DeleteDC(m_State->dc);
+        m_State->dc = nullptr;
         m_State->dcOut = false;
         m_State->owner = 0;
     }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/ddraw_results.h"
+#include "platform/gdi_text.h"
 #include "platform/window.h"
 
 #include <atomic>
@@ -161,20 +162,6 @@ struct PALETTEENTRY {
     std::uint8_t peFlags = 0;
 };
 
-// The device context GetDC hands out: the surface's pixels, which stay valid until ReleaseDC.
-// The pitch is in bytes; the masks give the channels of an RGB surface.
-struct DDSurfaceDC {
-    void* bits = nullptr;
-    std::int32_t pitch = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t bitsPerPixel = 0;
-    std::uint32_t redMask = 0;
-    std::uint32_t greenMask = 0;
-    std::uint32_t blueMask = 0;
-};
-using DDHDC = DDSurfaceDC*;
-
 // The interfaces an object can be asked for. One stand-in object answers for every version of
 // its kind.
 enum class DDInterface {
@@ -264,10 +251,10 @@ public:
     HRESULT SetPalette(IDirectDrawPalette* p_Palette);
     HRESULT GetPalette(IDirectDrawPalette** p_Out);
     HRESULT SetClipper(IDirectDrawClipper* p_Clipper);
-    // Locks the surface for a device context over its pixels (RGB surfaces of 15, 16, 24 or
-    // 32 bits only) until ReleaseDC.
-    HRESULT GetDC(DDHDC* p_Out);
-    HRESULT ReleaseDC(DDHDC p_Dc);
+    // A device context over the surface's pixels (RGB surfaces of 15, 16, 24 or 32 bits only);
+    // the surface counts as locked until ReleaseDC deletes it.
+    HRESULT GetDC(HDC* p_Out);
+    HRESULT ReleaseDC(HDC p_Dc);
     HRESULT IsLost();
     HRESULT Restore();
 

@@ -385,6 +385,30 @@ TEST_F(DDrawStandInTest, PalettesFollowTheirCaps) {
     palette->Release();
 }
 
+TEST_F(DDrawStandInTest, DeviceContextsDescribeRgbSurfacesAndHoldThem) {
+    IDirectDrawSurface4* fifteen = Surface(7, 3, Rgb(16, 0x7C00, 0x3E0, 0x1F));
+    HDC dc = nullptr;
+    ASSERT_EQ(fifteen->GetDC(&dc), DD_OK);
+    EXPECT_EQ(dc->Pixels().bitsPerPixel, 15);
+    EXPECT_EQ(dc->Pixels().pitch, 14);
+    DDSURFACEDESC2 desc;
+    EXPECT_EQ(fifteen->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+    HDC second = nullptr;
+    EXPECT_EQ(fifteen->GetDC(&second), DDERR_DCALREADYCREATED);
+    EXPECT_EQ(fifteen->ReleaseDC(nullptr), DDERR_NODC);
+    ASSERT_EQ(fifteen->ReleaseDC(dc), DD_OK);
+    ASSERT_EQ(fifteen->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    EXPECT_EQ(fifteen->GetDC(&second), DDERR_SURFACEBUSY);
+    ASSERT_EQ(fifteen->Unlock(nullptr), DD_OK);
+
+    ASSERT_EQ(Surface(2, 2, kR8G8B8)->GetDC(&dc), DD_OK); // released with its surface
+    EXPECT_EQ(dc->Pixels().bitsPerPixel, 24);
+    DDPIXELFORMAT palette8;
+    palette8.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+    palette8.dwRGBBitCount = 8;
+    EXPECT_EQ(Surface(2, 2, palette8)->GetDC(&second), DDERR_CANTCREATEDC);
+}
+
 TEST_F(DDrawStandInTest, InjectedFailuresSkipThenRepeat) {
     IDirectDrawSurface4* surface = Surface(2, 2, kR5G6B5);
     FailDirectDrawCall(DDCall::Blt, DDERR_WASSTILLDRAWING, 1, 2);

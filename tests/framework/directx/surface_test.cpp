@@ -276,14 +276,15 @@ TEST_F(DirectXTest, SoftwareLockBitsLockTheSurfaceAndReleaseUnlocksIt) {
 TEST_F(DirectXTest, DeviceContextsCoverThePixels) {
     SelectDisplay();
     CDirectDrawSurface surface(10, 6, Named(PIXFMT_R5G6B5), 0);
-    DDHDC dc = surface.GetDC();
+    HDC dc = surface.GetDC();
     ASSERT_NE(dc, nullptr);
-    EXPECT_EQ(dc->width, 10);
-    EXPECT_EQ(dc->height, 6);
-    EXPECT_EQ(dc->pitch, 20);
-    EXPECT_EQ(dc->bitsPerPixel, 16);
-    EXPECT_EQ(dc->redMask, 0xF800u);
-    static_cast<std::uint16_t*>(dc->bits)[1] = 0x07E0;
+    const SurfacePixels& pixels = dc->Pixels();
+    EXPECT_EQ(pixels.width, 10);
+    EXPECT_EQ(pixels.height, 6);
+    EXPECT_EQ(pixels.pitch, 20);
+    EXPECT_EQ(pixels.bitsPerPixel, 16);
+    EXPECT_EQ(pixels.redMask, 0xF800u);
+    static_cast<std::uint16_t*>(pixels.bits)[1] = 0x07E0;
     EXPECT_EQ(ThrownText([&] { surface.GetDC(); }),
               "Direct Draw (DDERR_DCALREADYCREATED) : CDirectDrawSurface::GetDC\n");
     surface.ReleaseDC(dc);
