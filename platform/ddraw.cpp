@@ -182,13 +182,14 @@ bool IsConvertibleRgb(const SurfaceState& p_State) {
     return (p_State.format.dwFlags & DDPF_RGB) && !IsPaletted(p_State.format) && p_State.storageBits >= 8;
 }
 
-// The rectangle, or the whole surface when null; nullopt when it does not lie inside.
-std::optional<Rect> CheckRect(const Rect* p_Rect, const SurfaceState& p_State) {
-    if (p_Rect == nullptr)
-        return Rect{0, 0, static_cast<std::int32_t>(p_State.width), static_cast<std::int32_t>(p_State.height)};
-    if (p_Rect->left < 0 || p_Rect->top < 0 || p_Rect->left >= p_Rect->right || p_Rect->top >= p_Rect->bottom ||
-        p_Rect->right > static_cast<std::int32_t>(p_State.width) ||
-        p_Rect->bottom > static_cast<std::int32_t>(p_State.height))
+// The rectangle, or the whole surface when null; nullopt when it is empty or, unless a clipper
+// will cut it to the surface, when it does not lie inside.
+std::optional<Rect> CheckRect(const Rect* p_Rect, const SurfaceState& p_State, bool p_Clipped = false) {
+    const Rect whole{0, 0, static_cast<std::int32_t>(p_State.width), static_cast<std::int32_t>(p_State.height)};
+    if (p_Rect == nullptr) return whole;
+    if (p_Rect->left >= p_Rect->right || p_Rect->top >= p_Rect->bottom) return std::nullopt;
+    if (!p_Clipped && (p_Rect->left < 0 || p_Rect->top < 0 || p_Rect->right > whole.right ||
+                       p_Rect->bottom > whole.bottom))
         return std::nullopt;
     return *p_Rect;
 }
@@ -239,17 +240,23 @@ DisplayMode CurrentDisplay() {
     return g.fullScreenMode ? *g.fullScreenMode : g.desktop;
 }
 
+// Only the part of a destination rectangle inside the surface is written (a clipped blit may
+// reach outside).
 void FillPixels(SurfaceState& p_State, const Rect& p_Rect, std::uint32_t p_Value) {
     const std::uint32_t bytes = p_State.storageBits / 8;
-    for (std::int32_t y = p_Rect.top; y < p_Rect.bottom; ++y) {
+    const std::int32_t top = std::max(p_Rect.top, 0), left = std::max(p_Rect.left, 0);
+    const std::int32_t bottom = std::min(p_Rect.bottom, static_cast<std::int32_t>(p_State.height));
+    const std::int32_t right = std::min(p_Rect.right, static_cast<std::int32_t>(p_State.width));
+    for (std::int32_t y = top; y < bottom; ++y) {
         std::uint8_t* row = p_State.bytes.data() + static_cast<std::size_t>(y) * p_State.pitch;
-        for (std::int32_t x = p_Rect.left; x < p_Rect.right; ++x)
+        for (std::int32_t x = left; x < right; ++x)
             WritePixel(row + static_cast<std::size_t>(x) * bytes, bytes, p_Value);
     }
 }
 
-// Nearest-neighbour copy of a source rectangle onto a destination rectangle. The source rows
-// come from p_Source, which may be a snapshot of the destination itself.
+// Nearest-neighbour copy of a source rectangle onto a destination rectangle, of which only the
+// part inside the destination is written. The source rows come from p_Source, which may be a
+// snapshot of the destination itself.
 void CopyPixels(SurfaceState& p_Dest, const Rect& p_DestRect, const SurfaceState& p_SourceState,
                 const std::uint8_t* p_Source, const Rect& p_SourceRect) {
     const std::uint32_t destBytes = p_Dest.storageBits / 8;
@@ -259,11 +266,15 @@ void CopyPixels(SurfaceState& p_Dest, const Rect& p_DestRect, const SurfaceState
     const std::int64_t destHeight = p_DestRect.bottom - p_DestRect.top;
     const std::int64_t sourceWidth = p_SourceRect.right - p_SourceRect.left;
     const std::int64_t sourceHeight = p_SourceRect.bottom - p_SourceRect.top;
-    for (std::int64_t y = 0; y < destHeight; ++y) {
+    const std::int64_t firstY = std::max<std::int64_t>(0, -p_DestRect.top);
+    const std::int64_t endY = std::min<std::int64_t>(destHeight, std::int64_t{p_Dest.height} - p_DestRect.top);
+    const std::int64_t firstX = std::max<std::int64_t>(0, -p_DestRect.left);
+    const std::int64_t endX = std::min<std::int64_t>(destWidth, std::int64_t{p_Dest.width} - p_DestRect.left);
+    for (std::int64_t y = firstY; y < endY; ++y) {
         const std::int64_t sy = p_SourceRect.top + y * sourceHeight / destHeight;
         const std::uint8_t* sourceRow = p_Source + static_cast<std::size_t>(sy) * p_SourceState.pitch;
         std::uint8_t* destRow = p_Dest.bytes.data() + static_cast<std::size_t>(p_DestRect.top + y) * p_Dest.pitch;
-        for (std::int64_t x = 0; x < destWidth; ++x) {
+        for (std::int64_t x = firstX; x < endX; ++x) {
             const std::int64_t sx = p_SourceRect.left + x * sourceWidth / destWidth;
             const std::uint8_t* from = sourceRow + static_cast<std::size_t>(sx) * sourceBytes;
             std::uint8_t* to = destRow + static_cast<std::size_t>(p_DestRect.left + x) * destBytes;
@@ -468,7 +479,8 @@ HRESULT IDirectDrawSurface4::Blt(const Rect* p_DestRect, IDirectDrawSurface4* p_
     if (HRESULT injected = InjectedResult(DDCall::Blt); injected != DD_OK) return injected;
     std::unique_lock lock(Global().mutex);
     SurfaceState& dest = *m_State;
-    const std::optional<Rect> destRect = CheckRect(p_DestRect, dest);
+    // With a clipper the destination is cut to the surface, as a window partly off the desktop is.
+    const std::optional<Rect> destRect = CheckRect(p_DestRect, dest, dest.clipper != nullptr);
     if (!destRect) return DDERR_INVALIDRECT;
     const bool wait = (p_Flags & DDBLT_WAIT) != 0;
 

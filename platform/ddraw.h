@@ -239,7 +239,8 @@ public:
     HRESULT Unlock(const Rect* p_Rect);
     // Colour fill (DDBLT_COLORFILL, p_Source null) or copy of the source rectangle onto the
     // destination rectangle (null: the whole surface), stretched nearest-neighbour. Formats
-    // must match, or both be RGB formats of 8 bits per pixel or more, which are converted.
+    // must match, or both be RGB formats of 8 bits per pixel or more, which are converted. A
+    // destination with a clipper takes a rectangle reaching outside it, and is cut to it.
     HRESULT Blt(const Rect* p_DestRect, IDirectDrawSurface4* p_Source, const Rect* p_SourceRect,
                 std::uint32_t p_Flags, const DDBLTFX* p_Effects);
     // On the front surface of a flip chain: the next back buffer's picture comes to the front.

@@ -302,11 +302,22 @@ TEST_F(DDrawStandInTest, ABlitOntoAWindowedPrimaryPresentsIt) {
     ASSERT_EQ(primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(frames, 1);
 
+    // A window reaching past the desktop: refused without a clipper, cut to the desktop with one.
+    Rect offDesktop{300, 190, 364, 238};
+    EXPECT_EQ(primary->Blt(&offDesktop, back, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
     IDirectDrawClipper* clipper = nullptr;
     ASSERT_EQ(m_Object->CreateClipper(0, &clipper), DD_OK);
     ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
     ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
     clipper->Release(); // the primary keeps it
+    Fill(back, 0x0F0F);
+    Rect corner{0, 0, 2, 2};
+    Fill(back, 0x1234, &corner);
+    ASSERT_EQ(primary->Blt(&offDesktop, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(frames, 2);
+    const std::vector<std::uint32_t> screen = Pixels(primary);
+    EXPECT_EQ(screen[320 * 190 + 300], 0x1234u);
+    EXPECT_EQ(screen[320 * 199 + 319], 0x0F0Fu);
     EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
 }
 
