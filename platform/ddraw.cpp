@@ -85,10 +85,11 @@ struct StandIn {
     std::atomic<std::size_t> liveObjects{0};
 };
 
-// Built on first use, so that objects made during static construction find it.
+// Built on first use, so that objects made during static construction find it, and never
+// destroyed, so that surfaces held by static objects can still be released at exit.
 StandIn& Global() {
-    static StandIn standIn;
-    return standIn;
+    static StandIn* const standIn = new StandIn;
+    return *standIn;
 }
 
 std::uint32_t TopBit(std::uint32_t p_Mask) {

@@ -227,6 +227,16 @@ TEST_F(DirectXTest, ATextureThatCannotBeLockedIsLockedThroughACopy) {
     EXPECT_EQ(StandInPixel(MipLevel(texture.m_Surface, 2), 15, 15), 0xF81Fu);
     EXPECT_EQ(LiveDirectDrawObjects(), objects);
 
+    // Failures of the copy's unlock or of its texture query throw, and the copy goes all the same.
+    for (DDCall call : {DDCall::Unlock, DDCall::QueryInterface}) {
+        texture.Lock(0);
+        FailDirectDrawCall(call, DDERR_SURFACELOST);
+        EXPECT_EQ(ThrownText([&] { texture.Unlock(); }),
+                  "Direct Draw (DDERR_SURFACELOST) : CDirectDrawSurface::Unlock\n");
+        EXPECT_EQ(texture.m_Copy, nullptr);
+        EXPECT_EQ(LiveDirectDrawObjects(), objects);
+    }
+
     FailDirectDrawCall(DDCall::CreateSurface, DDERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(ThrownText([&] { texture.Lock(0); }),
               "Direct Draw (DDERR_OUTOFVIDEOMEMORY) : CDirectDrawSurface::Lock\n");
