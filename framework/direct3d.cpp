@@ -32,8 +32,7 @@ HRESULT AddDevice(GUID* p_Guid, const char* p_Description, const char* p_Name, D
     return DDENUMRET_OK;
 }
 
-template <class T>
-void ReleaseAndNull(T*& p_Object) {
+template <class T> void ReleaseAndNull(T*& p_Object) {
     if (p_Object) p_Object->Release();
     p_Object = nullptr;
 }

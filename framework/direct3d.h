@@ -21,7 +21,9 @@ struct D3DDeviceInfo {
 
     bool IsHardware() const { return m_HardwareDesc.dwFlags != 0; }
     // The capability word of the description that applies.
-    std::uint32_t DeviceCaps() const { return IsHardware() ? m_HardwareDesc.dwDevCaps : m_EmulationDesc.dwDevCaps; }
+    std::uint32_t DeviceCaps() const {
+        return IsHardware() ? m_HardwareDesc.dwDevCaps : m_EmulationDesc.dwDevCaps;
+    }
 };
 
 using D3DDeviceList = std::list<D3DDeviceInfo>;

@@ -36,11 +36,9 @@ struct DDReleaser {
         if (p_Object) p_Object->Release();
     }
 };
-template <class T>
-using DDRef = std::unique_ptr<T, DDReleaser>;
+template <class T> using DDRef = std::unique_ptr<T, DDReleaser>;
 
-template <class T>
-void ReleaseAndNull(T*& p_Object) {
+template <class T> void ReleaseAndNull(T*& p_Object) {
     if (p_Object) p_Object->Release();
     p_Object = nullptr;
 }
@@ -159,7 +157,8 @@ void CDirectDraw::Driver(DDDriverInfo& p_Driver) {
     object.reset();
 
     DisplayModes->clear();
-    Check(Object->EnumDisplayModes(DDEDM_REFRESHRATES | DDEDM_STANDARDVGAMODES, nullptr, nullptr, AddDisplayMode),
+    Check(Object->EnumDisplayModes(DDEDM_REFRESHRATES | DDEDM_STANDARDVGAMODES, nullptr, nullptr,
+                                   AddDisplayMode),
           "CDirectDraw::Driver");
     CDirect3D::Initialize();
 }
@@ -209,16 +208,27 @@ void CDirectDrawPalette::Initialize(std::uint32_t p_Count) {
 
     std::uint32_t caps = 0;
     switch (p_Count) {
-    case 0: return;
-    case 2: caps = DDPCAPS_1BIT; break;
-    case 4: caps = DDPCAPS_2BIT; break;
-    case 16: caps = DDPCAPS_4BIT; break;
-    case 256: caps = DDPCAPS_8BIT | DDPCAPS_ALLOW256; break;
-    default: Pelmar::ThrowDirectDrawException("CDirectDrawPalette::Initialize", static_cast<HRESULT>(p_Count));
+    case 0:
+        return;
+    case 2:
+        caps = DDPCAPS_1BIT;
+        break;
+    case 4:
+        caps = DDPCAPS_2BIT;
+        break;
+    case 16:
+        caps = DDPCAPS_4BIT;
+        break;
+    case 256:
+        caps = DDPCAPS_8BIT | DDPCAPS_ALLOW256;
+        break;
+    default:
+        Pelmar::ThrowDirectDrawException("CDirectDrawPalette::Initialize", static_cast<HRESULT>(p_Count));
     }
     // Without a DirectDraw object there is nothing to make the palette with.
     if (CDirectDraw::Object == nullptr) return;
-    Check(CDirectDraw::Object->CreatePalette(caps, reinterpret_cast<const PALETTEENTRY*>(m_Pixels), &m_DDPalette),
+    Check(CDirectDraw::Object->CreatePalette(caps, reinterpret_cast<const PALETTEENTRY*>(m_Pixels),
+                                             &m_DDPalette),
           "CDirectDrawPalette::Initialize");
 }
 
@@ -235,8 +245,8 @@ HRESULT CDirectDrawPalette::Update() {
 
 // --- Surfaces --------------------------------------------------------------------------------
 
-CDirectDrawSurface::CDirectDrawSurface(std::uint32_t p_Width, std::uint32_t p_Height, const CPixelFormat& p_Format,
-                                       std::uint32_t p_Flags) {
+CDirectDrawSurface::CDirectDrawSurface(std::uint32_t p_Width, std::uint32_t p_Height,
+                                       const CPixelFormat& p_Format, std::uint32_t p_Flags) {
     try {
         Initialize(p_Width, p_Height, p_Format, p_Flags);
     } catch (...) {
@@ -254,8 +264,8 @@ CDirectDrawSurface::~CDirectDrawSurface() {
     }
 }
 
-void CDirectDrawSurface::Initialize(std::uint32_t p_Width, std::uint32_t p_Height, const CPixelFormat& p_Format,
-                                    std::uint32_t p_Flags) {
+void CDirectDrawSurface::Initialize(std::uint32_t p_Width, std::uint32_t p_Height,
+                                    const CPixelFormat& p_Format, std::uint32_t p_Flags) {
     Release();
     if (CDirectDraw::Object == nullptr) return;
 
@@ -313,8 +323,8 @@ void CDirectDrawSurface::Initialize(IDirectDrawSurface4* p_Surface) {
     DDSURFACEDESC2 desc;
     Check(m_Surface->GetSurfaceDesc(&desc), kInitializeContext);
     const CPixelFormat format = FromDDPixelFormat(desc.ddpfPixelFormat);
-    Set(desc.dwWidth, desc.dwHeight, format, PixelPitch(desc.lPitch, format.m_BitsPerPixel, kInitializeContext), 0,
-        1);
+    Set(desc.dwWidth, desc.dwHeight, format,
+        PixelPitch(desc.lPitch, format.m_BitsPerPixel, kInitializeContext), 0, 1);
 }
 
 void CDirectDrawSurface::ReleaseOwned() {
@@ -373,7 +383,8 @@ void CDirectDrawSurface::Lock(std::uint32_t p_Level) {
         copyDesc.ddpfPixelFormat = ToDDPixelFormat(m_PixelFormat);
         copyDesc.ddsCaps.dwCaps = DDSCAPS_SYSTEMMEMORY | DDSCAPS_TEXTURE;
         ReleaseAndNull(m_Copy);
-        Check(CDirectDraw::Object ? CDirectDraw::Object->CreateSurface(&copyDesc, &m_Copy) : DDERR_NOTINITIALIZED,
+        Check(CDirectDraw::Object ? CDirectDraw::Object->CreateSurface(&copyDesc, &m_Copy)
+                                  : DDERR_NOTINITIALIZED,
               kLockContext);
         Check(m_Copy->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), kLockContext);
     }
@@ -432,9 +443,9 @@ int Clear(CDirectDrawSurface& p_Surface, std::uint32_t p_Colour) {
     }
     DDBLTFX effects;
     effects.dwFillColor = MakePixel(p_Surface.m_PixelFormat, p_Colour);
-    Check(p_Surface.m_Surface ? p_Surface.m_Surface->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT | DDBLT_COLORFILL,
-                                                         &effects)
-                              : DDERR_NOTINITIALIZED,
+    Check(p_Surface.m_Surface
+              ? p_Surface.m_Surface->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT | DDBLT_COLORFILL, &effects)
+              : DDERR_NOTINITIALIZED,
           "Clear");
     return 0;
 }
@@ -490,11 +501,20 @@ DDPIXELFORMAT ToDDPixelFormat(const CPixelFormat& p_Format) {
         dd.dwFlags |= DDPF_RGB;
         dd.dwRGBBitCount = p_Format.m_BitsPerPixel;
         switch (p_Format.m_BitsPerPixel) {
-        case 1: dd.dwFlags |= DDPF_PALETTEINDEXED1; break;
-        case 2: dd.dwFlags |= DDPF_PALETTEINDEXED2; break;
-        case 4: dd.dwFlags |= DDPF_PALETTEINDEXED4; break;
-        case 8: dd.dwFlags |= DDPF_PALETTEINDEXED8; break;
-        default: break;
+        case 1:
+            dd.dwFlags |= DDPF_PALETTEINDEXED1;
+            break;
+        case 2:
+            dd.dwFlags |= DDPF_PALETTEINDEXED2;
+            break;
+        case 4:
+            dd.dwFlags |= DDPF_PALETTEINDEXED4;
+            break;
+        case 8:
+            dd.dwFlags |= DDPF_PALETTEINDEXED8;
+            break;
+        default:
+            break;
         }
     }
     return dd;

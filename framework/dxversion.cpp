@@ -15,8 +15,7 @@ struct DDReleaser {
         if (p_Object) p_Object->Release();
     }
 };
-template <class T>
-using DDRef = std::unique_ptr<T, DDReleaser>;
+template <class T> using DDRef = std::unique_ptr<T, DDReleaser>;
 
 // The platform is no older system of the kind that lacks the display layer: the probe starts
 // with DirectDraw. The DirectInput and music components are part of the platform layer and are

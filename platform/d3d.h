@@ -31,7 +31,8 @@ struct D3DDEVICEDESC {
 };
 
 // The reference rasteriser's identifier.
-inline constexpr GUID IID_IDirect3DRefDevice{0x4b656c01, 0x5265, 0x6652, {0x61, 0x73, 0x74, 0x65, 0x72, 0x00, 0x00, 0x01}};
+inline constexpr GUID IID_IDirect3DRefDevice{
+    0x4b656c01, 0x5265, 0x6652, {0x61, 0x73, 0x74, 0x65, 0x72, 0x00, 0x00, 0x01}};
 
 class IDirect3DTexture2 : public DDObject {
 public:
@@ -69,7 +70,8 @@ private:
 class IDirect3D3 : public DDObject {
 public:
     using DeviceCallback = HRESULT (*)(GUID* p_Guid, const char* p_Description, const char* p_Name,
-                                       D3DDEVICEDESC* p_Hardware, D3DDEVICEDESC* p_Emulation, void* p_Context);
+                                       D3DDEVICEDESC* p_Hardware, D3DDEVICEDESC* p_Emulation,
+                                       void* p_Context);
     // Reports the listed devices in order until the callback answers DDENUMRET_CANCEL.
     HRESULT EnumDevices(DeviceCallback p_Callback, void* p_Context);
     HRESULT CreateDevice(const GUID& p_Device, IDirectDrawSurface4* p_Target, IDirect3DDevice3** p_Out);

@@ -34,14 +34,15 @@ struct SurfaceState {
     bool locked = false;
     bool dcOut = false;
     ThreadId owner = 0; // thread holding the lock or the DC
-    HDC dc = nullptr; // while GetDC has handed it out
+    HDC dc = nullptr;   // while GetDC has handed it out
 };
 
 namespace {
 
 constexpr std::uint32_t kMaxSide = 16384;
 
-DDPIXELFORMAT RgbFormat(std::uint32_t p_Bits, std::uint32_t p_Red, std::uint32_t p_Green, std::uint32_t p_Blue) {
+DDPIXELFORMAT RgbFormat(std::uint32_t p_Bits, std::uint32_t p_Red, std::uint32_t p_Green,
+                        std::uint32_t p_Blue) {
     DDPIXELFORMAT format;
     format.dwFlags = DDPF_RGB;
     format.dwRGBBitCount = p_Bits;
@@ -110,7 +111,8 @@ bool IsCompressedFourCC(std::uint32_t p_FourCC) {
 // 24-bit depth mask in the top of a 32-bit word); whole bytes from 8 bits on.
 std::uint32_t StorageBits(const DDPIXELFORMAT& p_Format) {
     std::uint32_t bits = p_Format.dwRGBBitCount;
-    if (p_Format.dwFlags & (DDPF_RGB | DDPF_ZBUFFER | DDPF_STENCILBUFFER | DDPF_LUMINANCE | DDPF_ALPHAPIXELS)) {
+    if (p_Format.dwFlags &
+        (DDPF_RGB | DDPF_ZBUFFER | DDPF_STENCILBUFFER | DDPF_LUMINANCE | DDPF_ALPHAPIXELS)) {
         for (std::uint32_t mask : {p_Format.dwGBitMask, p_Format.dwBBitMask, p_Format.dwRGBAlphaBitMask})
             bits = std::max(bits, TopBit(mask));
         if (!(p_Format.dwFlags & DDPF_STENCILBUFFER)) bits = std::max(bits, TopBit(p_Format.dwRBitMask));
@@ -174,9 +176,10 @@ std::uint32_t ConvertPixel(std::uint32_t p_Value, const DDPIXELFORMAT& p_From, c
 }
 
 bool SameFormat(const DDPIXELFORMAT& p_A, const DDPIXELFORMAT& p_B) {
-    return p_A.dwFlags == p_B.dwFlags && p_A.dwFourCC == p_B.dwFourCC && p_A.dwRGBBitCount == p_B.dwRGBBitCount &&
-           p_A.dwRBitMask == p_B.dwRBitMask && p_A.dwGBitMask == p_B.dwGBitMask &&
-           p_A.dwBBitMask == p_B.dwBBitMask && p_A.dwRGBAlphaBitMask == p_B.dwRGBAlphaBitMask;
+    return p_A.dwFlags == p_B.dwFlags && p_A.dwFourCC == p_B.dwFourCC &&
+           p_A.dwRGBBitCount == p_B.dwRGBBitCount && p_A.dwRBitMask == p_B.dwRBitMask &&
+           p_A.dwGBitMask == p_B.dwGBitMask && p_A.dwBBitMask == p_B.dwBBitMask &&
+           p_A.dwRGBAlphaBitMask == p_B.dwRGBAlphaBitMask;
 }
 
 bool IsConvertibleRgb(const SurfaceState& p_State) {
@@ -186,11 +189,12 @@ bool IsConvertibleRgb(const SurfaceState& p_State) {
 // The rectangle, or the whole surface when null; nullopt when it is empty or, unless a clipper
 // will cut it to the surface, when it does not lie inside.
 std::optional<Rect> CheckRect(const Rect* p_Rect, const SurfaceState& p_State, bool p_Clipped = false) {
-    const Rect whole{0, 0, static_cast<std::int32_t>(p_State.width), static_cast<std::int32_t>(p_State.height)};
+    const Rect whole{0, 0, static_cast<std::int32_t>(p_State.width),
+                     static_cast<std::int32_t>(p_State.height)};
     if (p_Rect == nullptr) return whole;
     if (p_Rect->left >= p_Rect->right || p_Rect->top >= p_Rect->bottom) return std::nullopt;
-    if (!p_Clipped && (p_Rect->left < 0 || p_Rect->top < 0 || p_Rect->right > whole.right ||
-                       p_Rect->bottom > whole.bottom))
+    if (!p_Clipped &&
+        (p_Rect->left < 0 || p_Rect->top < 0 || p_Rect->right > whole.right || p_Rect->bottom > whole.bottom))
         return std::nullopt;
     return *p_Rect;
 }
@@ -268,13 +272,15 @@ void CopyPixels(SurfaceState& p_Dest, const Rect& p_DestRect, const SurfaceState
     const std::int64_t sourceWidth = p_SourceRect.right - p_SourceRect.left;
     const std::int64_t sourceHeight = p_SourceRect.bottom - p_SourceRect.top;
     const std::int64_t firstY = std::max<std::int64_t>(0, -p_DestRect.top);
-    const std::int64_t endY = std::min<std::int64_t>(destHeight, std::int64_t{p_Dest.height} - p_DestRect.top);
+    const std::int64_t endY =
+        std::min<std::int64_t>(destHeight, std::int64_t{p_Dest.height} - p_DestRect.top);
     const std::int64_t firstX = std::max<std::int64_t>(0, -p_DestRect.left);
     const std::int64_t endX = std::min<std::int64_t>(destWidth, std::int64_t{p_Dest.width} - p_DestRect.left);
     for (std::int64_t y = firstY; y < endY; ++y) {
         const std::int64_t sy = p_SourceRect.top + y * sourceHeight / destHeight;
         const std::uint8_t* sourceRow = p_Source + static_cast<std::size_t>(sy) * p_SourceState.pitch;
-        std::uint8_t* destRow = p_Dest.bytes.data() + static_cast<std::size_t>(p_DestRect.top + y) * p_Dest.pitch;
+        std::uint8_t* destRow =
+            p_Dest.bytes.data() + static_cast<std::size_t>(p_DestRect.top + y) * p_Dest.pitch;
         for (std::int64_t x = firstX; x < endX; ++x) {
             const std::int64_t sx = p_SourceRect.left + x * sourceWidth / destWidth;
             const std::uint8_t* from = sourceRow + static_cast<std::size_t>(sx) * sourceBytes;
@@ -288,8 +294,7 @@ void CopyPixels(SurfaceState& p_Dest, const Rect& p_DestRect, const SurfaceState
     }
 }
 
-template <class T>
-void ReleaseAndNull(T*& p_Object) {
+template <class T> void ReleaseAndNull(T*& p_Object) {
     if (p_Object) p_Object->Release();
     p_Object = nullptr;
 }
@@ -475,8 +480,8 @@ HRESULT IDirectDrawSurface4::Unlock(const Rect*) {
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface4::Blt(const Rect* p_DestRect, IDirectDrawSurface4* p_Source, const Rect* p_SourceRect,
-                                 std::uint32_t p_Flags, const DDBLTFX* p_Effects) {
+HRESULT IDirectDrawSurface4::Blt(const Rect* p_DestRect, IDirectDrawSurface4* p_Source,
+                                 const Rect* p_SourceRect, std::uint32_t p_Flags, const DDBLTFX* p_Effects) {
     if (HRESULT injected = InjectedResult(DDCall::Blt); injected != DD_OK) return injected;
     std::unique_lock lock(Global().mutex);
     SurfaceState& dest = *m_State;
@@ -711,7 +716,8 @@ HRESULT IDirectDraw4::SetCooperativeLevel(HWND p_Window, std::uint32_t p_Flags) 
     if (exclusive && p_Window == nullptr) return DDERR_INVALIDPARAMS;
     StandIn& g = Global();
     std::lock_guard lock(g.mutex);
-    if (exclusive && g.exclusiveOwner != nullptr && g.exclusiveOwner != this) return DDERR_EXCLUSIVEMODEALREADYSET;
+    if (exclusive && g.exclusiveOwner != nullptr && g.exclusiveOwner != this)
+        return DDERR_EXCLUSIVEMODEALREADYSET;
     if (exclusive) {
         g.exclusiveOwner = this;
     } else if (g.exclusiveOwner == this) {
@@ -723,8 +729,8 @@ HRESULT IDirectDraw4::SetCooperativeLevel(HWND p_Window, std::uint32_t p_Flags) 
     return DD_OK;
 }
 
-HRESULT IDirectDraw4::SetDisplayMode(std::uint32_t p_Width, std::uint32_t p_Height, std::uint32_t p_BitsPerPixel,
-                                     std::uint32_t, std::uint32_t) {
+HRESULT IDirectDraw4::SetDisplayMode(std::uint32_t p_Width, std::uint32_t p_Height,
+                                     std::uint32_t p_BitsPerPixel, std::uint32_t, std::uint32_t) {
     if (HRESULT injected = InjectedResult(DDCall::SetDisplayMode); injected != DD_OK) return injected;
     StandIn& g = Global();
     std::lock_guard lock(g.mutex);
@@ -761,7 +767,8 @@ HRESULT IDirectDraw4::CreateSurface(DDSURFACEDESC2* p_Desc, IDirectDrawSurface4*
     if (primary) {
         if (desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT)) return DDERR_INVALIDPARAMS;
     } else {
-        if ((desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) return DDERR_INVALIDPARAMS;
+        if ((desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT))
+            return DDERR_INVALIDPARAMS;
         width = desc.dwWidth;
         height = desc.dwHeight;
         if (desc.dwFlags & DDSD_PIXELFORMAT) format = desc.ddpfPixelFormat;
@@ -782,7 +789,8 @@ HRESULT IDirectDraw4::CreateSurface(DDSURFACEDESC2* p_Desc, IDirectDrawSurface4*
     }
     std::uint32_t backBuffers = 0;
     if (primary && (caps & DDSCAPS_FLIP)) {
-        if (!(caps & DDSCAPS_COMPLEX) || !(desc.dwFlags & DDSD_BACKBUFFERCOUNT) || desc.dwBackBufferCount == 0)
+        if (!(caps & DDSCAPS_COMPLEX) || !(desc.dwFlags & DDSD_BACKBUFFERCOUNT) ||
+            desc.dwBackBufferCount == 0)
             return DDERR_INVALIDCAPS;
         backBuffers = desc.dwBackBufferCount;
     }
@@ -806,13 +814,15 @@ HRESULT IDirectDraw4::CreateSurface(DDSURFACEDESC2* p_Desc, IDirectDrawSurface4*
             state.pitch = ((p_Width + 3) / 4) * ((p_Height + 3) / 4) * blockBytes;
             state.bytes.assign(state.pitch, 0);
         } else {
-            state.pitch = static_cast<std::uint32_t>((static_cast<std::uint64_t>(p_Width) * storageBits + 7) / 8);
+            state.pitch =
+                static_cast<std::uint32_t>((static_cast<std::uint64_t>(p_Width) * storageBits + 7) / 8);
             state.bytes.assign(static_cast<std::size_t>(state.pitch) * p_Height, 0);
         }
         return surface;
     };
 
-    IDirectDrawSurface4* top = make(width, height, primary && backBuffers ? caps | DDSCAPS_FRONTBUFFER : caps);
+    IDirectDrawSurface4* top =
+        make(width, height, primary && backBuffers ? caps | DDSCAPS_FRONTBUFFER : caps);
     top->m_State->mipCount = levels;
     if (primary) top->m_State->window = m_Window;
     // Mip levels hang one below the other; back buffers all hang from the front surface.
@@ -825,25 +835,35 @@ HRESULT IDirectDraw4::CreateSurface(DDSURFACEDESC2* p_Desc, IDirectDrawSurface4*
         parent = child;
     }
     for (std::uint32_t i = 0; i < backBuffers; ++i) {
-        const std::uint32_t backCaps = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_COMPLEX)) |
-                                       (i == 0 ? DDSCAPS_BACKBUFFER : 0);
+        const std::uint32_t backCaps =
+            (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_COMPLEX)) | (i == 0 ? DDSCAPS_BACKBUFFER : 0);
         top->m_State->attached.push_back(make(width, height, backCaps));
     }
     *p_Out = top;
     return DD_OK;
 }
 
-HRESULT IDirectDraw4::CreatePalette(std::uint32_t p_Caps, const PALETTEENTRY* p_Entries, IDirectDrawPalette** p_Out) {
+HRESULT IDirectDraw4::CreatePalette(std::uint32_t p_Caps, const PALETTEENTRY* p_Entries,
+                                    IDirectDrawPalette** p_Out) {
     if (p_Out == nullptr) return DDERR_INVALIDPARAMS;
     *p_Out = nullptr;
     if (HRESULT injected = InjectedResult(DDCall::CreatePalette); injected != DD_OK) return injected;
     std::size_t count = 0;
     switch (p_Caps & (DDPCAPS_1BIT | DDPCAPS_2BIT | DDPCAPS_4BIT | DDPCAPS_8BIT)) {
-    case DDPCAPS_1BIT: count = 2; break;
-    case DDPCAPS_2BIT: count = 4; break;
-    case DDPCAPS_4BIT: count = 16; break;
-    case DDPCAPS_8BIT: count = 256; break;
-    default: return DDERR_INVALIDPARAMS;
+    case DDPCAPS_1BIT:
+        count = 2;
+        break;
+    case DDPCAPS_2BIT:
+        count = 4;
+        break;
+    case DDPCAPS_4BIT:
+        count = 16;
+        break;
+    case DDPCAPS_8BIT:
+        count = 256;
+        break;
+    default:
+        return DDERR_INVALIDPARAMS;
     }
     if (p_Entries == nullptr) return DDERR_INVALIDPARAMS;
     auto* palette = new IDirectDrawPalette(p_Caps, count);
@@ -954,14 +974,15 @@ HRESULT IDirect3D3::EnumDevices(DeviceCallback p_Callback, void* p_Context) {
     }
     for (D3DDeviceEntry& device : devices) {
         if (p_Callback(device.guid ? &*device.guid : nullptr, device.description.c_str(), device.name.c_str(),
-                       device.hardware ? &*device.hardware : nullptr, device.emulation ? &*device.emulation : nullptr,
-                       p_Context) == DDENUMRET_CANCEL)
+                       device.hardware ? &*device.hardware : nullptr,
+                       device.emulation ? &*device.emulation : nullptr, p_Context) == DDENUMRET_CANCEL)
             break;
     }
     return DD_OK;
 }
 
-HRESULT IDirect3D3::CreateDevice(const GUID& p_Device, IDirectDrawSurface4* p_Target, IDirect3DDevice3** p_Out) {
+HRESULT IDirect3D3::CreateDevice(const GUID& p_Device, IDirectDrawSurface4* p_Target,
+                                 IDirect3DDevice3** p_Out) {
     if (p_Out == nullptr || p_Target == nullptr) return DDERR_INVALIDPARAMS;
     *p_Out = nullptr;
     if (HRESULT injected = InjectedResult(DDCall::CreateDevice); injected != DD_OK) return injected;

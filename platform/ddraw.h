@@ -38,9 +38,8 @@ inline constexpr std::uint32_t DDPF_ALPHAPIXELS = 0x1, DDPF_ALPHA = 0x2, DDPF_FO
                                DDPF_PALETTEINDEXED4 = 0x8, DDPF_PALETTEINDEXEDTO8 = 0x10,
                                DDPF_PALETTEINDEXED8 = 0x20, DDPF_RGB = 0x40, DDPF_ZBUFFER = 0x400,
                                DDPF_PALETTEINDEXED1 = 0x800, DDPF_PALETTEINDEXED2 = 0x1000,
-                               DDPF_ZPIXELS = 0x2000, DDPF_STENCILBUFFER = 0x4000,
-                               DDPF_LUMINANCE = 0x20000, DDPF_BUMPLUMINANCE = 0x40000,
-                               DDPF_BUMPDUDV = 0x80000;
+                               DDPF_ZPIXELS = 0x2000, DDPF_STENCILBUFFER = 0x4000, DDPF_LUMINANCE = 0x20000,
+                               DDPF_BUMPLUMINANCE = 0x40000, DDPF_BUMPDUDV = 0x80000;
 
 // The pixel-format record. Its fields are shared between meanings as in the original record:
 // which name applies depends on the flags, and a value written under one name reads back
@@ -97,9 +96,9 @@ struct DDSCAPS2 {
 
 // DDSURFACEDESC2 valid-field bits.
 inline constexpr std::uint32_t DDSD_CAPS = 0x1, DDSD_HEIGHT = 0x2, DDSD_WIDTH = 0x4, DDSD_PITCH = 0x8,
-                               DDSD_BACKBUFFERCOUNT = 0x20, DDSD_LPSURFACE = 0x800,
-                               DDSD_PIXELFORMAT = 0x1000, DDSD_MIPMAPCOUNT = 0x20000,
-                               DDSD_LINEARSIZE = 0x80000, DDSD_TEXTURESTAGE = 0x100000;
+                               DDSD_BACKBUFFERCOUNT = 0x20, DDSD_LPSURFACE = 0x800, DDSD_PIXELFORMAT = 0x1000,
+                               DDSD_MIPMAPCOUNT = 0x20000, DDSD_LINEARSIZE = 0x80000,
+                               DDSD_TEXTURESTAGE = 0x100000;
 
 // The surface description: the fields the framework reads and writes.
 struct DDSURFACEDESC2 {

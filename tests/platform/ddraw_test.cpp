@@ -66,7 +66,8 @@ protected:
         for (std::uint32_t y = 0; y < desc.dwHeight; ++y)
             for (std::uint32_t x = 0; x < desc.dwWidth; ++x) {
                 std::uint32_t value = 0;
-                std::memcpy(&value, static_cast<std::uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * bytes, bytes);
+                std::memcpy(&value, static_cast<std::uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * bytes,
+                            bytes);
                 pixels.push_back(value);
             }
         EXPECT_EQ(p_Surface->Unlock(nullptr), DD_OK);
@@ -104,9 +105,10 @@ TEST_F(DDrawStandInTest, RowsAreExactlyWidthTimesBytesPerPixelApart) {
         bool linear;
     };
     const Case cases[] = {
-        {kR8G8B8, 13, 39, false},       {kR5G6B5, 13, 26, false}, {kX8R8G8B8, 13, 52, false},
-        {Rgb(8, 0xE0, 0x1C, 0x3), 13, 13, false}, {palette4, 13, 7, false},   {depth24x8, 13, 52, false},
-        {dxt1, 13, 4 * 2 * 8, true},    {dxt3, 13, 4 * 2 * 16, true},
+        {kR8G8B8, 13, 39, false},    {kR5G6B5, 13, 26, false},
+        {kX8R8G8B8, 13, 52, false},  {Rgb(8, 0xE0, 0x1C, 0x3), 13, 13, false},
+        {palette4, 13, 7, false},    {depth24x8, 13, 52, false},
+        {dxt1, 13, 4 * 2 * 8, true}, {dxt3, 13, 4 * 2 * 16, true},
     };
     for (const Case& c : cases) {
         IDirectDrawSurface4* surface = Surface(c.width, 5, c.format);
@@ -114,7 +116,8 @@ TEST_F(DDrawStandInTest, RowsAreExactlyWidthTimesBytesPerPixelApart) {
         DDSURFACEDESC2 desc;
         ASSERT_EQ(surface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
         EXPECT_EQ((desc.dwFlags & DDSD_LINEARSIZE) != 0, c.linear);
-        EXPECT_EQ(c.linear ? desc.dwLinearSize : static_cast<std::uint32_t>(desc.lPitch), c.pitchOrSize) << c.width;
+        EXPECT_EQ(c.linear ? desc.dwLinearSize : static_cast<std::uint32_t>(desc.lPitch), c.pitchOrSize)
+            << c.width;
         EXPECT_NE(desc.lpSurface, nullptr);
         ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
     }
@@ -140,7 +143,8 @@ TEST_F(DDrawStandInTest, FillsAndBlitsStretchNearestNeighbour) {
     Fill(rgb, 0xABCDEF);
     Rect corner{2, 1, 3, 2};
     Fill(rgb, 0x123456, &corner);
-    EXPECT_EQ(Pixels(rgb), (std::vector<std::uint32_t>{0xABCDEF, 0xABCDEF, 0xABCDEF, 0xABCDEF, 0xABCDEF, 0x123456}));
+    EXPECT_EQ(Pixels(rgb),
+              (std::vector<std::uint32_t>{0xABCDEF, 0xABCDEF, 0xABCDEF, 0xABCDEF, 0xABCDEF, 0x123456}));
 
     IDirectDrawSurface4* source = Surface(4, 1, kX8R8G8B8);
     DDSURFACEDESC2 desc;
@@ -235,7 +239,8 @@ TEST_F(DDrawStandInTest, LocksWaitForOtherThreadsAndRefuseTheirOwn) {
 
 TEST_F(DDrawStandInTest, FlipChainsRotateAndPresentTheFront) {
     HWND window = reinterpret_cast<HWND>(0x1234);
-    ASSERT_EQ(m_Object->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWREBOOT), DD_OK);
+    ASSERT_EQ(m_Object->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWREBOOT),
+              DD_OK);
     ASSERT_EQ(m_Object->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
     std::vector<std::uint32_t> shown;
     HWND shownWindow = nullptr;
@@ -324,10 +329,13 @@ TEST_F(DDrawStandInTest, ABlitOntoAWindowedPrimaryPresentsIt) {
 TEST_F(DDrawStandInTest, DisplayModesAndTheCooperativeLevel) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> modes;
     auto collect = [](DDSURFACEDESC2* p_Desc, void* p_Context) -> HRESULT {
-        static_cast<decltype(modes)*>(p_Context)->emplace_back(p_Desc->dwWidth, p_Desc->ddpfPixelFormat.dwRBitMask);
+        static_cast<decltype(modes)*>(p_Context)->emplace_back(p_Desc->dwWidth,
+                                                               p_Desc->ddpfPixelFormat.dwRBitMask);
         return DDENUMRET_OK;
     };
-    ASSERT_EQ(m_Object->EnumDisplayModes(DDEDM_REFRESHRATES | DDEDM_STANDARDVGAMODES, nullptr, &modes, collect), DD_OK);
+    ASSERT_EQ(
+        m_Object->EnumDisplayModes(DDEDM_REFRESHRATES | DDEDM_STANDARDVGAMODES, nullptr, &modes, collect),
+        DD_OK);
     EXPECT_EQ(modes.size(), 12u);
     EXPECT_EQ(modes.front(), std::make_pair(640u, 0x7C00u));
     EXPECT_EQ(modes.back(), std::make_pair(1024u, 0xFF0000u));
@@ -341,7 +349,8 @@ TEST_F(DDrawStandInTest, DisplayModesAndTheCooperativeLevel) {
 
     IDirectDraw4* second = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &second), DD_OK);
-    EXPECT_EQ(second->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DDERR_EXCLUSIVEMODEALREADYSET);
+    EXPECT_EQ(second->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
+              DDERR_EXCLUSIVEMODEALREADYSET);
     EXPECT_EQ(second->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
     second->Release();
 

@@ -30,10 +30,12 @@ TEST(DDPixelFormatTest, NamedFormatsComeBackFromTheRoundTrip) {
               CPixelFormat(16, PixelFlag::Rgb, 0, 0, 0, 0, 0));
     EXPECT_EQ(FromDDPixelFormat(ToDDPixelFormat(Named(PIXFMT_D24X8))),
               CPixelFormat(24, PixelFlag::Depth, 0, 0, 0, 0, 0xFFFFFF00));
-    EXPECT_EQ(FromDDPixelFormat(ToDDPixelFormat(Named(PIXFMT_S8))), CPixelFormat(0, PixelFlag::Stencil, 0, 0xFF, 0, 0, 0));
+    EXPECT_EQ(FromDDPixelFormat(ToDDPixelFormat(Named(PIXFMT_S8))),
+              CPixelFormat(0, PixelFlag::Stencil, 0, 0xFF, 0, 0, 0));
     EXPECT_EQ(FromDDPixelFormat(ToDDPixelFormat(Named(PIXFMT_D24S8))),
               CPixelFormat(24, PixelFlag::Depth | PixelFlag::Stencil, 0, 0xFF, 0, 0, 0xFFFFFF00));
-    EXPECT_EQ(FromDDPixelFormat(ToDDPixelFormat(Named(PIXFMT_Z16))), Named(PIXFMT_D16)); // the integer flag goes
+    EXPECT_EQ(FromDDPixelFormat(ToDDPixelFormat(Named(PIXFMT_Z16))),
+              Named(PIXFMT_D16)); // the integer flag goes
 }
 
 TEST(DDPixelFormatTest, ToDDPixelFormatFillsTheSharedFields) {

@@ -39,8 +39,7 @@ protected:
     void SelectDisplay() { CDirectDraw::Driver(Display()); }
 
     // The text of the exception the call throws, or "no exception".
-    template <class F>
-    static std::string ThrownText(F&& p_Call, std::int32_t* p_Code = nullptr) {
+    template <class F> static std::string ThrownText(F&& p_Call, std::int32_t* p_Code = nullptr) {
         try {
             p_Call();
         } catch (const Pelmar::CDirectDrawException& e) {
@@ -65,6 +64,7 @@ inline std::uint32_t PixelAt(const CBitmap& p_Bitmap, std::uint32_t p_X, std::ui
 
 inline void SetPixelAt(CBitmap& p_Bitmap, std::uint32_t p_X, std::uint32_t p_Y, std::uint32_t p_Value) {
     const std::uint32_t bytes = p_Bitmap.m_PixelFormat.m_BitsPerPixel / 8;
-    std::uint8_t* pixel = p_Bitmap.m_Pixels + (static_cast<std::int64_t>(p_Y) * p_Bitmap.m_Pitch + p_X) * bytes;
+    std::uint8_t* pixel =
+        p_Bitmap.m_Pixels + (static_cast<std::int64_t>(p_Y) * p_Bitmap.m_Pitch + p_X) * bytes;
     std::memcpy(pixel, &p_Value, bytes);
 }

@@ -40,10 +40,11 @@ TEST_F(DirectXTest, SelectingTheDriverListsTheDisplayModesAfresh) {
         EXPECT_EQ(CDirectDraw::DisplayModes->size(), 12u);
         for (const auto& size : sizes)
             for (PixelFormatId id : formats) {
-                const bool found = std::any_of(
-                    CDirectDraw::DisplayModes->begin(), CDirectDraw::DisplayModes->end(), [&](const DDDisplayMode& m) {
-                        return m.m_Width == size[0] && m.m_Height == size[1] && m.m_PixelFormat == Named(id);
-                    });
+                const bool found = std::any_of(CDirectDraw::DisplayModes->begin(),
+                                               CDirectDraw::DisplayModes->end(), [&](const DDDisplayMode& m) {
+                                                   return m.m_Width == size[0] && m.m_Height == size[1] &&
+                                                          m.m_PixelFormat == Named(id);
+                                               });
                 EXPECT_TRUE(found) << size[0] << "x" << size[1] << " " << Named(id).GetDescription().c_str();
             }
         SelectDisplay(); // rebuilt, not appended

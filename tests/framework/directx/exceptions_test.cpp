@@ -22,13 +22,16 @@ struct TextCase {
 
 TEST(DirectXExceptionTest, TextNamesTheCodeWithTheLastMatchingRow) {
     const TextCase cases[] = {
-        {false, 0x887601C2, "CDirectDrawSurface::Lock", "Direct Draw (DDERR_SURFACELOST) : CDirectDrawSurface::Lock\n"},
+        {false, 0x887601C2, "CDirectDrawSurface::Lock",
+         "Direct Draw (DDERR_SURFACELOST) : CDirectDrawSurface::Lock\n"},
         {false, 0x00000000, "Clear", "Direct Draw (DD_OK) : Clear\n"},
         {false, 0x80004005, "Blit", "Direct Draw (DDERR_GENERIC) : Blit\n"},
         {false, 0x80004001, "x", "Direct Draw (DDERR_UNSUPPORTED) : x\n"},
-        {false, 0x88760836, "CDirect3D::Initialize", "Direct Draw (D3DERR_NOTINBEGINSTATEBLOCK) : CDirect3D::Initialize\n"},
+        {false, 0x88760836, "CDirect3D::Initialize",
+         "Direct Draw (D3DERR_NOTINBEGINSTATEBLOCK) : CDirect3D::Initialize\n"},
         {false, 0x8876021C, "Blit", "Direct Draw (DDERR_WASSTILLDRAWING) : Blit\n"},
-        {true, 0x80070005, "DXDispatch, keyboard handling", "Direct Input (DIERR_HANDLEEXISTS) : DXDispatch, keyboard handling\n"},
+        {true, 0x80070005, "DXDispatch, keyboard handling",
+         "Direct Input (DIERR_HANDLEEXISTS) : DXDispatch, keyboard handling\n"},
         {true, 0x80070002, "c", "Direct Input (DIERR_OBJECTNOTFOUND) : c\n"},
         {true, 0x80040205, "c", "Direct Input () : c\n"},
         {true, 0x8007001E, "c", "Direct Input (DIERR_INPUTLOST) : c\n"},

@@ -90,7 +90,8 @@ TEST_F(DirectXTest, ATextureWithoutMemoryFlagFollowsTheChosenDevice) {
         device.m_HardwareDesc.dwDevCaps = deviceCaps;
         CDirectDrawSurface surface(8, 8, Named(PIXFMT_R5G6B5), CDirectDrawSurface::Texture);
         const std::uint32_t caps = DescOf(surface.m_Surface).ddsCaps.dwCaps;
-        EXPECT_EQ(caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_NONLOCALVIDMEM),
+        EXPECT_EQ(caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM |
+                          DDSCAPS_NONLOCALVIDMEM),
                   memory);
     }
 }
@@ -183,9 +184,11 @@ TEST_F(DirectXTest, LockMakesTheLevelsPixelsValidUntilUnlock) {
     EXPECT_EQ(StandInPixel(MipLevel(texture.m_Surface, 1), 31, 15), 0x00ABCDEFu);
 
     // A level beyond the chain, and failing calls, throw with their context.
-    EXPECT_EQ(ThrownText([&] { texture.Lock(7); }), "Direct Draw (DDERR_NOTFOUND) : CDirectDrawSurface::Lock\n");
+    EXPECT_EQ(ThrownText([&] { texture.Lock(7); }),
+              "Direct Draw (DDERR_NOTFOUND) : CDirectDrawSurface::Lock\n");
     FailDirectDrawCall(DDCall::Lock, DDERR_SURFACELOST);
-    EXPECT_EQ(ThrownText([&] { texture.Lock(0); }), "Direct Draw (DDERR_SURFACELOST) : CDirectDrawSurface::Lock\n");
+    EXPECT_EQ(ThrownText([&] { texture.Lock(0); }),
+              "Direct Draw (DDERR_SURFACELOST) : CDirectDrawSurface::Lock\n");
     texture.Lock(0);
     FailDirectDrawCall(DDCall::Unlock, DDERR_WASSTILLDRAWING);
     EXPECT_EQ(ThrownText([&] { texture.Unlock(); }),
@@ -194,8 +197,10 @@ TEST_F(DirectXTest, LockMakesTheLevelsPixelsValidUntilUnlock) {
 
     // An empty surface, or an unlock without a lock, is an error rather than a crash.
     CDirectDrawSurface empty;
-    EXPECT_EQ(ThrownText([&] { empty.Lock(0); }), "Direct Draw (DDERR_NOTINITIALIZED) : CDirectDrawSurface::Lock\n");
-    EXPECT_EQ(ThrownText([&] { texture.Unlock(); }), "Direct Draw (DDERR_NOTLOCKED) : CDirectDrawSurface::Unlock\n");
+    EXPECT_EQ(ThrownText([&] { empty.Lock(0); }),
+              "Direct Draw (DDERR_NOTINITIALIZED) : CDirectDrawSurface::Lock\n");
+    EXPECT_EQ(ThrownText([&] { texture.Unlock(); }),
+              "Direct Draw (DDERR_NOTLOCKED) : CDirectDrawSurface::Unlock\n");
 }
 
 TEST_F(DirectXTest, ATextureThatCannotBeLockedIsLockedThroughACopy) {
@@ -298,7 +303,8 @@ TEST_F(DirectXTest, DeviceContextsCoverThePixels) {
     EXPECT_EQ(ThrownText([&] { surface.GetDC(); }),
               "Direct Draw (DDERR_DCALREADYCREATED) : CDirectDrawSurface::GetDC\n");
     surface.ReleaseDC(dc);
-    EXPECT_EQ(ThrownText([&] { surface.ReleaseDC(dc); }), "Direct Draw (DDERR_NODC) : CDirectDrawSurface::ReleaseDC\n");
+    EXPECT_EQ(ThrownText([&] { surface.ReleaseDC(dc); }),
+              "Direct Draw (DDERR_NODC) : CDirectDrawSurface::ReleaseDC\n");
     surface.Lock(0);
     EXPECT_EQ(PixelAt(surface, 1, 0), 0x07E0u);
     surface.Unlock();
@@ -347,8 +353,10 @@ TEST_F(DirectXTest, BlitStretchesThroughDirectDrawOrCopiesInSoftware) {
 
     CDirectDrawSurface wide(4, 4, format, 0);
     EXPECT_EQ(Blit(wide, source, DDBLT_WAIT), 0);
-    const std::uint32_t stretched[4][4] = {
-        {0x11, 0x11, 0x22, 0x22}, {0x11, 0x11, 0x22, 0x22}, {0x33, 0x33, 0x44, 0x44}, {0x33, 0x33, 0x44, 0x44}};
+    const std::uint32_t stretched[4][4] = {{0x11, 0x11, 0x22, 0x22},
+                                           {0x11, 0x11, 0x22, 0x22},
+                                           {0x33, 0x33, 0x44, 0x44},
+                                           {0x33, 0x33, 0x44, 0x44}};
     wide.Lock(0);
     for (std::uint32_t y = 0; y < 4; ++y)
         for (std::uint32_t x = 0; x < 4; ++x)
@@ -367,7 +375,8 @@ TEST_F(DirectXTest, BlitStretchesThroughDirectDrawOrCopiesInSoftware) {
     wide.Unlock();
 
     FailDirectDrawCall(DDCall::Blt, DDERR_SURFACELOST);
-    EXPECT_EQ(ThrownText([&] { Blit(wide, source, DDBLT_WAIT); }), "Direct Draw (DDERR_SURFACELOST) : Blit\n");
+    EXPECT_EQ(ThrownText([&] { Blit(wide, source, DDBLT_WAIT); }),
+              "Direct Draw (DDERR_SURFACELOST) : Blit\n");
 }
 
 TEST_F(DirectXTest, PalettesOfTheAllowedSizes) {
