@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <strings.h>
+#include <cctype>
 #include <tuple>
 
 namespace platform {
@@ -73,6 +73,17 @@ const char* LanguageOfCharset(DWORD charSet) {
     }
 }
 
+// Family names compare as fontconfig compares them: without regard to case or blanks, so that
+// a one-token face name ("DejaVuSans") names the family "DejaVu Sans".
+bool SameFamily(const char* a, const char* b) {
+    auto skip = [](const char*& p) {
+        while (*p == ' ') ++p;
+    };
+    for (skip(a), skip(b); *a && *b; ++a, ++b, skip(a), skip(b))
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
 // Fontconfig's answer for a description: file, face index, whether the family was found, and
 // what the face lacks (weight, slant) so that it can be synthesised.
 struct Match {
@@ -111,7 +122,7 @@ Match FindFace(const FontDescription& d) {
     for (int i = 0; FcPatternGetString(found, FC_FAMILY, i, &text) == FcResultMatch; ++i) {
         const char* family = reinterpret_cast<const char*>(text);
         if (i == 0) m.family = family;
-        if (named && strcasecmp(family, d.face.c_str()) == 0) m.familyFound = true;
+        if (named && SameFamily(family, d.face.c_str())) m.familyFound = true;
     }
     FcPatternDestroy(found);
     return m;

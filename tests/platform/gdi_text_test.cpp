@@ -351,8 +351,8 @@ TEST(GdiText, AMissingFaceFallsBackAndIsLogged) {
         GetCharABCWidthsA(&canvas.dc, 'A', 'A', &abc);
         EXPECT_GT(abc.abcB, 0u);
     }
-    {
-        Selection s(&canvas.dc, Font(-16));
+    for (const char* sameFamily : {"DejaVu Sans", "dejavusans", "DejaVuSans"}) {
+        Selection s(&canvas.dc, Font(-16, ANSI_CHARSET, sameFamily));
         TEXTMETRICA tm;
         GetTextMetricsA(&canvas.dc, &tm);
     }
