@@ -3,7 +3,6 @@
 #include "media/text/wordbreak.h"
 
 #include <cstring>
-#include <fstream>
 
 using namespace platform;
 
@@ -140,7 +139,6 @@ HGDIOBJ CTextFont::Select(HDC p_Dc, HFONT p_Font) {
 
 bool CTextFont::InstallFontFile(const char* p_Path, bool p_Register, const char* p_ValueName) {
     if (!p_Path || (p_Register && !p_ValueName)) return false;
-    if (!std::ifstream(p_Path, std::ios::binary)) return false;
     return AddFontResourceA(p_Path) != 0;
 }
 
