@@ -25,6 +25,7 @@ PendingState Pending;
 
 } // namespace
 
+char KelMain_ProgramDir[260] = "";
 std::int32_t Interp_CurrentWorld = 0;
 std::int32_t Interp_Variables[300] = {};
 std::int32_t Interp_Flags[2048] = {};

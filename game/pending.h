@@ -12,6 +12,9 @@
 // main-loop mode.
 [[noreturn]] void KelMain_Quit();
 std::int32_t KelMain_GetLoop();
+// The program's directory with its final backslash, kept by start-up (empty: the working
+// directory).
+extern char KelMain_ProgramDir[260];
 
 // Display service.
 void KelDisplay_SetSmooth(bool p_Smooth);

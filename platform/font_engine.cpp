@@ -2,6 +2,7 @@
 // Windows font mapper does (cell or em height, average width) and renders the glyphs.
 #include "platform/font_engine.h"
 #include "platform/debug_output.h"
+#include "platform/file.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -11,9 +12,9 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
-#include <cctype>
 #include <tuple>
 
 namespace platform {
@@ -77,10 +78,12 @@ const char* LanguageOfCharset(DWORD charSet) {
 // a one-token face name ("DejaVuSans") names the family "DejaVu Sans".
 bool SameFamily(const char* a, const char* b) {
     auto skip = [](const char*& p) {
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
     };
     for (skip(a), skip(b); *a && *b; ++a, ++b, skip(a), skip(b))
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
     return *a == *b;
 }
 
@@ -317,13 +320,15 @@ RealizedFont& Realize(FontObject& font) {
 
 int AddFontResourceA(const char* path) {
     if (!path || !*path) return 0;
+    const std::string file = ResolvePath(path); // a game path ("Datas\font\x.ttf") or a host path
     std::lock_guard lock(FontLock());
     Engine& engine = TheEngine();
     FT_Face probe = nullptr;
-    if (FT_New_Face(engine.library, path, -1, &probe) != 0) return 0;
+    if (FT_New_Face(engine.library, file.c_str(), -1, &probe) != 0) return 0;
     int faces = static_cast<int>(probe->num_faces);
     FT_Done_Face(probe);
-    if (faces <= 0 || !FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path))) return 0;
+    if (faces <= 0 || !FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())))
+        return 0;
     ++engine.generation;
     return faces;
 }

@@ -20,18 +20,19 @@ struct NamedValue {
 };
 
 constexpr NamedValue kWeights[] = {
-    {"FW_DONTCARE", 0},   {"FW_THIN", 100},      {"FW_EXTRALIGHT", 200}, {"FW_LIGHT", 300},
-    {"FW_NORMAL", 400},   {"FW_MEDIUM", 500},    {"FW_SEMIBOLD", 600},   {"FW_EXTRABOLD", 800},
-    {"FW_HEAVY", 900},    {"FW_ULTRALIGHT", 200}, {"FW_REGULAR", 400},    {"FW_DEMIBOLD", 600},
-    {"FW_ULTRABOLD", 800}, {"FW_BLACK", 900},    {"FW_BOLD", 700},
+    {"FW_DONTCARE", 0},    {"FW_THIN", 100},       {"FW_EXTRALIGHT", 200}, {"FW_LIGHT", 300},
+    {"FW_NORMAL", 400},    {"FW_MEDIUM", 500},     {"FW_SEMIBOLD", 600},   {"FW_EXTRABOLD", 800},
+    {"FW_HEAVY", 900},     {"FW_ULTRALIGHT", 200}, {"FW_REGULAR", 400},    {"FW_DEMIBOLD", 600},
+    {"FW_ULTRABOLD", 800}, {"FW_BLACK", 900},      {"FW_BOLD", 700},
 };
 
 constexpr NamedValue kCharSets[] = {
-    {"DEFAULT_CHARSET", 1},   {"SYMBOL_CHARSET", 2},   {"SHIFTJIS_CHARSET", 128},   {"HANGEUL_CHARSET", 129},
-    {"GB2312_CHARSET", 134},  {"CHINESEBIG5_CHARSET", 136}, {"OEM_CHARSET", 255},   {"JOHAB_CHARSET", 130},
-    {"HEBREW_CHARSET", 177},  {"ARABIC_CHARSET", 178}, {"GREEK_CHARSET", 161},     {"TURKISH_CHARSET", 162},
-    {"VIETNAMESE_CHARSET", 163}, {"THAI_CHARSET", 222}, {"EASTEUROPE_CHARSET", 238}, {"RUSSIAN_CHARSET", 204},
-    {"MAC_CHARSET", 77},      {"BALTIC_CHARSET", 186},
+    {"DEFAULT_CHARSET", 1},      {"SYMBOL_CHARSET", 2},   {"SHIFTJIS_CHARSET", 128},
+    {"HANGEUL_CHARSET", 129},    {"GB2312_CHARSET", 134}, {"CHINESEBIG5_CHARSET", 136},
+    {"OEM_CHARSET", 255},        {"JOHAB_CHARSET", 130},  {"HEBREW_CHARSET", 177},
+    {"ARABIC_CHARSET", 178},     {"GREEK_CHARSET", 161},  {"TURKISH_CHARSET", 162},
+    {"VIETNAMESE_CHARSET", 163}, {"THAI_CHARSET", 222},   {"EASTEUROPE_CHARSET", 238},
+    {"RUSSIAN_CHARSET", 204},    {"MAC_CHARSET", 77},     {"BALTIC_CHARSET", 186},
 };
 
 // Character sets of the subtitle languages that need one; every other language is Western.
@@ -52,7 +53,8 @@ Fonts& State() {
 // A device context over the pixels of a surface, locked for the context's life.
 class SurfaceDC {
 public:
-    explicit SurfaceDC(CBitmap& p_Surface) : m_Lock(p_Surface, CBitmap::WriteLock), m_Dc(PixelsOf(p_Surface)) {}
+    explicit SurfaceDC(CBitmap& p_Surface)
+        : m_Lock(p_Surface, CBitmap::WriteLock), m_Dc(PixelsOf(p_Surface)) {}
     platform::HDC Get() { return &m_Dc; }
 
 private:
@@ -123,12 +125,16 @@ std::int32_t KelFont_ScaleHeight(std::int32_t p_Height, std::int32_t p_WindowWid
     return static_cast<std::int32_t>(static_cast<double>(p_Height) * static_cast<double>(factor));
 }
 
-platform::HFONT KelFont_GetFont(const CString& p_Key) { return State().m_FontTable[p_Key]; }
+platform::HFONT KelFont_GetFont(const CString& p_Key) {
+    return State().m_FontTable[p_Key];
+}
 
-CTextManager& KelFont_GetTextManager() { return State().m_TextManager; }
+CTextManager& KelFont_GetTextManager() {
+    return State().m_TextManager;
+}
 
-void KelFont_CreateFont(const CString& p_Key, const CString& p_Face, std::int32_t p_Height, std::int32_t p_Width,
-                        std::int32_t p_Weight, bool p_Italic, std::uint32_t p_CharSet) {
+void KelFont_CreateFont(const CString& p_Key, const CString& p_Face, std::int32_t p_Height,
+                        std::int32_t p_Width, std::int32_t p_Weight, bool p_Italic, std::uint32_t p_CharSet) {
     CTextFont& font = State().m_TextManager.m_Font;
     font.m_Height = KelFont_ScaleHeight(p_Height, KelDisplay_GetWindowWidth());
     font.m_Width = p_Width;
@@ -184,7 +190,8 @@ void KelFont_MainInit() {
             KelDebug_Log("KelFont_MainInit() : ligne incomplète dans font.txt : %s", line.c_str());
             continue;
         }
-        KelFont_AddFont(fields[0], fields[1], fields[2].ToInt(), fields[3].ToInt(), fields[4], fields[5], fields[6]);
+        KelFont_AddFont(fields[0], fields[1], fields[2].ToInt(), fields[3].ToInt(), fields[4], fields[5],
+                        fields[6]);
     }
 }
 
@@ -195,8 +202,9 @@ void KelFont_MainClose() {
     }
 }
 
-void KelFont_SetWorkingSurface(CBitmap* p_Surface, std::int32_t p_Left, std::int32_t p_Right, std::int32_t p_Top,
-                               std::int32_t p_Bottom, std::int32_t p_HorizontalAlign, std::int32_t p_VerticalAlign) {
+void KelFont_SetWorkingSurface(CBitmap* p_Surface, std::int32_t p_Left, std::int32_t p_Right,
+                               std::int32_t p_Top, std::int32_t p_Bottom, std::int32_t p_HorizontalAlign,
+                               std::int32_t p_VerticalAlign) {
     Fonts& state = State();
     state.m_WorkingSurface = p_Surface;
     CTextManager& manager = state.m_TextManager;
@@ -212,9 +220,13 @@ void KelFont_SetWorkingSurface(CBitmap* p_Surface, std::int32_t p_Left, std::int
     manager.m_VerticalAlign = p_VerticalAlign;
 }
 
-CBitmap* KelFont_GetWorkingSurface() { return State().m_WorkingSurface; }
+CBitmap* KelFont_GetWorkingSurface() {
+    return State().m_WorkingSurface;
+}
 
-void KelFont_Print(const CString& p_Key, const CString& p_Text) { KelFont_Print(p_Key, p_Text, 255, 255, 255); }
+void KelFont_Print(const CString& p_Key, const CString& p_Text) {
+    KelFont_Print(p_Key, p_Text, 255, 255, 255);
+}
 
 void KelFont_Print(const CString& p_Key, const CString& p_Text, std::int32_t p_Red, std::int32_t p_Green,
                    std::int32_t p_Blue) {
@@ -222,7 +234,8 @@ void KelFont_Print(const CString& p_Key, const CString& p_Text, std::int32_t p_R
         KelDebug_Log("%s", kNoSurface);
         return;
     }
-    PrintOnSurface(p_Key, p_Text, static_cast<platform::COLORREF>(p_Red + p_Green * 256 + p_Blue * 65536), nullptr);
+    PrintOnSurface(p_Key, p_Text, static_cast<platform::COLORREF>(p_Red + p_Green * 256 + p_Blue * 65536),
+                   nullptr);
 }
 
 bool KelFont_Print(const CString& p_Key, const CString& p_Text, CTextZoneList& p_Zones) {

@@ -18,8 +18,8 @@ void KelFont_MainClose();
 void KelFont_AddFont(const CString& p_Key, const CString& p_Face, std::int32_t p_Height, std::int32_t p_Width,
                      const CString& p_WeightName, const CString& p_Italic, const CString& p_CharSetName);
 // Creates the font of a key (replacing the key's font), its height scaled for the window width.
-void KelFont_CreateFont(const CString& p_Key, const CString& p_Face, std::int32_t p_Height, std::int32_t p_Width,
-                        std::int32_t p_Weight, bool p_Italic, std::uint32_t p_CharSet);
+void KelFont_CreateFont(const CString& p_Key, const CString& p_Face, std::int32_t p_Height,
+                        std::int32_t p_Width, std::int32_t p_Weight, bool p_Italic, std::uint32_t p_CharSet);
 
 // The font.txt decoders: unknown weight names give 400; "ANSI_CHARSET" and unknown set names
 // take the set of the subtitle language (KelConfig_SousTitre, lower-cased in place).
@@ -35,8 +35,9 @@ CTextManager& KelFont_GetTextManager();
 
 // The surface the prints draw on, its clip rectangle and the text box inside it (margins in
 // pixels from the surface's edges) with the text manager's alignment codes.
-void KelFont_SetWorkingSurface(CBitmap* p_Surface, std::int32_t p_Left, std::int32_t p_Right, std::int32_t p_Top,
-                               std::int32_t p_Bottom, std::int32_t p_HorizontalAlign, std::int32_t p_VerticalAlign);
+void KelFont_SetWorkingSurface(CBitmap* p_Surface, std::int32_t p_Left, std::int32_t p_Right,
+                               std::int32_t p_Top, std::int32_t p_Bottom, std::int32_t p_HorizontalAlign,
+                               std::int32_t p_VerticalAlign);
 CBitmap* KelFont_GetWorkingSurface();
 
 // Prints in white, or in a colour; a key without a font prints with the surface's default font.

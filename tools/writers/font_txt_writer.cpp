@@ -18,8 +18,8 @@ std::string WriteFontTxt(const std::vector<FontTxtEntry>& p_Entries) {
         for (const std::string* field : {&entry.m_Key, &entry.m_Face, &entry.m_Weight, &entry.m_CharSet})
             CheckField(*field);
         text += entry.m_Key + " " + entry.m_Face + " " + std::to_string(entry.m_Height) + " " +
-                std::to_string(entry.m_Width) + " " + entry.m_Weight + " " + (entry.m_Italic ? "true" : "false") +
-                " " + entry.m_CharSet + "\r\n";
+                std::to_string(entry.m_Width) + " " + entry.m_Weight + " " +
+                (entry.m_Italic ? "true" : "false") + " " + entry.m_CharSet + "\r\n";
     }
     return text;
 }
