@@ -126,14 +126,17 @@ HGDIOBJ CTextFont::Select(HDC p_Dc, HFONT p_Font) {
         break;
     }
     if (!m_WordBreak) m_WordBreak = std::make_unique<CWordBreakWestern>(this);
-    if (!m_Renderer) {
+    const bool made = !m_Renderer;
+    if (made) {
         if (placement) {
             m_Renderer = std::make_unique<CTextRendererPlacement>(this);
         } else {
             m_Renderer = std::make_unique<CTextRendererABC>(this);
         }
     }
-    if (changed) m_Renderer->Prepare(p_Dc);
+    // A renderer made for the font already current (the first selection of no font) has no
+    // table yet either.
+    if (changed || made) m_Renderer->Prepare(p_Dc);
     return previous;
 }
 
