@@ -231,3 +231,48 @@ TEST(TextFont, InstallFontFile) {
     EXPECT_TRUE(CTextFont::InstallFontFile(dejavu, true, "Kelmora"));
     EXPECT_TRUE(CTextFont::InstallFontFile(dejavu, false, nullptr));
 }
+
+TEST(TextFont, PlacementFontsPrintInsideTheirZones) {
+    struct Case {
+        std::uint32_t charSet;
+        std::string text;
+        int expectedLeft; // -1: not checked
+    } cases[] = {
+        {HEBREW_CHARSET, "\xF9\xEC\xE5\xED \xF2\xE5\xEC\xED", -1}, // natural alignment: right
+        {SHIFTJIS_CHARSET, "\x82\xA0\x82\xA2 abc", 10},
+    };
+    for (const Case& c : cases) {
+        Surface surface(200, 40);
+        CTextManager manager;
+        HFONT handle = MakeFont(manager.m_Font, -20, c.charSet);
+        manager.m_Font.Select(&surface.dc, handle);
+        manager.m_Left = 10;
+        manager.m_Right = 190;
+        manager.m_Bottom = 39;
+        manager.m_HorizontalAlign = 4;
+        manager.m_Text = c.text.c_str();
+        manager.m_TextLength = static_cast<int>(c.text.size());
+        CTextZoneList zones;
+        ASSERT_TRUE(manager.Print(&surface.dc, &zones, nullptr)) << c.charSet;
+        ASSERT_EQ(zones.GetCount(), 1);
+        RECT zone;
+        zones.GetZone(0, &zone);
+        if (c.expectedLeft >= 0) {
+            EXPECT_EQ(zone.left, c.expectedLeft);
+        } else {
+            EXPECT_EQ(zone.right, 190);
+        }
+        // Placement widths are whole advances: a side bearing may overhang the ends by a pixel or two.
+        int ink = 0, outside = 0;
+        for (int y = 0; y < surface.height; ++y)
+            for (int x = 0; x < surface.width; ++x)
+                if (surface.At(x, y) != 0) {
+                    ++ink;
+                    outside += x < zone.left - 2 || x >= zone.right + 2 || y < zone.top || y >= zone.bottom;
+                }
+        EXPECT_GT(ink, 50) << c.charSet;
+        EXPECT_EQ(outside, 0) << c.charSet;
+        SelectObject(&surface.dc, DefaultFont());
+        DeleteObject(handle);
+    }
+}

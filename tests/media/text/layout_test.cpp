@@ -457,3 +457,14 @@ TEST(TextLayout, JapaneseLinesBreakByTheTables) {
     ASSERT_TRUE(layout.Print(Sjis("あいう「えお」かき。くけ")));
     EXPECT_EQ(layout.Lines(), (Lines{Sjis("あいう"), Sjis("「えお」"), Sjis("かき。く"), Sjis("け")}));
 }
+
+TEST(TextLayout, ComplexScriptBlanksOnlyBreak) {
+    Layout layout(60, 100);
+    layout.manager.m_Font.m_ComplexScript = 1;
+    layout.manager.m_HorizontalAlign = 3; // no justification for such a script
+    CTextZoneList zones;
+    ASSERT_TRUE(layout.Print("aaa bbb ccc", &zones));
+    EXPECT_EQ(layout.Lines(), (Lines{"aaabbb", "ccc"})); // the blank fits: it takes no width
+    EXPECT_EQ(layout.renderer->draws[0].extra, 0);
+    EXPECT_EQ(zones.GetValue(1), 8);
+}
