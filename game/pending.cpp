@@ -2,26 +2,27 @@
 // built and gives a neutral answer, so that the modules calling it link and run.
 #include "game/pending.h"
 
+#include "game/defname.h"
+#include "game/display.h"
+#include "game/interp.h"
+#include "game/main.h"
+#include "game/save.h"
+#include "media/movie/cinema.h"
+#include "media/sound/sound.h"
+
 #include "framework/app.h"
 #include "game/config.h"
 #include "game/log.h"
+#include "game/pending_once.h"
 
 namespace {
 
 struct PendingState {
     bool smooth = true;
+    std::int32_t loop = 0;
+    bool full_screen = false;
 };
 PendingState Pending;
-
-// Logs "<function>: not built yet" the first time each call site runs.
-#define PENDING_ONCE(name)                                                                                   \
-    do {                                                                                                     \
-        static bool reported = false;                                                                        \
-        if (!reported) {                                                                                     \
-            reported = true;                                                                                 \
-            KelDebug_Log("%s: not built yet", name);                                                         \
-        }                                                                                                    \
-    } while (0)
 
 } // namespace
 
@@ -38,8 +39,17 @@ void KelMain_Quit() {
 
 std::int32_t KelMain_GetLoop() {
     PENDING_ONCE("KelMain_GetLoop");
-    return 0;
+    return Pending.loop;
 }
+
+std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {
+    PENDING_ONCE("KelMain_SetLoop");
+    const std::int32_t previous = Pending.loop;
+    Pending.loop = p_Mode;
+    return previous;
+}
+
+std::int32_t KelMain_MenuReturnMode = 1;
 
 // Until the display exists, it answers with what the configuration asks of it.
 void KelDisplay_SetSmooth(bool p_Smooth) {
@@ -153,8 +163,50 @@ std::int32_t KelSpw_GetAction(std::int32_t) {
     return 0;
 }
 
-void KelWarp_GetAngles(float& p_Heading, float& p_Pitch) {
-    PENDING_ONCE("KelWarp_GetAngles");
-    p_Heading = 0.0f;
-    p_Pitch = 0.0f;
+bool KelDisplay_IsActive() {
+    PENDING_ONCE("KelDisplay_IsActive");
+    return true;
 }
+
+bool KelDisplay_IsFullScreen() {
+    PENDING_ONCE("KelDisplay_IsFullScreen");
+    return Pending.full_screen;
+}
+
+void KelDisplay_SetFullScreen(bool p_FullScreen) {
+    PENDING_ONCE("KelDisplay_SetFullScreen");
+    Pending.full_screen = p_FullScreen;
+}
+
+void KelDisplay_CopyScreen() { PENDING_ONCE("KelDisplay_CopyScreen"); }
+
+platform::HWND KelDisplay_GetWindowHandle() {
+    PENDING_ONCE("KelDisplay_GetWindowHandle");
+    return nullptr;
+}
+
+void RunOneCommand(const char*, std::int32_t) { PENDING_ONCE("RunOneCommand"); }
+void Interp_SetInterrupt(std::int32_t) { PENDING_ONCE("Interp_SetInterrupt"); }
+void Interp_CloseInterrupt(bool) { PENDING_ONCE("Interp_CloseInterrupt"); }
+
+std::int32_t DefName_GetIdName(std::int32_t, const char*) {
+    PENDING_ONCE("DefName_GetIdName");
+    return 0;
+}
+
+std::int32_t DefName_GetIdNameCool(std::int32_t, const char*) {
+    PENDING_ONCE("DefName_GetIdNameCool");
+    return 0;
+}
+
+std::int32_t KelSave_GetGameNumber() {
+    PENDING_ONCE("KelSave_GetGameNumber");
+    return 0;
+}
+
+void KelSound_StopAllSfx() { PENDING_ONCE("KelSound_StopAllSfx"); }
+
+std::uint8_t KelHnm_Starting = 0;
+std::uint8_t KelHnm_UseStream = 0;
+void KelHnm_Stop() { PENDING_ONCE("KelHnm_Stop"); }
+void KelHnm_StopIfPlaying() { PENDING_ONCE("KelHnm_StopIfPlaying"); }

@@ -1,0 +1,5 @@
+// What the game kernel calls of the sound service.
+#pragma once
+
+// Stops every playing sound effect.
+void KelSound_StopAllSfx();

@@ -1,0 +1,43 @@
+// Menu and interface services not built yet: each logs once that it is not built and gives a
+// neutral answer, so that the kernel calling it links and runs.
+#include "game/input.h"
+#include "game/pending_once.h"
+#include "ui/ui.h"
+
+std::int32_t Menu_CurrentPage = 0;
+CInterface Menu_PagePrinc;
+float Menu_SavedAngles[2] = {};
+std::uint8_t Menu_NewGameFlag = 0;
+
+CInterfaceElement* CInterface::FindElement(const CString&) {
+    PENDING_ONCE("CInterface::FindElement");
+    return nullptr;
+}
+
+void CInterface::ClearClicked() { PENDING_ONCE("CInterface::ClearClicked"); }
+
+void Menu_ReloadSpr() { PENDING_ONCE("Menu_ReloadSpr"); }
+
+void Menu_ClearClic() {
+    PENDING_ONCE("Menu_ClearClic");
+    KelMouse_LeftClick = 0;
+    KelMouse_LeftHeld = 0;
+}
+
+void Menu_Quit() { PENDING_ONCE("Menu_Quit"); }
+
+CString KelInterfaceJeu_GetBankName() {
+    PENDING_ONCE("KelInterfaceJeu_GetBankName");
+    return CString();
+}
+
+void KelInterfaceJeu_SetCurseur(const CString&, std::int32_t) { PENDING_ONCE("KelInterfaceJeu_SetCurseur"); }
+void KelInterfaceJeu_OpenInventaire() { PENDING_ONCE("KelInterfaceJeu_OpenInventaire"); }
+void KelInterfaceJeu_CloseInventaire() { PENDING_ONCE("KelInterfaceJeu_CloseInventaire"); }
+
+bool KelInterfaceJeu_IsInventaireOpen() {
+    PENDING_ONCE("KelInterfaceJeu_IsInventaireOpen");
+    return false;
+}
+
+void KelInterfaceJeu_CloseChooseSujet() { PENDING_ONCE("KelInterfaceJeu_CloseChooseSujet"); }

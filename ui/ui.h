@@ -1,0 +1,47 @@
+// What the game kernel calls of the menus and of the in-game interface.
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <cstdint>
+
+// An element of an interface page: only the flags the kernel touches.
+struct CInterfaceElement {
+    std::uint8_t clickable = 1;
+    std::uint8_t clickable_next = 1; // the flag stored after the clickable flag
+};
+
+// A page of the interface engine.
+class CInterface {
+public:
+    // The element whose name equals the text, null when none.
+    CInterfaceElement* FindElement(const CString& p_Name);
+    // Clears the clicked mark of every element.
+    void ClearClicked();
+};
+
+// The current menu page: 0 start, 1 game menu, 2 load, 4 sound, 5 options, 6 language,
+// 8 save confirmation, 9 credits.
+extern std::int32_t Menu_CurrentPage;
+// The game menu page (page 1).
+extern CInterface Menu_PagePrinc;
+// Heading and pitch (radians) under the screen centre when the game menu was opened.
+extern float Menu_SavedAngles[2];
+// Set while the start page starts a new game.
+extern std::uint8_t Menu_NewGameFlag;
+
+void Menu_ReloadSpr();
+// Clears the pending left click and the left-button-held flag.
+void Menu_ClearClic();
+// Frees the pages, writes the configuration and ends the game.
+void Menu_Quit();
+
+// The interface sprite bank (cursors, subject frames).
+CString KelInterfaceJeu_GetBankName();
+void KelInterfaceJeu_SetCurseur(const CString& p_Bank, std::int32_t p_Sprite);
+// Opens the inventory over the warp view (main-loop mode 7, the previous mode kept).
+void KelInterfaceJeu_OpenInventaire();
+// Restores the saved mode, resets the turning speeds and clears the pending clicks.
+void KelInterfaceJeu_CloseInventaire();
+bool KelInterfaceJeu_IsInventaireOpen();
+void KelInterfaceJeu_CloseChooseSujet();
