@@ -1,34 +1,9 @@
 // Animation and visibility state over a small view-animation table.
-#include "fake_peers.h"
-
-#include "game/anim.h"
-#include "tests/support/manual_clock.h"
-
-#include <gtest/gtest.h>
+#include "table_fixture.h"
 
 namespace {
 
-int Dummy;
-
-// Puts an entry in use at the index.
-KelSpw_Entry& AddEntry(std::int32_t p_Index, std::int32_t p_Kind, std::int32_t p_Id, std::int32_t p_Anim,
-                       std::int32_t p_FrameCount = 10, std::int32_t p_EndFrame = 0) {
-    KelSpw_Entry& e = KelSpw_Tab.entries[p_Index];
-    e.spw = &Dummy;
-    e.owner_kind = p_Kind;
-    e.owner_id = p_Id;
-    e.animation.num = p_Anim;
-    e.animation.end_frame = p_EndFrame;
-    e.frame_count = p_FrameCount;
-    KelSpw_Tab.count = std::max(KelSpw_Tab.count, p_Index + 1);
-    return e;
-}
-
-class AnimTest : public ::testing::Test {
-protected:
-    void SetUp() override { fake::Reset(); }
-    testing_support::ManualClock clock{500.0};
-};
+using AnimTest = SpwTableTest;
 
 TEST_F(AnimTest, StateListKeepsOneEntryPerOwnerAndKind) {
     EXPECT_EQ(KelAnim_GetState(7, KelAnim_Perso), 2);
