@@ -22,13 +22,14 @@ template <class Match> std::int32_t FindIndex(std::int32_t p_Id, std::int32_t p_
     const std::int32_t n = KelSpw_GetNbSpw();
     for (std::int32_t i = 0; i < n; ++i) {
         KelSpw_Entry& entry = KelSpw_Tab.entries[i];
-        if (IsOwner(entry, p_Id, p_Kind) && p_Match(entry))
-            return i;
+        if (IsOwner(entry, p_Id, p_Kind) && p_Match(entry)) return i;
     }
     return -1;
 }
 
-KelSpw_Entry* SlotAt(std::int32_t p_Index) { return p_Index < 0 ? nullptr : &KelSpw_Tab.entries[p_Index]; }
+KelSpw_Entry* SlotAt(std::int32_t p_Index) {
+    return p_Index < 0 ? nullptr : &KelSpw_Tab.entries[p_Index];
+}
 
 // The first slot whose owner id is the id of the object name; the name is looked up only when
 // a slot is examined, so an unknown name in an empty view is not fatal.
@@ -36,10 +37,8 @@ KelSpw_Entry* FindByObjectName(const CString& p_Name, std::int32_t p_Kind) {
     const std::int32_t n = KelSpw_GetNbSpw();
     std::int32_t id = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        if (i == 0)
-            id = DefName_GetIdName(DefName_SectionObjets, p_Name.c_str());
-        if (IsOwner(KelSpw_Tab.entries[i], id, p_Kind))
-            return &KelSpw_Tab.entries[i];
+        if (i == 0) id = DefName_GetIdName(DefName_SectionObjets, p_Name.c_str());
+        if (IsOwner(KelSpw_Tab.entries[i], id, p_Kind)) return &KelSpw_Tab.entries[i];
     }
     return nullptr;
 }
@@ -63,14 +62,13 @@ void KelAnim_SetState(std::int32_t p_Id, std::int32_t p_State, std::int32_t p_Ki
 
 std::int32_t KelAnim_GetState(std::int32_t p_Id, std::int32_t p_Kind) {
     for (std::int32_t i = 0; i < State.count; ++i)
-        if (State.entries[i].id == p_Id && State.entries[i].kind == p_Kind)
-            return State.entries[i].state;
+        if (State.entries[i].id == p_Id && State.entries[i].kind == p_Kind) return State.entries[i].state;
     return 2;
 }
 
 void KelAnim_Start(std::int32_t p_Id, std::int32_t p_Kind, std::int32_t p_Anim) {
-    const std::int32_t i =
-        FindIndex(p_Id, p_Kind, [&](const KelSpw_Entry& e) { return p_Anim == 0 || e.animation.num == p_Anim; });
+    const std::int32_t i = FindIndex(
+        p_Id, p_Kind, [&](const KelSpw_Entry& e) { return p_Anim == 0 || e.animation.num == p_Anim; });
     if (KelSpw_Entry* slot = SlotAt(i)) {
         slot->shown = 1;
         slot->restart = 1;
@@ -86,8 +84,7 @@ void KelAnim_Stop(std::int32_t p_Id, std::int32_t p_Kind, std::int32_t p_Keep) {
         const std::int32_t n = KelSpw_GetNbSpw();
         for (std::int32_t i = 0; i < n; ++i) {
             KelSpw_Entry& slot = KelSpw_Tab.entries[i];
-            if (!IsOwner(slot, p_Id, p_Kind))
-                continue;
+            if (!IsOwner(slot, p_Id, p_Kind)) continue;
             slot.shown = 0;
             slot.clock = CStopwatch{};
             slot.current_frame = 0;
@@ -102,12 +99,11 @@ void KelAnim_Dispatch(std::int32_t p_Id, std::int32_t p_Anim, std::int32_t p_Kin
         KelAnim_Start(p_Id, p_Kind, p_Anim);
         return;
     }
-    if (p_Type != KelAnim_Chain)
-        return;
-    const std::int32_t next = FindIndex(p_Id, p_Kind, [&](const KelSpw_Entry& e) { return e.animation.num == p_Anim; });
+    if (p_Type != KelAnim_Chain) return;
+    const std::int32_t next =
+        FindIndex(p_Id, p_Kind, [&](const KelSpw_Entry& e) { return e.animation.num == p_Anim; });
     const std::int32_t playing = FindIndex(p_Id, p_Kind, [](const KelSpw_Entry& e) { return e.shown == 1; });
-    if (next < 0 || playing < 0)
-        return;
+    if (next < 0 || playing < 0) return;
     KelSpw_Entry& from = KelSpw_Tab.entries[playing];
     from.end_frame = from.frame_count;
     from.chain_pending = 1;
@@ -137,12 +133,19 @@ std::uint8_t KelAnim_GetFlag(const CString& p_Name, std::int32_t p_Kind) {
 }
 
 std::int32_t KelAnim_GetCurrentAnim(std::int32_t p_Id, std::int32_t p_Kind) {
-    const KelSpw_Entry* slot = SlotAt(FindIndex(p_Id, p_Kind, [](const KelSpw_Entry& e) { return e.shown == 1; }));
+    const KelSpw_Entry* slot =
+        SlotAt(FindIndex(p_Id, p_Kind, [](const KelSpw_Entry& e) { return e.shown == 1; }));
     return slot ? slot->animation.num : -1;
 }
 
-std::int32_t KelAnim_GetStateCount() { return State.count; }
+std::int32_t KelAnim_GetStateCount() {
+    return State.count;
+}
 
-const KelAnim_StateEntry& KelAnim_GetStateEntry(std::int32_t p_Index) { return State.entries[p_Index]; }
+const KelAnim_StateEntry& KelAnim_GetStateEntry(std::int32_t p_Index) {
+    return State.entries[p_Index];
+}
 
-void KelAnim_Reset() { State.count = 0; }
+void KelAnim_Reset() {
+    State.count = 0;
+}

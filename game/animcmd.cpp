@@ -49,7 +49,9 @@ constexpr std::array<KeywordName, 24> Keywords = {{
     {"WAITFORRECALAGE", K::WaitForRecalage},
 }};
 
-bool IsNameChar(char p_Char) { return std::isalnum(static_cast<unsigned char>(p_Char)) || p_Char == '_'; }
+bool IsNameChar(char p_Char) {
+    return std::isalnum(static_cast<unsigned char>(p_Char)) || p_Char == '_';
+}
 
 // The argument's leading name characters (after blanks), at most 63 of them: the name table
 // refuses anything above 31 with its own message.
@@ -70,24 +72,21 @@ std::int32_t NumberAt(std::string_view p_Text) {
     while (i < p_Text.size() && (p_Text[i] == ' ' || p_Text[i] == '\t'))
         ++i;
     bool negative = false;
-    if (i < p_Text.size() && (p_Text[i] == '-' || p_Text[i] == '+'))
-        negative = p_Text[i++] == '-';
+    if (i < p_Text.size() && (p_Text[i] == '-' || p_Text[i] == '+')) negative = p_Text[i++] == '-';
     std::int64_t value = 0;
     while (i < p_Text.size() && std::isdigit(static_cast<unsigned char>(p_Text[i]))) {
-        if (value < 0x80000000LL)
-            value = value * 10 + (p_Text[i] - '0');
+        if (value < 0x80000000LL) value = value * 10 + (p_Text[i] - '0');
         ++i;
     }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
+    if (negative) value = -value;
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
     return static_cast<std::int32_t>(value);
 }
 
-bool HasComma(std::string_view p_Arg) { return p_Arg.find(',') != std::string_view::npos; }
+bool HasComma(std::string_view p_Arg) {
+    return p_Arg.find(',') != std::string_view::npos;
+}
 
 // The number after the first comma of the line, 0 when the line has no comma.
 std::int32_t NumberAfterComma(std::string_view p_Arg) {
@@ -99,14 +98,15 @@ std::int32_t PersoId(std::string_view p_Arg) {
     return DefName_GetIdName(DefName_SectionPersonnages, NameOf(p_Arg).c_str());
 }
 
-std::int32_t ObjetId(std::string_view p_Arg) { return DefName_GetIdName(DefName_SectionObjets, NameOf(p_Arg).c_str()); }
+std::int32_t ObjetId(std::string_view p_Arg) {
+    return DefName_GetIdName(DefName_SectionObjets, NameOf(p_Arg).c_str());
+}
 
 // An object of that name, else a character; -1 (after ending the game) when neither.
 std::int32_t ObjetOrPersoId(std::string_view p_Arg, const char* p_Message) {
     const std::string name = NameOf(p_Arg);
     std::int32_t id = DefName_GetIdNameCool(DefName_SectionObjets, name.c_str());
-    if (id == 0)
-        id = DefName_GetIdNameCool(DefName_SectionPersonnages, name.c_str());
+    if (id == 0) id = DefName_GetIdNameCool(DefName_SectionPersonnages, name.c_str());
     if (id == 0) {
         KelError_Quit("%s", p_Message);
         return -1;
@@ -118,8 +118,7 @@ std::int32_t ObjetOrPersoId(std::string_view p_Arg, const char* p_Message) {
 KelSpw_Entry* FirstOfOwner(std::int32_t p_Id) {
     const std::int32_t n = KelSpw_GetNbSpw();
     for (std::int32_t i = 0; i < n; ++i)
-        if (KelSpw_Tab.entries[i].owner_id == p_Id)
-            return &KelSpw_Tab.entries[i];
+        if (KelSpw_Tab.entries[i].owner_id == p_Id) return &KelSpw_Tab.entries[i];
     return nullptr;
 }
 
@@ -158,39 +157,34 @@ void StopAnim(std::int32_t p_Id, std::int32_t p_Anim) {
 // the object form ends the game above the count, both refuse the rest with an error.
 void GotoFrame(std::int32_t p_Id, std::int32_t p_Frame, bool p_Objet) {
     KelSpw_Entry* entry = FirstOfOwner(p_Id);
-    if (!entry)
-        return;
+    if (!entry) return;
     if (p_Frame > entry->frame_count && p_Objet) {
         KelError_Quit("SetVariables(): GOTOFRAMEOBJET! %d>%d", p_Frame, entry->frame_count);
         return;
     }
     if (p_Frame < 0 || p_Frame > entry->frame_count) {
-        KelError_Log("SetVariables(): %s! %d hors de 0..%d", p_Objet ? "GOTOFRAMEOBJET" : "GOTOFRAMEPERSO", p_Frame,
-                     entry->frame_count);
+        KelError_Log("SetVariables(): %s! %d hors de 0..%d", p_Objet ? "GOTOFRAMEOBJET" : "GOTOFRAMEPERSO",
+                     p_Frame, entry->frame_count);
         return;
     }
     entry->current_frame = p_Frame;
-    if (p_Objet)
-        DebugOut << "GOTOFRAMEOBJET id=" << p_Id << " val= " << p_Frame << "\n";
+    if (p_Objet) DebugOut << "GOTOFRAMEOBJET id=" << p_Id << " val= " << p_Frame << "\n";
 }
 
 void AnimTheFrame(std::string_view p_Arg) {
     const std::int32_t id = ObjetOrPersoId(p_Arg, "SetVariables(): ANIM_THE_FRAME : ni obj ni perso");
-    if (id < 0)
-        return;
+    if (id < 0) return;
     const std::int32_t v = NumberAfterComma(p_Arg);
     if (v != 0 && v != 1) {
         KelError_Quit("SetVariables(): ANIM_THE_FRAME != 0 ou 1");
         return;
     }
-    if (KelSpw_Entry* entry = FirstOfOwner(id))
-        entry->frame_anim = v == 1 ? 1 : 0;
+    if (KelSpw_Entry* entry = FirstOfOwner(id)) entry->frame_anim = v == 1 ? 1 : 0;
 }
 
 void Animate(std::int32_t p_Index) {
     KelSpw_Entry* entry = EntryAt(p_Index, "ANIMATE");
-    if (!entry)
-        return;
+    if (!entry) return;
     entry->current_frame = 0;
     entry->animate = 1;
     entry->click_action = 0;
@@ -201,8 +195,7 @@ void Animate(std::int32_t p_Index) {
 
 std::optional<Interp_AnimKeyword> Interp_FindAnimKeyword(std::string_view p_Name) {
     for (const KeywordName& k : Keywords)
-        if (p_Name == k.name)
-            return k.keyword;
+        if (p_Name == k.name) return k.keyword;
     return std::nullopt;
 }
 
@@ -237,8 +230,7 @@ bool Interp_RunAnimCommand(Interp_AnimKeyword p_Keyword, std::string_view p_Arg)
         return false;
     case K::ContinueAnim: {
         const std::int32_t id = ObjetOrPersoId(p_Arg, "SetVariables(): CONTINUEANIM : ni obj ni perso");
-        if (id >= 0)
-            ContinueAnim(id);
+        if (id >= 0) ContinueAnim(id);
         return false;
     }
     case K::StopAnim:
@@ -251,8 +243,7 @@ bool Interp_RunAnimCommand(Interp_AnimKeyword p_Keyword, std::string_view p_Arg)
         GotoFrame(ObjetId(p_Arg), NumberAfterComma(p_Arg), true);
         return false;
     case K::Unanimate:
-        if (KelSpw_Entry* entry = EntryAt(NumberAt(p_Arg), "UNANIMATE"))
-            entry->animate = 0;
+        if (KelSpw_Entry* entry = EntryAt(NumberAt(p_Arg), "UNANIMATE")) entry->animate = 0;
         return false;
     case K::Animate:
         Animate(NumberAt(p_Arg));

@@ -67,9 +67,13 @@ struct InputClocks {
 };
 InputClocks Clocks;
 
-std::int32_t Variable(const char* p_Name) { return Interp_Variables[Interp_GetVarId(p_Name)]; }
+std::int32_t Variable(const char* p_Name) {
+    return Interp_Variables[Interp_GetVarId(p_Name)];
+}
 
-void SetMenuCursor() { KelInterfaceJeu_SetCurseur(KelInterfaceJeu_GetBankName(), DefaultCursor); }
+void SetMenuCursor() {
+    KelInterfaceJeu_SetCurseur(KelInterfaceJeu_GetBankName(), DefaultCursor);
+}
 
 // The cursor and the mode of the menus.
 void EnterMenuMode() {
@@ -133,8 +137,7 @@ void EscapeCinema() {
     SetMenuCursor();
     Interp_SetInterrupt(1);
     KelHnm_Stop();
-    if (!test)
-        KelDisplay_CopyScreen();
+    if (!test) KelDisplay_CopyScreen();
     KelMain_SetLoop(KelMain_loop_MENU);
     KelMain_MenuReturnMode = KelMain_loop_WARP;
     Menu_ReloadSpr();
@@ -195,14 +198,15 @@ void PickCentreZone() {
         z3d_cherche_zone(KelNav_ZoneList, KelDisplay_GetScreenWidth() / 2, KelDisplay_GetScreenHeight() / 2);
 }
 
-std::int32_t Clamp(std::int32_t p_Value, std::int32_t p_Size) { return std::max(0, std::min(p_Value, p_Size - 1)); }
+std::int32_t Clamp(std::int32_t p_Value, std::int32_t p_Size) {
+    return std::max(0, std::min(p_Value, p_Size - 1));
+}
 
 // A limit in whole degrees (-1: free) of an angle: the excess is turned back and the speed
 // stopped.
 void Limit(const char* p_Variable, float p_Angle, void (*p_Turn)(float), float& p_Speed) {
     const std::int32_t degrees = Variable(p_Variable);
-    if (degrees == -1)
-        return;
+    if (degrees == -1) return;
     const float limit = static_cast<float>(degrees) * Pi * (1.0f / 180.0f);
     if (p_Angle > limit) {
         p_Turn(p_Angle - limit);
@@ -216,8 +220,7 @@ void Limit(const char* p_Variable, float p_Angle, void (*p_Turn)(float), float& 
 void Sway() {
     KelMouse_SwayAmplitude *= 0.95f;
     KelMouse_SwayPhase += 0.08f;
-    if (KelMouse_SwayPhase > 2.0f * Pi)
-        KelMouse_SwayPhase -= 2.0f * Pi;
+    if (KelMouse_SwayPhase > 2.0f * Pi) KelMouse_SwayPhase -= 2.0f * Pi;
     const float s = std::sin(KelMouse_SwayPhase);
     const float c = std::cos(KelMouse_SwayPhase);
     KelWarp_SetFocale(s * KelMouse_SwayAmplitude * 0.0015f + 130.0f);
@@ -228,8 +231,7 @@ void Sway() {
 // One turning step; false when it ended a camera re-alignment.
 bool TurnStep() {
     if (KelNav_Recalage != 0) {
-        if (!KelMouse_SwayOn)
-            KelWarp_SetFocale(WarpFocale);
+        if (!KelMouse_SwayOn) KelWarp_SetFocale(WarpFocale);
         KelNav_Recalage = KelWarp_Recalage();
         if (KelNav_Recalage == 0) {
             KelNav_RecalageDone = 1;
@@ -256,15 +258,12 @@ bool TurnStep() {
 } // namespace
 
 void KelKeyboard_OnKeyDown(CKeyEvent*) {
-    if (KelMain_InputFrozen)
-        return;
+    if (KelMain_InputFrozen) return;
     const std::uint32_t key = DXLastKey < 256 ? DXKeyFromCode[DXLastKey] : 0;
     if (key == KeyReturn && DXKeyState[DXKeyCodes[KeyAlt] & 0xFF])
         KelDisplay_SetFullScreen(!KelDisplay_IsFullScreen());
-    if (key == KeyF1 && KelDebug_LogOn)
-        KelDebug_InfoOn = !KelDebug_InfoOn;
-    if (key == KeyF2 && KelDebug_LogOn)
-        KelDebug_SpwOutlineOn = !KelDebug_SpwOutlineOn;
+    if (key == KeyF1 && KelDebug_LogOn) KelDebug_InfoOn = !KelDebug_InfoOn;
+    if (key == KeyF2 && KelDebug_LogOn) KelDebug_SpwOutlineOn = !KelDebug_SpwOutlineOn;
     if (key == KeyEscape) {
         if (KelKeyboard_SkipEscape) {
             KelKeyboard_SkipEscape = 0;
@@ -344,8 +343,7 @@ void KelMouse_OnMove(CMouseEvent*) {
 }
 
 void KelMouse_OnButtonDown(CMouseEvent*) {
-    if (KelMain_InputFrozen)
-        return;
+    if (KelMain_InputFrozen) return;
     if (DXMouseButtonChanged == ButtonLeft) {
         KelBruitages_Dump();
         KelMouse_LeftClick = 1;
@@ -371,11 +369,9 @@ void KelMouse_OnButtonDown(CMouseEvent*) {
 }
 
 void KelMouse_OnButtonUp(CMouseEvent*) {
-    if (DXMouseButtons.previous != ButtonLeft)
-        return;
+    if (DXMouseButtons.previous != ButtonLeft) return;
     KelMouse_LeftHeld = 0;
-    if (KelMain_GetLoop() == KelMain_loop_MENU)
-        KelMouse_LeftClick = 1; // the menus act on release
+    if (KelMain_GetLoop() == KelMain_loop_MENU) KelMouse_LeftClick = 1; // the menus act on release
 }
 
 void KelMouse_RotateWarpView() {
@@ -386,8 +382,7 @@ void KelMouse_RotateWarpView() {
     KelMouse_TurnTicks += static_cast<float>(step) * TurnStepsPerSecond;
     while (KelMouse_TurnTicks >= 1.0f) {
         KelMouse_TurnTicks -= 1.0f;
-        if (!TurnStep())
-            return;
+        if (!TurnStep()) return;
     }
     PickCentreZone();
 }
@@ -400,8 +395,7 @@ void KelMouse_RestartTurnClock() {
 
 void KelMouse_CenterCursor() {
     const platform::HWND window = KelDisplay_GetWindowHandle();
-    if (!window)
-        return;
+    if (!window) return;
     const platform::Point centre =
         platform::ClientToScreen(window, {KelDisplay_GetScreenWidth() / 2, KelDisplay_GetScreenHeight() / 2});
     platform::SetCursorPos(centre.x, centre.y);
@@ -417,7 +411,9 @@ void KelMouse_ResetWarpSpeed() {
     KelMouse_SpeedY = 0.0f;
 }
 
-void KelMouse_HideCursor() { platform::ShowSystemCursor(false); }
+void KelMouse_HideCursor() {
+    platform::ShowSystemCursor(false);
+}
 
 void KelInput_Reset() {
     KelMouse_X = KelMouse_Y = 0;

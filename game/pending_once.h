@@ -4,11 +4,11 @@
 
 #include "game/log.h"
 
-#define PENDING_ONCE(name)                                                                          \
-    do {                                                                                           \
-        static bool reported = false;                                                              \
-        if (!reported) {                                                                           \
-            reported = true;                                                                       \
-            KelDebug_Log("%s: not built yet", name);                                               \
-        }                                                                                          \
+#define PENDING_ONCE(name)                                                                                   \
+    do {                                                                                                     \
+        static bool reported = false;                                                                        \
+        if (!reported) {                                                                                     \
+            reported = true;                                                                                 \
+            KelDebug_Log("%s: not built yet", name);                                                         \
+        }                                                                                                    \
     } while (0)

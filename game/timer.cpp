@@ -18,11 +18,12 @@ void KelTimer_Start() {
     KelTimer_Task.Start();
 }
 
-void KelTimer_Stop() { KelTimer_Task.Stop(); }
+void KelTimer_Stop() {
+    KelTimer_Task.Stop();
+}
 
 void KelTimer_Tick(CTask& p_Task) {
-    if (!KelDisplay_IsActive())
-        return;
+    if (!KelDisplay_IsActive()) return;
     // During a step the next-run time holds the pass time and the last-run time the previous
     // run, active or not: time spent inactive is not counted.
     const double elapsed = p_Task.m_NextRunTime - p_Task.m_LastRunTime;

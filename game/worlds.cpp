@@ -12,7 +12,7 @@
 #include <cstdio>
 
 const char* const Interp_WorldList[Interp_WorldCount] = {
-    "ankh.wam",   "cfuner.wam",  "check.wam", "couloir.wam", "hoggar.wam", "interdim.wam", "jardin.wam",
+    "ankh.wam",    "cfuner.wam",  "check.wam", "couloir.wam", "hoggar.wam", "interdim.wam", "jardin.wam",
     "ldmorts.wam", "mmarchd.wam", "paleo.wam", "pmagi.wam",   "pyram.wam",  "rhea.wam",     "tourmagi.wam",
 };
 
@@ -28,12 +28,24 @@ struct Term {
     bool plus_k = false;
 };
 
-Term Eq1(std::int32_t f) { return {f, Test::Eq1}; }
-Term Not1(std::int32_t f) { return {f, Test::Not1}; }
-Term Set(std::int32_t f) { return {f, Test::Set}; }
-Term Clr(std::int32_t f) { return {f, Test::Clear}; }
-Term Eq1K(std::int32_t f) { return {f, Test::Eq1, true}; }
-Term ClrK(std::int32_t f) { return {f, Test::Clear, true}; }
+Term Eq1(std::int32_t f) {
+    return {f, Test::Eq1};
+}
+Term Not1(std::int32_t f) {
+    return {f, Test::Not1};
+}
+Term Set(std::int32_t f) {
+    return {f, Test::Set};
+}
+Term Clr(std::int32_t f) {
+    return {f, Test::Clear};
+}
+Term Eq1K(std::int32_t f) {
+    return {f, Test::Eq1, true};
+}
+Term ClrK(std::int32_t f) {
+    return {f, Test::Clear, true};
+}
 
 // A command: show or hide an object or a character, or a command text as it stands. A "%d" in
 // the name stands for the step's counter k.
@@ -43,11 +55,21 @@ struct Cmd {
     const char* name;
 };
 
-Cmd ShowO(const char* n) { return {Op::ShowObjet, n}; }
-Cmd HideO(const char* n) { return {Op::HideObjet, n}; }
-Cmd ShowP(const char* n) { return {Op::ShowPerso, n}; }
-Cmd HideP(const char* n) { return {Op::HidePerso, n}; }
-Cmd Raw(const char* text) { return {Op::Raw, text}; }
+Cmd ShowO(const char* n) {
+    return {Op::ShowObjet, n};
+}
+Cmd HideO(const char* n) {
+    return {Op::HideObjet, n};
+}
+Cmd ShowP(const char* n) {
+    return {Op::ShowPerso, n};
+}
+Cmd HideP(const char* n) {
+    return {Op::HidePerso, n};
+}
+Cmd Raw(const char* text) {
+    return {Op::Raw, text};
+}
 
 // One step of a fix-up list: skipped unless every guard term holds; then the "then" commands
 // when the condition holds (every term, or any term with any_of; an empty condition holds),
@@ -95,8 +117,12 @@ Cmd Opposite(Cmd c) {
     return c;
 }
 // "X shown when ..., else hidden" (pass the show command) or "X hidden when ..." (the hide).
-Step When(std::vector<Term> when, Cmd c) { return If(std::move(when), {c}, {Opposite(c)}); }
-Step WhenAny(std::vector<Term> when, Cmd c) { return IfAny(std::move(when), {c}, {Opposite(c)}); }
+Step When(std::vector<Term> when, Cmd c) {
+    return If(std::move(when), {c}, {Opposite(c)});
+}
+Step WhenAny(std::vector<Term> when, Cmd c) {
+    return IfAny(std::move(when), {c}, {Opposite(c)});
+}
 Step Under(std::vector<Term> guard, Step s) {
     s.guard = std::move(guard);
     return s;
@@ -169,38 +195,42 @@ const std::vector<WorldFixUp>& FixUps() {
                 {ShowO("BAG_CAGE"), HideO("BAG_CAGEBAISSEE"), HideO("BAG_CORNESERRURE")}),
              // Green group: a F128, b F805, c F808, d F129.
              Under({Set(128)}, Do({HideP("BAG_SOLDAT_BOIS")})),
-             Under({Set(128), Set(805)}, If({Set(808)}, {HideP("BAG_HOURISVERTE_DEHORS"), HideP("BAG_HOURISVERTE_DEDANS")},
-                                            {HideP("BAG_HOURISVERTE_DEHORS"), ShowP("BAG_HOURISVERTE_DEDANS")})),
-             Under({Set(128), Clr(805)}, Do({ShowP("BAG_HOURISVERTE_DEHORS"), HideP("BAG_HOURISVERTE_DEDANS")})),
-             Under({Clr(128)},
-                   If({Set(129)},
-                      {ShowP("BAG_HOURISVERTE_DEHORS"), HideP("BAG_HOURISVERTE_DEDANS"), ShowP("BAG_SOLDAT_BOIS"),
-                       Raw("(PlayAnimp=BAG_SOLDAT_BOIS,2)")},
-                      {ShowP("BAG_HOURISVERTE_DEHORS"), HideP("BAG_HOURISVERTE_DEDANS"), HideP("BAG_SOLDAT_BOIS")})),
+             Under({Set(128), Set(805)},
+                   If({Set(808)}, {HideP("BAG_HOURISVERTE_DEHORS"), HideP("BAG_HOURISVERTE_DEDANS")},
+                      {HideP("BAG_HOURISVERTE_DEHORS"), ShowP("BAG_HOURISVERTE_DEDANS")})),
+             Under({Set(128), Clr(805)},
+                   Do({ShowP("BAG_HOURISVERTE_DEHORS"), HideP("BAG_HOURISVERTE_DEDANS")})),
+             Under({Clr(128)}, If({Set(129)},
+                                  {ShowP("BAG_HOURISVERTE_DEHORS"), HideP("BAG_HOURISVERTE_DEDANS"),
+                                   ShowP("BAG_SOLDAT_BOIS"), Raw("(PlayAnimp=BAG_SOLDAT_BOIS,2)")},
+                                  {ShowP("BAG_HOURISVERTE_DEHORS"), HideP("BAG_HOURISVERTE_DEDANS"),
+                                   HideP("BAG_SOLDAT_BOIS")})),
              // Red group: a F134, b F806, c F809, d F135, with the earthen pot.
              Under({Set(134)}, Do({ShowO("BAG_POT_TERRE"), HideP("BAG_SOLDAT_TERRE")})),
              Under({Set(134), Set(806)},
                    If({Set(809)}, {HideP("BAG_HOURISROUGE_DEHORS"), HideP("BAG_HOURISROUGE_DEDANS")},
                       {HideP("BAG_HOURISROUGE_DEHORS"), ShowP("BAG_HOURISROUGE_DEDANS")})),
-             Under({Set(134), Clr(806)}, Do({ShowP("BAG_HOURISROUGE_DEHORS"), HideP("BAG_HOURISROUGE_DEDANS")})),
-             Under({Clr(134)},
-                   If({Set(135)},
-                      {ShowP("BAG_HOURISROUGE_DEHORS"), HideP("BAG_HOURISROUGE_DEDANS"), ShowP("BAG_SOLDAT_TERRE"),
-                       HideO("BAG_POT_TERRE"), Raw("(PlayAnimp=BAG_SOLDAT_TERRE,2)")},
-                      {ShowP("BAG_HOURISROUGE_DEHORS"), HideP("BAG_HOURISROUGE_DEDANS"), ShowO("BAG_POT_TERRE"),
-                       HideP("BAG_SOLDAT_TERRE")})),
+             Under({Set(134), Clr(806)},
+                   Do({ShowP("BAG_HOURISROUGE_DEHORS"), HideP("BAG_HOURISROUGE_DEDANS")})),
+             Under({Clr(134)}, If({Set(135)},
+                                  {ShowP("BAG_HOURISROUGE_DEHORS"), HideP("BAG_HOURISROUGE_DEDANS"),
+                                   ShowP("BAG_SOLDAT_TERRE"), HideO("BAG_POT_TERRE"),
+                                   Raw("(PlayAnimp=BAG_SOLDAT_TERRE,2)")},
+                                  {ShowP("BAG_HOURISROUGE_DEHORS"), HideP("BAG_HOURISROUGE_DEDANS"),
+                                   ShowO("BAG_POT_TERRE"), HideP("BAG_SOLDAT_TERRE")})),
              // Blue group: a F139, b F807, c F810, d F140, with the guard's stones.
              Under({Set(139)}, Do({HideP("BAG_SOLDAT_PIERRE"), HideO("BAG_PIERRES_GARDE")})),
              Under({Set(139), Set(807)},
                    If({Set(810)}, {HideP("BAG_HOURISBLEUE_DEHORS"), HideP("BAG_HOURISBLEUE_DEDANS")},
                       {HideP("BAG_HOURISBLEUE_DEHORS"), ShowP("BAG_HOURISBLEUE_DEDANS")})),
-             Under({Set(139), Clr(807)}, Do({ShowP("BAG_HOURISBLEUE_DEHORS"), HideP("BAG_HOURISBLEUE_DEDANS")})),
-             Under({Clr(139)},
-                   If({Set(140)},
-                      {ShowP("BAG_HOURISBLEUE_DEHORS"), HideP("BAG_HOURISBLEUE_DEDANS"), ShowP("BAG_SOLDAT_PIERRE"),
-                       ShowO("BAG_PIERRES_GARDE"), Raw("(PlayAnimp=BAG_SOLDAT_PIERRE,2)")},
-                      {ShowP("BAG_HOURISBLEUE_DEHORS"), HideP("BAG_HOURISBLEUE_DEDANS"), HideP("BAG_SOLDAT_PIERRE"),
-                       HideO("BAG_PIERRES_GARDE")})),
+             Under({Set(139), Clr(807)},
+                   Do({ShowP("BAG_HOURISBLEUE_DEHORS"), HideP("BAG_HOURISBLEUE_DEDANS")})),
+             Under({Clr(139)}, If({Set(140)},
+                                  {ShowP("BAG_HOURISBLEUE_DEHORS"), HideP("BAG_HOURISBLEUE_DEDANS"),
+                                   ShowP("BAG_SOLDAT_PIERRE"), ShowO("BAG_PIERRES_GARDE"),
+                                   Raw("(PlayAnimp=BAG_SOLDAT_PIERRE,2)")},
+                                  {ShowP("BAG_HOURISBLEUE_DEHORS"), HideP("BAG_HOURISBLEUE_DEDANS"),
+                                   HideP("BAG_SOLDAT_PIERRE"), HideO("BAG_PIERRES_GARDE")})),
          }},
         {"ldmorts.wam",
          {
@@ -217,8 +247,9 @@ const std::vector<WorldFixUp>& FixUps() {
              When({Eq1(66)}, HideO("LDM_ANKH")),
              When({Eq1(54)}, ShowO("LDM_ANKHPR")),
              Under({Eq1(85)}, Do({HideO("LDM_PLUMES")})),
-             Under({Eq1(85)}, ForK(0, 9, If({Eq1K(535)}, {Raw("(showobjet=LDM_PLUME%d,1)"), HideO("COF_PLUME%d")},
-                                            {ShowO("COF_PLUME%d")}))),
+             Under({Eq1(85)}, ForK(0, 9,
+                                   If({Eq1K(535)}, {Raw("(showobjet=LDM_PLUME%d,1)"), HideO("COF_PLUME%d")},
+                                      {ShowO("COF_PLUME%d")}))),
              Under({Not1(85)}, When({Eq1(76)}, ShowO("LDM_PLUMES"))),
              Under({Not1(85)}, ForK(0, 9, Do({HideO("COF_PLUME%d")}))),
              Do({ShowP("CHF_PSYCHOP")}),
@@ -230,15 +261,16 @@ const std::vector<WorldFixUp>& FixUps() {
              When({Set(123)}, HideO("MMA_PIERRE")),
              When({Set(121)}, HideO("MMA_ECHELLE")),
              When({Set(124)}, ShowO("MMA_ECHELLEBALCON")),
-             If({Set(889)}, {HideO("MMA_VASE"), ShowO("MMA_VASEBRISE")}, {ShowO("MMA_VASE"), HideO("MMA_VASEBRISE")}),
+             If({Set(889)}, {HideO("MMA_VASE"), ShowO("MMA_VASEBRISE")},
+                {ShowO("MMA_VASE"), HideO("MMA_VASEBRISE")}),
          }},
         {"paleo.wam",
          {
              If({Eq1(604)},
-                {HideO("PAL_HERO_MORTE"), HideO("PAL_COEUR_CERF"), HideO("PAL_COEUR_AVROCH"), HideO("PAL_COEUR_CHEVAL"),
-                 HideO("PAL_COEUR_BOUQUETIN")},
-                {ShowO("PAL_HERO_MORTE"), ShowO("PAL_COEUR_CERF"), ShowO("PAL_COEUR_AVROCH"), ShowO("PAL_COEUR_CHEVAL"),
-                 ShowO("PAL_COEUR_BOUQUETIN")}),
+                {HideO("PAL_HERO_MORTE"), HideO("PAL_COEUR_CERF"), HideO("PAL_COEUR_AVROCH"),
+                 HideO("PAL_COEUR_CHEVAL"), HideO("PAL_COEUR_BOUQUETIN")},
+                {ShowO("PAL_HERO_MORTE"), ShowO("PAL_COEUR_CERF"), ShowO("PAL_COEUR_AVROCH"),
+                 ShowO("PAL_COEUR_CHEVAL"), ShowO("PAL_COEUR_BOUQUETIN")}),
              When({Eq1(101)}, HideO("PAL_SOUCHE")),
              When({Eq1(107)}, ShowO("PAL_SOUCHE2")),
              When({Eq1(109)}, HideO("PAL_CAILLOU")),
@@ -259,7 +291,8 @@ const std::vector<WorldFixUp>& FixUps() {
              Under({Set(812), Set(158)}, If({Set(156)}, {HideO("PMA_CRANE"), ShowO("PMA_SUPPORTCRANE")},
                                             {ShowO("PMA_CRANE"), HideO("PMA_SUPPORTCRANE")})),
              Under({Set(812), Set(158)}, Do({HideO("PMA_LAMPE")})),
-             Under({Set(812), Clr(158)}, Do({HideO("PMA_CRANE"), HideO("PMA_SUPPORTCRANE"), ShowO("PMA_LAMPE")})),
+             Under({Set(812), Clr(158)},
+                   Do({HideO("PMA_CRANE"), HideO("PMA_SUPPORTCRANE"), ShowO("PMA_LAMPE")})),
              Under({Set(812)}, When({Set(58)}, HideO("PMA_CHIFFON"))),
              Under({Set(812)}, Do({ShowO("PMA_TIRETTE")})),
              Under({Clr(812)}, Do({HideO("PMA_CRANE"), HideO("PMA_SUPPORTCRANE"), HideO("PMA_CHIFFON"),
@@ -327,8 +360,7 @@ std::string Lower(const CString& p_Name) {
 std::int32_t Interp_GetWorldIndex(const CString& p_Name) {
     const std::string name = Lower(p_Name);
     for (std::int32_t i = 0; i < Interp_WorldCount; ++i)
-        if (name == Interp_WorldList[i])
-            return i;
+        if (name == Interp_WorldList[i]) return i;
     return -1;
 }
 
@@ -343,17 +375,16 @@ void Interp_SetInterdimFlag(const CString& p_Name) {
     }
 }
 
-std::vector<std::string> KelWorlds_FixUpCommands(const std::string& p_LowerName, const std::int32_t* p_Flags) {
+std::vector<std::string> KelWorlds_FixUpCommands(const std::string& p_LowerName,
+                                                 const std::int32_t* p_Flags) {
     std::vector<std::string> commands;
     for (const WorldFixUp& world : FixUps()) {
-        if (p_LowerName != world.file)
-            continue;
+        if (p_LowerName != world.file) continue;
         for (const Step& step : world.steps) {
             for (std::int32_t k = step.k_first; k <= step.k_last; ++k) {
-                if (!AllHold(step.guard, p_Flags, k))
-                    continue;
-                const bool holds = step.when.empty() ||
-                                   (step.any_of ? AnyHolds(step.when, p_Flags, k) : AllHold(step.when, p_Flags, k));
+                if (!AllHold(step.guard, p_Flags, k)) continue;
+                const bool holds = step.when.empty() || (step.any_of ? AnyHolds(step.when, p_Flags, k)
+                                                                     : AllHold(step.when, p_Flags, k));
                 for (const Cmd& cmd : holds ? step.then : step.otherwise)
                     commands.push_back(CommandText(cmd, k));
             }
@@ -364,8 +395,7 @@ std::vector<std::string> KelWorlds_FixUpCommands(const std::string& p_LowerName,
 
 void KelWorlds_FixUp(const CString& p_Name) {
     const std::string name = Lower(p_Name);
-    if (name == "interdim.wam")
-        Interp_Flags[InterdimFlag] = 1;
+    if (name == "interdim.wam") Interp_Flags[InterdimFlag] = 1;
     for (const std::string& command : KelWorlds_FixUpCommands(name, Interp_Flags))
         RunOneCommand(command.c_str(), 0);
 }

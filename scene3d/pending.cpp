@@ -2,6 +2,12 @@
 #include "game/pending_once.h"
 #include "scene3d/dial.h"
 
-void KelDial_ClearSubtitle() { PENDING_ONCE("KelDial_ClearSubtitle"); }
-void KelDial_StopAllVoices() { PENDING_ONCE("KelDial_StopAllVoices"); }
-void KelDial_Close() { PENDING_ONCE("KelDial_Close"); }
+void KelDial_ClearSubtitle() {
+    PENDING_ONCE("KelDial_ClearSubtitle");
+}
+void KelDial_StopAllVoices() {
+    PENDING_ONCE("KelDial_StopAllVoices");
+}
+void KelDial_Close() {
+    PENDING_ONCE("KelDial_Close");
+}

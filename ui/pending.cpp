@@ -14,9 +14,13 @@ CInterfaceElement* CInterface::FindElement(const CString&) {
     return nullptr;
 }
 
-void CInterface::ClearClicked() { PENDING_ONCE("CInterface::ClearClicked"); }
+void CInterface::ClearClicked() {
+    PENDING_ONCE("CInterface::ClearClicked");
+}
 
-void Menu_ReloadSpr() { PENDING_ONCE("Menu_ReloadSpr"); }
+void Menu_ReloadSpr() {
+    PENDING_ONCE("Menu_ReloadSpr");
+}
 
 void Menu_ClearClic() {
     PENDING_ONCE("Menu_ClearClic");
@@ -24,20 +28,30 @@ void Menu_ClearClic() {
     KelMouse_LeftHeld = 0;
 }
 
-void Menu_Quit() { PENDING_ONCE("Menu_Quit"); }
+void Menu_Quit() {
+    PENDING_ONCE("Menu_Quit");
+}
 
 CString KelInterfaceJeu_GetBankName() {
     PENDING_ONCE("KelInterfaceJeu_GetBankName");
     return CString();
 }
 
-void KelInterfaceJeu_SetCurseur(const CString&, std::int32_t) { PENDING_ONCE("KelInterfaceJeu_SetCurseur"); }
-void KelInterfaceJeu_OpenInventaire() { PENDING_ONCE("KelInterfaceJeu_OpenInventaire"); }
-void KelInterfaceJeu_CloseInventaire() { PENDING_ONCE("KelInterfaceJeu_CloseInventaire"); }
+void KelInterfaceJeu_SetCurseur(const CString&, std::int32_t) {
+    PENDING_ONCE("KelInterfaceJeu_SetCurseur");
+}
+void KelInterfaceJeu_OpenInventaire() {
+    PENDING_ONCE("KelInterfaceJeu_OpenInventaire");
+}
+void KelInterfaceJeu_CloseInventaire() {
+    PENDING_ONCE("KelInterfaceJeu_CloseInventaire");
+}
 
 bool KelInterfaceJeu_IsInventaireOpen() {
     PENDING_ONCE("KelInterfaceJeu_IsInventaireOpen");
     return false;
 }
 
-void KelInterfaceJeu_CloseChooseSujet() { PENDING_ONCE("KelInterfaceJeu_CloseChooseSujet"); }
+void KelInterfaceJeu_CloseChooseSujet() {
+    PENDING_ONCE("KelInterfaceJeu_CloseChooseSujet");
+}

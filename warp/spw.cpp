@@ -9,7 +9,6 @@ std::int32_t KelSpw_GetNbSpw() {
     std::int32_t n = 0;
     while (n < KelSpw_MaxEntries && KelSpw_Tab.entries[n].spw != nullptr)
         ++n;
-    if (n != KelSpw_Tab.count)
-        KelDebug_Log("KelSpw_GetNbSpw");
+    if (n != KelSpw_Tab.count) KelDebug_Log("KelSpw_GetNbSpw");
     return n;
 }

@@ -11,13 +11,13 @@
 constexpr std::int32_t KelSpw_MaxEntries = 64;
 
 struct KelSpw_Entry {
-    CString name;                  // SPW file name
-    std::int32_t owner_kind = 0;   // 1 character, 2 object, 3 click zone
-    std::int32_t owner_id = 0;     // name-table id
-    void* spw = nullptr;           // SPW data; null for a free entry
+    CString name;                   // SPW file name
+    std::int32_t owner_kind = 0;    // 1 character, 2 object, 3 click zone
+    std::int32_t owner_id = 0;      // name-table id
+    void* spw = nullptr;            // SPW data; null for a free entry
     std::int32_t current_frame = 0; // -1 once the animation has passed its last frame
-    std::int32_t end_frame = 0;    // the frame at which the animation stops
-    std::int32_t frame_count = 0;  // sprites in the SPW file
+    std::int32_t end_frame = 0;     // the frame at which the animation stops
+    std::int32_t frame_count = 0;   // sprites in the SPW file
     std::int32_t click_action = 0;
     wam_animation animation;
     std::int32_t chain_pending = 0; // another entry is to follow this one
@@ -26,7 +26,7 @@ struct KelSpw_Entry {
     std::uint8_t animate = 0;
     std::uint8_t frame_anim = 0;
     std::int32_t frame_rate = 15;
-    CStopwatch clock;               // current frame = (elapsed - baseline) x frame rate
+    CStopwatch clock; // current frame = (elapsed - baseline) x frame rate
     double baseline = 0.0;
     std::uint8_t restart = 0;  // the frame advance treats the end only once it cleared this
     std::uint8_t finished = 0; // raised by the frame advance at the end of the animation

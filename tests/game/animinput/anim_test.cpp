@@ -98,12 +98,14 @@ TEST_F(AnimTest, ChainSetsBothSlotsAndCutRestarts) {
 TEST_F(AnimTest, ChainChangesNothingWithoutTargetOrPlayingSlot) {
     KelSpw_Entry& a = AddEntry(0, KelAnim_Perso, 4, 1, 12);
     KelSpw_Entry& b = AddEntry(1, KelAnim_Perso, 4, 2, 20);
-    const auto before = [&] { return std::make_tuple(a.end_frame, a.chain_pending, a.chain_target, b.end_frame, b.chain_target); };
+    const auto before = [&] {
+        return std::make_tuple(a.end_frame, a.chain_pending, a.chain_target, b.end_frame, b.chain_target);
+    };
     const auto snapshot = before();
     KelAnim_Dispatch(4, 2, KelAnim_Perso, KelAnim_Chain); // nothing playing
     a.shown = 1;
     KelAnim_Dispatch(4, 9, KelAnim_Perso, KelAnim_Chain); // animation 9 not loaded
-    KelAnim_Dispatch(4, 2, KelAnim_Perso, 5);              // unknown request
+    KelAnim_Dispatch(4, 2, KelAnim_Perso, 5);             // unknown request
     EXPECT_EQ(before(), snapshot);
 }
 

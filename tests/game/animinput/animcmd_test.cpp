@@ -166,8 +166,9 @@ TEST_F(AnimCommandTest, FrameTableCommandsPassIdAndFrame) {
     Run(K::AddFrameObjet, "CLEF,2)");
     Run(K::SupFramePerso, "GARDE,7)");
     Run(K::SupFrameObjet, "CLEF,2)");
-    EXPECT_EQ(fake::peers.calls, (std::vector<std::string>{"AddSpwToFrameTab(4,7)", "AddSpwToFrameTab(6,2)",
-                                                           "SubSpwToFrameTab(4,7)", "SubSpwToFrameTab(6,2)"}));
+    EXPECT_EQ(fake::peers.calls,
+              (std::vector<std::string>{"AddSpwToFrameTab(4,7)", "AddSpwToFrameTab(6,2)",
+                                        "SubSpwToFrameTab(4,7)", "SubSpwToFrameTab(6,2)"}));
 }
 
 TEST_F(AnimCommandTest, WaitsSetTheWaitStateAndSuspend) {

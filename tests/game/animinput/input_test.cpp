@@ -255,9 +255,10 @@ TEST_F(InputTest, EscapeInTheWarpViewOpensTheGameMenu) {
     fake::peers.pitch = -0.25f;
     PressKey(1);
     EXPECT_EQ(fake::peers.calls,
-              (std::vector<std::string>{"KelSound_StopAllSfx", "KelDial_ClearSubtitle", "KelDial_StopAllVoices",
-                                        "KelInterfaceJeu_SetCurseur(interface,40)", "KelMain_SetLoop(6)",
-                                        "KelWarp_SaveOrientation", "KelDisplay_CopyScreen", "KelSound_StopAllSfx"}));
+              (std::vector<std::string>{"KelSound_StopAllSfx", "KelDial_ClearSubtitle",
+                                        "KelDial_StopAllVoices", "KelInterfaceJeu_SetCurseur(interface,40)",
+                                        "KelMain_SetLoop(6)", "KelWarp_SaveOrientation",
+                                        "KelDisplay_CopyScreen", "KelSound_StopAllSfx"}));
     EXPECT_EQ(Menu_CurrentPage, 1);
     EXPECT_EQ(KelMain_MenuReturnMode, 3);
     EXPECT_EQ(Menu_SavedAngles[0], 0.5f);
@@ -297,7 +298,8 @@ TEST_F(InputTest, EscapeDuringACinematic) {
     KelHnm_Starting = 0;
     KelKeyboard_SkipEscape = 1;
     KelKeyboard_Escape();
-    EXPECT_EQ(fake::peers.calls, (std::vector<std::string>{"KelDial_ClearSubtitle", "Interp_CloseInterrupt(0)"}));
+    EXPECT_EQ(fake::peers.calls,
+              (std::vector<std::string>{"KelDial_ClearSubtitle", "Interp_CloseInterrupt(0)"}));
     EXPECT_EQ(KelKeyboard_SkipEscape, 0);
 
     fake::peers.calls.clear();
@@ -321,8 +323,8 @@ TEST_F(InputTest, EscapeInOtherModes) {
     EXPECT_EQ(Menu_CurrentPage, 1);
     EXPECT_EQ(KelMain_MenuReturnMode, 6);
     EXPECT_EQ(fake::peers.calls,
-              (std::vector<std::string>{"ClearClicked", "Menu_ClearClic", "FindElement(BT_LOAD)", "FindElement(BT_SAVE)",
-                                        "FindElement(BT_BACK)"}));
+              (std::vector<std::string>{"ClearClicked", "Menu_ClearClic", "FindElement(BT_LOAD)",
+                                        "FindElement(BT_SAVE)", "FindElement(BT_BACK)"}));
     Menu_CurrentPage = 9;
     KelKeyboard_Escape();
     EXPECT_EQ(fake::peers.calls.back(), "Menu_Quit");
@@ -333,7 +335,8 @@ TEST_F(InputTest, EscapeInOtherModes) {
     EXPECT_EQ(fake::peers.calls,
               (std::vector<std::string>{"KelLicorne_Close", "RunOneCommand((Flag147=0),0)",
                                         "RunOneCommand((Flag149=0),0)", "RunOneCommand((Flag146=0),0)",
-                                        "RunOneCommand((Flag148=0),0)", "RunOneCommand((SacADos=BAG_BOULE_LAITEUSE),0)",
+                                        "RunOneCommand((Flag148=0),0)",
+                                        "RunOneCommand((SacADos=BAG_BOULE_LAITEUSE),0)",
                                         "RunOneCommand((HideObjet=BAG_BOULE_LAITEUSEPOSEE),0)"}));
 
     fake::peers.calls.clear();
@@ -347,8 +350,8 @@ TEST_F(InputTest, EscapeInOtherModes) {
         fake::peers.loop = mode;
         KelKeyboard_Escape();
     }
-    EXPECT_EQ(fake::peers.calls, (std::vector<std::string>{"KelCarteTour_Close", "KelGBoy_Close", "KelEcrin_Stop",
-                                                           "KelCraneBagdad_Stop"}));
+    EXPECT_EQ(fake::peers.calls, (std::vector<std::string>{"KelCarteTour_Close", "KelGBoy_Close",
+                                                           "KelEcrin_Stop", "KelCraneBagdad_Stop"}));
 
     fake::peers.loop = KelMain_loop_INTRO;
     KelKeyboard_Escape();
