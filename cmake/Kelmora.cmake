@@ -32,6 +32,16 @@ function(kelmora_test name)
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
+    # The game's modules call each other across folders: a program of the game folder links the
+    # other game folders' objects too.
+    if("game" IN_LIST ARG_LIBS)
+        foreach(peer warp ui scene3d puzzles)
+            if(TARGET ${peer})
+                list(APPEND ARG_LIBS ${peer})
+            endif()
+        endforeach()
+        list(REMOVE_DUPLICATES ARG_LIBS)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock GTest::gtest_main)
