@@ -99,6 +99,18 @@ std::uint32_t ScanCodeFromSdl(int sdlScancode) {
     return kSdlTable[static_cast<std::size_t>(sdlScancode)];
 }
 
+namespace {
+HRESULT g_createFailure = DI_OK;
+} // namespace
+
+HRESULT DirectInputCreate() {
+    const HRESULT r = g_createFailure;
+    g_createFailure = DI_OK;
+    return r;
+}
+
+void FailInputCreate(HRESULT result) { g_createFailure = result; }
+
 std::vector<DeviceInstance> EnumInputDevices() {
     return {{kKeyboardGuid, DIDEVTYPE_KEYBOARD, "Keyboard", "Keyboard"},
             {kMouseGuid, DIDEVTYPE_MOUSE, "Mouse", "Mouse"}};

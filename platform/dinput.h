@@ -48,6 +48,10 @@ struct MouseState {
     std::uint8_t buttons[4] = {};
 };
 
+// Creates the input system; a test can make it fail (FailInputCreate).
+HRESULT DirectInputCreate();
+void FailInputCreate(HRESULT result);
+
 // The devices attached: one keyboard, one mouse.
 std::vector<DeviceInstance> EnumInputDevices();
 
