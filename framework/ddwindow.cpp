@@ -81,13 +81,6 @@ void CloseCurrentWindow() {
         CDirectDrawWindow::Current->Close();
 }
 
-CPixelFormat PrimaryFormat() {
-    DDPIXELFORMAT format;
-    if (CDirectDrawWindow::Primary)
-        CDirectDrawWindow::Primary->GetPixelFormat(&format);
-    return FromDDPixelFormat(format);
-}
-
 IDirectDrawSurface4* CreateSurface(DDSURFACEDESC2& p_Desc, const char* p_Context) {
     IDirectDrawSurface4* surface = nullptr;
     Check(CDirectDraw::Object->CreateSurface(&p_Desc, &surface), p_Context);
@@ -178,7 +171,7 @@ void CDirectDrawWindow::Open(int p_Width, int p_Height, const CPixelFormat& p_Fo
         Check(CDirectDraw::Object->SetCooperativeLevel(m_Window, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE),
               kOpen);
         Check(CDirectDraw::Object->SetDisplayMode(static_cast<std::uint32_t>(p_Width), static_cast<std::uint32_t>(p_Height),
-                                                  p_Format.m_BitCount, 0, 0),
+                                                  p_Format.m_BitsPerPixel, 0, 0),
               kOpen);
         SetWindowFullScreen(m_Window, true, p_Width, p_Height);
         if (with3D) {
@@ -200,10 +193,11 @@ void CDirectDrawWindow::Open(int p_Width, int p_Height, const CPixelFormat& p_Fo
         SetWindowFullScreen(m_Window, false, p_Width, p_Height);
         UpdateClientRect();
         // The windowed primary covers the desktop; ours is as large as the window needs.
-        DDSURFACEDESC2 probe;
+        CPixelFormat desktop;
+        desktop.SetById(PIXFMT_X8R8G8B8);
         SetDesktopMode(static_cast<std::uint32_t>(std::max(GetSystemMetrics(SM_CXSCREEN), m_ClientRect.right)),
                        static_cast<std::uint32_t>(std::max(GetSystemMetrics(SM_CYSCREEN), m_ClientRect.bottom)),
-                       ToDDPixelFormat(CPixelFormat(PIXFMT_X8R8G8B8)));
+                       ToDDPixelFormat(desktop));
         if (with3D) {
             DDSURFACEDESC2 desc;
             desc.dwFlags = DDSD_CAPS;

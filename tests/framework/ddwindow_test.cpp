@@ -1,0 +1,235 @@
+// The display window and its pump, headless on SDL's dummy driver.
+#include "framework/ddwindow.h"
+#include "framework/draw2d.h"
+#include "framework/dxinput.h"
+#include "framework/keytables.h"
+#include "platform/dinput.h"
+#include "platform/present.h"
+#include "platform/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+void OnKeyDown(CKeyEvent*) { g_events.push_back("down " + std::to_string(DXLastKey)); }
+void OnKeyUp(CKeyEvent*) { g_events.push_back("up " + std::to_string(DXLastKey)); }
+void OnMove(CMouseEvent*) { g_events.push_back("move"); }
+void OnButtonDown(CMouseEvent*) { g_events.push_back("bdown " + std::to_string(DXMouseButtonChanged)); }
+void OnButtonUp(CMouseEvent*) { g_events.push_back("bup " + std::to_string(DXMouseButtonChanged)); }
+
+CPixelFormat Named(PixelFormatId p_Id) {
+    CPixelFormat f;
+    f.SetById(p_Id);
+    return f;
+}
+
+class DisplayWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        IsMainThread();
+    }
+    void SetUp() override {
+        ResetInput();
+        g_events.clear();
+        DXOnKeyDown = CKeyCallback(&OnKeyDown);
+        DXOnKeyUp = CKeyCallback(&OnKeyUp);
+        DXOnMouseMove = CMouseCallback(&OnMove);
+        DXOnMouseButtonDown = CMouseCallback(&OnButtonDown);
+        DXOnMouseButtonUp = CMouseCallback(&OnButtonUp);
+        DXMousePos = {};
+        DXMouseSpeed = {1.0f, 1.0f};
+        DXMouseButtons = {0, 0};
+    }
+    void TearDown() override {
+        DXOnKeyDown = CKeyCallbackHolder();
+        DXOnKeyUp = CKeyCallbackHolder();
+        DXOnMouseMove = CMouseCallbackHolder();
+        DXOnMouseButtonDown = CMouseCallbackHolder();
+        DXOnMouseButtonUp = CMouseCallbackHolder();
+    }
+    static CDirectDrawWindow& Window() {
+        static CDirectDrawWindow window;
+        return window;
+    }
+    static void Open(int w, int h, PixelFormatId format, std::uint32_t flags) {
+        Window().Close();
+        Window().Open(w, h, Named(format), flags, Named(PIXFMT_D16), "Kelmora window test");
+    }
+};
+
+} // namespace
+
+TEST_F(DisplayWindowTest, OpensWindowedAndFullScreenInEveryDisplayFormat) {
+    struct Case {
+        int w, h;
+        PixelFormatId format;
+        std::uint32_t flags;
+    } cases[] = {{640, 480, PIXFMT_R5G6B5, 0},           {800, 600, PIXFMT_R5G6B5, WINDOW_FULLSCREEN},
+                 {640, 480, PIXFMT_R5G5B5, WINDOW_FULLSCREEN}, {1024, 768, PIXFMT_X8R8G8B8, WINDOW_FULLSCREEN},
+                 {800, 600, PIXFMT_R8G8B8, WINDOW_FULLSCREEN},  {800, 600, PIXFMT_X8R8G8B8, 0}};
+    for (const auto& c : cases) {
+        Open(c.w, c.h, c.format, c.flags);
+        CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
+        EXPECT_EQ(back.m_Width, static_cast<std::uint32_t>(c.w)) << c.w << "x" << c.h;
+        EXPECT_EQ(back.m_Height, static_cast<std::uint32_t>(c.h));
+        if (c.flags & WINDOW_FULLSCREEN)
+            EXPECT_EQ(back.m_PixelFormat, Named(c.format)) << Named(c.format).GetDescription().c_str();
+        EXPECT_EQ(DXMouseClip, CPixelRect(0, 0, c.w - 1, c.h - 1));
+        EXPECT_TRUE(Window().m_Active) << "a shown window counts as active headless";
+        EXPECT_EQ(Window().Flip(), 0);
+    }
+}
+
+TEST_F(DisplayWindowTest, PresentedFrameEqualsWhatWasDrawn) {
+    for (std::uint32_t flags : {0u, WINDOW_FULLSCREEN}) {
+        Open(640, 480, PIXFMT_R5G6B5, flags);
+        CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
+        Clear(back, 0xFF0000FF);
+        FillRectangle(back, CPixelRect(10, 20, 29, 39), 0xFFFF0000);
+        ASSERT_EQ(Window().Flip(), 0);
+        const CapturedFrame frame = LastPresentedFrame();
+        ASSERT_EQ(frame.width, 640) << flags;
+        ASSERT_EQ(frame.height, 480);
+        auto at = [&](int x, int y) { return frame.pixels[static_cast<std::size_t>(y * 640 + x)]; };
+        EXPECT_EQ(at(0, 0), 0x0000FFu);
+        EXPECT_EQ(at(10, 20), 0xFF0000u);
+        EXPECT_EQ(at(29, 39), 0xFF0000u);
+        EXPECT_EQ(at(30, 39), 0x0000FFu);
+    }
+}
+
+TEST_F(DisplayWindowTest, FlipFromAnotherThreadIsShownByTheMainThreadsPump) {
+    Open(640, 480, PIXFMT_X8R8G8B8, WINDOW_FULLSCREEN);
+    Clear(CDirectDrawWindow::BackSurface, 0xFF123456);
+    const std::uint64_t before = LastPresentedFrame().serial;
+    int result = -1;
+    Thread presenter([&] { result = Window().Flip(); });
+    presenter.Join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(LastPresentedFrame().serial, before);
+    CTask task;
+    DXDispatch(task);
+    EXPECT_EQ(LastPresentedFrame().serial, before + 1);
+    EXPECT_EQ(LastPresentedFrame().pixels[0], 0x123456u);
+}
+
+TEST_F(DisplayWindowTest, PumpDispatchesKeysInOrderThenTheMouse) {
+    Open(640, 480, PIXFMT_R5G6B5, 0);
+    CTask task;
+    DXDispatch(task); // drains what opening queued
+    g_events.clear();
+    FeedKey(0x1E, true);
+    FeedKey(0x1D, true);
+    FeedKey(0x1E, false);
+    FeedMouseMotion(-50, 5);
+    FeedMouseButton(0, true);
+    FeedMouseButton(1, true);
+    FeedMouseButton(1, false); // pressed and released within one pass: no callback
+    DXMousePos = {10, 10};
+    DXDispatch(task);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"down 30", "down 29", "up 30", "move", "bdown 1"}));
+    EXPECT_EQ(DXKeyFromCode[0x1D], 121u) << "scan-code tables selected by the keyboard";
+    EXPECT_EQ(DXMousePos.x, 0) << "clamped to the left edge";
+    EXPECT_EQ(DXMousePos.y, 15);
+
+    g_events.clear();
+    FeedMouseMotion(1000, 0);
+    FeedMouseButton(0, false);
+    DXDispatch(task);
+    EXPECT_EQ(DXMousePos.x, 639);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"move", "bup 1"}));
+
+    DXMouseSpeed = {0.5f, 1.0f};
+    FeedMouseMotion(3, 0);
+    DXDispatch(task);
+    EXPECT_EQ(DXMousePos.x, 639 + 1 > 639 ? 639 : 640) << "still clamped";
+    DXMousePos = {100, 100};
+    FeedMouseMotion(-3, 0);
+    DXDispatch(task);
+    EXPECT_EQ(DXMousePos.x, 99) << "0.5 x -3 truncates toward zero";
+}
+
+TEST_F(DisplayWindowTest, LostInputIsReacquiredAndOtherFailuresThrow) {
+    Open(640, 480, PIXFMT_R5G6B5, 0);
+    CTask task;
+    DXDispatch(task);
+    g_events.clear();
+    FeedKey(0x02, true);
+    FailNextInputReads(DIDEVTYPE_KEYBOARD, DIERR_INPUTLOST, 2);
+    DXDispatch(task);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"down 2"}));
+    FailNextInputReads(DIDEVTYPE_MOUSE, DIERR_INVALIDPARAM, 1);
+    try {
+        DXDispatch(task);
+        FAIL() << "a mouse read failure throws";
+    } catch (const Pelmar::CDirectInputException& e) {
+        EXPECT_STREQ(e.what(), "Direct Input (DIERR_INVALIDPARAM) : DXDispatch, mouse handling\n");
+    }
+}
+
+TEST_F(DisplayWindowTest, MinimisedWindowIsNotPresentedAndPaintRepresentsWindowedOnly) {
+    Open(640, 480, PIXFMT_R5G6B5, 0);
+    CTask task;
+    InjectMinimised(true);
+    DXDispatch(task);
+    EXPECT_NE(Window().Flip(), 0);
+    InjectMinimised(false);
+    DXDispatch(task);
+    std::uint64_t before = LastPresentedFrame().serial;
+    InjectExposed();
+    DXDispatch(task);
+    EXPECT_EQ(LastPresentedFrame().serial, before + 1) << "WM_PAINT re-presents windowed";
+    Open(640, 480, PIXFMT_R5G6B5, WINDOW_FULLSCREEN);
+    before = LastPresentedFrame().serial;
+    InjectExposed();
+    DXDispatch(task);
+    EXPECT_EQ(LastPresentedFrame().serial, before) << "not in full screen";
+}
+
+TEST_F(DisplayWindowTest, LostSurfaceIsRestoredInsideFlipAndOtherErrorsThrow) {
+    Open(640, 480, PIXFMT_R5G6B5, WINDOW_FULLSCREEN);
+    FailDirectDrawCall(DDCall::Flip, DDERR_SURFACELOST, 0, 2);
+    EXPECT_EQ(Window().Flip(), 0);
+    FailDirectDrawCall(DDCall::Flip, DDERR_GENERIC, 0, 1);
+    EXPECT_THROW(Window().Flip(), Pelmar::CDirectDrawException);
+}
+
+TEST_F(DisplayWindowTest, FullScreenFallsBackFromTripleBuffering) {
+    FailDirectDrawCall(DDCall::CreateSurface, DDERR_OUTOFVIDEOMEMORY, 0, 1);
+    Open(640, 480, PIXFMT_R5G6B5, WINDOW_FULLSCREEN);
+    EXPECT_EQ(Window().Flip(), 0);
+    FailDirectDrawCall(DDCall::CreateSurface, DDERR_OUTOFVIDEOMEMORY, 0, 2);
+    Open(640, 480, PIXFMT_R5G6B5, WINDOW_FULLSCREEN);
+    EXPECT_TRUE(Window().m_Flags & WINDOW_SEPARATE_BACKBUFFER) << "a primary alone is presented by blitting";
+    Clear(CDirectDrawWindow::BackSurface, 0xFF00FF00);
+    EXPECT_EQ(Window().Flip(), 0);
+    EXPECT_EQ(LastPresentedFrame().pixels[0], 0x00FF00u);
+}
+
+TEST(DisplayWindowDeathTest, QuitMessageEndsTheProgramAfterThatPassesInput) {
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            CDirectDrawWindow window;
+            CPixelFormat f, z;
+            f.SetById(PIXFMT_R5G6B5);
+            z.SetById(PIXFMT_D16);
+            window.Open(640, 480, f, 0, z, "Kelmora quit test");
+            DXOnKeyDown = CKeyCallback(+[](CKeyEvent*) { std::fprintf(stderr, "key before quit\n"); });
+            FeedKey(0x10, true);
+            InjectCloseRequest();
+            CTask task;
+            DXDispatch(task);
+            DXDispatch(task);
+        },
+        testing::ExitedWithCode(0), "key before quit");
+}
