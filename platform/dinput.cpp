@@ -32,9 +32,10 @@ struct InputState {
     FailPlan keyboardFail, mouseFail;
 };
 
+// Never destroyed: objects with static lifetime elsewhere may still release into it at exit.
 InputState& I() {
-    static InputState state;
-    return state;
+    static InputState* state = new InputState;
+    return *state;
 }
 
 bool TakeFailure(FailPlan& plan, HRESULT& result) {

@@ -26,9 +26,10 @@ struct PresentState {
     std::uint64_t serial = 0;
 };
 
+// Never destroyed: objects with static lifetime elsewhere may still release into it at exit.
 PresentState& P() {
-    static PresentState state;
-    return state;
+    static PresentState* state = new PresentState;
+    return *state;
 }
 
 // Expands one channel of a pixel to 8 bits, replicating its top bits into the low ones.

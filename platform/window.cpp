@@ -36,9 +36,10 @@ struct State {
     bool cursorShown = true;
 };
 
+// Never destroyed: objects with static lifetime elsewhere may still release into it at exit.
 State& S() {
-    static State state;
-    return state;
+    static State* state = new State;
+    return *state;
 }
 
 bool EnsureVideo() {

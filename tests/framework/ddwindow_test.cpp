@@ -2,11 +2,13 @@
 #include "framework/ddwindow.h"
 #include "framework/draw2d.h"
 #include "framework/dxinput.h"
+#include "framework/exceptions.h"
 #include "framework/keytables.h"
 #include "platform/dinput.h"
 #include "platform/present.h"
 #include "platform/sync.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,8 +83,11 @@ TEST_F(DisplayWindowTest, OpensWindowedAndFullScreenInEveryDisplayFormat) {
         CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
         EXPECT_EQ(back.m_Width, static_cast<std::uint32_t>(c.w)) << c.w << "x" << c.h;
         EXPECT_EQ(back.m_Height, static_cast<std::uint32_t>(c.h));
-        if (c.flags & WINDOW_FULLSCREEN)
-            EXPECT_EQ(back.m_PixelFormat, Named(c.format)) << Named(c.format).GetDescription().c_str();
+        // Full screen takes the mode's format; its 16-bit modes are r5g6b5.
+        if (c.flags & WINDOW_FULLSCREEN) {
+            const PixelFormatId expected = c.format == PIXFMT_R5G5B5 ? PIXFMT_R5G6B5 : c.format;
+            EXPECT_EQ(back.m_PixelFormat, Named(expected)) << Named(c.format).GetDescription().c_str();
+        }
         EXPECT_EQ(DXMouseClip, CPixelRect(0, 0, c.w - 1, c.h - 1));
         EXPECT_TRUE(Window().m_Active) << "a shown window counts as active headless";
         EXPECT_EQ(Window().Flip(), 0);
@@ -151,7 +156,7 @@ TEST_F(DisplayWindowTest, PumpDispatchesKeysInOrderThenTheMouse) {
     DXMouseSpeed = {0.5f, 1.0f};
     FeedMouseMotion(3, 0);
     DXDispatch(task);
-    EXPECT_EQ(DXMousePos.x, 639 + 1 > 639 ? 639 : 640) << "still clamped";
+    EXPECT_EQ(DXMousePos.x, 639) << "still clamped";
     DXMousePos = {100, 100};
     FeedMouseMotion(-3, 0);
     DXDispatch(task);
@@ -215,21 +220,23 @@ TEST_F(DisplayWindowTest, FullScreenFallsBackFromTripleBuffering) {
     EXPECT_EQ(LastPresentedFrame().pixels[0], 0x00FF00u);
 }
 
+namespace {
+
+void OpenThenQuit() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    CDirectDrawWindow window;
+    window.Open(640, 480, Named(PIXFMT_R5G6B5), 0, Named(PIXFMT_D16), "Kelmora quit test");
+    DXOnKeyDown = CKeyCallback(+[](CKeyEvent*) { std::fprintf(stderr, "key before quit\n"); });
+    FeedKey(0x10, true);
+    InjectCloseRequest();
+    CTask task;
+    DXDispatch(task);
+    std::fprintf(stderr, "still running\n");
+}
+
+} // namespace
+
 TEST(DisplayWindowDeathTest, QuitMessageEndsTheProgramAfterThatPassesInput) {
-    EXPECT_EXIT(
-        {
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            CDirectDrawWindow window;
-            CPixelFormat f, z;
-            f.SetById(PIXFMT_R5G6B5);
-            z.SetById(PIXFMT_D16);
-            window.Open(640, 480, f, 0, z, "Kelmora quit test");
-            DXOnKeyDown = CKeyCallback(+[](CKeyEvent*) { std::fprintf(stderr, "key before quit\n"); });
-            FeedKey(0x10, true);
-            InjectCloseRequest();
-            CTask task;
-            DXDispatch(task);
-            DXDispatch(task);
-        },
-        testing::ExitedWithCode(0), "key before quit");
+    EXPECT_EXIT(OpenThenQuit(), testing::ExitedWithCode(0),
+                testing::AllOf(testing::HasSubstr("key before quit"), testing::Not(testing::HasSubstr("still running"))));
 }
