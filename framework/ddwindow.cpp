@@ -26,6 +26,20 @@ CWindowCallbackHolder CDirectDrawWindow::OnDisplayChange;
 
 namespace {
 
+// Destroyed before the static surfaces above and long before the counted start-up objects of
+// other units, whose last one releases DirectDraw: the window's surfaces go while they exist.
+struct CloseSurfacesAtExit {
+    ~CloseSurfacesAtExit() {
+        if (CDirectDrawWindow::Current)
+            CDirectDrawWindow::Current->Close();
+        DXCloseWindow = nullptr;
+    }
+} g_CloseSurfacesAtExit;
+
+} // namespace
+
+namespace {
+
 constexpr const char* kOpen = "CDirectDrawWindow::Open";
 // The system answers these loops at once; a bound keeps a device or display that never
 // recovers from hanging the program.
