@@ -200,6 +200,7 @@ std::optional<Interp_AnimKeyword> Interp_FindAnimKeyword(std::string_view p_Name
 }
 
 bool Interp_RunAnimCommand(Interp_AnimKeyword p_Keyword, std::string_view p_Arg) {
+    p_Arg = p_Arg.substr(0, p_Arg.find_first_of("\r\n")); // the scans stop at the line end
     const std::int32_t keep = HasComma(p_Arg) ? 1 : 0;
     switch (p_Keyword) {
     case K::HidePerso:

@@ -61,7 +61,9 @@ TEST_F(AnimCommandTest, HideWithATrailingCommaOnlyRecords) {
     EXPECT_EQ(lamp.shown, 1);
     EXPECT_EQ(KelAnim_GetState(3, KelAnim_Perso), 0);
     EXPECT_EQ(KelAnim_GetState(4, KelAnim_Objet), 0);
-    Run(K::HidePerso, "HERO)");
+    hero.shown = lamp.shown = 1;
+    Run(K::HidePerso, "HERO)\r\n/set(ShowPerso=HERO,1)"); // a comma on a later line does not count
+    EXPECT_EQ(hero.shown, 0);
     Run(K::HideObjet, "LAMPE)");
     EXPECT_EQ(hero.shown, 0);
     EXPECT_EQ(lamp.shown, 0);
