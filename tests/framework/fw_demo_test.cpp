@@ -1,0 +1,26 @@
+// The framework's demonstration program, run headless: it draws, presents, saves its last
+// frame and quits.
+#include "framework/tga.h"
+#include "tests/support/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+TEST(FrameworkDemo, RunsHeadlessForSomeFramesAndSavesTheLastOne) {
+    const auto shot = std::filesystem::temp_directory_path() / ("fw_demo_" + std::to_string(getpid()) + ".tga");
+    const auto result = testing_support::RunProgram(FW_DEMO_PATH, {"--frames", "10", "--screenshot", shot.string()},
+                                                    {"SDL_VIDEODRIVER=dummy"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::ifstream in(shot, std::ios::binary);
+    CTgaHeader header;
+    ASSERT_TRUE(TgaReadHeader(in, header));
+    EXPECT_EQ(header.m_Width, 640);
+    EXPECT_EQ(header.m_Height, 480);
+    std::filesystem::remove(shot);
+
+    const auto bad = testing_support::RunProgram(FW_DEMO_PATH, {"--unknown"}, {"SDL_VIDEODRIVER=dummy"});
+    EXPECT_EQ(bad.exitCode, 2);
+}
