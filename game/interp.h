@@ -2,12 +2,9 @@
 // interruption of the script.
 #pragma once
 
+#include "game/variables.h"
+
 #include <cstdint>
-
-constexpr std::int32_t Interp_FlagCount = 2048;
-
-// The id of a #VARIABLES# name; an undeclared name is fatal.
-std::int32_t Interp_GetVarId(const char* p_Name);
 
 // Runs one command "(name=value)" at once, or queues it while the interpreter is busy;
 // force runs it at once in every case.
@@ -17,7 +14,3 @@ void RunOneCommand(const char* p_Command, std::int32_t p_Force);
 void Interp_SetInterrupt(std::int32_t p_Value);
 // Ends the interrupting action; with p_Resume the suspended script goes on.
 void Interp_CloseInterrupt(bool p_Resume);
-
-// Scenario variables by #VARIABLES# id, and the flags.
-extern std::int32_t Interp_Variables[300];
-extern std::int32_t Interp_Flags[Interp_FlagCount];

@@ -5,9 +5,12 @@
 #include "framework/clock.h"
 #include "framework/debugstream.h"
 #include "framework/draw2d.h"
+#include "game/chapter.h"
+#include "game/defname.h"
 #include "game/file.h"
 #include "game/memory.h"
 #include "game/pending.h"
+#include "game/variables.h"
 #include "platform/local_time.h"
 
 #include <cstdarg>

@@ -28,9 +28,21 @@ PendingState Pending;
 
 char KelMain_ProgramDir[260] = "";
 std::int32_t Interp_CurrentWorld = 0;
-std::int32_t Interp_Variables[300] = {};
-std::int32_t Interp_Flags[2048] = {};
-std::int32_t Interp_Chapter = 0;
+std::uint8_t Interp_InterruptBusy = 0;
+
+// Until the commands exist, an action line is passed over: the walk goes on after its CR.
+const char* SetVariables(const char* p_Position) {
+    PENDING_ONCE("SetVariables");
+    while (*p_Position != 0 && *p_Position != '\r')
+        ++p_Position;
+    return *p_Position == '\r' ? p_Position + 1 : p_Position;
+}
+
+bool KelInventaire_HasObjet(std::int32_t) {
+    PENDING_ONCE("KelInventaire_HasObjet");
+    return false;
+}
+
 
 void KelMain_Quit() {
     PENDING_ONCE("KelMain_Quit");
@@ -87,11 +99,6 @@ float KelDisplay_GetFlipTime() {
     return 0.0f;
 }
 
-std::int32_t Interp_GetVarId(const char*) {
-    PENDING_ONCE("Interp_GetVarId");
-    return 0;
-}
-
 void KelDisplay_GetPixelFormat(CPixelFormat& p_Format) {
     PENDING_ONCE("KelDisplay_GetPixelFormat");
     p_Format = KelConfig_PixelFormat;
@@ -108,20 +115,6 @@ void KelDisplay_LockSurface() {
 
 void KelDisplay_UnlockSurface() {
     PENDING_ONCE("KelDisplay_UnlockSurface");
-}
-
-void DefName_GetSectionInfo(std::int32_t, const char** p_First, const char** p_End,
-                            std::int32_t* p_LineCount) {
-    PENDING_ONCE("DefName_GetSectionInfo");
-    if (p_First) *p_First = nullptr;
-    if (p_End) *p_End = nullptr;
-    if (p_LineCount) *p_LineCount = 0;
-}
-
-char* DefName_GetNameFromId(char* p_Name, std::int32_t, std::int32_t) {
-    PENDING_ONCE("DefName_GetNameFromId");
-    p_Name[0] = 0;
-    return p_Name;
 }
 
 void debug_lines_printf(const char*, ...) { PENDING_ONCE("debug_lines_printf"); }
@@ -189,15 +182,6 @@ void RunOneCommand(const char*, std::int32_t) { PENDING_ONCE("RunOneCommand"); }
 void Interp_SetInterrupt(std::int32_t) { PENDING_ONCE("Interp_SetInterrupt"); }
 void Interp_CloseInterrupt(bool) { PENDING_ONCE("Interp_CloseInterrupt"); }
 
-std::int32_t DefName_GetIdName(std::int32_t, const char*) {
-    PENDING_ONCE("DefName_GetIdName");
-    return 0;
-}
-
-std::int32_t DefName_GetIdNameCool(std::int32_t, const char*) {
-    PENDING_ONCE("DefName_GetIdNameCool");
-    return 0;
-}
 
 std::int32_t KelSave_GetGameNumber() {
     PENDING_ONCE("KelSave_GetGameNumber");

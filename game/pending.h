@@ -33,21 +33,18 @@ CBitmap* KelDisplay_GetWorkingSurface();
 void KelDisplay_LockSurface();
 void KelDisplay_UnlockSurface();
 
-// Scenario state: the current world (1 hoggar .. 5 inter, 0 during the introduction), the
-// variables and the flags.
+// Scenario state: the current world (1 hoggar .. 5 inter, 0 during the introduction).
 extern std::int32_t Interp_CurrentWorld;
-extern std::int32_t Interp_Variables[300];
-extern std::int32_t Interp_Flags[2048];
-// The loaded chapter's number.
-extern std::int32_t Interp_Chapter;
-// The id of a variable of #VARIABLES#.
-std::int32_t Interp_GetVarId(const char* p_Name);
 
-// Name tables: the sections and their names.
-constexpr std::int32_t DefName_SectionVariables = 3;
-void DefName_GetSectionInfo(std::int32_t p_Section, const char** p_First, const char** p_End,
-                            std::int32_t* p_LineCount);
-char* DefName_GetNameFromId(char* p_Name, std::int32_t p_Section, std::int32_t p_Id);
+// Scenario commands: runs the command of the line at p_Position ("/set(...)" or "(...)") and
+// returns where the walk goes on: just after the line's CR, the empty result when the walk must
+// end, or null when the command could not run.
+const char* SetVariables(const char* p_Position);
+// Interpreter frame: an interrupting action (movie, dialogue, wait) is running.
+extern std::uint8_t Interp_InterruptBusy;
+
+// Inventory: an entry with this object id is in the list.
+bool KelInventaire_HasObjet(std::int32_t p_ObjetId);
 
 // Warp exploration (subsystem 4): the on-screen debug lines (64 lines of 256 bytes), the loaded
 // world file, the current view, what lies under the screen centre.

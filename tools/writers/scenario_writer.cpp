@@ -1,0 +1,86 @@
+// Writers of defnames.con and of chapter files.
+#include "tools/writers/scenario_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+const char* const DefNamesSectionMarkers[6] = {"#PERSONNAGES#", "#OBJETS#",    "#SUJETS#",
+                                               "#VARIABLES#",   "#ZONES_CLIC#", "#END_OF_FILE#"};
+
+namespace {
+
+void AppendLine(std::string& p_Text, std::string_view p_Line) {
+    p_Text.append(p_Line);
+    p_Text.append("\r\n");
+}
+
+} // namespace
+
+DefNamesWriter& DefNamesWriter::Section(int p_Section) {
+    AppendLine(m_Text, DefNamesSectionMarkers[p_Section]);
+    return *this;
+}
+
+DefNamesWriter& DefNamesWriter::Name(std::string_view p_Name, std::initializer_list<std::string_view> p_Params) {
+    std::string line(p_Name);
+    for (std::string_view param : p_Params)
+        (line += ',') += param;
+    AppendLine(m_Text, line);
+    return *this;
+}
+
+DefNamesWriter& DefNamesWriter::Comment(std::string_view p_Text) {
+    AppendLine(m_Text, std::string("// ").append(p_Text));
+    return *this;
+}
+
+DefNamesWriter& DefNamesWriter::Blank() {
+    AppendLine(m_Text, "");
+    return *this;
+}
+
+DefNamesWriter& DefNamesWriter::Line(std::string_view p_Line) {
+    AppendLine(m_Text, p_Line);
+    return *this;
+}
+
+DefNamesWriter& DefNamesWriter::End() {
+    AppendLine(m_Text, DefNamesSectionMarkers[5]);
+    AppendLine(m_Text, "");
+    return *this;
+}
+
+ChapterWriter& ChapterWriter::Init() { return Line("/INIT"); }
+ChapterWriter& ChapterWriter::FinInit() { return Line("/FININIT"); }
+ChapterWriter& ChapterWriter::Label(int p_Label) { return Line("/" + std::to_string(p_Label)); }
+ChapterWriter& ChapterWriter::Con(std::string_view p_Conditions) { return Line(std::string("/con").append(p_Conditions)); }
+ChapterWriter& ChapterWriter::Set(std::string_view p_Command) { return Line(std::string("/set").append(p_Command)); }
+ChapterWriter& ChapterWriter::Go(int p_Label) { return Line("/go" + std::to_string(p_Label)); }
+
+ChapterWriter& ChapterWriter::Timer(int p_Block, std::string_view p_Conditions) {
+    return Line("/Tim" + std::to_string(p_Block) + std::string(p_Conditions));
+}
+
+ChapterWriter& ChapterWriter::Comment(std::string_view p_Text) { return Line(std::string("#").append(p_Text)); }
+
+ChapterWriter& ChapterWriter::Line(std::string_view p_Line) {
+    AppendLine(m_Text, p_Line);
+    return *this;
+}
+
+std::string ChapterFileName(int p_Chapter) {
+    char name[32];
+    std::snprintf(name, sizeof name, "chapi%03d.con", p_Chapter);
+    return name;
+}
+
+bool SaveTextFile(const std::string& p_Path, std::string_view p_Text) {
+    std::error_code error;
+    const std::filesystem::path path(p_Path);
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(p_Text.data(), static_cast<std::streamsize>(p_Text.size()));
+    return static_cast<bool>(file);
+}
