@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
-// The tables most tests run on. Object and subject parameters are what the conditions read.
-inline DefNamesWriter StandardNames() {
+// The tables most tests run on, with more variables when asked. Object and subject parameters
+// are what the conditions read.
+inline DefNamesWriter StandardNames(std::initializer_list<const char*> p_MoreVariables = {}) {
     DefNamesWriter names;
     names.Comment("scenario names").Blank();
     names.Section(0).Name("HERO").Name("DEMON_RAT").Name("Chac").Name("VOL");
@@ -24,6 +26,8 @@ inline DefNamesWriter StandardNames() {
     for (const char* name : {"FLAG", "FLAGRECALAGE", "NUMFRAMEOBJET", "NUMFRAMEPERSO", "CLICZONE2", "CLICZONE",
                              "CLICPERSO", "CLICOBJET", "DEPOSEOBJ", "OBJETENMAIN", "SACADOS", "SUJET", "CHAPTER",
                              "VUE", "A", "B", "C", "D", "ANGLEWARPX"})
+        names.Name(name);
+    for (const char* name : p_MoreVariables)
         names.Name(name);
     names.Section(4).Name("Z_AUCUNE").Name("PORTE").Name("FENETRE").Name("VUE12");
     return names;
