@@ -2,6 +2,9 @@
 // variables take when they are tested.
 #include "tests/game/scenario/scenario_fixture.h"
 
+#include "warp/spw.h"
+#include "warp/warp.h"
+
 #include <string>
 
 namespace {
@@ -128,18 +131,27 @@ TEST_F(ConditionTest, SubjectIsComparedWithTheSubjectsParameter) {
     EXPECT_FALSE(Holds("(SUJET=SUJ_ADIEU)"));
 }
 
+// Adds a view animation of the owner at the frame to the current view.
+void AddAnimation(std::int32_t p_OwnerId, std::int32_t p_Frame) {
+    KelSpw_Entry& entry = KelSpw_Tab.entries[KelSpw_Tab.count++];
+    entry.owner_id = p_OwnerId;
+    entry.current_frame = p_Frame;
+}
+
 TEST_F(ConditionTest, AnimationFrameTests) {
     const std::int32_t chac = DefName_GetIdName(DefName_SectionPersonnages, "CHAC");
     const std::int32_t corde = DefName_GetIdName(DefName_SectionObjets, "CMP_CORDE");
+    AddAnimation(chac + 10, 50);
     EXPECT_TRUE(Holds("(NUMFRAMEPERSO<CHAC,10)"));
     EXPECT_EQ(Var("NUMFRAMEPERSO"), -1); // no view animation of CHAC
-    fakes().ownerFrames[chac] = 12;
+    AddAnimation(chac, 12);
+    AddAnimation(chac, 3); // only the first entry of an owner counts
     EXPECT_FALSE(Holds("(NUMFRAMEPERSO<CHAC,10)"));
     EXPECT_TRUE(Holds("(NUMFRAMEPERSO>CHAC, 11)"));
     EXPECT_EQ(Var("NUMFRAMEPERSO"), 12);
     EXPECT_TRUE(Holds("(NUMFRAMEOBJET=CMP_CORDE,0)"));
     EXPECT_EQ(Var("NUMFRAMEOBJET"), 0); // no view animation of the rope
-    fakes().ownerFrames[corde] = 4;
+    AddAnimation(corde, 4);
     EXPECT_TRUE(Holds("(NUMFRAMEOBJET=CMP_CORDE,4)&(NUMFRAMEOBJET>CMP_CORDE,3)"));
     EXPECT_TRUE(Holds("(NUMFRAMEOBJET>CMP_CORDE)")); // no frame number reads as 0
 }
