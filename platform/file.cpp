@@ -129,12 +129,18 @@ std::string ResolvePath(const std::string& gamePath) {
     if (char letter = DriveLetter(path)) {
         std::optional<std::string> folder = DriveFolder(letter);
         // A letter without a drive: a path under a name that cannot exist, so nothing opens.
-        resolved = folder ? *folder : std::string("/nonexistent-drive-") + letter + ":";
+        if (folder) {
+            resolved = *folder;
+        } else {
+            resolved = "/nonexistent-drive-";
+            resolved += letter;
+            resolved += ':';
+        }
         pos = 2;
         while (pos < path.size() && path[pos] == '/')
             ++pos;
     } else if (!path.empty() && path[0] == '/') {
-        resolved = "/";
+        resolved.assign(1, '/');
         pos = 1;
     }
     bool matching = true;

@@ -9,8 +9,10 @@ ConfigFileWriter& ConfigFileWriter::Set(const std::string& p_Key, const std::str
 
 ConfigFileWriter& ConfigFileWriter::Time(const std::vector<int>& p_Seconds) {
     std::string line = "Time";
-    for (int value : p_Seconds)
-        line += " " + std::to_string(value);
+    for (int value : p_Seconds) {
+        line += ' ';
+        line += std::to_string(value);
+    }
     return Line(line);
 }
 
