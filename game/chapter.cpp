@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 using scenario_text::IsDigit;
 using scenario_text::StartsWith;
@@ -26,30 +27,35 @@ namespace {
 
 constexpr const char* ChapterTag = "CHAPTER POINTER";
 constexpr std::int32_t ScriptLineSize = 255;
+// Backward moves one run of a block's actions may make: a "/go" to a label before it, or the
+// return after a chapter change. A block that jumps back into itself would otherwise never end.
+constexpr std::int32_t MaxBackwardJumps = 1000;
 
 struct ChapterState {
     std::int32_t length = 0;
     char path[260] = {};
-    bool changed = false;   // a command loaded another chapter
-    bool initWalk = false;  // an INIT walk is running
+    bool changed = false;  // a command loaded another chapter
+    bool initWalk = false; // an INIT walk is running
 };
 ChapterState Chapter;
 
 // The empty result: a fixed position holding a zero byte.
 const char EmptyResult[1] = {0};
 
-bool AtEnd(const char* p_Pos) { return p_Pos == nullptr || *p_Pos == 0; }
+bool AtEnd(const char* p_Pos) {
+    return p_Pos == nullptr || *p_Pos == 0;
+}
 
-bool IsLabel(const char* p_Pos) { return p_Pos[0] == '/' && IsDigit(p_Pos[1]); }
+bool IsLabel(const char* p_Pos) {
+    return p_Pos[0] == '/' && IsDigit(p_Pos[1]);
+}
 
 // To the first CR, LF or zero byte, then past one CR and one LF.
 const char* NextLine(const char* p_Pos) {
     while (!scenario_text::IsLineEnd(*p_Pos))
         ++p_Pos;
-    if (*p_Pos == '\r')
-        ++p_Pos;
-    if (*p_Pos == '\n')
-        ++p_Pos;
+    if (*p_Pos == '\r') ++p_Pos;
+    if (*p_Pos == '\n') ++p_Pos;
     return p_Pos;
 }
 
@@ -70,20 +76,19 @@ const char* SkipCommentLine(const char* p_Pos) {
 // The first label ("/" and a digit) after the position, or null when the text ends first.
 const char* NextLabel(const char* p_Pos) {
     for (const char* pos = p_Pos + 1; *pos != 0; ++pos)
-        if (IsLabel(pos))
-            return pos;
+        if (IsLabel(pos)) return pos;
     return nullptr;
 }
 
-bool Busy() { return Interp_InterruptBusy != 0; }
+bool Busy() {
+    return Interp_InterruptBusy != 0;
+}
 
 // The first line of the INIT zone: the line after "/INIT" (the marker and its CR LF skipped).
 const char* FindInitZone() {
-    if (Interp_ChapterBuffer == nullptr)
-        return nullptr;
+    if (Interp_ChapterBuffer == nullptr) return nullptr;
     const char* marker = std::strstr(Interp_ChapterBuffer, "/INIT");
-    if (marker == nullptr)
-        return nullptr;
+    if (marker == nullptr) return nullptr;
     const char* pos = marker + 5;
     for (int i = 0; i < 2 && *pos != 0; ++i)
         ++pos;
@@ -104,8 +109,7 @@ const char* InitConditionStep(const char* p_Pos, bool& p_NoCondition) {
             const char* end = Interp_ParseCondition(pos + 4);
             if (end != nullptr) {
                 const char* next = NextLine(pos);
-                if (!first || StartsWith(next, "/set"))
-                    return next;
+                if (!first || StartsWith(next, "/set")) return next;
                 first = false;
                 pos = end;
             } else if (first) {
@@ -116,8 +120,7 @@ const char* InitConditionStep(const char* p_Pos, bool& p_NoCondition) {
                 pos = pos + 1;
             }
         }
-        if (*pos == 0 || *++pos == 0)
-            return nullptr;
+        if (*pos == 0 || *++pos == 0) return nullptr;
         if (IsLabel(pos)) {
             p_NoCondition = true;
             return pos + 1;
@@ -126,8 +129,7 @@ const char* InitConditionStep(const char* p_Pos, bool& p_NoCondition) {
 }
 
 bool AtFinInit(const char* p_Pos) {
-    if (StartsWith(p_Pos, "/FININIT"))
-        return true;
+    if (StartsWith(p_Pos, "/FININIT")) return true;
     return p_Pos > Interp_ChapterBuffer && p_Pos <= Interp_ChapterBuffer + Chapter.length &&
            StartsWith(p_Pos - 1, "/FININIT");
 }
@@ -149,29 +151,33 @@ void LogConditionHeld(const char* p_Condition) {
 }
 
 const char* SearchTimer(const char* p_Pos, const char* p_Marker, const char* p_OtherCase) {
-    if (p_Pos == nullptr)
-        return nullptr;
+    if (p_Pos == nullptr) return nullptr;
     for (const char* pos = p_Pos; *pos != 0; ++pos) {
         if (StartsWith(pos, p_Marker) || StartsWith(pos, p_OtherCase)) {
-            if (Interp_ParseCondition(pos + 5) != nullptr)
-                return NextLine(pos);
+            if (Interp_ParseCondition(pos + 5) != nullptr) return NextLine(pos);
             for (int i = 0; i < 6 && *pos != 0; ++i)
                 ++pos;
         }
-        if (*pos == '#')
-            pos = SkipCommentLine(pos);
-        if (*pos == 0)
-            break;
+        if (*pos == '#') pos = SkipCommentLine(pos);
+        if (*pos == 0) break;
     }
     return nullptr;
 }
 
 } // namespace
 
-const char* Interp_EmptyResult() { return EmptyResult; }
-std::int32_t Interp_GetChapterLength() { return Chapter.length; }
-const char* Interp_GetChapterPath() { return Chapter.path; }
-void Interp_SetChapterChanged() { Chapter.changed = true; }
+const char* Interp_EmptyResult() {
+    return EmptyResult;
+}
+std::int32_t Interp_GetChapterLength() {
+    return Chapter.length;
+}
+const char* Interp_GetChapterPath() {
+    return Chapter.path;
+}
+void Interp_SetChapterChanged() {
+    Chapter.changed = true;
+}
 
 bool LoadCurrentChap(std::int32_t p_Chapter) {
     char name[32];
@@ -179,8 +185,7 @@ bool LoadCurrentChap(std::int32_t p_Chapter) {
     const CString path = KelFile_GetScenarPath(name);
     path.CopyTo(Chapter.path);
     KelFileHandle file = KelFile_Open(path, 1);
-    if (file == nullptr)
-        return false;
+    if (file == nullptr) return false;
     const std::int32_t size = KelFile_GetSize(file);
     if (size > Interp_MaxChapterLength) {
         KelFile_Close(&file);
@@ -200,8 +205,7 @@ bool LoadCurrentChap(std::int32_t p_Chapter) {
         // Positions kept across a load may lie past the new text; the last byte ends every walk.
         Interp_ChapterBuffer[Interp_ChapterBufferSize - 1] = 0;
     }
-    if (size > 0)
-        KelFile_Read(file, Interp_ChapterBuffer, size);
+    if (size > 0) KelFile_Read(file, Interp_ChapterBuffer, size);
     Interp_ChapterBuffer[size] = 0;
     Chapter.length = size;
     KelFile_Close(&file);
@@ -209,30 +213,25 @@ bool LoadCurrentChap(std::int32_t p_Chapter) {
 }
 
 void Interp_FreeChapter() {
-    if (Interp_ChapterBuffer != nullptr)
-        KelMemory_Free(Interp_ChapterBuffer, ChapterTag);
+    if (Interp_ChapterBuffer != nullptr) KelMemory_Free(Interp_ChapterBuffer, ChapterTag);
     Interp_ChapterBuffer = nullptr;
     Chapter.length = 0;
 }
 
 void Interp_SetChapterVar() {
     const std::int32_t id = Interp_GetVarId("CHAPTER");
-    if (id >= 0 && id < Interp_VariableCount)
-        Interp_Variables[id] = Interp_Chapter;
+    if (id >= 0 && id < Interp_VariableCount) Interp_Variables[id] = Interp_Chapter;
 }
 
 const char* Interp_SkipInitZone() {
-    if (Interp_ChapterBuffer == nullptr)
-        return EmptyResult;
+    if (Interp_ChapterBuffer == nullptr) return EmptyResult;
     for (const char* pos = Interp_ChapterBuffer; *pos != 0; pos = NextLine(pos))
-        if (StartsWith(pos, "/FININIT", nullptr, true))
-            return NextLine(pos);
+        if (StartsWith(pos, "/FININIT", nullptr, true)) return NextLine(pos);
     return Interp_ChapterBuffer;
 }
 
 bool Interp_RunInitZone() {
-    if (Chapter.initWalk)
-        return true;
+    if (Chapter.initWalk) return true;
     InitWalkGuard guard;
     const char* pos = FindInitZone();
     if (pos == nullptr) {
@@ -241,50 +240,41 @@ bool Interp_RunInitZone() {
     }
     Chapter.changed = false;
     pos = SearchSetCool(pos);
-    if (Busy())
-        return true;
+    if (Busy()) return true;
     // Without "/FININIT" the walk ends at the text's end.
     for (;;) {
         if (Chapter.changed) {
             Chapter.changed = false;
             pos = SearchSetCool(FindInitZone());
         }
-        if (AtEnd(pos))
-            break;
+        if (AtEnd(pos)) break;
         bool noCondition = false;
         const char* result = InitConditionStep(pos, noCondition);
-        if (result == nullptr)
-            break;
+        if (result == nullptr) break;
         if (noCondition) {
             pos = result;
         } else {
             // The walk goes on from inside the first action line, so the block's later "/set"
             // lines run a second time; scripts rely on it.
             Interp_RunSets(result);
-            if (Busy() || *result == 0)
-                break;
+            if (Busy() || *result == 0) break;
             pos = result + 1;
         }
-        if (*pos == '#')
-            pos = SkipCommentLine(pos);
-        if (AtEnd(pos) || AtFinInit(pos))
-            break;
+        if (*pos == '#') pos = SkipCommentLine(pos);
+        if (AtEnd(pos) || AtFinInit(pos)) break;
         Chapter.changed = false;
         pos = SearchSetCool(pos);
-        if (Busy())
-            break;
+        if (Busy()) break;
     }
     return true;
 }
 
 const char* Interp_NextCondition(const char* p_Position) {
-    if (p_Position == nullptr)
-        return nullptr;
+    if (p_Position == nullptr) return nullptr;
     bool first = true;
     const char* pos = p_Position;
     while (*pos != 0) {
-        if (IsLabel(pos))
-            first = true;
+        if (IsLabel(pos)) first = true;
         if (!StartsWith(pos, "/con")) {
             ++pos;
             continue;
@@ -295,15 +285,13 @@ const char* Interp_NextCondition(const char* p_Position) {
         if (end != nullptr) {
             LogConditionHeld(pos + 4);
             const char* next = NextLine(pos);
-            if (!first || StartsWith(next, "/set"))
-                return next;
+            if (!first || StartsWith(next, "/set")) return next;
             first = false;
             pos = end;
         } else if (first) {
             // The guard fails: the rest of the block is skipped.
             pos = NextLabel(pos);
-            if (pos == nullptr)
-                return nullptr;
+            if (pos == nullptr) return nullptr;
         } else {
             ++pos;
         }
@@ -312,65 +300,58 @@ const char* Interp_NextCondition(const char* p_Position) {
 }
 
 const char* Interp_RunSets(const char* p_Position) {
-    if (p_Position == nullptr)
-        return nullptr;
+    if (p_Position == nullptr) return nullptr;
     const char* pos = p_Position;
-    if (*pos == 0)
-        return EmptyResult;
+    if (*pos == 0) return EmptyResult;
+    std::int32_t backwardJumps = 0;
     for (;;) {
         const char* result = Interp_RunNextSet(pos);
         if (result != nullptr) {
+            if (std::less<const char*>()(result, pos) && ++backwardJumps > MaxBackwardJumps) {
+                KelError_Log("Interp_RunSets(): boucle de /go sans fin, arret : %.*s", LineLength(result),
+                             result);
+                return nullptr;
+            }
             pos = result;
-            if (Busy())
-                return result;
+            if (Busy()) return result;
         } else if (Busy()) {
             return nullptr;
         }
-        if (*pos == 0 || *++pos == 0)
-            return EmptyResult;
-        if (StartsWith(pos, "/con"))
-            return nullptr;
-        if (IsLabel(pos))
-            return result;
+        if (*pos == 0 || *++pos == 0) return EmptyResult;
+        if (StartsWith(pos, "/con")) return nullptr;
+        if (IsLabel(pos)) return result;
     }
 }
 
 const char* Interp_RunNextSet(const char* p_Position) {
-    if (AtEnd(p_Position))
-        return nullptr;
+    if (AtEnd(p_Position)) return nullptr;
     const char* pos = p_Position;
     for (;;) {
         if (StartsWith(pos, "/set")) {
             const char* result = SetVariables(pos);
             return Busy() ? nullptr : result;
         }
-        if (StartsWith(pos, "/go"))
-            return Interp_GotoLabel(pos);
+        if (StartsWith(pos, "/go")) return Interp_GotoLabel(pos);
         if (*pos == '#') {
             while (*pos != 0 && *pos != '\r')
                 ++pos;
-            if (*pos == 0)
-                return nullptr;
+            if (*pos == 0) return nullptr;
         }
         ++pos;
-        if (*pos == '\r' || *pos == 0)
-            return nullptr;
+        if (*pos == '\r' || *pos == 0) return nullptr;
     }
 }
 
 const char* Interp_GotoLabel(const char* p_Position) {
-    if (AtEnd(p_Position) || Interp_ChapterBuffer == nullptr)
-        return nullptr;
+    if (AtEnd(p_Position) || Interp_ChapterBuffer == nullptr) return nullptr;
     const std::int32_t label = scenario_text::ReadInt(p_Position + 3);
     for (const char* pos = Interp_ChapterBuffer; *pos != 0; ++pos)
-        if (IsLabel(pos) && scenario_text::ReadInt(pos + 1) == label)
-            return pos;
+        if (IsLabel(pos) && scenario_text::ReadInt(pos + 1) == label) return pos;
     return nullptr;
 }
 
 const char* SearchSetCool(const char* p_Position) {
-    if (p_Position == nullptr || !StartsWith(p_Position, "/set"))
-        return p_Position;
+    if (p_Position == nullptr || !StartsWith(p_Position, "/set")) return p_Position;
     const char* result = SetVariables(p_Position);
     if (result == nullptr) {
         KelError_Quit("SearchSetCool(): /set impossible : %.*s", LineLength(p_Position), p_Position);
@@ -379,20 +360,22 @@ const char* SearchSetCool(const char* p_Position) {
     return result;
 }
 
-const char* Interp_SearchTimer1(const char* p_Position) { return SearchTimer(p_Position, "/tim1", "/Tim1"); }
-const char* Interp_SearchTimer2(const char* p_Position) { return SearchTimer(p_Position, "/tim2", "/Tim2"); }
+const char* Interp_SearchTimer1(const char* p_Position) {
+    return SearchTimer(p_Position, "/tim1", "/Tim1");
+}
+const char* Interp_SearchTimer2(const char* p_Position) {
+    return SearchTimer(p_Position, "/tim2", "/Tim2");
+}
 
 void Interp_CopyScriptLine(char* p_Destination, const char* p_Source, std::int32_t p_Size) {
-    if (p_Size <= 0)
-        return;
+    if (p_Size <= 0) return;
     std::int32_t length = 0;
     while (length < p_Size - 1 && p_Source[length] != 0 && p_Source[length] != '\r') {
         p_Destination[length] = p_Source[length];
         ++length;
     }
     p_Destination[length] = 0;
-    if (length >= p_Size - 1)
-        KelError_Log("Interp_CopyScriptLine(%d) Overflow [%s]", p_Size, p_Destination);
+    if (length >= p_Size - 1) KelError_Log("Interp_CopyScriptLine(%d) Overflow [%s]", p_Size, p_Destination);
 }
 
 void Interp_ResetChapterWalks() {

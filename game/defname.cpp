@@ -18,7 +18,7 @@ using scenario_text::StartsWith;
 
 namespace {
 
-constexpr const char* SectionMarkers[6] = {"#PERSONNAGES#", "#OBJETS#",    "#SUJETS#",
+constexpr const char* SectionMarkers[6] = {"#PERSONNAGES#", "#OBJETS#",     "#SUJETS#",
                                            "#VARIABLES#",   "#ZONES_CLIC#", "#END_OF_FILE#"};
 constexpr const char* DefNamesTag = "DEFNAMES POINTER";
 
@@ -62,17 +62,17 @@ char* SectionLimit(std::int32_t p_Section) {
     return entry != nullptr && entry->end != nullptr ? entry->end : DefName.textEnd;
 }
 
-bool IsLineBreak(char p_Char) { return p_Char == '\r' || p_Char == '\n' || p_Char == 0; }
+bool IsLineBreak(char p_Char) {
+    return p_Char == '\r' || p_Char == '\n' || p_Char == 0;
+}
 
 // To the first CR, LF or zero byte, then past one CR and one LF.
 char* NextLine(char* p_Pos) {
     char* end = DefName.textEnd;
     while (p_Pos < end && !IsLineBreak(*p_Pos))
         ++p_Pos;
-    if (p_Pos < end && *p_Pos == '\r')
-        ++p_Pos;
-    if (p_Pos < end && *p_Pos == '\n')
-        ++p_Pos;
+    if (p_Pos < end && *p_Pos == '\r') ++p_Pos;
+    if (p_Pos < end && *p_Pos == '\n') ++p_Pos;
     return p_Pos;
 }
 
@@ -86,32 +86,31 @@ char* SkipBlanks(char* p_Pos, const char* p_Limit) {
 char* SkipEmptyAndComments(char* p_Pos, char* p_Limit) {
     for (;;) {
         p_Pos = SkipBlanks(p_Pos, p_Limit);
-        if (p_Pos >= p_Limit)
-            return p_Limit;
-        if (!IsLineBreak(*p_Pos) && !StartsWith(p_Pos, "//", p_Limit))
-            return p_Pos;
+        if (p_Pos >= p_Limit) return p_Limit;
+        if (!IsLineBreak(*p_Pos) && !StartsWith(p_Pos, "//", p_Limit)) return p_Pos;
         p_Pos = NextLine(p_Pos);
     }
 }
 
-// Copies at most DefName_MaxName name characters; returns how many name characters stand there.
-std::int32_t CopyName(const char* p_Pos, char* p_Name) {
+std::int32_t NameLength(const char* p_Pos) {
     std::int32_t count = 0;
-    while (p_Pos + count < DefName.textEnd && IsNameChar(p_Pos[count])) {
-        if (count < DefName_MaxName)
-            p_Name[count] = p_Pos[count];
+    while (p_Pos + count < DefName.textEnd && IsNameChar(p_Pos[count]))
         ++count;
-    }
-    p_Name[count < DefName_MaxName ? count : DefName_MaxName] = 0;
     return count;
+}
+
+// Copies at most DefName_MaxName characters of a name into a caller's buffer.
+void CopyName(const char* p_Pos, std::int32_t p_Length, char* p_Name) {
+    const std::int32_t count = p_Pos == nullptr ? 0 : p_Length < DefName_MaxName ? p_Length : DefName_MaxName;
+    if (count > 0) std::memcpy(p_Name, p_Pos, std::size_t(count));
+    p_Name[count] = 0;
 }
 
 // Moves p_Pos to the next name of the section, as FindFirst and FindNext do. False at the end
 // of the list: the section's end, a "#" line, or an unrecognised character (fatal).
 bool ReachName(char*& p_Pos, char* p_Limit) {
     while (p_Pos < p_Limit && !IsNameChar(*p_Pos)) {
-        if (*p_Pos == '#')
-            return false; // a "#" line ends the names of its section
+        if (*p_Pos == '#') return false; // a "#" line ends the names of its section
         char* before = p_Pos;
         p_Pos = SkipBlanks(p_Pos, p_Limit);
         if (p_Pos < p_Limit && (IsLineBreak(*p_Pos) || StartsWith(p_Pos, "//", p_Limit)))
@@ -140,13 +139,66 @@ struct SearchName {
     }
 };
 
-bool SameName(const char* p_Found, const char* p_Search, std::int32_t p_Length) {
-    if (static_cast<std::int32_t>(std::strlen(p_Found)) != p_Length)
-        return false;
+bool SameChars(const char* p_Found, const char* p_Search, std::int32_t p_Length) {
     for (std::int32_t i = 0; i < p_Length; ++i)
-        if (scenario_text::ToUpper(p_Found[i]) != scenario_text::ToUpper(p_Search[i]))
-            return false;
+        if (scenario_text::ToUpper(p_Found[i]) != scenario_text::ToUpper(p_Search[i])) return false;
     return true;
+}
+
+// The name at the position is the enumeration's current one; the cursor moves to the next line,
+// which must lie inside the text.
+void TakeName(char* p_Pos, const char* p_Overflow) {
+    DefName.nameStart = p_Pos;
+    DefName.cursor = NextLine(p_Pos);
+    if (DefName.cursor >= DefName.textEnd) {
+        DefName.cursor = nullptr;
+        FatalError(11, "%s", p_Overflow);
+    }
+}
+
+// The enumeration over a section, in place: each step leaves the shared cursor where FindFirst
+// and FindNext leave it and returns the name's position (its length in p_Length), or null at the
+// end of the list.
+const char* FirstName(std::int32_t p_Section, std::int32_t& p_Length) {
+    p_Length = 0;
+    const SectionEntry* entry = Section(p_Section);
+    char* limit = SectionLimit(p_Section);
+    char* pos =
+        entry != nullptr && entry->first != nullptr ? SkipEmptyAndComments(entry->first, limit) : nullptr;
+    DefName.cursor = nullptr;
+    DefName.nameStart = pos;
+    DefName.current = p_Section;
+    if (pos == nullptr) {
+        FatalError(8, "DefName_FindFirst : p=NULL");
+        return nullptr;
+    }
+    if (!ReachName(pos, limit)) return nullptr;
+    p_Length = NameLength(pos);
+    TakeName(pos, "DefName_FindFirst : DefName overflow");
+    return pos;
+}
+
+const char* NextName(std::int32_t& p_Length) {
+    p_Length = 0;
+    if (DefName.cursor == nullptr) {
+        KelError_Log("DefName_FindNext : p=NULL");
+        return nullptr;
+    }
+    char* limit = SectionLimit(DefName.current);
+    char* pos = SkipEmptyAndComments(DefName.cursor, limit);
+    DefName.cursor = nullptr;
+    if (pos >= DefName.textEnd) {
+        FatalError(11, "DefName_FindNext 1: DefName overflow");
+        return nullptr;
+    }
+    if (!ReachName(pos, limit)) return nullptr;
+    p_Length = NameLength(pos);
+    if (pos + p_Length >= DefName.textEnd) {
+        FatalError(11, "DefName_FindNext 2: DefName overflow");
+        return pos;
+    }
+    TakeName(pos, "DefName_FindNext 3: DefName overflow");
+    return pos;
 }
 
 enum class Lookup { IdName, IdNameCool, Param };
@@ -175,16 +227,18 @@ bool FindName(Lookup p_Who, std::int32_t p_Section, const char* p_Name, std::int
     }
     const SectionEntry* entry = Section(p_Section);
     const std::int32_t lineCount = entry != nullptr ? entry->lineCount : 0;
-    char name[DefName_NameBufferSize];
-    DefName_FindFirst(p_Section, name);
+    std::int32_t length = 0;
+    const char* found = FirstName(p_Section, length);
     std::int32_t id = 0;
-    while (name[0] != 0) {
-        if (SameName(name, p_Name, search.length)) {
+    while (found != nullptr) {
+        if (length == search.length && SameChars(found, p_Name, length)) {
             p_Id = id;
             return true;
         }
-        DefName_FindNext(name);
+        found = NextName(length);
         if (++id > lineCount) {
+            char name[DefName_NameBufferSize];
+            CopyName(found, length, name);
             if (p_Who == Lookup::IdName)
                 FatalError(11, "DefName_GetIdName : Depassement %s =%s: %d ", marker, name, id);
             else if (p_Who == Lookup::IdNameCool)
@@ -219,8 +273,7 @@ void LoadDefNames() {
     // An empty file takes no block: it is rejected below like any text without its end marker.
     if (size > 0) {
         DefName.block = static_cast<char*>(KelMemory_Alloc(static_cast<std::size_t>(size), DefNamesTag));
-        if (DefName.block != nullptr)
-            KelFile_Read(file, DefName.block, size);
+        if (DefName.block != nullptr) KelFile_Read(file, DefName.block, size);
     }
     KelFile_Close(&file);
     if (DefName.block == nullptr || DefName_Init(DefName.block, size) == 0) {
@@ -229,29 +282,25 @@ void LoadDefNames() {
     }
     std::int32_t variables = 0;
     DefName_GetSectionInfo(DefName_SectionVariables, nullptr, nullptr, &variables);
-    if (variables > DefName_MaxVariables)
-        KelError_Quit("LoadDefNames(): Trop de Variables");
+    if (variables > DefName_MaxVariables) KelError_Quit("LoadDefNames(): Trop de Variables");
 }
 
 std::int32_t DefName_Init(char* p_Text, std::int32_t p_Length) {
     DefName_Reset();
     DefName.text = p_Text;
     DefName.textEnd = p_Text != nullptr && p_Length > 0 ? p_Text + p_Length : p_Text;
-    if (p_Text == nullptr || p_Length <= 0)
-        return 0;
+    if (p_Text == nullptr || p_Length <= 0) return 0;
     char* const end = DefName.textEnd;
     std::int32_t current = DefName_SectionNone;
     char* pos = p_Text;
     for (;;) {
         if (pos >= end || *pos == 0 || current == DefName_SectionEndOfFile) {
-            if (current != DefName_SectionEndOfFile)
-                return 0;
+            if (current != DefName_SectionEndOfFile) return 0;
             break;
         }
         char* lineStart = pos;
         pos = SkipBlanks(pos, end);
-        if (pos >= end || *pos == 0)
-            continue;
+        if (pos >= end || *pos == 0) continue;
         if (*pos == '\r' || *pos == '\n') {
             pos = NextLine(pos);
             continue;
@@ -260,8 +309,7 @@ std::int32_t DefName_Init(char* p_Text, std::int32_t p_Length) {
         while (marker < 6 && !StartsWith(pos, SectionMarkers[marker], end))
             ++marker;
         if (marker < 6) {
-            if (current != DefName_SectionNone)
-                DefName.sections[current].end = lineStart;
+            if (current != DefName_SectionNone) DefName.sections[current].end = lineStart;
             DefName.sections[marker].lineCount = 0;
             current = marker;
             pos = NextLine(pos);
@@ -271,11 +319,9 @@ std::int32_t DefName_Init(char* p_Text, std::int32_t p_Length) {
             pos = NextLine(pos);
             continue;
         }
-        if (current == DefName_SectionNone)
-            return 0; // only comments may stand before the first header
+        if (current == DefName_SectionNone) return 0; // only comments may stand before the first header
         SectionEntry& section = DefName.sections[current];
-        if (section.first == nullptr)
-            section.first = pos;
+        if (section.first == nullptr) section.first = pos;
         std::int32_t length = 0;
         for (; pos + length < end && IsNameChar(pos[length]); ++length)
             pos[length] = scenario_text::ToUpper(pos[length]);
@@ -303,78 +349,36 @@ void DefName_Reset() {
 }
 
 void DefName_Release() {
-    if (DefName.block != nullptr)
-        KelMemory_Free(DefName.block, DefNamesTag);
+    if (DefName.block != nullptr) KelMemory_Free(DefName.block, DefNamesTag);
     DefName.block = nullptr;
     DefName.text = DefName.textEnd = nullptr;
     DefName_Reset();
 }
 
-bool DefName_IsReady() { return DefName.ready; }
+bool DefName_IsReady() {
+    return DefName.ready;
+}
 
 void DefName_GetSectionInfo(std::int32_t p_Section, const char** p_First, const char** p_End,
                             std::int32_t* p_LineCount) {
     const SectionEntry empty;
     const SectionEntry* entry = Section(p_Section);
-    if (entry == nullptr)
-        entry = &empty;
-    if (p_First != nullptr)
-        *p_First = entry->first;
-    if (p_End != nullptr)
-        *p_End = entry->end;
-    if (p_LineCount != nullptr)
-        *p_LineCount = entry->lineCount;
+    if (entry == nullptr) entry = &empty;
+    if (p_First != nullptr) *p_First = entry->first;
+    if (p_End != nullptr) *p_End = entry->end;
+    if (p_LineCount != nullptr) *p_LineCount = entry->lineCount;
 }
 
 void DefName_FindFirst(std::int32_t p_Section, char* p_Name) {
-    p_Name[0] = 0;
-    const SectionEntry* entry = Section(p_Section);
-    char* limit = SectionLimit(p_Section);
-    char* pos = entry != nullptr && entry->first != nullptr ? SkipEmptyAndComments(entry->first, limit) : nullptr;
-    DefName.cursor = nullptr;
-    DefName.nameStart = pos;
-    DefName.current = p_Section;
-    if (pos == nullptr) {
-        FatalError(8, "DefName_FindFirst : p=NULL");
-        return;
-    }
-    if (!ReachName(pos, limit))
-        return;
-    CopyName(pos, p_Name);
-    DefName.nameStart = pos;
-    DefName.cursor = NextLine(pos);
-    if (DefName.cursor >= DefName.textEnd) {
-        DefName.cursor = nullptr;
-        FatalError(11, "DefName_FindFirst : DefName overflow");
-    }
+    std::int32_t length = 0;
+    const char* name = FirstName(p_Section, length);
+    CopyName(name, length, p_Name);
 }
 
 void DefName_FindNext(char* p_Name) {
-    p_Name[0] = 0;
-    if (DefName.cursor == nullptr) {
-        KelError_Log("DefName_FindNext : p=NULL");
-        return;
-    }
-    char* limit = SectionLimit(DefName.current);
-    char* pos = SkipEmptyAndComments(DefName.cursor, limit);
-    DefName.cursor = nullptr;
-    if (pos >= DefName.textEnd) {
-        FatalError(11, "DefName_FindNext 1: DefName overflow");
-        return;
-    }
-    if (!ReachName(pos, limit))
-        return;
-    const std::int32_t length = CopyName(pos, p_Name);
-    if (pos + length >= DefName.textEnd) {
-        FatalError(11, "DefName_FindNext 2: DefName overflow");
-        return;
-    }
-    DefName.nameStart = pos;
-    DefName.cursor = NextLine(pos);
-    if (DefName.cursor >= DefName.textEnd) {
-        DefName.cursor = nullptr;
-        FatalError(11, "DefName_FindNext 3: DefName overflow");
-    }
+    std::int32_t length = 0;
+    const char* name = NextName(length);
+    CopyName(name, length, p_Name);
 }
 
 std::int32_t DefName_GetIdName(std::int32_t p_Section, const char* p_Name) {
@@ -397,8 +401,8 @@ char* DefName_GetNameFromId(char* p_Name, std::int32_t p_Section, std::int32_t p
     for (std::int32_t count = 0; count != p_Id;) {
         DefName_FindNext(name);
         if (++count > lineCount) {
-            FatalError(11, "DefName_GetNameFromId : Depassement %s =%s: %d ", DefName_GetSectionMarker(p_Section),
-                       name, p_Id);
+            FatalError(11, "DefName_GetNameFromId : Depassement %s =%s: %d ",
+                       DefName_GetSectionMarker(p_Section), name, p_Id);
             break;
         }
     }
@@ -408,8 +412,7 @@ char* DefName_GetNameFromId(char* p_Name, std::int32_t p_Section, std::int32_t p
 
 const char* DefName_GetParam(std::int32_t p_Section, const char* p_Name, std::int32_t p_Index) {
     std::int32_t id = 0;
-    if (!FindName(Lookup::Param, p_Section, p_Name, id))
-        return nullptr;
+    if (!FindName(Lookup::Param, p_Section, p_Name, id)) return nullptr;
     const char* end = DefName.textEnd;
     const char* pos = DefName.nameStart;
     while (pos < end && IsNameChar(*pos))
@@ -417,8 +420,7 @@ const char* DefName_GetParam(std::int32_t p_Section, const char* p_Name, std::in
     for (std::int32_t n = 0; n < p_Index; ++n) {
         while (pos < end && *pos != ',' && *pos != '\r' && *pos != '\n')
             ++pos;
-        if (pos >= end || *pos != ',')
-            return nullptr;
+        if (pos >= end || *pos != ',') return nullptr;
         ++pos;
         while (pos < end && IsBlank(*pos))
             ++pos;

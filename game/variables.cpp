@@ -42,15 +42,18 @@ std::int32_t& Variable(std::int32_t p_Id) {
     return Interp_Variables[p_Id];
 }
 
-bool IsOperator(char p_Char) { return std::strchr("=<>!#,+-", p_Char) != nullptr && p_Char != 0; }
+bool IsOperator(char p_Char) {
+    return std::strchr("=<>!#,+-", p_Char) != nullptr && p_Char != 0;
+}
 
-bool IsFlagName(const char* p_Name) { return std::strncmp(p_Name, "FLAG", 4) == 0 && IsDigit(p_Name[4]); }
+bool IsFlagName(const char* p_Name) {
+    return std::strncmp(p_Name, "FLAG", 4) == 0 && IsDigit(p_Name[4]);
+}
 
 // Position of the first p_Char of the line from p_Pos, or null at the line's end.
 const char* FindInLine(const char* p_Pos, char p_Char) {
     for (; !scenario_text::IsLineEnd(*p_Pos); ++p_Pos)
-        if (*p_Pos == p_Char)
-            return p_Pos;
+        if (*p_Pos == p_Char) return p_Pos;
     return nullptr;
 }
 
@@ -64,8 +67,7 @@ const char* LineEnd(const char* p_Pos) {
 std::int32_t OwnerFrame(std::int32_t p_OwnerId, std::int32_t p_Missing) {
     const std::int32_t count = KelSpw_Tab.count < KelSpw_MaxEntries ? KelSpw_Tab.count : KelSpw_MaxEntries;
     for (std::int32_t i = 0; i < count; ++i)
-        if (KelSpw_Tab.entries[i].owner_id == p_OwnerId)
-            return KelSpw_Tab.entries[i].current_frame;
+        if (KelSpw_Tab.entries[i].owner_id == p_OwnerId) return KelSpw_Tab.entries[i].current_frame;
     return p_Missing;
 }
 
@@ -78,8 +80,7 @@ struct Value {
 
 Value ReadFlagValue(const char* p_Value) {
     Value result{ReadInt(p_Value)};
-    if (Condition.open == nullptr)
-        return result;
+    if (Condition.open == nullptr) return result;
     // The flag number follows the name FLAG: five characters after the "(".
     const char* number = Condition.open;
     for (int i = 0; i < 5 && *number != 0; ++i)
@@ -106,8 +107,7 @@ std::int32_t ReadHandValue(const char* p_Value, std::int32_t p_Id) {
         name = start + 1;
     else if (StartsWith(start, "NOT_"))
         name = start + 4;
-    if (name == nullptr)
-        return DefName_GetIdName(DefName_SectionObjets, start);
+    if (name == nullptr) return DefName_GetIdName(DefName_SectionObjets, start);
     // The name runs up to the line's last character, its closing parenthesis.
     char buffer[MaxConditionName] = {};
     const std::ptrdiff_t length = end - 1 - name;
@@ -133,13 +133,11 @@ std::int32_t ReadBagValue(const char* p_Value, std::int32_t p_Id) {
 }
 
 Value ReadValue(const char* p_Value, std::int32_t p_Id) {
-    if (p_Id == Interp_GetVarId("FLAG"))
-        return ReadFlagValue(p_Value);
+    if (p_Id == Interp_GetVarId("FLAG")) return ReadFlagValue(p_Value);
     const char* text = p_Value;
     while (IsBlank(*text))
         ++text;
-    if (IsDigit(*text))
-        return {ReadInt(text)};
+    if (IsDigit(*text)) return {ReadInt(text)};
     if (p_Id == Interp_GetVarId("FLAGRECALAGE")) {
         Variable(p_Id) = KelNav_Recalage;
         return {ReadInt(text)};
@@ -161,12 +159,9 @@ Value ReadValue(const char* p_Value, std::int32_t p_Id) {
         section = DefName_SectionSujets;
     else if (p_Id == Interp_GetVarId("CLICOBJET") || p_Id == Interp_GetVarId("DEPOSEOBJ"))
         section = DefName_SectionObjets;
-    if (p_Id == Interp_GetVarId("OBJETENMAIN"))
-        return {ReadHandValue(text, p_Id)};
-    if (p_Id == Interp_GetVarId("SACADOS"))
-        return {ReadBagValue(text, p_Id)};
-    if (p_Id == Interp_GetVarId("SUJET"))
-        return {DefName_GetParamInt(DefName_SectionSujets, text)};
+    if (p_Id == Interp_GetVarId("OBJETENMAIN")) return {ReadHandValue(text, p_Id)};
+    if (p_Id == Interp_GetVarId("SACADOS")) return {ReadBagValue(text, p_Id)};
+    if (p_Id == Interp_GetVarId("SUJET")) return {DefName_GetParamInt(DefName_SectionSujets, text)};
     return {DefName_GetIdName(section, text)};
 }
 
@@ -174,8 +169,7 @@ enum class Compare { Equal, Less, Greater, NotEqual };
 
 bool Test(Compare p_Compare, const char* p_Value, std::int32_t p_Id) {
     const Value value = ReadValue(p_Value, p_Id);
-    if (value.refused)
-        return false;
+    if (value.refused) return false;
     const std::int32_t variable = Variable(p_Id);
     switch (p_Compare) {
     case Compare::Equal:
@@ -233,17 +227,17 @@ int EvaluateCondition(const char* p_Open, const char*& p_Next) {
 
 } // namespace
 
-std::int32_t Interp_GetVarId(const char* p_Name) { return DefName_GetIdName(DefName_SectionVariables, p_Name); }
+std::int32_t Interp_GetVarId(const char* p_Name) {
+    return DefName_GetIdName(DefName_SectionVariables, p_Name);
+}
 
 const char* Interp_ParseCondition(const char* p_Position) {
-    if (p_Position == nullptr)
-        return nullptr;
+    if (p_Position == nullptr) return nullptr;
     bool orMode = false;
     const char* pos = p_Position;
     for (;;) {
         // The text's end ends the line like a CR.
-        if (scenario_text::IsLineEnd(*pos))
-            return pos;
+        if (scenario_text::IsLineEnd(*pos)) return pos;
         if (*pos != '(') {
             ++pos;
             continue;
@@ -258,17 +252,14 @@ const char* Interp_ParseCondition(const char* p_Position) {
                 orMode = false;
                 break;
             }
-            if (*ahead == '(')
-                break;
+            if (*ahead == '(') break;
         }
         const char* next = pos;
         const int result = EvaluateCondition(pos, next);
-        if (result == -2)
-            return nullptr;
+        if (result == -2) return nullptr;
         if (result == 1 && orMode) {
             const char* joiner = FindInLine(next, '&');
-            if (joiner == nullptr)
-                return LineEnd(next);
+            if (joiner == nullptr) return LineEnd(next);
             next = joiner + 1;
         } else if (result == 0 && !orMode) {
             return nullptr;
@@ -277,12 +268,22 @@ const char* Interp_ParseCondition(const char* p_Position) {
     }
 }
 
-std::int32_t Interp_ReadValue(const char* p_Value, std::int32_t p_Id) { return ReadValue(p_Value, p_Id).value; }
+std::int32_t Interp_ReadValue(const char* p_Value, std::int32_t p_Id) {
+    return ReadValue(p_Value, p_Id).value;
+}
 
-bool Interp_IsEqual(const char* p_Value, std::int32_t p_Id) { return Test(Compare::Equal, p_Value, p_Id); }
-bool Interp_IsLess(const char* p_Value, std::int32_t p_Id) { return Test(Compare::Less, p_Value, p_Id); }
-bool Interp_IsGreater(const char* p_Value, std::int32_t p_Id) { return Test(Compare::Greater, p_Value, p_Id); }
-bool Interp_IsNotEqual(const char* p_Value, std::int32_t p_Id) { return Test(Compare::NotEqual, p_Value, p_Id); }
+bool Interp_IsEqual(const char* p_Value, std::int32_t p_Id) {
+    return Test(Compare::Equal, p_Value, p_Id);
+}
+bool Interp_IsLess(const char* p_Value, std::int32_t p_Id) {
+    return Test(Compare::Less, p_Value, p_Id);
+}
+bool Interp_IsGreater(const char* p_Value, std::int32_t p_Id) {
+    return Test(Compare::Greater, p_Value, p_Id);
+}
+bool Interp_IsNotEqual(const char* p_Value, std::int32_t p_Id) {
+    return Test(Compare::NotEqual, p_Value, p_Id);
+}
 
 void Interp_ClearVariables() {
     std::memset(Interp_Variables, 0, sizeof Interp_Variables);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-const char* const DefNamesSectionMarkers[6] = {"#PERSONNAGES#", "#OBJETS#",    "#SUJETS#",
+const char* const DefNamesSectionMarkers[6] = {"#PERSONNAGES#", "#OBJETS#",     "#SUJETS#",
                                                "#VARIABLES#",   "#ZONES_CLIC#", "#END_OF_FILE#"};
 
 namespace {
@@ -15,6 +15,13 @@ void AppendLine(std::string& p_Text, std::string_view p_Line) {
     p_Text.append("\r\n");
 }
 
+// A marker followed by a decimal number ("/7", "/go7", "/Tim1").
+std::string Marker(const char* p_Marker, int p_Number) {
+    std::string text(p_Marker);
+    text += std::to_string(p_Number);
+    return text;
+}
+
 } // namespace
 
 DefNamesWriter& DefNamesWriter::Section(int p_Section) {
@@ -22,7 +29,8 @@ DefNamesWriter& DefNamesWriter::Section(int p_Section) {
     return *this;
 }
 
-DefNamesWriter& DefNamesWriter::Name(std::string_view p_Name, std::initializer_list<std::string_view> p_Params) {
+DefNamesWriter& DefNamesWriter::Name(std::string_view p_Name,
+                                     std::initializer_list<std::string_view> p_Params) {
     std::string line(p_Name);
     for (std::string_view param : p_Params)
         (line += ',') += param;
@@ -51,18 +59,32 @@ DefNamesWriter& DefNamesWriter::End() {
     return *this;
 }
 
-ChapterWriter& ChapterWriter::Init() { return Line("/INIT"); }
-ChapterWriter& ChapterWriter::FinInit() { return Line("/FININIT"); }
-ChapterWriter& ChapterWriter::Label(int p_Label) { return Line("/" + std::to_string(p_Label)); }
-ChapterWriter& ChapterWriter::Con(std::string_view p_Conditions) { return Line(std::string("/con").append(p_Conditions)); }
-ChapterWriter& ChapterWriter::Set(std::string_view p_Command) { return Line(std::string("/set").append(p_Command)); }
-ChapterWriter& ChapterWriter::Go(int p_Label) { return Line("/go" + std::to_string(p_Label)); }
-
-ChapterWriter& ChapterWriter::Timer(int p_Block, std::string_view p_Conditions) {
-    return Line("/Tim" + std::to_string(p_Block) + std::string(p_Conditions));
+ChapterWriter& ChapterWriter::Init() {
+    return Line("/INIT");
+}
+ChapterWriter& ChapterWriter::FinInit() {
+    return Line("/FININIT");
+}
+ChapterWriter& ChapterWriter::Label(int p_Label) {
+    return Line(Marker("/", p_Label));
+}
+ChapterWriter& ChapterWriter::Con(std::string_view p_Conditions) {
+    return Line(std::string("/con").append(p_Conditions));
+}
+ChapterWriter& ChapterWriter::Set(std::string_view p_Command) {
+    return Line(std::string("/set").append(p_Command));
+}
+ChapterWriter& ChapterWriter::Go(int p_Label) {
+    return Line(Marker("/go", p_Label));
 }
 
-ChapterWriter& ChapterWriter::Comment(std::string_view p_Text) { return Line(std::string("#").append(p_Text)); }
+ChapterWriter& ChapterWriter::Timer(int p_Block, std::string_view p_Conditions) {
+    return Line(Marker("/Tim", p_Block).append(p_Conditions));
+}
+
+ChapterWriter& ChapterWriter::Comment(std::string_view p_Text) {
+    return Line(std::string("#").append(p_Text));
+}
 
 ChapterWriter& ChapterWriter::Line(std::string_view p_Line) {
     AppendLine(m_Text, p_Line);
@@ -78,8 +100,7 @@ std::string ChapterFileName(int p_Chapter) {
 bool SaveTextFile(const std::string& p_Path, std::string_view p_Text) {
     std::error_code error;
     const std::filesystem::path path(p_Path);
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), error);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(p_Text.data(), static_cast<std::streamsize>(p_Text.size()));
     return static_cast<bool>(file);

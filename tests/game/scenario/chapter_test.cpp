@@ -16,8 +16,7 @@ protected:
     Commands ControlPass() {
         fakes().commands.clear();
         const char* found = Interp_NextCondition(Interp_SkipInitZone());
-        if (found != nullptr)
-            Interp_RunSets(found);
+        if (found != nullptr) Interp_RunSets(found);
         return fakes().commands;
     }
 
@@ -83,10 +82,10 @@ TEST_F(ChapterTest, GuardWithAlternatives) {
         Commands commands;
     };
     const Case cases[] = {
-        {0, 1, 1, {"/set(D=3)"}},              // the guard fails: the next block with a guard
-        {1, 1, 1, {"/set(D=1)"}},              // the first alternative that holds wins
+        {0, 1, 1, {"/set(D=3)"}}, // the guard fails: the next block with a guard
+        {1, 1, 1, {"/set(D=1)"}}, // the first alternative that holds wins
         {1, 0, 1, {"/set(D=2)"}},
-        {1, 0, 0, {"/set(D=3)"}},              // neither holds: the search goes on
+        {1, 0, 0, {"/set(D=3)"}}, // neither holds: the search goes on
     };
     for (const Case& c : cases) {
         Var("A") = c.a;
@@ -113,6 +112,16 @@ TEST_F(ChapterTest, ActionsFollowJumpsAndSkipCommentLines) {
     EXPECT_EQ(Interp_GotoLabel(missing.c_str()), nullptr);
 }
 
+TEST_F(ChapterTest, AJumpBackIntoItsOwnBlockEnds) {
+    ChapterWriter chapter;
+    chapter.Init().FinInit().Label(1).Con("(A=0)").Set("(B=1)").Go(2).Label(2).Set("(B=2)").Go(2);
+    LoadChapter(chapter.Text());
+    const Commands commands = ControlPass();
+    ASSERT_EQ(commands.size(), 1002u);
+    EXPECT_EQ(commands.back(), "/set(B=2)");
+    EXPECT_TRUE(fakes().Logged("Interp_RunSets(): boucle de /go sans fin, arret : /2"));
+}
+
 TEST_F(ChapterTest, BodyStartsAfterFinInitOrAtTheStart) {
     LoadChapter("/INIT\r\n/set(A=1)\r\n/fininit\r\n/con(A=0)\r\n/set(B=1)\r\n");
     EXPECT_STREQ(Interp_SkipInitZone(), "/con(A=0)\r\n/set(B=1)\r\n");
@@ -134,7 +143,8 @@ TEST_F(ChapterTest, InitZoneRunsLaterActionLinesOfAHoldingBlockTwice) {
     // The fake runner does not change A, so the guard (A=0) holds.
     EXPECT_EQ(RunInit(), (Commands{"/set(A=1)", "/set(B=1)", "/set(B=2)", "/set(B=2)", "/set(D=1)"}));
     Var("C") = 1;
-    EXPECT_EQ(RunInit(), (Commands{"/set(A=1)", "/set(B=1)", "/set(B=2)", "/set(B=2)", "/set(C=2)", "/set(D=1)"}));
+    EXPECT_EQ(RunInit(),
+              (Commands{"/set(A=1)", "/set(B=1)", "/set(B=2)", "/set(B=2)", "/set(C=2)", "/set(D=1)"}));
 }
 
 TEST_F(ChapterTest, InitZoneWithoutItsMarkersEndsAtTheTextsEnd) {
@@ -154,8 +164,7 @@ TEST_F(ChapterTest, ABusyInterpreterStopsTheWalks) {
     LoadChapter(chapter.Text());
     fakes().runCommand = [this](const char* p_Line) {
         fakes().commands.push_back(scenario_fakes::LineAt(p_Line));
-        if (std::strstr(scenario_fakes::LineAt(p_Line).c_str(), "FILM") != nullptr)
-            Interp_InterruptBusy = 1;
+        if (std::strstr(scenario_fakes::LineAt(p_Line).c_str(), "FILM") != nullptr) Interp_InterruptBusy = 1;
         return scenario_fakes::AfterLine(p_Line);
     };
     EXPECT_EQ(RunInit(), (Commands{"/set(A=1)", "/set(FILM=1)"}));

@@ -32,12 +32,12 @@ TEST_F(DefNameTest, LooksUpNamesWithoutRegardToCaseAndByTheirLeadingNameCharacte
         {DefName_SectionVariables, "CLICZONE", 5},
         {DefName_SectionVariables, "cliczone", 5},
         {DefName_SectionVariables, "ClicZone", 5},
-        {DefName_SectionVariables, "CLICZONE2", 4},          // a longer name is another name
-        {DefName_SectionVariables, "CLICZONE=3)\r\n", 5},    // only the leading name characters count
+        {DefName_SectionVariables, "CLICZONE2", 4},       // a longer name is another name
+        {DefName_SectionVariables, "CLICZONE=3)\r\n", 5}, // only the leading name characters count
         {DefName_SectionVariables, "ANGLEWARPX)=12", 18},
         {DefName_SectionObjets, "CMP_CLEF", 0},
         {DefName_SectionObjets, "CMP_CLEF1", 1},
-        {DefName_SectionPersonnages, "CHAC", 2},             // declared as "Chac"
+        {DefName_SectionPersonnages, "CHAC", 2}, // declared as "Chac"
         {DefName_SectionZonesClic, "vue12", 3},
     };
     for (const Case& c : cases)
@@ -46,10 +46,12 @@ TEST_F(DefNameTest, LooksUpNamesWithoutRegardToCaseAndByTheirLeadingNameCharacte
 
 TEST_F(DefNameTest, NamesAreUpperCasedAndEnumeratedInOrderOfDeclaration) {
     LoadStandardNames();
-    EXPECT_EQ(Enumerate(DefName_SectionPersonnages), (std::vector<std::string>{"HERO", "DEMON_RAT", "CHAC", "VOL"}));
+    EXPECT_EQ(Enumerate(DefName_SectionPersonnages),
+              (std::vector<std::string>{"HERO", "DEMON_RAT", "CHAC", "VOL"}));
     char name[DefName_NameBufferSize];
     for (std::int32_t id = 0; id < 4; ++id)
-        EXPECT_EQ(DefName_GetIdName(DefName_SectionZonesClic, DefName_GetNameFromId(name, DefName_SectionZonesClic, id)),
+        EXPECT_EQ(DefName_GetIdName(DefName_SectionZonesClic,
+                                    DefName_GetNameFromId(name, DefName_SectionZonesClic, id)),
                   id);
     EXPECT_STREQ(DefName_GetNameFromId(name, DefName_SectionPersonnages, 2), "CHAC");
 }
@@ -140,8 +142,8 @@ TEST_F(DefNameTest, AtMostThreeHundredVariables) {
 }
 
 TEST_F(DefNameTest, FileLevelFailuresEndTheGame) {
-    EXPECT_GAME_ENDS(LoadDefNames(), false, "LoadDefNames(): fichier DEFNAMES introuvable: scenar\\defnames.con",
-                     "introuvable");
+    EXPECT_GAME_ENDS(LoadDefNames(), false,
+                     "LoadDefNames(): fichier DEFNAMES introuvable: scenar\\defnames.con", "introuvable");
     struct Case {
         const char* what;
         std::string text;
@@ -154,7 +156,8 @@ TEST_F(DefNameTest, FileLevelFailuresEndTheGame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_GAME_ENDS(LoadNames(c.text), false, "LoadDefNames(): ERREUR dans <defnames.con>", "ERREUR dans");
+        EXPECT_GAME_ENDS(LoadNames(c.text), false, "LoadDefNames(): ERREUR dans <defnames.con>",
+                         "ERREUR dans");
         EXPECT_FALSE(DefName_IsReady());
     }
 }

@@ -48,8 +48,7 @@ void Reset() {
 
 bool Fakes::Logged(const std::string& p_Fragment) const {
     for (const std::string& line : log)
-        if (line.find(p_Fragment) != std::string::npos)
-            return true;
+        if (line.find(p_Fragment) != std::string::npos) return true;
     return false;
 }
 
@@ -90,8 +89,7 @@ void KelError_Quit(const char* p_Format, ...) {
     const std::string message = scenario_fakes::Format(p_Format, args);
     va_end(args);
     Get().log.push_back("<<< ERREUR : " + message + " >>>");
-    if (!Get().returnAfterFatal)
-        throw scenario_fakes::GameEnded(false, message);
+    if (!Get().returnAfterFatal) throw scenario_fakes::GameEnded(false, message);
 }
 
 void KelError_Fatal(const char* p_Format, ...) {
@@ -100,11 +98,12 @@ void KelError_Fatal(const char* p_Format, ...) {
     const std::string message = scenario_fakes::Format(p_Format, args);
     va_end(args);
     Get().log.push_back("<<< ERREUR: " + message + " >>>");
-    if (!Get().returnAfterFatal)
-        throw scenario_fakes::GameEnded(true, message);
+    if (!Get().returnAfterFatal) throw scenario_fakes::GameEnded(true, message);
 }
 
-CString KelError_GetErrorText(int p_Code) { return CString(("error " + std::to_string(p_Code)).c_str()); }
+CString KelError_GetErrorText(int p_Code) {
+    return CString(("error " + std::to_string(p_Code)).c_str());
+}
 
 void* KelMemory_Alloc(std::size_t p_Size, const char* p_Tag) {
     ++Get().blocks[p_Tag];
@@ -116,17 +115,22 @@ void KelMemory_Free(void* p_Block, const char* p_Tag) {
     std::free(p_Block);
 }
 
-CString KelFile_GetScenarPath(const CString& p_Name) { return "scenar\\" + p_Name; }
+CString KelFile_GetScenarPath(const CString& p_Name) {
+    return "scenar\\" + p_Name;
+}
 
 KelFileHandle KelFile_Open(const CString& p_Name, std::int32_t) {
     auto found = Get().files.find(p_Name.c_str());
     return found != Get().files.end() ? new KelFileStream{found->second} : nullptr;
 }
 
-std::int32_t KelFile_GetSize(KelFileHandle p_File) { return static_cast<std::int32_t>(p_File->bytes.size()); }
+std::int32_t KelFile_GetSize(KelFileHandle p_File) {
+    return static_cast<std::int32_t>(p_File->bytes.size());
+}
 
 void KelFile_Read(KelFileHandle p_File, void* p_Buffer, std::int32_t p_Size) {
-    const std::size_t count = std::min<std::size_t>(std::size_t(p_Size), p_File->bytes.size() - p_File->position);
+    const std::size_t count =
+        std::min<std::size_t>(std::size_t(p_Size), p_File->bytes.size() - p_File->position);
     std::memcpy(p_Buffer, p_File->bytes.data() + p_File->position, count);
     p_File->position += count;
 }
@@ -137,10 +141,11 @@ void KelFile_Close(KelFileHandle* p_File) {
 }
 
 const char* SetVariables(const char* p_Position) {
-    if (Get().runCommand)
-        return Get().runCommand(p_Position);
+    if (Get().runCommand) return Get().runCommand(p_Position);
     Get().commands.push_back(scenario_fakes::LineAt(p_Position));
     return scenario_fakes::AfterLine(p_Position);
 }
 
-bool KelInventaire_HasObjet(std::int32_t p_ObjetId) { return Get().inventory.count(p_ObjetId) != 0; }
+bool KelInventaire_HasObjet(std::int32_t p_ObjetId) {
+    return Get().inventory.count(p_ObjetId) != 0;
+}

@@ -27,8 +27,8 @@ struct Fakes {
     // Replaces the default command runner (record the line, return the position after its CR).
     std::function<const char*(const char*)> runCommand;
     std::set<std::int32_t> inventory;
-    std::map<std::string, int> blocks;                // tagged blocks held, by tag
-    bool returnAfterFatal = false; // Quit and Fatal return, as when another report is handled
+    std::map<std::string, int> blocks; // tagged blocks held, by tag
+    bool returnAfterFatal = false;     // Quit and Fatal return, as when another report is handled
 
     bool Logged(const std::string& p_Fragment) const;
 };

@@ -20,12 +20,16 @@ inline DefNamesWriter StandardNames(std::initializer_list<const char*> p_MoreVar
     DefNamesWriter names;
     names.Comment("scenario names").Blank();
     names.Section(0).Name("HERO").Name("DEMON_RAT").Name("Chac").Name("VOL");
-    names.Section(1).Name("CMP_CLEF", {"1"}).Name("CMP_CLEF1", {"4"}).Name("CMP_COUTEAU", {" 5", "7"}).Name("CMP_CORDE");
+    names.Section(1)
+        .Name("CMP_CLEF", {"1"})
+        .Name("CMP_CLEF1", {"4"})
+        .Name("CMP_COUTEAU", {" 5", "7"})
+        .Name("CMP_CORDE");
     names.Section(2).Name("SUJ_BONJOUR", {"12"}).Name("SUJ_ADIEU", {"30"});
     names.Section(3);
-    for (const char* name : {"FLAG", "FLAGRECALAGE", "NUMFRAMEOBJET", "NUMFRAMEPERSO", "CLICZONE2", "CLICZONE",
-                             "CLICPERSO", "CLICOBJET", "DEPOSEOBJ", "OBJETENMAIN", "SACADOS", "SUJET", "CHAPTER",
-                             "VUE", "A", "B", "C", "D", "ANGLEWARPX"})
+    for (const char* name : {"FLAG", "FLAGRECALAGE", "NUMFRAMEOBJET", "NUMFRAMEPERSO", "CLICZONE2",
+                             "CLICZONE", "CLICPERSO", "CLICOBJET", "DEPOSEOBJ", "OBJETENMAIN", "SACADOS",
+                             "SUJET", "CHAPTER", "VUE", "A", "B", "C", "D", "ANGLEWARPX"})
         names.Name(name);
     for (const char* name : p_MoreVariables)
         names.Name(name);
@@ -59,8 +63,7 @@ protected:
 
     // Loads the text as chapter p_Chapter; the standard tables are loaded first when none are.
     void LoadChapter(const std::string& p_Text, int p_Chapter = 1) {
-        if (!DefName_IsReady())
-            LoadStandardNames();
+        if (!DefName_IsReady()) LoadStandardNames();
         fakes().files["scenar\\" + ChapterFileName(p_Chapter)] = p_Text;
         ASSERT_TRUE(LoadCurrentChap(p_Chapter));
     }
@@ -70,14 +73,14 @@ protected:
 
 // Runs the statement and expects the game to end, fatally (with "error <code>") or through a
 // quit, with a log line holding the fragment.
-#define EXPECT_GAME_ENDS(statement, isFatal, text, fragment)                                          \
-    do {                                                                                               \
-        try {                                                                                          \
-            statement;                                                                                 \
-            ADD_FAILURE() << "the game did not end: " #statement;                                     \
-        } catch (const scenario_fakes::GameEnded& ended) {                                             \
-            EXPECT_EQ(ended.fatal, isFatal);                                                             \
-            EXPECT_EQ(std::string(ended.what()), text);                                             \
-            EXPECT_TRUE(scenario_fakes::Get().Logged(fragment)) << "no log line with: " << (fragment); \
-        }                                                                                              \
+#define EXPECT_GAME_ENDS(statement, isFatal, text, fragment)                                                 \
+    do {                                                                                                     \
+        try {                                                                                                \
+            statement;                                                                                       \
+            ADD_FAILURE() << "the game did not end: " #statement;                                            \
+        } catch (const scenario_fakes::GameEnded& ended) {                                                   \
+            EXPECT_EQ(ended.fatal, isFatal);                                                                 \
+            EXPECT_EQ(std::string(ended.what()), text);                                                      \
+            EXPECT_TRUE(scenario_fakes::Get().Logged(fragment)) << "no log line with: " << (fragment);       \
+        }                                                                                                    \
     } while (0)

@@ -49,7 +49,8 @@ TEST_F(ConditionTest, AndStopsAtTheFirstFailureAndOrAtTheFirstSuccess) {
     EXPECT_FALSE(Holds("(A=1)&(NONDECLAREE=1)"));
     Var("A") = 1;
     EXPECT_TRUE(Holds("(A=1)|(NONDECLAREE=1)"));
-    EXPECT_GAME_ENDS(Holds("(A=1)&(NONDECLAREE=1)"), true, "error 8", "Nom de #VARIABLES# inconnu:NONDECLAREE");
+    EXPECT_GAME_ENDS(Holds("(A=1)&(NONDECLAREE=1)"), true, "error 8",
+                     "Nom de #VARIABLES# inconnu:NONDECLAREE");
 }
 
 TEST_F(ConditionTest, Comparisons) {
@@ -60,10 +61,9 @@ TEST_F(ConditionTest, Comparisons) {
         bool holds;
     };
     const Case cases[] = {
-        {"(A=5)", true},       {"(A=4)", false},     {"(A<6)", true},     {"(A<5)", false},
-        {"(A>4)", true},       {"(A>5)", false},     {"(A!4)", true},     {"(A!5)", false},
-        {"(a = 5)", true},     {"(A= 5 )", true},    {"(B<0)", true},     {"(A#4)", true},
-        {"", true},            {"/set sans test", true},                  {"(A+1)&(A=5)", true},
+        {"(A=5)", true},  {"(A=4)", false}, {"(A<6)", true},  {"(A<5)", false},         {"(A>4)", true},
+        {"(A>5)", false}, {"(A!4)", true},  {"(A!5)", false}, {"(a = 5)", true},        {"(A= 5 )", true},
+        {"(B<0)", true},  {"(A#4)", true},  {"", true},       {"/set sans test", true}, {"(A+1)&(A=5)", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Holds(c.conditions), c.holds) << c.conditions;
@@ -164,10 +164,14 @@ TEST_F(ConditionTest, ObjectInHand) {
         bool holds;
     };
     const Case cases[] = {
-        {0, "(OBJETENMAIN=NOT_CMP_COUTEAU)", true},   {0, "(OBJETENMAIN=!CMP_COUTEAU)", true},
-        {knife, "(OBJETENMAIN=NOT_CMP_COUTEAU)", false}, {knife, "(OBJETENMAIN=!CMP_COUTEAU)", false},
-        {knife, "(OBJETENMAIN=CMP_COUTEAU)", true},   {0, "(OBJETENMAIN=CMP_COUTEAU)", false},
-        {1, "(OBJETENMAIN= NOT_CMP_COUTEAU)", true},  {knife, "(A=0)&(OBJETENMAIN=NOT_CMP_COUTEAU)", false},
+        {0, "(OBJETENMAIN=NOT_CMP_COUTEAU)", true},
+        {0, "(OBJETENMAIN=!CMP_COUTEAU)", true},
+        {knife, "(OBJETENMAIN=NOT_CMP_COUTEAU)", false},
+        {knife, "(OBJETENMAIN=!CMP_COUTEAU)", false},
+        {knife, "(OBJETENMAIN=CMP_COUTEAU)", true},
+        {0, "(OBJETENMAIN=CMP_COUTEAU)", false},
+        {1, "(OBJETENMAIN= NOT_CMP_COUTEAU)", true},
+        {knife, "(A=0)&(OBJETENMAIN=NOT_CMP_COUTEAU)", false},
     };
     for (const Case& c : cases) {
         Var("OBJETENMAIN") = c.hand;
@@ -191,8 +195,7 @@ TEST_F(ConditionTest, BagTestsSetSacadosToTheObjectsParameter) {
     };
     for (const Case& c : cases) {
         fakes().inventory.clear();
-        if (c.inBag)
-            fakes().inventory.insert(knife);
+        if (c.inBag) fakes().inventory.insert(knife);
         Var("SACADOS") = 99;
         EXPECT_EQ(Holds(c.conditions), c.holds) << c.conditions << " in bag " << c.inBag;
         EXPECT_EQ(Var("SACADOS"), c.sacados) << c.conditions;
