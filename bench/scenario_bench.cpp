@@ -17,6 +17,9 @@
 
 namespace {
 
+using tools::ChapterWriter;
+using tools::DefNamesWriter;
+
 // The interpreter's own names first, then fillers up to 300 variables.
 std::string Tables() {
     DefNamesWriter names;

@@ -2,8 +2,8 @@
 #include "tools/writers/scenario_writer.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+
+namespace tools {
 
 const char* const DefNamesSectionMarkers[6] = {"#PERSONNAGES#", "#OBJETS#",     "#SUJETS#",
                                                "#VARIABLES#",   "#ZONES_CLIC#", "#END_OF_FILE#"};
@@ -97,11 +97,4 @@ std::string ChapterFileName(int p_Chapter) {
     return name;
 }
 
-bool SaveTextFile(const std::string& p_Path, std::string_view p_Text) {
-    std::error_code error;
-    const std::filesystem::path path(p_Path);
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(p_Text.data(), static_cast<std::streamsize>(p_Text.size()));
-    return static_cast<bool>(file);
-}
+} // namespace tools

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tools {
+
 // The six header markers of defnames.con, by section number (characters, objects, subjects,
 // variables, click zones, end of file).
 extern const char* const DefNamesSectionMarkers[6];
@@ -53,5 +55,4 @@ private:
 // "chapi%03d.con".
 std::string ChapterFileName(int p_Chapter);
 
-// Writes the bytes to a file, creating its directories; false on failure.
-bool SaveTextFile(const std::string& p_Path, std::string_view p_Text);
+} // namespace tools

@@ -14,6 +14,10 @@
 #include <initializer_list>
 #include <string>
 
+using tools::ChapterFileName;
+using tools::ChapterWriter;
+using tools::DefNamesWriter;
+
 // The tables most tests run on, with more variables when asked. Object and subject parameters
 // are what the conditions read.
 inline DefNamesWriter StandardNames(std::initializer_list<const char*> p_MoreVariables = {}) {
