@@ -1,18 +1,107 @@
-// The display service over the framework window, as far as the kernel modules use it.
+// The display service over the framework window: the game window in the configured size and
+// format, the working surface (the window's back surface, or a stretch surface of another size
+// stretched onto it at each presentation), the lock around direct pixel access, the
+// presentation of a frame, and the snapshot and save thumbnails.
 #pragma once
 
+#include "framework/pixelformat.h"
 #include "platform/window.h"
 
 #include <cstdint>
+#include <mutex>
 
-// The window is active and its surfaces usable.
-bool KelDisplay_IsActive();
-bool KelDisplay_IsFullScreen();
-void KelDisplay_SetFullScreen(bool p_FullScreen);
-// Keeps a copy of the screen for the menus' background.
-void KelDisplay_CopyScreen();
-// Size of the working surface.
+class CBitmap;
+class CDirectDrawSurface;
+
+// Opens the window (with the size fallbacks), clears it, takes the Smooth setting and creates
+// the three thumbnail surfaces.
+void KelDisplay_MainInit();
+// Deletes the stretch surface, releases the back surface and the thumbnail surfaces; harmless
+// when the display was never opened.
+void KelDisplay_MainClose();
+// Opens the window in the requested size, then 1024x768, 800x600 and 640x480 in the requested
+// format; when none is a display mode of the driver, the message box "Resolution not found.
+// Update video driver " and the quit path.
+void KelDisplay_OpenWindow();
+// Selects the driver of that name and tells whether the requested size and format is one of its
+// display modes (every mode is logged). False when no driver has the name.
+bool KelDisplay_FindDisplayMode(const char* p_DriverName);
+
+// The requested size: the configuration's, then the fallbacks' and the resolution changes'.
+std::int32_t KelDisplay_GetRequestedWidth();
+std::int32_t KelDisplay_GetRequestedHeight();
+
+// The back surface's size, and the working surface's.
+std::int32_t KelDisplay_GetWindowWidth();
+std::int32_t KelDisplay_GetWindowHeight();
 std::int32_t KelDisplay_GetScreenWidth();
 std::int32_t KelDisplay_GetScreenHeight();
-// The display window's handle; null while no window is open.
+bool KelDisplay_IsFullScreen();
+// Bits per pixel of the requested format; for 16 bits the sum of its mask widths (15 or 16).
+std::int32_t KelDisplay_GetScreenDepth();
+// The back surface's format; the format the last opening obtained.
+void KelDisplay_GetPixelFormat(CPixelFormat& p_Format);
+void KelDisplay_GetScreenPixelFormat(CPixelFormat& p_Format);
+void KelDisplay_SetSmooth(bool p_Smooth);
+bool KelDisplay_IsSmooth();
+// Seconds the last presentation took.
+float KelDisplay_GetFlipTime();
 platform::HWND KelDisplay_GetWindowHandle();
+CDirectDrawSurface* KelDisplay_GetBackSurface();
+// The stretch surface while one is open, else the back surface (two names, one result).
+CBitmap* KelDisplay_GetWorkingSurface();
+CBitmap* KelDisplay_GetDrawSurface();
+// The window is active and its surfaces usable: the game runs only then.
+bool KelDisplay_IsActive();
+
+// Re-opens the window full screen or windowed; a stretch surface is re-created at its size.
+// Refused (logged) while the surface is locked.
+void KelDisplay_SetFullScreen(bool p_FullScreen);
+// Re-opens the window at another size and format, then lays out again what depends on it.
+// Refused (logged) while the surface is locked.
+void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format);
+
+// Lock and unlock the working surface for direct pixel access; a second lock or unlock is
+// logged and ignored.
+void KelDisplay_LockSurface();
+void KelDisplay_UnlockSurface();
+// The same for any surface, without the flag and without messages.
+void KelDisplay_LockSurfaceObject(CBitmap& p_Surface);
+void KelDisplay_UnlockSurfaceObject(CBitmap& p_Surface);
+
+// Held by KelDisplay_WindowFlip while it presents: a thread that changes what a presentation
+// draws (the subtitle) while another thread may present holds it meanwhile.
+std::recursive_mutex& KelDisplay_PresentationMutex();
+// The working surface is locked by KelDisplay_LockSurface.
+bool KelDisplay_IsLocked();
+
+// Presents a frame: the stretch surface onto the back surface, the debug information, the
+// dialogue text and the subtitles, then the flip. Refused (logged) while the surface is locked.
+// The game passes 0, the cinematics frame callback 1 (from the movie player's thread), the
+// dialogue 2; the value changes nothing.
+void KelDisplay_WindowFlip(std::int32_t p_Mode);
+// The window's Clear in black; the working surface filled with 0.
+void KelDisplay_Clear();
+void KelDisplay_ClearWorkingSurface();
+
+// The stretch surface: the working surface of the cinematics and dialogue modes.
+void KelDisplay_OpenStretchSurface(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format);
+void KelDisplay_CloseStretchSurface();
+
+// The snapshot of the screen (at the working surface's size), and the three thumbnails made
+// from it (85x65, 65x50, 52x40), each encoded as a sprite.
+void KelDisplay_CopyScreen();
+void KelDisplay_TakeThumbnails();
+// Replaces every pixel darker than 8 on all three channels by (8, 8, 8) in a 32-bit surface
+// locked by the caller.
+void KelDisplay_RaiseDarkPixels(CBitmap& p_Surface);
+constexpr std::int32_t KelDisplay_ThumbnailCount = 3;
+constexpr std::int32_t KelDisplay_ThumbnailBufferSize = 32536;
+// Thumbnail i's surface (null before the display started), encoded sprite and its size (null
+// and 0 before the first TakeThumbnails).
+CDirectDrawSurface* KelDisplay_GetThumbnail(std::int32_t p_Index);
+const std::uint8_t* KelDisplay_GetThumbnailData(std::int32_t p_Index);
+std::int32_t KelDisplay_GetThumbnailSize(std::int32_t p_Index);
+// Start-up forgets the encoded thumbnails; shut-down frees their buffers.
+void KelDisplay_ClearThumbnailData();
+void KelDisplay_FreeThumbnailData();

@@ -1,9 +1,16 @@
-// The main-loop mode and the start-up state that the kernel modules read.
+// The game's application: the main-loop mode, the quit path, the single-instance test, the
+// start-up state other modules read, and the three application callbacks with the frame task.
 #pragma once
 
-#include <cstdint>
+#include "framework/cstring.h"
+#include "framework/task.h"
 
-// Main-loop modes.
+#include <cstdint>
+#include <exception>
+
+class CApplication;
+
+// Main-loop modes. There is no mode 16; any value outside the table runs no step.
 constexpr std::int32_t KelMain_loop_INTRO = 1;
 constexpr std::int32_t KelMain_loop_SCENAR = 2;
 constexpr std::int32_t KelMain_loop_WARP = 3;
@@ -23,8 +30,32 @@ constexpr std::int32_t KelMain_loop_IDLE = 17;
 constexpr std::int32_t KelMain_loop_TELECOMMANDE = 18;
 
 std::int32_t KelMain_GetLoop();
-// Returns the previous mode.
+// Stores the mode and returns the previous one, which whoever opens a mode restores on close.
 std::int32_t KelMain_SetLoop(std::int32_t p_Mode);
 
-// The mode the menus return to.
+// The quit request: set by the scenario's EXIT, acted on by the warp view.
+extern std::uint8_t KelMain_FlagQuit;
+// The mode the menus return to: 1 at start-up, 3 or 6 when Escape opens the menu.
 extern std::int32_t KelMain_MenuReturnMode;
+// "Kelmora 3", or "Beyond Kelmora 2" for the usa language: the single-instance name, the
+// window's class name and title.
+extern CString KelMain_InstanceName;
+// Argument 0 cut after its last backslash (or slash): the program's directory with its
+// separator; empty when argument 0 has neither.
+extern char KelMain_ProgramDir[260];
+// The game's frame task (step KelMain_Frame, period 0).
+extern CTask KelMain_FrameTask;
+
+// The quit path: the shut-down callback, then exit code 0. Never returns.
+[[noreturn]] void KelMain_Quit();
+// True when another process runs under that instance name or the test cannot be made. The
+// first process keeps its claim for its whole life.
+bool KelMain_IsAlreadyRunning(const CString& p_Name);
+
+// The application callbacks and the frame task's step.
+void KelMain_OnInit(CApplication* p_Application);
+void OnTerminate(CApplication* p_Application);
+void KelMain_OnException(std::exception& p_Exception);
+void KelMain_Frame(CTask& p_Task);
+// The mode-2 step: loads chapter Interp_Chapter and runs its INIT zone.
+void KelMain_LoadChapter();

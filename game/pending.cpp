@@ -3,30 +3,15 @@
 #include "game/pending.h"
 
 #include "game/defname.h"
-#include "game/display.h"
 #include "game/interp.h"
-#include "game/main.h"
 #include "game/save.h"
 #include "media/movie/cinema.h"
 #include "media/sound/sound.h"
 
-#include "framework/app.h"
 #include "game/config.h"
 #include "game/log.h"
 #include "game/pending_once.h"
 
-namespace {
-
-struct PendingState {
-    bool smooth = true;
-    std::int32_t loop = 0;
-    bool full_screen = false;
-};
-PendingState Pending;
-
-} // namespace
-
-char KelMain_ProgramDir[260] = "";
 std::int32_t Interp_CurrentWorld = 0;
 std::uint8_t Interp_InterruptBusy = 0;
 
@@ -43,79 +28,6 @@ bool KelInventaire_HasObjet(std::int32_t) {
     return false;
 }
 
-
-void KelMain_Quit() {
-    PENDING_ONCE("KelMain_Quit");
-    AppExit(0);
-}
-
-std::int32_t KelMain_GetLoop() {
-    PENDING_ONCE("KelMain_GetLoop");
-    return Pending.loop;
-}
-
-std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {
-    PENDING_ONCE("KelMain_SetLoop");
-    const std::int32_t previous = Pending.loop;
-    Pending.loop = p_Mode;
-    return previous;
-}
-
-std::int32_t KelMain_MenuReturnMode = 1;
-
-// Until the display exists, it answers with what the configuration asks of it.
-void KelDisplay_SetSmooth(bool p_Smooth) {
-    PENDING_ONCE("KelDisplay_SetSmooth");
-    Pending.smooth = p_Smooth;
-}
-
-bool KelDisplay_IsSmooth() {
-    PENDING_ONCE("KelDisplay_IsSmooth");
-    return Pending.smooth;
-}
-
-std::int32_t KelDisplay_GetScreenWidth() {
-    PENDING_ONCE("KelDisplay_GetScreenWidth");
-    return KelConfig_ScreenWidth;
-}
-
-std::int32_t KelDisplay_GetScreenHeight() {
-    PENDING_ONCE("KelDisplay_GetScreenHeight");
-    return KelConfig_ScreenHeight;
-}
-
-std::int32_t KelDisplay_GetWindowWidth() {
-    PENDING_ONCE("KelDisplay_GetWindowWidth");
-    return KelConfig_ScreenWidth;
-}
-
-std::int32_t KelDisplay_GetWindowHeight() {
-    PENDING_ONCE("KelDisplay_GetWindowHeight");
-    return KelConfig_ScreenHeight;
-}
-
-float KelDisplay_GetFlipTime() {
-    PENDING_ONCE("KelDisplay_GetFlipTime");
-    return 0.0f;
-}
-
-void KelDisplay_GetPixelFormat(CPixelFormat& p_Format) {
-    PENDING_ONCE("KelDisplay_GetPixelFormat");
-    p_Format = KelConfig_PixelFormat;
-}
-
-CBitmap* KelDisplay_GetWorkingSurface() {
-    PENDING_ONCE("KelDisplay_GetWorkingSurface");
-    return nullptr;
-}
-
-void KelDisplay_LockSurface() {
-    PENDING_ONCE("KelDisplay_LockSurface");
-}
-
-void KelDisplay_UnlockSurface() {
-    PENDING_ONCE("KelDisplay_UnlockSurface");
-}
 
 void debug_lines_printf(const char*, ...) { PENDING_ONCE("debug_lines_printf"); }
 
@@ -156,28 +68,6 @@ std::int32_t KelSpw_GetAction(std::int32_t) {
     return 0;
 }
 
-bool KelDisplay_IsActive() {
-    PENDING_ONCE("KelDisplay_IsActive");
-    return true;
-}
-
-bool KelDisplay_IsFullScreen() {
-    PENDING_ONCE("KelDisplay_IsFullScreen");
-    return Pending.full_screen;
-}
-
-void KelDisplay_SetFullScreen(bool p_FullScreen) {
-    PENDING_ONCE("KelDisplay_SetFullScreen");
-    Pending.full_screen = p_FullScreen;
-}
-
-void KelDisplay_CopyScreen() { PENDING_ONCE("KelDisplay_CopyScreen"); }
-
-platform::HWND KelDisplay_GetWindowHandle() {
-    PENDING_ONCE("KelDisplay_GetWindowHandle");
-    return nullptr;
-}
-
 void RunOneCommand(const char*, std::int32_t) { PENDING_ONCE("RunOneCommand"); }
 void Interp_SetInterrupt(std::int32_t) { PENDING_ONCE("Interp_SetInterrupt"); }
 void Interp_CloseInterrupt(bool) { PENDING_ONCE("Interp_CloseInterrupt"); }
@@ -192,5 +82,29 @@ void KelSound_StopAllSfx() { PENDING_ONCE("KelSound_StopAllSfx"); }
 
 std::uint8_t KelHnm_Starting = 0;
 std::uint8_t KelHnm_UseStream = 0;
+std::uint8_t KelHnm_PlayerRunning = 0;
 void KelHnm_Stop() { PENDING_ONCE("KelHnm_Stop"); }
 void KelHnm_StopIfPlaying() { PENDING_ONCE("KelHnm_StopIfPlaying"); }
+
+void Interp_Init() { PENDING_ONCE("Interp_Init"); }
+void Interp_Close() { PENDING_ONCE("Interp_Close"); }
+
+void KelSujet_MainInit() { PENDING_ONCE("KelSujet_MainInit"); }
+void KelSujet_MainClose() { PENDING_ONCE("KelSujet_MainClose"); }
+void KelInventaire_MainInit() { PENDING_ONCE("KelInventaire_MainInit"); }
+void KelInventaire_MainClose() { PENDING_ONCE("KelInventaire_MainClose"); }
+void KelSave_SetGameNumber(std::int32_t) { PENDING_ONCE("KelSave_SetGameNumber"); }
+void KelSujet_ReloadSprBank() { PENDING_ONCE("KelSujet_ReloadSprBank"); }
+void KelInventaire_SetLayout() { PENDING_ONCE("KelInventaire_SetLayout"); }
+
+void KelSound_MainInit() { PENDING_ONCE("KelSound_MainInit"); }
+void KelSound_MainClose() { PENDING_ONCE("KelSound_MainClose"); }
+void KelSound_Update() { PENDING_ONCE("KelSound_Update"); }
+
+void KelHnm_MainInit() { PENDING_ONCE("KelHnm_MainInit"); }
+void KelHnm_MainClose() { PENDING_ONCE("KelHnm_MainClose"); }
+
+bool KelHnm_Continue() {
+    PENDING_ONCE("KelHnm_Continue");
+    return false;
+}

@@ -7,31 +7,8 @@
 #include <cstdint>
 
 #include "framework/cstring.h"
-
-// Start-up and main loop: ends the game through the shut-down callback, exit code 0; the
-// main-loop mode.
-[[noreturn]] void KelMain_Quit();
-std::int32_t KelMain_GetLoop();
-// The program's directory with its final backslash, kept by start-up (empty: the working
-// directory).
-extern char KelMain_ProgramDir[260];
-
-// Display service.
-void KelDisplay_SetSmooth(bool p_Smooth);
-bool KelDisplay_IsSmooth();
-std::int32_t KelDisplay_GetScreenWidth();
-std::int32_t KelDisplay_GetScreenHeight();
-std::int32_t KelDisplay_GetWindowWidth();
-std::int32_t KelDisplay_GetWindowHeight();
-// Seconds the last flip took.
-float KelDisplay_GetFlipTime();
-void KelDisplay_GetPixelFormat(CPixelFormat& p_Format);
-// The surface every screen draws into (null until the display exists), and the lock around
-// direct pixel access.
-class CBitmap;
-CBitmap* KelDisplay_GetWorkingSurface();
-void KelDisplay_LockSurface();
-void KelDisplay_UnlockSurface();
+#include "game/display.h"
+#include "game/main.h"
 
 // Scenario state: the current world (1 hoggar .. 5 inter, 0 during the introduction).
 extern std::int32_t Interp_CurrentWorld;
@@ -82,3 +59,32 @@ CString KelDial_GetVoiceFile();
 // Cinematics mode (media): the last frame's decode and total times in seconds.
 float KelHnm_GetDecodeTime();
 float KelHnm_GetFrameTime();
+
+// Scenario interpreter: the name tables, flags and world list at start-up, and the buffers at
+// shut-down.
+void Interp_Init();
+void Interp_Close();
+
+// Dialogue subjects, inventory, save and load.
+void KelSujet_MainInit();
+void KelSujet_MainClose();
+void KelInventaire_MainInit();
+void KelInventaire_MainClose();
+void KelSave_SetGameNumber(std::int32_t p_Number);
+// After a screen-size change: the subject sprite bank and the inventory layout.
+void KelSujet_ReloadSprBank();
+void KelInventaire_SetLayout();
+
+// Sound service (media): start-up, shut-down and the per-frame update.
+void KelSound_MainInit();
+void KelSound_MainClose();
+void KelSound_Update();
+
+// Cinematics mode (media): start-up, shut-down, the mode-4 step and its end; the two flags the
+// keyboard handling reads to stop a starting movie.
+void KelHnm_MainInit();
+void KelHnm_MainClose();
+bool KelHnm_Continue();
+void KelHnm_Stop();
+extern std::uint8_t KelHnm_Starting;
+extern std::uint8_t KelHnm_PlayerRunning;

@@ -1,13 +1,27 @@
-// Dialogue services not built yet: each logs once that it is not built.
+// Dialogue functions not built yet: each logs once that it is not built and gives a neutral
+// answer, so that the modules calling it link and run.
+#include "scene3d/pending.h"
+
 #include "game/pending_once.h"
 #include "scene3d/dial.h"
 
-void KelDial_ClearSubtitle() {
-    PENDING_ONCE("KelDial_ClearSubtitle");
+std::uint8_t KelDial_Active = 0;
+void KelDial_DisplayText(CBitmap&) { PENDING_ONCE("KelDial_DisplayText"); }
+void KelDial_DrawSubtitles(CBitmap&) { PENDING_ONCE("KelDial_DrawSubtitles"); }
+
+void KelDial_MainInit() { PENDING_ONCE("KelDial_MainInit"); }
+void KelDial_MainClose() { PENDING_ONCE("KelDial_MainClose"); }
+
+bool KelDial_AddPlayerPerso(const CString&) {
+    PENDING_ONCE("KelDial_AddPlayerPerso");
+    return true;
 }
-void KelDial_StopAllVoices() {
-    PENDING_ONCE("KelDial_StopAllVoices");
+
+bool KelDial_Continue() {
+    PENDING_ONCE("KelDial_Continue");
+    return false;
 }
-void KelDial_Close() {
-    PENDING_ONCE("KelDial_Close");
-}
+
+void KelDial_Close() { PENDING_ONCE("KelDial_Close"); }
+void KelDial_ClearSubtitle() { PENDING_ONCE("KelDial_ClearSubtitle"); }
+void KelDial_StopAllVoices() { PENDING_ONCE("KelDial_StopAllVoices"); }

@@ -1,10 +1,13 @@
-// Menu and interface services not built yet: each logs once that it is not built and gives a
-// neutral answer, so that the kernel calling it links and runs.
+// Menu and in-game interface functions not built yet: each logs once that it is not built and
+// gives a neutral answer, so that the modules calling it link and run.
+#include "ui/pending.h"
+
 #include "game/input.h"
 #include "game/pending_once.h"
 #include "ui/ui.h"
 
 std::int32_t Menu_CurrentPage = 0;
+std::uint8_t Menu_ReturnGuard = 0;
 CInterface Menu_PagePrinc;
 float Menu_SavedAngles[2] = {};
 std::uint8_t Menu_NewGameFlag = 0;
@@ -14,13 +17,8 @@ CInterfaceElement* CInterface::FindElement(const CString&) {
     return nullptr;
 }
 
-void CInterface::ClearClicked() {
-    PENDING_ONCE("CInterface::ClearClicked");
-}
-
-void Menu_ReloadSpr() {
-    PENDING_ONCE("Menu_ReloadSpr");
-}
+void CInterface::ClearClicked() { PENDING_ONCE("CInterface::ClearClicked"); }
+void Menu_ReloadSpr() { PENDING_ONCE("Menu_ReloadSpr"); }
 
 void Menu_ClearClic() {
     PENDING_ONCE("Menu_ClearClic");
@@ -28,30 +26,38 @@ void Menu_ClearClic() {
     KelMouse_LeftHeld = 0;
 }
 
-void Menu_Quit() {
-    PENDING_ONCE("Menu_Quit");
-}
+void Menu_Quit() { PENDING_ONCE("Menu_Quit"); }
 
 CString KelInterfaceJeu_GetBankName() {
     PENDING_ONCE("KelInterfaceJeu_GetBankName");
     return CString();
 }
 
-void KelInterfaceJeu_SetCurseur(const CString&, std::int32_t) {
-    PENDING_ONCE("KelInterfaceJeu_SetCurseur");
-}
-void KelInterfaceJeu_OpenInventaire() {
-    PENDING_ONCE("KelInterfaceJeu_OpenInventaire");
-}
-void KelInterfaceJeu_CloseInventaire() {
-    PENDING_ONCE("KelInterfaceJeu_CloseInventaire");
-}
+void KelInterfaceJeu_SetCurseur(const CString&, std::int32_t) { PENDING_ONCE("KelInterfaceJeu_SetCurseur"); }
+void KelInterfaceJeu_OpenInventaire() { PENDING_ONCE("KelInterfaceJeu_OpenInventaire"); }
+void KelInterfaceJeu_CloseInventaire() { PENDING_ONCE("KelInterfaceJeu_CloseInventaire"); }
 
 bool KelInterfaceJeu_IsInventaireOpen() {
     PENDING_ONCE("KelInterfaceJeu_IsInventaireOpen");
     return false;
 }
 
-void KelInterfaceJeu_CloseChooseSujet() {
-    PENDING_ONCE("KelInterfaceJeu_CloseChooseSujet");
+void KelInterfaceJeu_CloseChooseSujet() { PENDING_ONCE("KelInterfaceJeu_CloseChooseSujet"); }
+
+void Menu_MainInit() { PENDING_ONCE("Menu_MainInit"); }
+
+bool Menu_PlayIntro() {
+    PENDING_ONCE("Menu_PlayIntro");
+    return true;
 }
+
+bool Menu_Continue() {
+    PENDING_ONCE("Menu_Continue");
+    return true;
+}
+
+void Menu_Close() { PENDING_ONCE("Menu_Close"); }
+
+void KelInterfaceJeu_MainInit() { PENDING_ONCE("KelInterfaceJeu_MainInit"); }
+void KelInterfaceJeu_MainClose() { PENDING_ONCE("KelInterfaceJeu_MainClose"); }
+void KelInterfaceJeu_Continue() { PENDING_ONCE("KelInterfaceJeu_Continue"); }

@@ -1,7 +1,34 @@
-// Warp-view services not built yet: each logs once that it is not built and gives a neutral
-// answer, so that the kernel calling it links and runs.
+// Warp-exploration functions not built yet: each logs once that it is not built and gives a
+// neutral answer, so that the modules calling it link and run.
+#include "warp/pending.h"
+
 #include "game/pending_once.h"
 #include "warp/warp.h"
+
+namespace {
+// Until the world-file reader exists, a world file counts as loaded (one empty place), so that
+// start-up goes on to the menus.
+wam_lieu PendingPlace;
+} // namespace
+
+wam_root wam_game{&PendingPlace};
+
+void KelNav_MainInit() { PENDING_ONCE("KelNav_MainInit"); }
+void KelNav_MainClose() { PENDING_ONCE("KelNav_MainClose"); }
+void KelWarp_MainInit() { PENDING_ONCE("KelWarp_MainInit"); }
+void KelWarp_MainClose() { PENDING_ONCE("KelWarp_MainClose"); }
+void KelSpw_MainInit() { PENDING_ONCE("KelSpw_MainInit"); }
+void KelSpw_MainClose() { PENDING_ONCE("KelSpw_MainClose"); }
+void KelSpf_MainClose() { PENDING_ONCE("KelSpf_MainClose"); }
+
+bool KelWarp_continue() {
+    PENDING_ONCE("KelWarp_continue");
+    return true;
+}
+
+void KelWarp_SetProjection(std::int32_t, std::int32_t) { PENDING_ONCE("KelWarp_SetProjection"); }
+
+void wam_free_game() { PENDING_ONCE("wam_free_game"); }
 
 std::int32_t KelNav_Recalage = 0;
 std::uint8_t KelNav_RecalageDone = 0;
@@ -15,36 +42,22 @@ void KelWarp_GetAngles(float& p_Heading, float& p_Pitch) {
     p_Pitch = 0.0f;
 }
 
-void KelWarp_TurnX(float) {
-    PENDING_ONCE("KelWarp_TurnX");
-}
-void KelWarp_TurnY(float) {
-    PENDING_ONCE("KelWarp_TurnY");
-}
-void KelWarp_SetFocale(float) {
-    PENDING_ONCE("KelWarp_SetFocale");
-}
+void KelWarp_TurnX(float) { PENDING_ONCE("KelWarp_TurnX"); }
+void KelWarp_TurnY(float) { PENDING_ONCE("KelWarp_TurnY"); }
+void KelWarp_SetFocale(float) { PENDING_ONCE("KelWarp_SetFocale"); }
 
 std::int32_t KelWarp_Recalage() {
     PENDING_ONCE("KelWarp_Recalage");
     return 0;
 }
 
-void KelWarp_SaveOrientation() {
-    PENDING_ONCE("KelWarp_SaveOrientation");
-}
+void KelWarp_SaveOrientation() { PENDING_ONCE("KelWarp_SaveOrientation"); }
 
 wam_zclic* z3d_cherche_zone(wam_zclic*, std::int32_t, std::int32_t) {
     PENDING_ONCE("z3d_cherche_zone");
     return nullptr;
 }
 
-void KelBruitages_Dump() {
-    PENDING_ONCE("KelBruitages_Dump");
-}
-void AddSpwToFrameTab(std::int32_t, std::int32_t) {
-    PENDING_ONCE("AddSpwToFrameTab");
-}
-void SubSpwToFrameTab(std::int32_t, std::int32_t) {
-    PENDING_ONCE("SubSpwToFrameTab");
-}
+void KelBruitages_Dump() { PENDING_ONCE("KelBruitages_Dump"); }
+void AddSpwToFrameTab(std::int32_t, std::int32_t) { PENDING_ONCE("AddSpwToFrameTab"); }
+void SubSpwToFrameTab(std::int32_t, std::int32_t) { PENDING_ONCE("SubSpwToFrameTab"); }

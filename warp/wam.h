@@ -14,3 +14,24 @@ struct wam_zclic {
     std::int32_t kind = 0;
     std::int32_t id = 0;
 };
+
+// A view of a place: its number is the scenario's VUE; its name is the panorama file name.
+struct wam_vue {
+    char nom[16] = {};
+    std::int32_t id = 0;
+    wam_vue* next = nullptr;
+};
+
+// A place of the world file and its views.
+struct wam_lieu {
+    char nom[16] = {};
+    std::int32_t id = 0;
+    wam_vue* vues = nullptr;
+    wam_lieu* next = nullptr;
+};
+
+// The loaded world file's root: its places in file order (null when none is loaded).
+struct wam_root {
+    wam_lieu* lieux = nullptr;
+};
+extern wam_root wam_game;

@@ -1,0 +1,266 @@
+// The game's start-up, frame task and shut-down: the application callbacks that carry the
+// program from the configuration to the first main-loop mode, run the mode's step on every
+// scheduler pass and close every module at the end.
+#include "framework/app.h"
+#include "framework/dxinput.h"
+#include "framework/dxversion.h"
+#include "framework/random.h"
+#include "game/chapter.h"
+#include "game/config.h"
+#include "game/display.h"
+#include "game/error.h"
+#include "game/file.h"
+#include "game/input.h"
+#include "game/variables.h"
+#include "game/log.h"
+#include "game/main.h"
+#include "game/memory.h"
+#include "game/message.h"
+#include "game/pending.h"
+#include "game/timer.h"
+#include "media/sprite/kelspr.h"
+#include "media/text/fonts.h"
+#include "platform/local_time.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform/window.h"
+#include "puzzles/pending.h"
+#include "scene3d/pending.h"
+#include "ui/pending.h"
+#include "warp/pending.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t ExitRegistry = -3;
+
+// Argument 0 cut after its last backslash; a path without one leaves the directory empty, so
+// that the program's files are looked for from the working directory.
+void TakeProgramDir() {
+    const std::string path = AppArgument(0);
+    const std::size_t cut = path.find_last_of('\\');
+    const std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    std::snprintf(KelMain_ProgramDir, sizeof KelMain_ProgramDir, "%s", dir.c_str());
+}
+
+void RequireDirectX7() {
+    if (DXVersion >= 0x700) return;
+    platform::ShowMessageBox("You need DirectX 7 or later", "Fatal Error", platform::MessageBoxIcon::None);
+    KelError_Log("You need DirectX 7 or later");
+    std::exit(ExitRegistry);
+}
+
+// The three keys below HKEY_LOCAL_MACHINE and the two values; an unreadable one ends the
+// process at once, without the shut-down callback.
+void ReadRegistry(CString& p_Language, CString& p_Install) {
+    KelDebug_Log("Test de la base de registre...");
+    static const struct {
+        const char* key;
+        const char* message;
+    } Keys[] = {
+        {"HKEY_LOCAL_MACHINE\\Software", "Cannot read HKEY_LOCAL_MACHINE/Software Registry Key"},
+        {"HKEY_LOCAL_MACHINE\\Software\\VESK", "Cannot read HKEY_LOCAL_MACHINE/Software/VESK Registry Key"},
+        {"HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3", "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3"},
+    };
+    for (const auto& level : Keys) {
+        if (!platform::RegistryKeyExists(level.key)) {
+            KelError_Log("%s", level.message);
+            std::exit(ExitRegistry);
+        }
+    }
+    // Each value goes into a buffer of 8 bytes: a longer text cannot be read.
+    const auto readValue = [](const char* p_Name, const char* p_Message) {
+        const std::optional<std::string> value = platform::RegistryReadValue(Keys[2].key, p_Name);
+        if (!value || value->size() >= 8) {
+            KelError_Log("%s", p_Message);
+            std::exit(ExitRegistry);
+        }
+        return CString(value->c_str());
+    };
+    p_Language = readValue("Language", "Cannot read Language value");
+    p_Install = readValue("Install", "Cannot read Install value");
+}
+
+void TakeRegistryLanguage(const CString& p_Language) {
+    KelConfig_Langue = p_Language;
+    KelConfig_TimeSlot = -1;
+    KelConfig_RegistryLangue = p_Language;
+    KelConfig_LangueDir = p_Language + "\\";
+    KelConfig_SousTitre = p_Language;
+    KelConfig_SousTitreDir = KelConfig_LangueDir;
+    KelConfig_SubTitleOn = 1;
+}
+
+void InstallInputCallbacks() {
+    DXOnKeyUp = CKeyCallback(&KelKeyboard_OnKeyUp);
+    DXOnKeyDown = CKeyCallback(&KelKeyboard_OnKeyDown);
+    DXOnMouseMove = CMouseCallback(&KelMouse_OnMove);
+    DXOnMouseButtonDown = CMouseCallback(&KelMouse_OnButtonDown);
+    DXOnMouseButtonUp = CMouseCallback(&KelMouse_OnButtonUp);
+}
+
+void StartModules() {
+    KelCdPath_FindCdDrives();
+    KelNav_MainInit();
+    KelWarp_MainInit();
+    KelSpr_MainInit();
+    KelSpw_MainInit();
+    KelFont_MainInit();
+    KelSound_MainInit();
+    KelHnm_MainInit();
+    KelMessage_MainInit();
+    Interp_CurrentWorld = 1;
+    KelDial_MainInit();
+    KelSujet_MainInit();
+    KelInterfaceJeu_MainInit();
+    KelInventaire_MainInit();
+    KelCarte_MainInit();
+    KelCarteTour_MainInit();
+    KelLicorne_MainInit();
+    KelGBoy_MainInit();
+    KelScarabee_MainInit();
+    KelEcrin_MainInit();
+    KelCraneBagdad_MainInit();
+    PuzzleTelecommande_MainInit();
+    Puzzle_MainInit();
+    Menu_MainInit();
+}
+
+void CloseModules() {
+    PuzzleTelecommande_MainClose();
+    KelCraneBagdad_MainClose();
+    KelEcrin_MainClose();
+    KelScarabee_MainClose();
+    KelGBoy_MainClose();
+    KelLicorne_MainClose();
+    KelCarteTour_MainClose();
+    KelCarte_MainClose();
+    Interp_Close();
+    KelInventaire_MainClose();
+    KelInterfaceJeu_MainClose();
+    KelSujet_MainClose();
+    KelDial_MainClose();
+    KelMessage_MainClose();
+    KelHnm_MainClose();
+    KelSound_MainClose();
+    KelFont_MainClose();
+    KelSpf_MainClose();
+    KelSpw_MainClose();
+    KelSpr_MainClose();
+    KelWarp_MainClose();
+    KelNav_MainClose();
+    KelDisplay_MainClose();
+    wam_free_game();
+}
+
+// A mode whose step is a per-frame function and, when that returns false, a closing one.
+void Step(bool (*p_Continue)(), void (*p_Close)()) {
+    if (!p_Continue()) p_Close();
+}
+
+void RunModeStep(std::int32_t p_Mode) {
+    switch (p_Mode) {
+    case KelMain_loop_INTRO: Menu_PlayIntro(); break;
+    case KelMain_loop_SCENAR: KelMain_LoadChapter(); break;
+    case KelMain_loop_WARP: KelWarp_continue(); break;
+    case KelMain_loop_HNM: Step(&KelHnm_Continue, &KelHnm_Stop); break;
+    case KelMain_loop_DIAL: Step(&KelDial_Continue, &KelDial_Close); break;
+    case KelMain_loop_MENU: Step(&Menu_Continue, &Menu_Close); break;
+    case KelMain_loop_INVENTAIRE:
+    case KelMain_loop_CHOOSESUJET: KelInterfaceJeu_Continue(); break;
+    case KelMain_loop_CARTE: Step(&KelCarte_Continue, &KelCarte_Close); break;
+    case KelMain_loop_CARTETOUR: Step(&KelCarteTour_Continue, &KelCarteTour_Close); break;
+    case KelMain_loop_LICORNE: Step(&KelLicorne_Continue, &KelLicorne_Close); break;
+    case KelMain_loop_GBOY: Step(&KelGBoy_Continue, &KelGBoy_Close); break;
+    case KelMain_loop_SCARABEE: Step(&KelScarabee_Continue, &KelScarabee_Close); break;
+    case KelMain_loop_ECRIN: Step(&KelEcrin_Continue, &KelEcrin_Stop); break;
+    case KelMain_loop_CRANEBAGDAD: Step(&KelCraneBagdad_Continue, &KelCraneBagdad_Stop); break;
+    case KelMain_loop_TELECOMMANDE: Step(&PuzzleTelecommande_Continue, &PuzzleTelecommande_Close); break;
+    default: break; // IDLE, 16 and values outside the table have no step
+    }
+}
+
+} // namespace
+
+void KelMain_OnInit(CApplication*) {
+    KelConfig_MainRead();
+    KelDebug_OpenLog();
+    RandomSeed(static_cast<std::uint32_t>(std::time(nullptr)));
+    TakeProgramDir();
+    RequireDirectX7();
+
+    CString language, install;
+    ReadRegistry(language, install);
+    KelConfig_Version = install;
+    if (!(install == "FLA" || install == "CD" || install == "DVD"))
+        KelError_Quit("base de registre corrompue : %s", install.c_str());
+    TakeRegistryLanguage(language);
+
+    if (language == "usa" || language == "USA") KelMain_InstanceName = "Beyond Kelmora 2";
+    if (KelMain_IsAlreadyRunning(KelMain_InstanceName)) KelMain_Quit();
+
+    KelDisplay_MainInit();
+    KelMain_FrameTask.m_OnStep = CTaskCallback(&KelMain_Frame);
+    KelMain_FrameTask.Start();
+    InstallInputCallbacks();
+    StartModules();
+
+    KelMouse_HideCursor();
+    KelMouse_CenterCursor();
+    KelMouse_LeftClick = 0;
+    KelMouse_RightClick = 0;
+
+    Interp_Init();
+    Interp_Variables[Interp_GetVarId("LIMITEANGLEWARPY")] = 70;
+    Interp_Variables[Interp_GetVarId("LIMITEANGLEWARPX")] = -1;
+    Interp_Variables[Interp_GetVarId("NEARW77")] = 6;
+    KelDial_AddPlayerPerso("HERO");
+    KelDial_AddPlayerPerso("VOL");
+    Interp_SetChapterVar();
+    KelMain_LoadChapter();
+    KelTimer_Start();
+
+    KelMain_SetLoop(KelMain_loop_INTRO);
+    KelMain_MenuReturnMode = 1;
+    Menu_ReturnGuard = 0;
+    Menu_CurrentPage = 0;
+    KelHnm_Starting = 0;
+    KelHnm_PlayerRunning = 0;
+    KelDisplay_ClearThumbnailData();
+    KelSave_SetGameNumber(0);
+    platform::ShowSystemCursor(false);
+}
+
+void KelMain_Frame(CTask&) {
+    if (!KelDisplay_IsActive()) return;
+    RunModeStep(KelMain_GetLoop());
+    CouvercleAnkh_Continue();
+    KelSound_Update();
+}
+
+void KelMain_LoadChapter() {
+    if (!LoadCurrentChap(Interp_Chapter & 0xFF)) {
+        KelError_Log("Fichier scenar non trouvé");
+        KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+    }
+    if (!Interp_RunInitZone()) KelError_Log("PB avec la zone INIT du Fichier scenar");
+    if (!wam_game.lieux) {
+        KelError_Log("Wam file load failed");
+        KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+    }
+}
+
+void OnTerminate(CApplication*) {
+    KelDebug_LogVariables("OnTerminate()");
+    KelTimer_Stop();
+    CloseModules();
+    KelDebug_LogMemory("Exiting Kelmora 3.");
+    KelFile_MainClose();
+    KelDebug_CloseLog();
+    KelDisplay_FreeThumbnailData();
+}

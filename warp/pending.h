@@ -1,0 +1,21 @@
+// Warp-exploration functions not built yet (see pending.cpp): what the game's start-up, frame
+// task and shut-down call. The issue that builds one moves its declaration to its own header.
+#pragma once
+
+#include "warp/wam.h"
+
+// Navigation state, the warp view, the view animations and the view sprite banks: start-up
+// and shut-down.
+void KelNav_MainInit();
+void KelNav_MainClose();
+void KelWarp_MainInit();
+void KelWarp_MainClose();
+void KelSpw_MainInit();
+void KelSpw_MainClose();
+void KelSpf_MainClose();
+// The warp camera for a screen of that size (after every screen-size change).
+void KelWarp_SetProjection(std::int32_t p_Width, std::int32_t p_Height);
+// One frame of main-loop mode 3.
+bool KelWarp_continue();
+// Frees the loaded world file (harmless when none is loaded).
+void wam_free_game();
