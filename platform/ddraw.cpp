@@ -9,6 +9,8 @@
 #include <array>
 #include <bit>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -67,6 +69,32 @@ const std::array<DDPIXELFORMAT, 4>& ModeFormats() {
 
 constexpr std::array<std::array<std::uint32_t, 2>, 3> kModeSizes{{{640, 480}, {800, 600}, {1024, 768}}};
 
+// KELMORA_DISPLAY_MODES: "WxHxB" entries separated by commas; malformed entries are skipped.
+std::vector<DDOfferedMode> OfferedModesSetting() {
+    std::vector<DDOfferedMode> modes;
+    const char* setting = std::getenv("KELMORA_DISPLAY_MODES");
+    if (setting == nullptr) return modes;
+    std::string text(setting);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        unsigned w = 0, h = 0, b = 0;
+        char tail = 0;
+        if (std::sscanf(text.substr(start, end - start).c_str(), "%ux%ux%u%c", &w, &h, &b, &tail) == 3)
+            modes.push_back(DDOfferedMode{w, h, b});
+        start = end + 1;
+    }
+    return modes;
+}
+
+bool IsOffered(const std::vector<DDOfferedMode>& p_Modes, std::uint32_t p_Width, std::uint32_t p_Height,
+               std::uint32_t p_BitsPerPixel) {
+    if (p_Modes.empty()) return true;
+    return std::any_of(p_Modes.begin(), p_Modes.end(), [&](const DDOfferedMode& m) {
+        return m.width == p_Width && m.height == p_Height && m.bitsPerPixel == p_BitsPerPixel;
+    });
+}
+
 struct Failure {
     HRESULT result = DD_OK;
     std::uint32_t skip = 0;
@@ -84,6 +112,7 @@ struct StandIn {
     std::optional<DisplayMode> fullScreenMode;
     std::vector<D3DDeviceEntry> devices = DefaultDirect3DDevices();
     std::atomic<std::size_t> liveObjects{0};
+    std::vector<DDOfferedMode> offeredModes = OfferedModesSetting();
 };
 
 // Built on first use, so that objects made during static construction find it, and never
@@ -332,6 +361,13 @@ void ResetDirectDrawStandIn() {
     g.presentHook = nullptr;
     g.desktop = DisplayMode{1024, 768, RgbFormat(32, 0xFF0000, 0xFF00, 0xFF)};
     g.devices = DefaultDirect3DDevices();
+    g.offeredModes = OfferedModesSetting();
+}
+
+void SetOfferedDisplayModes(std::vector<DDOfferedMode> p_Modes) {
+    StandIn& g = Global();
+    std::lock_guard lock(g.mutex);
+    g.offeredModes = std::move(p_Modes);
 }
 
 std::size_t LiveDirectDrawObjects() {
@@ -694,8 +730,15 @@ HRESULT IDirectDraw4::EnumDisplayModes(std::uint32_t, const DDSURFACEDESC2*, voi
                                        DisplayModeCallback p_Callback) {
     if (p_Callback == nullptr) return DDERR_INVALIDPARAMS;
     if (HRESULT injected = InjectedResult(DDCall::EnumDisplayModes); injected != DD_OK) return injected;
+    std::vector<DDOfferedMode> offered;
+    {
+        StandIn& g = Global();
+        std::lock_guard lock(g.mutex);
+        offered = g.offeredModes;
+    }
     for (const auto& size : kModeSizes) {
         for (const DDPIXELFORMAT& format : ModeFormats()) {
+            if (!IsOffered(offered, size[0], size[1], format.dwRGBBitCount)) continue;
             DDSURFACEDESC2 desc;
             desc.dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
             desc.dwWidth = size[0];
@@ -742,7 +785,8 @@ HRESULT IDirectDraw4::SetDisplayMode(std::uint32_t p_Width, std::uint32_t p_Heig
     const DDPIXELFORMAT* format = nullptr;
     for (const DDPIXELFORMAT& candidate : ModeFormats())
         if (candidate.dwRGBBitCount == p_BitsPerPixel) format = &candidate;
-    if (!sizeListed || format == nullptr) return DDERR_INVALIDMODE;
+    if (!sizeListed || format == nullptr || !IsOffered(g.offeredModes, p_Width, p_Height, p_BitsPerPixel))
+        return DDERR_INVALIDMODE;
     g.fullScreenMode = DisplayMode{p_Width, p_Height, *format};
     return DD_OK;
 }

@@ -325,6 +325,16 @@ void SetDirectDrawPresentHook(DDPresentHook p_Hook);
 // The desktop a windowed primary surface covers (default 1024 x 768, x8r8g8b8).
 void SetDesktopMode(std::uint32_t p_Width, std::uint32_t p_Height, const DDPIXELFORMAT& p_Format);
 
+// The display modes offered: every size in every format unless narrowed to the listed ones,
+// here or by the setting KELMORA_DISPLAY_MODES ("800x600x16,1024x768x32": width, height and
+// bits per pixel, 16 covering both 16-bit layouts). An empty list offers every mode.
+struct DDOfferedMode {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bitsPerPixel = 0;
+};
+void SetOfferedDisplayModes(std::vector<DDOfferedMode> p_Modes);
+
 // Every call of the stand-in that a test can make fail.
 enum class DDCall {
     DirectDrawCreate,

@@ -21,6 +21,12 @@ protected:
         KernelTest::SetUp();
         tree->Write("loc/text/fra/Errors.txt", tools::WriteErrorsText({{8, "Fichier incorrect"}}));
         KelConfig_RegistryLangue = "fra";
+        // The writer takes the size and format from the display, opened as configured.
+        KelDisplay_MainInit();
+    }
+    void TearDown() override {
+        KelDisplay_MainClose();
+        KernelTest::TearDown();
     }
     std::string Written() const { return tree->Read("Datas/Kelmora3.cfg"); }
 };
@@ -133,6 +139,8 @@ TEST_F(ConfigTest, WriterLinesForChangedValues) {
     KelConfig_ScreenHeight = 768;
     KelConfig_PixelFormat = Format(150);
     KelConfig_FullScreen = 0;
+    KelDisplay_MainClose();
+    KelDisplay_MainInit();
     KelConfig_Langue = "eng";
     KelConfig_SousTitre = "ger";
     KelConfig_SubTitleOn = 0;

@@ -72,8 +72,12 @@ TEST_F(FileTest, PathBuilders) {
         KelConfig_WarpRes = c.warpRes;
         EXPECT_EQ(std::string(c.build("x.y").c_str()), c.expected);
     }
+    // The interface sprites follow the window's width.
     KelConfig_ScreenWidth = 800;
+    KelConfig_ScreenHeight = 600;
+    KelDisplay_MainInit();
     EXPECT_EQ(std::string(KelFile_GetMenuSprPath("b.spr").c_str()), "Datas\\menu\\spr_800\\32bits\\b.spr");
+    KelDisplay_MainClose();
     EXPECT_EQ(std::string(KelFile_GetMenuSprPath2("b.spr", "1024").c_str()),
               "Datas\\menu\\spr_1024\\32bits\\b.spr");
 }
