@@ -1,6 +1,6 @@
 #!/bin/sh
-# Installs what is missing, builds in Release and starts the program.
-# Arguments after "--" go to the program.
+# Installs what is missing, builds in Release, writes the demo data tree into build/demo and
+# starts the game on it. Arguments after "--" go to the game.
 set -e
 cd "$(dirname "$0")"
 sh scripts/install-deps.sh
@@ -10,9 +10,22 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do shift; done
 [ "$1" = "--" ] && shift
 
 build/tools/fw_cpuinfo
+build/tools/mkdemo build/demo
+# The game reads its data from the working directory and its registry from the demo's file.
+cd build/demo
+export KELMORA_REGISTRY="$PWD/registry.ini"
 if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
-    echo "No display found: running headless for 120 frames; the last frame goes to build/fw_demo.tga."
+    echo "No display found: running the game headless for 5 seconds, then closing its window."
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-    exec build/tools/fw_demo --frames 120 --screenshot build/fw_demo.tga "$@"
+    ../bin/kelmora3 "$@" &
+    game=$!
+    sleep 5
+    # SDL takes the termination request as the window's close box: the game shuts down.
+    kill -TERM "$game" 2>/dev/null || true
+    status=0
+    wait "$game" || status=$?
+    echo "The game ended with code $status; its log is build/demo/Datas/kelmora3.log:"
+    tail -n 20 Datas/kelmora3.log 2>/dev/null || true
+    exit "$status"
 fi
-exec build/tools/fw_demo "$@"
+exec ../bin/kelmora3 "$@"

@@ -14,6 +14,12 @@ namespace testing_support {
 
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,
                          const std::vector<std::string>& env, const std::string& workingDir, int timeoutSeconds) {
+    return RunProgramUntil(path, args, env, workingDir, nullptr, timeoutSeconds);
+}
+
+ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env, const std::string& workingDir,
+                              const std::function<bool()>& p_CloseWhen, int timeoutSeconds) {
     ProgramResult result;
     int fds[2];
     if (pipe(fds) != 0)
@@ -46,6 +52,7 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
     }
     close(fds[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto nextCheck = std::chrono::steady_clock::now();
     char buffer[4096];
     for (;;) {
         pollfd p{fds[0], POLLIN, 0};
@@ -57,6 +64,13 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
             result.output.append(buffer, static_cast<std::size_t>(n));
         } else if (ready < 0 && errno != EINTR) {
             break;
+        }
+        if (p_CloseWhen && !result.closeSent && std::chrono::steady_clock::now() >= nextCheck) {
+            nextCheck = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            if (p_CloseWhen()) {
+                kill(pid, SIGTERM);
+                result.closeSent = true;
+            }
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);

@@ -1,6 +1,7 @@
 // Starts a program with arguments and extra environment, and collects its output and exit code.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@ struct ProgramResult {
     int exitCode = -1;   // the code given to exit, or -1 when the program died of a signal
     int signal = 0;      // the signal that ended it, if any
     std::string output;  // standard output and standard error together
+    bool closeSent = false; // RunProgramUntil asked the running program to close
 };
 
 // Runs path with args (argument 0 is the path itself); env entries are "NAME=value" added to the
@@ -18,5 +20,12 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,
                          const std::vector<std::string>& env = {}, const std::string& workingDir = {},
                          int timeoutSeconds = 60);
+
+// Runs the program like RunProgram and, once p_CloseWhen answers true (asked every 100 ms while
+// the program runs), asks it to close with SIGTERM, which SDL delivers as a quit request just as
+// a click on the window's close box.
+ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env, const std::string& workingDir,
+                              const std::function<bool()>& p_CloseWhen, int timeoutSeconds = 60);
 
 } // namespace testing_support

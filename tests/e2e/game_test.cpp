@@ -1,0 +1,163 @@
+// The game program from start-up to shut-down: started headless on a demo tree, closed like a
+// window is closed, and ended early by the registry, the install kind, a second instance and
+// the display modes.
+#include "tests/support/run_program.h"
+#include "tools/writers/demo_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using testing_support::ProgramResult;
+
+namespace {
+
+std::string ReadFile(const fs::path& p_Path) {
+    std::ifstream in(p_Path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t Count(const std::string& p_Text, const std::string& p_Fragment) {
+    std::size_t count = 0;
+    for (std::size_t at = p_Text.find(p_Fragment); at != std::string::npos; at = p_Text.find(p_Fragment, at + 1))
+        ++count;
+    return count;
+}
+
+// One demo tree in a fresh folder, which is also the folder of the single-instance locks.
+class Game {
+public:
+    explicit Game(const tools::DemoTreeOptions& p_Options = {}) {
+        char pattern[] = "/tmp/kelmora-e2e-XXXXXX";
+        m_Root = mkdtemp(pattern);
+        tools::WriteDemoTree(m_Root.string(), p_Options);
+        m_LockDir = m_Root;
+    }
+    ~Game() {
+        std::error_code error;
+        fs::remove_all(m_Root, error);
+    }
+
+    void SetRegistry(const std::string& p_Text) { std::ofstream(m_Root / "registry.ini") << p_Text; }
+    void ShareLocksWith(const Game& p_Other) { m_LockDir = p_Other.m_Root; }
+    void OfferModes(const std::string& p_Modes) { m_Modes = p_Modes; }
+
+    // Runs until it ends by itself.
+    ProgramResult Run() const { return testing_support::RunProgram(KELMORA3_PATH, {}, Environment(), m_Root); }
+
+    // Runs until its window has been up for a second (or p_Until answers true), then closes it.
+    ProgramResult RunAndClose(std::function<bool()> p_Until = nullptr) const {
+        std::chrono::steady_clock::time_point opened{};
+        return testing_support::RunProgramUntil(
+            KELMORA3_PATH, {}, Environment(), m_Root, [&, p_Until] {
+                if (p_Until) return p_Until();
+                if (opened == std::chrono::steady_clock::time_point{}) {
+                    if (RunningLog().find("KelDisplay_OpenWindow()") != std::string::npos)
+                        opened = std::chrono::steady_clock::now();
+                    return false;
+                }
+                return std::chrono::steady_clock::now() - opened > std::chrono::seconds(1);
+            });
+    }
+
+    // The log of a game that ran through its shut-down, and the running log of one that did not.
+    std::string FinalLog() const { return ReadFile(m_Root / "Datas" / "kelmora3.log"); }
+    std::string RunningLog() const { return LogStartingWith("KeLog_Crash"); }
+    bool ReportedAnError() const { return !LogStartingWith("KeLog_ERR").empty(); }
+
+private:
+    std::vector<std::string> Environment() const {
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                        "KELMORA_REGISTRY=" + (m_Root / "registry.ini").string(),
+                                        "KELMORA_LOCK_DIR=" + m_LockDir.string()};
+        if (!m_Modes.empty()) env.push_back("KELMORA_DISPLAY_MODES=" + m_Modes);
+        return env;
+    }
+
+    std::string LogStartingWith(const std::string& p_Prefix) const {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(m_Root / "Datas", error))
+            if (entry.path().filename().string().rfind(p_Prefix, 0) == 0) return ReadFile(entry.path());
+        return {};
+    }
+
+    fs::path m_Root;
+    fs::path m_LockDir;
+    std::string m_Modes;
+};
+
+TEST(GameProgram, AnUnreadableRegistryEndsAtOnceWithMinus3) {
+    const std::string key = "[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\n";
+    const struct {
+        std::string registry;
+        const char* message;
+    } cases[] = {
+        {"", "Cannot read HKEY_LOCAL_MACHINE/Software Registry Key"},
+        {"[HKEY_LOCAL_MACHINE\\Software\\Other]\nx=1\n", "Cannot read HKEY_LOCAL_MACHINE/Software/VESK Registry Key"},
+        {"[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 2]\nx=1\n",
+         "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3"},
+        {key + "Install=CD\n", "Cannot read Language value"},
+        {key + "Language=fra\n", "Cannot read Install value"},
+        {key + "Language=francais\nInstall=CD\n", "Cannot read Language value"}, // 8 bytes and more
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Game game;
+        game.SetRegistry(c.registry);
+        const ProgramResult result = game.Run();
+        EXPECT_EQ(result.exitCode, 253) << result.output;
+        const std::string log = game.RunningLog();
+        EXPECT_NE(log.find(std::string("<<< erreur : ") + c.message + " >>>"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Exiting Kelmora 3."), std::string::npos) << "no shut-down";
+        EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos);
+    }
+}
+
+TEST(GameProgram, AnInstallKindOtherThanFlaCdDvdQuitsThroughTheShutDown) {
+    for (const char* install : {"DVDX", "dvd"}) {
+        SCOPED_TRACE(install);
+        Game game({"fra", install});
+        const ProgramResult result = game.Run();
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const std::string log = game.FinalLog();
+        EXPECT_NE(log.find(std::string("<<< ERREUR : base de registre corrompue : ") + install + " >>>"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos);
+        EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos);
+        EXPECT_TRUE(game.ReportedAnError());
+    }
+}
+
+TEST(GameProgram, TheWindowFallsBackToAnOfferedSize) {
+    Game game; // the demo asks for 800x600 in 32 bits
+    game.OfferModes("640x480x32,1024x768x32");
+    const ProgramResult result = game.RunAndClose();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = game.FinalLog();
+    // 800x600 is searched, then 1024x768 is found: the driver's list is logged twice.
+    EXPECT_EQ(Count(log, "x y z= 1024 - 768 x8r8g8b8"), 2u) << log;
+    EXPECT_NE(log.find("KelDisplay_OpenWindow() : PixelFormat()"), std::string::npos);
+    EXPECT_EQ(log.find("Resolution not found"), std::string::npos);
+}
+
+TEST(GameProgram, NoUsableDisplayModeShowsTheBoxAndQuits) {
+    Game game;
+    game.OfferModes("640x480x16,1024x768x16");
+    const ProgramResult result = game.Run();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Resolution not found. Update video driver "), std::string::npos) << result.output;
+    const std::string log = game.FinalLog();
+    EXPECT_EQ(Count(log, "x y z= 640 - 480 r5g6b5"), 4u) << log;
+    EXPECT_NE(log.find("Resolution not found"), std::string::npos);
+    EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos);
+}
+
+} // namespace

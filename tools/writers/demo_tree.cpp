@@ -1,0 +1,115 @@
+// The demo data tree.
+#include "tools/writers/demo_tree.h"
+
+#include "tools/writers/font_txt_writer.h"
+#include "tools/writers/scenario_writer.h"
+#include "tools/writers/text_tables.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace tools {
+namespace {
+
+void WriteFile(const fs::path& p_Path, const std::string& p_Bytes) {
+    fs::create_directories(p_Path.parent_path());
+    std::ofstream out(p_Path, std::ios::binary | std::ios::trunc);
+    out.write(p_Bytes.data(), static_cast<std::streamsize>(p_Bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + p_Path.string());
+}
+
+// The scenario variables the kernel and the modules reach by name.
+const char* const DemoVariables[] = {
+    "CHAPTER",    "MONDE",        "VUE",          "LASTVUE",        "ARRIVEEVUE",   "DEPARTVUE",
+    "ABORTDEPART", "CLICZONE",    "CLICPERSO",    "CLICOBJET",      "SUJET",        "OBJETENMAIN",
+    "SACADOS",    "DEPOSEOBJ",    "FLAG",         "PSYCHOMOVE",     "ANGLEWARPX",   "ANGLEWARPY",
+    "LIMITEANGLEWARPX", "LIMITEANGLEWARPY", "TIME1", "TIME2",       "TESTTIME1",    "TESTTIME2",
+    "RANDOM",     "GAMEOVER",     "EXIT",         "NEARW77",        "NEXTVUE",      "CHANGEWAM",
+    "FLAGRECALAGE", "NUMFRAMEOBJET", "NUMFRAMEPERSO", "NextWarpInvalide", "TestSpecialEvent",
+};
+
+std::string DemoDefNames() {
+    DefNamesWriter names;
+    names.Comment("Kelmora 3 demo: the names of the first chapter");
+    names.Section(0).Name("HERO").Name("VOL").Name("GARDIEN");
+    names.Section(1).Name("RIEN").Name("CLE").Name("LAMPE");
+    names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
+    names.Section(3);
+    for (const char* variable : DemoVariables)
+        names.Name(variable);
+    names.Section(4).Name("AUCUNE").Name("PORTE_NORD").Name("ESCALIER");
+    return names.End().Text();
+}
+
+// Chapter 0 sets up the hub world and moves the story to chapter 1 on the first click of the
+// north door.
+std::string DemoChapter0() {
+    ChapterWriter chapter;
+    chapter.Comment("Kelmora 3 demo: chapter 0")
+        .Init()
+        .Set("(MONDE=1)")
+        .Set("(TIME1=0)")
+        .FinInit()
+        .Con("(CLICZONE=PORTE_NORD)")
+        .Set("(FLAG1=1)")
+        .Set("(CHAPTER=1)")
+        .Timer(1, "(TIME1>600)")
+        .Set("(TIME1=0)");
+    return chapter.Text();
+}
+
+std::string DemoChapter1() {
+    ChapterWriter chapter;
+    chapter.Comment("Kelmora 3 demo: chapter 1").Init().Set("(FLAG2=1)").FinInit().Con("(CLICZONE=ESCALIER)").Set(
+        "(CHAPTER=0)");
+    return chapter.Text();
+}
+
+// The game's font: the DejaVu Sans of the system, under the name the game installs.
+void CopyDemoFont(const fs::path& p_Destination) {
+    for (const char* candidate : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                  "/usr/share/fonts/dejavu/DejaVuSans.ttf"}) {
+        std::error_code error;
+        if (fs::exists(candidate, error)) {
+            fs::create_directories(p_Destination.parent_path());
+            fs::copy_file(candidate, p_Destination, fs::copy_options::overwrite_existing);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install) {
+    return "[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\nLanguage=" + p_Language + "\nInstall=" + p_Install +
+           "\n";
+}
+
+void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) {
+    const fs::path root(p_Root);
+    const fs::path data = root / "Datas";
+    WriteFile(root / "registry.ini", DemoRegistryText(p_Options.language, p_Options.install));
+    WriteFile(data / "Kelmora3.cfg", ConfigFileWriter()
+                                         .Comment("Kelmora 3 demo")
+                                         .Set("Resolution", "800 600")
+                                         .Set("PixelFormat", "32bits")
+                                         .Set("FullScreen", "false")
+                                         .Set("Langue", p_Options.language)
+                                         .Set("SousTitre", p_Options.language)
+                                         .Set("LogFile", "true")
+                                         .Text());
+    const fs::path text = data / "loc" / "text" / p_Options.language;
+    WriteFile(text / "Errors.txt", WriteErrorsText(DefaultErrorTexts()));
+    WriteFile(text / "messages.txt", WriteMessagesText({"Bienvenue dans la demonstration de Kelmora 3.",
+                                                        "Inserez le disque suivant.", "Partie sauvegardee."}));
+    WriteFile(data / "scenar" / "defnames.con", DemoDefNames());
+    WriteFile(data / "scenar" / ChapterFileName(0), DemoChapter0());
+    WriteFile(data / "scenar" / ChapterFileName(1), DemoChapter1());
+    WriteFile(data / "font" / "font.txt", WriteFontTxt(DemoFontTxtEntries()));
+    CopyDemoFont(data / "font" / "Kelmora.ttf");
+}
+
+} // namespace tools

@@ -1,0 +1,23 @@
+// The demo data tree: everything the game program needs to start, written from the project's
+// own writers. It grows with each subsystem, so that ./run.sh shows all that works.
+#pragma once
+
+#include <string>
+
+namespace tools {
+
+struct DemoTreeOptions {
+    std::string language = "fra"; // the registry's Language value
+    std::string install = "CD";   // the registry's Install value
+};
+
+// Writes under p_Root: "registry.ini" (the registry the game reads through KELMORA_REGISTRY)
+// and "Datas/" with the configuration, the text tables of the language, the name tables, the
+// first chapter, font.txt and the game's font (a copy of an installed DejaVu Sans when one is
+// found). Existing files are replaced. Throws std::runtime_error when a file cannot be written.
+void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options = {});
+
+// The registry file's text for a language and an install kind.
+std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install);
+
+} // namespace tools
