@@ -6,6 +6,7 @@
 #include "framework/debugstream.h"
 #include "game/error.h"
 #include "game/file.h"
+#include "game/interp.h"
 #include "game/log.h"
 #include "game/memory.h"
 #include "game/pending.h"

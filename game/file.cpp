@@ -6,6 +6,7 @@
 #include "framework/tga.h"
 #include "game/config.h"
 #include "game/error.h"
+#include "game/interp_commands.h"
 #include "game/log.h"
 #include "game/pending.h"
 #include "platform/file.h"

@@ -4,6 +4,8 @@
 
 #include "game/defname.h"
 #include "game/interp.h"
+#include "game/inventaire.h"
+#include "game/sujet.h"
 #include "game/save.h"
 #include "media/movie/cinema.h"
 #include "media/sound/sound.h"
@@ -12,16 +14,6 @@
 #include "game/log.h"
 #include "game/pending_once.h"
 
-std::int32_t Interp_CurrentWorld = 0;
-std::uint8_t Interp_InterruptBusy = 0;
-
-// Until the commands exist, an action line is passed over: the walk goes on after its CR.
-const char* SetVariables(const char* p_Position) {
-    PENDING_ONCE("SetVariables");
-    while (*p_Position != 0 && *p_Position != '\r')
-        ++p_Position;
-    return *p_Position == '\r' ? p_Position + 1 : p_Position;
-}
 
 bool KelInventaire_HasObjet(std::int32_t) {
     PENDING_ONCE("KelInventaire_HasObjet");
@@ -68,9 +60,6 @@ std::int32_t KelSpw_GetAction(std::int32_t) {
     return 0;
 }
 
-void RunOneCommand(const char*, std::int32_t) { PENDING_ONCE("RunOneCommand"); }
-void Interp_SetInterrupt(std::int32_t) { PENDING_ONCE("Interp_SetInterrupt"); }
-void Interp_CloseInterrupt(bool) { PENDING_ONCE("Interp_CloseInterrupt"); }
 
 
 std::int32_t KelSave_GetGameNumber() {
@@ -86,8 +75,6 @@ std::uint8_t KelHnm_PlayerRunning = 0;
 void KelHnm_Stop() { PENDING_ONCE("KelHnm_Stop"); }
 void KelHnm_StopIfPlaying() { PENDING_ONCE("KelHnm_StopIfPlaying"); }
 
-void Interp_Init() { PENDING_ONCE("Interp_Init"); }
-void Interp_Close() { PENDING_ONCE("Interp_Close"); }
 
 void KelSujet_MainInit() { PENDING_ONCE("KelSujet_MainInit"); }
 void KelSujet_MainClose() { PENDING_ONCE("KelSujet_MainClose"); }
@@ -106,5 +93,64 @@ void KelHnm_MainClose() { PENDING_ONCE("KelHnm_MainClose"); }
 
 bool KelHnm_Continue() {
     PENDING_ONCE("KelHnm_Continue");
+    return false;
+}
+
+bool KelSave_SaveGame(const CString&) {
+    PENDING_ONCE("KelSave_SaveGame");
+    return true;
+}
+
+bool KelSave_LoadGame(const CString&) {
+    PENDING_ONCE("KelSave_LoadGame");
+    return false;
+}
+
+void KelInventaire_AddObjet(std::int32_t, std::int32_t) { PENDING_ONCE("KelInventaire_AddObjet"); }
+void KelInventaire_RemoveObjet(std::int32_t) { PENDING_ONCE("KelInventaire_RemoveObjet"); }
+void KelInventaire_Clear() { PENDING_ONCE("KelInventaire_Clear"); }
+void KelInventaire_OpenObjetBank(const CString&) { PENDING_ONCE("KelInventaire_OpenObjetBank"); }
+void KelInventaire_OpenObjetEnMainBank(const CString&) { PENDING_ONCE("KelInventaire_OpenObjetEnMainBank"); }
+
+std::int32_t KelInventaire_ObjetWorld(std::int32_t) {
+    PENDING_ONCE("KelInventaire_ObjetWorld");
+    return 0;
+}
+
+std::int32_t KelInventaire_ObjetParam(std::int32_t) {
+    PENDING_ONCE("KelInventaire_ObjetParam");
+    return 0;
+}
+
+void KelSujet_OpenSprBank(const CString&) { PENDING_ONCE("KelSujet_OpenSprBank"); }
+void KelSujet_EnableSuj(const char*) { PENDING_ONCE("KelSujet_EnableSuj"); }
+void KelSujet_DisableSuj(const char*) { PENDING_ONCE("KelSujet_DisableSuj"); }
+void KelSujet_KillSuj(const char*) { PENDING_ONCE("KelSujet_KillSuj"); }
+void KelSujet_ClearSujets(std::int32_t) { PENDING_ONCE("KelSujet_ClearSujets"); }
+
+bool KelSound_LoadSfx(const CString&, std::int32_t, std::int32_t) {
+    PENDING_ONCE("KelSound_LoadSfx");
+    return false;
+}
+
+bool KelSound_PlaySfx(const CString&) {
+    PENDING_ONCE("KelSound_PlaySfx");
+    return false;
+}
+
+bool KelSound_LoadMusic(const CString&, bool) {
+    PENDING_ONCE("KelSound_LoadMusic");
+    return false;
+}
+
+void KelSound_StopMusic(std::int32_t) { PENDING_ONCE("KelSound_StopMusic"); }
+
+bool KelSound_IsMusic(const CString&) {
+    PENDING_ONCE("KelSound_IsMusic");
+    return false;
+}
+
+bool KelHnm_Start(const CString&, const CString&, std::int32_t, std::int32_t) {
+    PENDING_ONCE("KelHnm_Start");
     return false;
 }

@@ -10,15 +10,7 @@
 #include "game/display.h"
 #include "game/main.h"
 
-// Scenario state: the current world (1 hoggar .. 5 inter, 0 during the introduction).
-extern std::int32_t Interp_CurrentWorld;
 
-// Scenario commands: runs the command of the line at p_Position ("/set(...)" or "(...)") and
-// returns where the walk goes on: just after the line's CR, the empty result when the walk must
-// end, or null when the command could not run.
-const char* SetVariables(const char* p_Position);
-// Interpreter frame: an interrupting action (movie, dialogue, wait) is running.
-extern std::uint8_t Interp_InterruptBusy;
 
 // Inventory: an entry with this object id is in the list.
 bool KelInventaire_HasObjet(std::int32_t p_ObjetId);
@@ -59,11 +51,6 @@ CString KelDial_GetVoiceFile();
 // Cinematics mode (media): the last frame's decode and total times in seconds.
 float KelHnm_GetDecodeTime();
 float KelHnm_GetFrameTime();
-
-// Scenario interpreter: the name tables, flags and world list at start-up, and the buffers at
-// shut-down.
-void Interp_Init();
-void Interp_Close();
 
 // Dialogue subjects, inventory, save and load.
 void KelSujet_MainInit();

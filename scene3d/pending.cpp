@@ -25,3 +25,12 @@ bool KelDial_Continue() {
 void KelDial_Close() { PENDING_ONCE("KelDial_Close"); }
 void KelDial_ClearSubtitle() { PENDING_ONCE("KelDial_ClearSubtitle"); }
 void KelDial_StopAllVoices() { PENDING_ONCE("KelDial_StopAllVoices"); }
+
+void KelDial_Start(std::int32_t, std::int32_t) { PENDING_ONCE("KelDial_Start"); }
+
+void KelDial_RemovePlayerPerso(const CString&) { PENDING_ONCE("KelDial_RemovePlayerPerso"); }
+void KelDial_PlayVoice(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+    PENDING_ONCE("KelDial_PlayVoice");
+}
+void KelDial_SetAngleMons(float) { PENDING_ONCE("KelDial_SetAngleMons"); }
+void KelDial_SetAngleDame(float) { PENDING_ONCE("KelDial_SetAngleDame"); }

@@ -61,3 +61,8 @@ void Menu_Close() { PENDING_ONCE("Menu_Close"); }
 void KelInterfaceJeu_MainInit() { PENDING_ONCE("KelInterfaceJeu_MainInit"); }
 void KelInterfaceJeu_MainClose() { PENDING_ONCE("KelInterfaceJeu_MainClose"); }
 void KelInterfaceJeu_Continue() { PENDING_ONCE("KelInterfaceJeu_Continue"); }
+
+void Menu_OpenCredits() { PENDING_ONCE("Menu_OpenCredits"); }
+void Menu_TestChangeCD(std::int32_t) { PENDING_ONCE("Menu_TestChangeCD"); }
+void KelInterfaceJeu_SetObjetEnMain(std::int32_t) { PENDING_ONCE("KelInterfaceJeu_SetObjetEnMain"); }
+void KelInterfaceJeu_ClearObjetEnMain() { PENDING_ONCE("KelInterfaceJeu_ClearObjetEnMain"); }

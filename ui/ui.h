@@ -35,6 +35,10 @@ void Menu_ReloadSpr();
 void Menu_ClearClic();
 // Frees the pages, writes the configuration and ends the game.
 void Menu_Quit();
+// Opens the credits page (page 9).
+void Menu_OpenCredits();
+// The disc-change prompt: returns once a drive holds one of the discs of the mask (1, 2, 4).
+void Menu_TestChangeCD(std::int32_t p_DiscMask);
 
 // The interface sprite bank (cursors, subject frames).
 CString KelInterfaceJeu_GetBankName();
@@ -45,3 +49,6 @@ void KelInterfaceJeu_OpenInventaire();
 void KelInterfaceJeu_CloseInventaire();
 bool KelInterfaceJeu_IsInventaireOpen();
 void KelInterfaceJeu_CloseChooseSujet();
+// Puts the object in the player's hand (OBJETENMAIN := id); empties the hand (OBJETENMAIN := 0).
+void KelInterfaceJeu_SetObjetEnMain(std::int32_t p_ObjetId);
+void KelInterfaceJeu_ClearObjetEnMain();

@@ -3,6 +3,7 @@
 #include "warp/pending.h"
 
 #include "game/pending_once.h"
+#include "warp/spw.h"
 #include "warp/warp.h"
 
 namespace {
@@ -61,3 +62,39 @@ wam_zclic* z3d_cherche_zone(wam_zclic*, std::int32_t, std::int32_t) {
 void KelBruitages_Dump() { PENDING_ONCE("KelBruitages_Dump"); }
 void AddSpwToFrameTab(std::int32_t, std::int32_t) { PENDING_ONCE("AddSpwToFrameTab"); }
 void SubSpwToFrameTab(std::int32_t, std::int32_t) { PENDING_ONCE("SubSpwToFrameTab"); }
+
+wam_vue* current_vue = nullptr;
+wam_lieu* KelNav_Place = nullptr;
+wam_vue* KelNav_NextVue = nullptr;
+std::int32_t KelNav_ChangeNow = 0;
+std::int32_t KelWarp_SpwClic = -1;
+
+void KelWam_Load(const CString&) { PENDING_ONCE("KelWam_Load"); }
+void KelWam_SetCurrentVue(wam_vue*) { PENDING_ONCE("KelWam_SetCurrentVue"); }
+
+wam_vue* wam_cherche_vue_id(wam_lieu*, std::int32_t) {
+    PENDING_ONCE("wam_cherche_vue_id");
+    return nullptr;
+}
+
+void KelWarp_EnterVue(wam_vue*) { PENDING_ONCE("KelWarp_EnterVue"); }
+void KelWarp_Draw(CBitmap*) { PENDING_ONCE("KelWarp_Draw"); }
+void KelWarp_UpdateCursor() { PENDING_ONCE("KelWarp_UpdateCursor"); }
+void KelWarp_SetAngleXNow(float) { PENDING_ONCE("KelWarp_SetAngleXNow"); }
+void KelWarp_SetAngleYNow(float) { PENDING_ONCE("KelWarp_SetAngleYNow"); }
+void KelWarp_SetTargetAngles(float, float) { PENDING_ONCE("KelWarp_SetTargetAngles"); }
+
+std::int32_t KelWarp_InitRecalage(float, float) {
+    PENDING_ONCE("KelWarp_InitRecalage");
+    return 0;
+}
+
+std::int32_t KelSpw_find_index(std::int32_t) {
+    PENDING_ONCE("KelSpw_find_index");
+    return -1;
+}
+
+std::int32_t KelSpw_find_index_anum(std::int32_t, std::int32_t) {
+    PENDING_ONCE("KelSpw_find_index_anum");
+    return -1;
+}

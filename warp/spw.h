@@ -42,3 +42,7 @@ extern KelSpw_Table KelSpw_Tab;
 // The entries in use, counted from entry 0 up to the first without SPW data; logs
 // "KelSpw_GetNbSpw" when that differs from the stored count.
 std::int32_t KelSpw_GetNbSpw();
+// Index of the first entry of that owner; none is fatal error 8 (the result is then -1).
+std::int32_t KelSpw_find_index(std::int32_t p_OwnerId);
+// Index of the entry of that owner and animation number; none is fatal error 8 (then -1).
+std::int32_t KelSpw_find_index_anum(std::int32_t p_OwnerId, std::int32_t p_Anim);

@@ -2,9 +2,44 @@
 // re-alignment, the click zones, the scenario's waits and the view animations' frame tables.
 #pragma once
 
+#include "framework/cstring.h"
 #include "warp/wam.h"
 
 #include <cstdint>
+
+class CBitmap;
+
+// The current view (null without one); changed only by KelWam_SetCurrentVue.
+extern wam_vue* current_vue;
+// The current place: the first place of the loaded world file.
+extern wam_lieu* KelNav_Place;
+// The view to enter at the pending view change, or null.
+extern wam_vue* KelNav_NextVue;
+// The pending view change is to be performed at the end of the current warp frame.
+extern std::int32_t KelNav_ChangeNow;
+// The view animation clicked for the pending move, -1 for none.
+extern std::int32_t KelWarp_SpwClic;
+
+// Loads the world file of that name (a file that cannot be loaded ends the game); the current
+// view is forgotten and KelNav_Place becomes the file's first place.
+void KelWam_Load(const CString& p_Name);
+// LASTVUE := the previous view's id, current_vue := the view, VUE := its id.
+void KelWam_SetCurrentVue(wam_vue* p_Vue);
+// The view with that id in the place, null when none (a null place is logged).
+wam_vue* wam_cherche_vue_id(wam_lieu* p_Lieu, std::int32_t p_Id);
+// Enters the current view: faces, camera, view animations, ambient sounds, hooks; records the
+// view as the current world's last view.
+void KelWarp_EnterVue(wam_vue* p_Vue);
+// Draws the warp view into the surface; sets the cursor from what lies under the centre.
+void KelWarp_Draw(CBitmap* p_Surface);
+void KelWarp_UpdateCursor();
+// The camera heading or pitch at once (radians).
+void KelWarp_SetAngleXNow(float p_Heading);
+void KelWarp_SetAngleYNow(float p_Pitch);
+// The target angles (radians) of the next re-alignment.
+void KelWarp_SetTargetAngles(float p_Heading, float p_Pitch);
+// Starts a re-alignment towards the angles: 0 when no turn is needed.
+std::int32_t KelWarp_InitRecalage(float p_Heading, float p_Pitch);
 
 // Non-zero while a camera re-alignment runs; the turning step stores KelWarp_Recalage's result.
 extern std::int32_t KelNav_Recalage;

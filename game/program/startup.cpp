@@ -11,6 +11,7 @@
 #include "game/error.h"
 #include "game/file.h"
 #include "game/input.h"
+#include "game/interp.h"
 #include "game/variables.h"
 #include "game/log.h"
 #include "game/main.h"

@@ -7,6 +7,7 @@
 #include "game/file.h"
 #include "game/log.h"
 #include "game/memory.h"
+#include "game/interp_commands.h"
 #include "game/pending.h"
 #include "platform/file.h"
 #include "platform/message_box.h"

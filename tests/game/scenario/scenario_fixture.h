@@ -4,6 +4,7 @@
 
 #include "game/chapter.h"
 #include "game/defname.h"
+#include "game/interp_frame.h"
 #include "game/pending.h"
 #include "game/variables.h"
 #include "tests/game/scenario/scenario_fakes.h"
