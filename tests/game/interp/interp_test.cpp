@@ -1,14 +1,18 @@
 // The scenario commands and the interpreter frame over written name tables and chapters.
 #include "recording_fakes.h"
 
+#include "framework/task.h"
+
 #include "game/chapter.h"
 #include "game/defname.h"
 #include "game/input.h"
 #include "game/interp_commands.h"
 #include "game/interp_frame.h"
 #include "game/main.h"
+#include "game/timer.h"
 #include "game/variables.h"
 #include "tests/game/kernel_fixture.h"
+#include "tests/support/manual_clock.h"
 #include "tools/writers/scenario_writer.h"
 #include "ui/ui.h"
 #include "warp/spw.h"
@@ -220,6 +224,16 @@ TEST_F(InterpTest, PlainVariablesFlagsAndIncrements) {
     EXPECT_EQ(V("CINEMA"), 0);
     EXPECT_TRUE(CallsOf("KelHnm_Start").empty());
     EXPECT_TRUE(debug.Contains("interp: SET(A=5)"));
+
+    // A name of 32 characters or more is refused by the name tables, even one longer than any
+    // buffer of the command.
+    for (std::size_t length : {32u, 200u}) {
+        KelError_Reset();
+        const std::string command = "(" + std::string(length, 'N') + "=1)";
+        EXPECT_THROW(RunOneCommand(command.c_str(), 0), GameQuit) << length;
+    }
+    EXPECT_EQ(SetVariables("/set A=1\r\n"), nullptr);
+    EXPECT_TRUE(debug.Contains("SetVariables(): pas de commande"));
 }
 
 TEST_F(InterpTest, KeywordsMakeTheirCalls) {
@@ -548,6 +562,13 @@ TEST_F(InterpTest, ViewChangeAndReturnToTheWorld) {
                               "KelWarp_EnterVue(200)", "KelInterfaceJeu_ClearObjetEnMain()"}));
     EXPECT_EQ(V("VUE"), 200);
     EXPECT_EQ(Interp_Chapter, 3);
+
+    // A world file that is not in the world list leaves no index to return to.
+    record->wam_index = -1;
+    Calls.clear();
+    RunOneCommand("(LoadVueMonde=1)", 0);
+    EXPECT_TRUE(CallsOf("KelWam_Load").empty());
+    EXPECT_TRUE(debug.Contains("LOADVUEMONDE : monde 1 sans fichier (-1)"));
     EXPECT_EQ(Interp_GetWorldReturn(6), nullptr);
     EXPECT_EQ(Interp_GetWorldReturn(0), nullptr);
 }
@@ -615,7 +636,7 @@ TEST_F(InterpTest, FrameArrivalAnglesAbortQuitAndGameOver) {
     EXPECT_TRUE(debug.Contains("Interp_GereFrame: EXIT : KelMain_FlagQuit=true"));
 }
 
-TEST_F(InterpTest, TimerBlocksRunWhileArmedAndTheirConditionsHold) {
+TEST_F(InterpTest, TimerBlocksRunOnTheGameTickWhileArmedAndTheirConditionsHold) {
     Load(1, ChapterWriter()
                 .Init()
                 .FinInit()
@@ -627,18 +648,29 @@ TEST_F(InterpTest, TimerBlocksRunWhileArmedAndTheirConditionsHold) {
                 .Set("(D++)")
                 .Label(2)
                 .Text());
+    testing_support::ManualClock clock{500.0};
+    CTask::ResetScheduler();
+    KelTimer_Reset();
+    KelTimer_Start();
+    CTask::RunDue();
     V("TESTTIME1") = 1;
     V("TESTTIME2") = 1;
-    for (int second = 0; second < 5; ++second) {
-        // One interpreter tick per second of play, then a frame.
-        ++V("TIME1");
-        ++V("TIME2");
+    // 5.2 seconds of play at 25 frames a second, the game tick running 15 times a second.
+    std::int32_t framesAtTime2 = 0;
+    for (int frame = 1; frame <= 130; ++frame) {
+        clock.Set(500.0 + frame * 0.04);
+        CTask::RunDue();
         Interp_GereFrame();
-        Interp_GereFrame();
+        if (V("TIME2") == 1) ++framesAtTime2;
+        if (V("TIME1") == 3) EXPECT_EQ(V("E"), 1) << "the block runs on the first frame its condition holds";
     }
+    KelTimer_Stop();
+    CTask::ResetScheduler();
+    EXPECT_EQ(V("TIME1"), 5);
     EXPECT_EQ(V("E"), 1) << "the block disarms itself";
     EXPECT_EQ(V("TESTTIME1"), 0);
-    EXPECT_EQ(V("D"), 2) << "a block that stays armed runs on every frame while it holds";
+    EXPECT_GT(framesAtTime2, 20);
+    EXPECT_EQ(V("D"), framesAtTime2) << "an armed block runs on every frame while it holds";
 }
 
 TEST_F(InterpTest, SpecialEventCompletesAtItsFrame) {

@@ -341,6 +341,9 @@ void KelSujet_ClearSujets(std::int32_t p_Perso) {
 CBitmap* KelDisplay_GetWorkingSurface() {
     return nullptr;
 }
+bool KelDisplay_IsActive() {
+    return true;
+}
 void KelDisplay_LockSurface() {
     Record("KelDisplay_LockSurface");
 }
