@@ -52,7 +52,7 @@ public:
     // Runs until it ends by itself.
     ProgramResult Run() const { return testing_support::RunProgram(KELMORA3_PATH, {}, Environment(), m_Root); }
 
-    // Runs until its window has been up for a second (or p_Until answers true), then closes it.
+    // Runs until its window has been up for two seconds (or p_Until answers true), then closes it.
     ProgramResult RunAndClose(std::function<bool()> p_Until = nullptr) const {
         std::chrono::steady_clock::time_point opened{};
         return testing_support::RunProgramUntil(
@@ -63,7 +63,7 @@ public:
                         opened = std::chrono::steady_clock::now();
                     return false;
                 }
-                return std::chrono::steady_clock::now() - opened > std::chrono::seconds(1);
+                return std::chrono::steady_clock::now() - opened > std::chrono::seconds(2);
             });
     }
 
@@ -92,6 +92,55 @@ private:
     fs::path m_LockDir;
     std::string m_Modes;
 };
+
+TEST(GameProgram, StartsRunsAndQuitsWhenTheWindowIsClosed) {
+    Game game;
+    const ProgramResult result = game.RunAndClose();
+    EXPECT_TRUE(result.closeSent) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = game.FinalLog();
+    EXPECT_EQ(log.rfind("****** Kelmora3.Log - ", 0), 0u) << log;
+    // In order: the registry, the window, the first chapter's INIT zone, the variables at
+    // shut-down (the game tick counted the seconds of play), the reports.
+    std::size_t at = 0;
+    for (const char* line : {"Test de la base de registre...", "KelDisplay_OpenWindow() : PixelFormat() rgba=8880",
+                             "interp: SET/set(MONDE=1)", "---- Variables ----<OnTerminate()>", "TIME1=",
+                             "Exiting Kelmora 3.", "Nombre de fichiers non fermés : 0"}) {
+        const std::size_t found = log.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << log;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_FALSE(game.ReportedAnError()) << log;
+}
+
+TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
+    Game first;
+    std::atomic<bool> secondDone{false};
+    ProgramResult firstResult;
+    std::thread running([&] { firstResult = first.RunAndClose([&] { return secondDone.load(); }); });
+    // The first instance holds its name once its window opens.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (first.RunningLog().find("KelDisplay_OpenWindow()") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    Game second;
+    second.ShareLocksWith(first);
+    const ProgramResult secondResult = second.Run();
+    Game american({"usa", "CD"}); // "Beyond Kelmora 2" is another instance
+    american.ShareLocksWith(first);
+    const ProgramResult americanResult = american.RunAndClose();
+    secondDone = true;
+    running.join();
+
+    EXPECT_EQ(secondResult.exitCode, 0) << secondResult.output;
+    const std::string log = second.FinalLog();
+    EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos) << log;
+    EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos) << log;
+    EXPECT_EQ(americanResult.exitCode, 0);
+    EXPECT_NE(american.FinalLog().find("KelDisplay_OpenWindow"), std::string::npos);
+    EXPECT_EQ(firstResult.exitCode, 0) << firstResult.output;
+}
 
 TEST(GameProgram, AnUnreadableRegistryEndsAtOnceWithMinus3) {
     const std::string key = "[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\n";

@@ -21,13 +21,20 @@ void WriteFile(const fs::path& p_Path, const std::string& p_Bytes) {
     if (!out) throw std::runtime_error("cannot write " + p_Path.string());
 }
 
-// The scenario variables the kernel and the modules reach by name.
+// The scenario variables: the command keywords of the action lines (each one is a variable),
+// then the state and event variables the kernel and the modules reach by name.
 const char* const DemoVariables[] = {
-    "CHAPTER",    "MONDE",        "VUE",          "LASTVUE",        "ARRIVEEVUE",   "DEPARTVUE",
-    "ABORTDEPART", "CLICZONE",    "CLICPERSO",    "CLICOBJET",      "SUJET",        "OBJETENMAIN",
-    "SACADOS",    "DEPOSEOBJ",    "FLAG",         "PSYCHOMOVE",     "ANGLEWARPX",   "ANGLEWARPY",
-    "LIMITEANGLEWARPX", "LIMITEANGLEWARPY", "TIME1", "TIME2",       "TESTTIME1",    "TESTTIME2",
-    "RANDOM",     "GAMEOVER",     "EXIT",         "NEARW77",        "NEXTVUE",      "CHANGEWAM",
+    "CINEMA", "ANGLEMONS", "ANGLEDAME", "ANGLEWARPX", "ANGLEWARPY", "AngleWarpXNow", "AngleWarpYNow",
+    "LIMITEANGLEWARPX", "LIMITEANGLEWARPY", "SACADOS", "PERSOJOUEUR", "CHAPTER", "VUE", "LOADVUEMONDE",
+    "NEXTVUE", "DISABLE", "ENABLESUJ", "DISABLESUJ", "KILLSUJ", "CLEARSUJ", "DIAL", "SUJET", "PLAYSOUND",
+    "PLAYVOICE", "STOPSOUND", "LOADMUSIK", "DELMUSIK", "STARTMUSIK", "STOPMUSIK", "INITRECALAGE", "DISPLAY",
+    "WAITFORRECALAGE", "DEPOSEOBJ", "HIDEPERSO", "SHOWPERSO", "HIDEOBJET", "SHOWOBJET", "LOADANIM",
+    "PLAYANIMP", "PLAYCUTANIMP", "PLAYANIMO", "PLAYCUTANIMO", "CONTINUEANIM", "STOPANIM", "GOTOFRAMEPERSO",
+    "UNANIMATE", "ANIMATE", "WAITFORFLAG", "WAITFORFINANIMP", "WAITFORFINANIMO", "GOTOFRAMEOBJET",
+    "ANIM_THE_FRAME", "ADDFRAMEPERSO", "ADDFRAMEOBJET", "SUPFRAMEPERSO", "SUPFRAMEOBJET", "EXIT",
+    "OBJETENMAIN", "SAVE", "LOAD", "MONDE", "CHANGECD",
+    "LASTVUE", "ARRIVEEVUE", "DEPARTVUE", "ABORTDEPART", "CLICZONE", "CLICPERSO", "CLICOBJET", "FLAG",
+    "PSYCHOMOVE", "TIME1", "TIME2", "TESTTIME1", "TESTTIME2", "RANDOM", "GAMEOVER", "NEARW77", "CHANGEWAM",
     "FLAGRECALAGE", "NUMFRAMEOBJET", "NUMFRAMEPERSO", "NextWarpInvalide", "TestSpecialEvent",
 };
 
