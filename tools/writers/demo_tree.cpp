@@ -5,7 +5,9 @@
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <fstream>
 #include <stdexcept>
 
@@ -47,6 +49,11 @@ std::string DemoDefNames() {
     names.Section(3);
     for (const char* variable : DemoVariables)
         names.Name(variable);
+    for (const char* variable : InterpreterVariableNames())
+        if (std::find_if(std::begin(DemoVariables), std::end(DemoVariables), [&](const char* p_Name) {
+                return std::string_view(p_Name) == variable;
+            }) == std::end(DemoVariables))
+            names.Name(variable);
     names.Section(4).Name("AUCUNE").Name("PORTE_NORD").Name("ESCALIER");
     return names.End().Text();
 }

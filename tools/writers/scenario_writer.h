@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,10 @@ private:
 
 // "chapi%03d.con".
 std::string ChapterFileName(int p_Chapter);
+
+// The names the interpreter looks up in #VARIABLES# whatever the script runs: every command
+// keyword (a command on any variable compares it with each of them) and the variables of its
+// frame, events and conditions. A defnames.con the game reads must declare them all.
+std::span<const char* const> InterpreterVariableNames();
 
 } // namespace tools
