@@ -7,6 +7,7 @@
 #include "game/animcmd.h"
 #include "game/chapter.h"
 #include "game/defname.h"
+#include "game/display.h"
 #include "game/error.h"
 #include "game/file.h"
 #include "game/input.h"

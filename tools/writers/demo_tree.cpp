@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string_view>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 

@@ -339,6 +339,18 @@ TEST_F(InterpTest, MovieMidBlockSuspendsAndTheRestResumes) {
     EXPECT_EQ(V("C"), 0);
 }
 
+TEST_F(InterpTest, DialogueMidBlockResumesWhenTheDialogueCloses) {
+    Load(1, ChapterWriter().Init().FinInit().Label(1).Con("(A=0)").Set("(Dial=4)").Set("(C=1)").Label(2).Text());
+    CtrlScenarIN();
+    EXPECT_EQ(CallsOf("KelDial_Start"), Strings{"KelDial_Start(4,0)"});
+    EXPECT_TRUE(Interp_InterruptBusy);
+    EXPECT_EQ(V("C"), 0);
+    // The dialogue's close releases nothing but resumes, the hold being clear.
+    Interp_CloseInterrupt(false);
+    EXPECT_EQ(V("C"), 1);
+    EXPECT_FALSE(Interp_InterruptBusy);
+}
+
 TEST_F(InterpTest, QueuedCommandReplacesTheRestOfTheBlock) {
     Load(1, MovieChapter());
     CtrlScenarIN();
