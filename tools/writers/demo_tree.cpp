@@ -5,11 +5,9 @@
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -23,22 +21,8 @@ void WriteFile(const fs::path& p_Path, const std::string& p_Bytes) {
     if (!out) throw std::runtime_error("cannot write " + p_Path.string());
 }
 
-// The scenario variables: the command keywords of the action lines (each one is a variable),
-// then the state and event variables the kernel and the modules reach by name.
-const char* const DemoVariables[] = {
-    "CINEMA", "ANGLEMONS", "ANGLEDAME", "ANGLEWARPX", "ANGLEWARPY", "AngleWarpXNow", "AngleWarpYNow",
-    "LIMITEANGLEWARPX", "LIMITEANGLEWARPY", "SACADOS", "PERSOJOUEUR", "CHAPTER", "VUE", "LOADVUEMONDE",
-    "NEXTVUE", "DISABLE", "ENABLESUJ", "DISABLESUJ", "KILLSUJ", "CLEARSUJ", "DIAL", "SUJET", "PLAYSOUND",
-    "PLAYVOICE", "STOPSOUND", "LOADMUSIK", "DELMUSIK", "STARTMUSIK", "STOPMUSIK", "INITRECALAGE", "DISPLAY",
-    "WAITFORRECALAGE", "DEPOSEOBJ", "HIDEPERSO", "SHOWPERSO", "HIDEOBJET", "SHOWOBJET", "LOADANIM",
-    "PLAYANIMP", "PLAYCUTANIMP", "PLAYANIMO", "PLAYCUTANIMO", "CONTINUEANIM", "STOPANIM", "GOTOFRAMEPERSO",
-    "UNANIMATE", "ANIMATE", "WAITFORFLAG", "WAITFORFINANIMP", "WAITFORFINANIMO", "GOTOFRAMEOBJET",
-    "ANIM_THE_FRAME", "ADDFRAMEPERSO", "ADDFRAMEOBJET", "SUPFRAMEPERSO", "SUPFRAMEOBJET", "EXIT",
-    "OBJETENMAIN", "SAVE", "LOAD", "MONDE", "CHANGECD",
-    "LASTVUE", "ARRIVEEVUE", "DEPARTVUE", "ABORTDEPART", "CLICZONE", "CLICPERSO", "CLICOBJET", "FLAG",
-    "PSYCHOMOVE", "TIME1", "TIME2", "TESTTIME1", "TESTTIME2", "RANDOM", "GAMEOVER", "NEARW77", "CHANGEWAM",
-    "FLAGRECALAGE", "NUMFRAMEOBJET", "NUMFRAMEPERSO", "NextWarpInvalide", "TestSpecialEvent",
-};
+// The demo's own scenario variables, after every name the interpreter looks up.
+const char* const DemoVariables[] = {"NEARW77"};
 
 std::string DemoDefNames() {
     DefNamesWriter names;
@@ -47,13 +31,10 @@ std::string DemoDefNames() {
     names.Section(1).Name("RIEN").Name("CLE").Name("LAMPE");
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     names.Section(3);
+    for (const char* variable : InterpreterVariableNames())
+        names.Name(variable);
     for (const char* variable : DemoVariables)
         names.Name(variable);
-    for (const char* variable : InterpreterVariableNames())
-        if (std::find_if(std::begin(DemoVariables), std::end(DemoVariables), [&](const char* p_Name) {
-                return std::string_view(p_Name) == variable;
-            }) == std::end(DemoVariables))
-            names.Name(variable);
     names.Section(4).Name("AUCUNE").Name("PORTE_NORD").Name("ESCALIER");
     return names.End().Text();
 }
