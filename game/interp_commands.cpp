@@ -682,7 +682,7 @@ void Interp_OpenWorldSprBanks(std::int32_t p_World) {
     KelInventaire_OpenObjetBank(KelFile_GetSprPath(CString(banks.objets)));
     KelInventaire_OpenObjetEnMainBank(KelFile_GetSprPath(CString(banks.objetsEnMain)));
     for (std::int32_t id = 0; id < KelInventaire_MaxObjets; ++id)
-        if (KelInventaire_ObjetWorld(id) == p_World) KelInventaire_AddObjet(id, KelInventaire_ObjetParam(id));
+        if (KelInventaire_ObjetWorld[id] == p_World) KelInventaire_AddObjet(id, KelInventaire_ObjetParam[id]);
 }
 
 void Interp_PlayWorldMusic() {

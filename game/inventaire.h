@@ -15,6 +15,7 @@ bool KelInventaire_HasObjet(std::int32_t p_ObjetId);
 void KelInventaire_Clear();
 void KelInventaire_OpenObjetBank(const CString& p_Path);
 void KelInventaire_OpenObjetEnMainBank(const CString& p_Path);
-// The world (1..5, 0 when none) and parameter recorded for an object id 0..399.
-std::int32_t KelInventaire_ObjetWorld(std::int32_t p_ObjetId);
-std::int32_t KelInventaire_ObjetParam(std::int32_t p_ObjetId);
+// By object id: the world (1..5) and the parameter recorded when the object was added, 0 once
+// it was removed. The world change rebuilds the inventory from them.
+extern std::int32_t KelInventaire_ObjetWorld[KelInventaire_MaxObjets];
+extern std::int32_t KelInventaire_ObjetParam[KelInventaire_MaxObjets];

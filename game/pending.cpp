@@ -112,15 +112,8 @@ void KelInventaire_Clear() { PENDING_ONCE("KelInventaire_Clear"); }
 void KelInventaire_OpenObjetBank(const CString&) { PENDING_ONCE("KelInventaire_OpenObjetBank"); }
 void KelInventaire_OpenObjetEnMainBank(const CString&) { PENDING_ONCE("KelInventaire_OpenObjetEnMainBank"); }
 
-std::int32_t KelInventaire_ObjetWorld(std::int32_t) {
-    PENDING_ONCE("KelInventaire_ObjetWorld");
-    return 0;
-}
-
-std::int32_t KelInventaire_ObjetParam(std::int32_t) {
-    PENDING_ONCE("KelInventaire_ObjetParam");
-    return 0;
-}
+std::int32_t KelInventaire_ObjetWorld[KelInventaire_MaxObjets] = {};
+std::int32_t KelInventaire_ObjetParam[KelInventaire_MaxObjets] = {};
 
 void KelSujet_OpenSprBank(const CString&) { PENDING_ONCE("KelSujet_OpenSprBank"); }
 void KelSujet_EnableSuj(const char*) { PENDING_ONCE("KelSujet_EnableSuj"); }

@@ -8,6 +8,7 @@
 #include "game/input.h"
 #include "game/interp_commands.h"
 #include "game/interp_frame.h"
+#include "game/inventaire.h"
 #include "game/main.h"
 #include "game/timer.h"
 #include "game/variables.h"
@@ -110,6 +111,10 @@ TEST_F(InterpTest, PlainVariablesFlagsAndIncrements) {
     RunOneCommand("(B--)", 0);
     EXPECT_EQ(V("A"), 6);
     EXPECT_EQ(V("B"), -4);
+    RunOneCommand("(C = 12 )", 0);
+    RunOneCommand("(d=3)", 0);
+    EXPECT_EQ(V("C"), 12) << "blanks around the operator";
+    EXPECT_EQ(V("D"), 3) << "names in any case";
     for (const char* command : {"(FLAG12=7)", "(flag13<8)", "(Flag14#9)", "(FLAG15,-2)"})
         RunOneCommand(command, 0);
     EXPECT_EQ(Interp_Flags[12], 7);
@@ -340,7 +345,8 @@ TEST_F(InterpTest, MovieMidBlockSuspendsAndTheRestResumes) {
 }
 
 TEST_F(InterpTest, DialogueMidBlockResumesWhenTheDialogueCloses) {
-    Load(1, ChapterWriter().Init().FinInit().Label(1).Con("(A=0)").Set("(Dial=4)").Set("(C=1)").Label(2).Text());
+    Load(1,
+         ChapterWriter().Init().FinInit().Label(1).Con("(A=0)").Set("(Dial=4)").Set("(C=1)").Label(2).Text());
     CtrlScenarIN();
     EXPECT_EQ(CallsOf("KelDial_Start"), Strings{"KelDial_Start(4,0)"});
     EXPECT_TRUE(Interp_InterruptBusy);
@@ -505,11 +511,11 @@ TEST_F(InterpTest, ChangeWamNameIsBounded) {
 }
 
 TEST_F(InterpTest, WorldBanksRebuildTheInventoryOfThatWorld) {
-    Answer.objetWorld[3] = 2;
-    Answer.objetParam[3] = 11;
-    Answer.objetWorld[399] = 2;
-    Answer.objetParam[399] = 12;
-    Answer.objetWorld[5] = 1;
+    KelInventaire_ObjetWorld[3] = 2;
+    KelInventaire_ObjetParam[3] = 11;
+    KelInventaire_ObjetWorld[399] = 2;
+    KelInventaire_ObjetParam[399] = 12;
+    KelInventaire_ObjetWorld[5] = 1;
     Interp_OpenWorldSprBanks(2);
     EXPECT_EQ(Interp_CurrentWorld, 2);
     EXPECT_EQ(CallsOf("KelInventaire_AddObjet"),

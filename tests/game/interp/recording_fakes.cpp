@@ -19,6 +19,7 @@
 #include "warp/spw.h"
 #include "warp/warp.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,8 @@ template <class... Args> void Record(const char* p_Name, const Args&... p_Args) 
 void Reset() {
     Calls.clear();
     Answer = Answers{};
+    std::fill(std::begin(KelInventaire_ObjetWorld), std::end(KelInventaire_ObjetWorld), 0);
+    std::fill(std::begin(KelInventaire_ObjetParam), std::end(KelInventaire_ObjetParam), 0);
     for (std::size_t i = 0; i < Vues.size(); ++i) {
         Vues[i] = wam_vue{};
         Vues[i].id = VueIds[i];
@@ -311,12 +314,8 @@ void KelInventaire_OpenObjetBank(const CString& p_Path) {
 void KelInventaire_OpenObjetEnMainBank(const CString& p_Path) {
     Record("KelInventaire_OpenObjetEnMainBank", p_Path.c_str());
 }
-std::int32_t KelInventaire_ObjetWorld(std::int32_t p_Id) {
-    return Answer.objetWorld[p_Id];
-}
-std::int32_t KelInventaire_ObjetParam(std::int32_t p_Id) {
-    return Answer.objetParam[p_Id];
-}
+std::int32_t KelInventaire_ObjetWorld[KelInventaire_MaxObjets] = {};
+std::int32_t KelInventaire_ObjetParam[KelInventaire_MaxObjets] = {};
 
 void KelSujet_OpenSprBank(const CString& p_Path) {
     Record("KelSujet_OpenSprBank", p_Path.c_str());

@@ -18,8 +18,6 @@ struct Answers {
     float pitch = 0.0f;
     std::int32_t recalage = 0;
     std::int32_t worldIndex = -1;
-    std::int32_t objetWorld[400] = {};
-    std::int32_t objetParam[400] = {};
     bool animSuspends = false;
 };
 
