@@ -127,7 +127,10 @@ TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
     Game second;
     second.ShareLocksWith(first);
     const ProgramResult secondResult = second.Run();
-    Game american({"usa", "CD"}); // "Beyond Kelmora 2" is another instance
+    Game mixedCase({"Usa", "CD"}); // only "usa" and "USA" name the other instance
+    mixedCase.ShareLocksWith(first);
+    const ProgramResult mixedCaseResult = mixedCase.Run();
+    Game american({"USA", "CD"}); // "Beyond Kelmora 2" is another instance
     american.ShareLocksWith(first);
     const ProgramResult americanResult = american.RunAndClose();
     secondDone = true;
@@ -137,6 +140,8 @@ TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
     const std::string log = second.FinalLog();
     EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos) << log;
     EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos) << log;
+    EXPECT_EQ(mixedCaseResult.exitCode, 0) << mixedCaseResult.output;
+    EXPECT_EQ(mixedCase.FinalLog().find("KelDisplay_OpenWindow"), std::string::npos);
     EXPECT_EQ(americanResult.exitCode, 0);
     EXPECT_NE(american.FinalLog().find("KelDisplay_OpenWindow"), std::string::npos);
     EXPECT_EQ(firstResult.exitCode, 0) << firstResult.output;
