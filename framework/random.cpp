@@ -9,7 +9,9 @@ std::atomic<std::uint32_t> RandomState{1};
 
 } // namespace
 
-void RandomSeed(std::uint32_t p_Seed) { RandomState.store(p_Seed, std::memory_order_relaxed); }
+void RandomSeed(std::uint32_t p_Seed) {
+    RandomState.store(p_Seed, std::memory_order_relaxed);
+}
 
 std::int32_t Random() {
     std::uint32_t state = RandomState.load(std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 // surfaces, the lock flag, the presentation of a frame, the snapshot and the save thumbnails.
 #include "game/display.h"
 
+#include "framework/app.h"
 #include "framework/blit.h"
 #include "framework/clock.h"
 #include "framework/ddwindow.h"
@@ -9,7 +10,6 @@
 #include "framework/directdraw.h"
 #include "framework/dxversion.h"
 #include "framework/exceptions.h"
-#include "framework/app.h"
 #include "game/config.h"
 #include "game/error.h"
 #include "game/log.h"
@@ -66,7 +66,9 @@ DisplayState Display;
 CDirectDrawWindow KelDisplay_Window;
 CDirectDrawSurface KelDisplay_Snapshot;
 
-CPixelFormat NamedFormat(PixelFormatId p_Id) { return CPixelFormat().SetById(p_Id); }
+CPixelFormat NamedFormat(PixelFormatId p_Id) {
+    return CPixelFormat().SetById(p_Id);
+}
 
 void OpenDirectDrawWindow() {
     KelDisplay_Window.Open(Display.width, Display.height, Display.requestedFormat,
@@ -77,7 +79,7 @@ void OpenDirectDrawWindow() {
 // A stretch surface in local video memory, else in system memory after a log line that names
 // the caller.
 std::unique_ptr<CDirectDrawSurface> CreateStretchSurface(std::uint32_t p_Width, std::uint32_t p_Height,
-                                                        const CPixelFormat& p_Format, const char* p_Caller) {
+                                                         const CPixelFormat& p_Format, const char* p_Caller) {
     auto surface = std::make_unique<CDirectDrawSurface>();
     try {
         surface->Initialize(p_Width, p_Height, p_Format, CDirectDrawSurface::LocalVideoMemory);
@@ -93,7 +95,9 @@ struct NotedSurface {
     CPixelFormat format;
 };
 
-NotedSurface Note(const CBitmap& p_Surface) { return {p_Surface.m_Width, p_Surface.m_Height, p_Surface.m_PixelFormat}; }
+NotedSurface Note(const CBitmap& p_Surface) {
+    return {p_Surface.m_Width, p_Surface.m_Height, p_Surface.m_PixelFormat};
+}
 
 void DropStretchSurface() {
     if (Display.stretch) Display.stretch->Release();
@@ -145,8 +149,9 @@ void StretchSurface() {
             }
         }
         if (result != platform::DD_OK) {
-            KelError_Log("KelDisplay_StretchSurface() : Pb lors du blit direct draw. apres un Busy erreur No %d",
-                         static_cast<int>(result));
+            KelError_Log(
+                "KelDisplay_StretchSurface() : Pb lors du blit direct draw. apres un Busy erreur No %d",
+                static_cast<int>(result));
             KelError_Log("src %x dst %x", Address(source), Address(destination));
             if (source) source->Release();
             if (destination) destination->Release();
@@ -248,9 +253,9 @@ void KelDisplay_OpenWindow() {
     OpenDirectDrawWindow();
     const CPixelFormat& obtained = CDirectDrawWindow::BackSurface.m_PixelFormat;
     if (obtained == Display.requestedFormat) {
-        KelDebug_Log("KelDisplay_OpenWindow() : PixelFormat() rgba=%u%u%u%u", CountMaskBits(obtained.m_RedMask),
-                     CountMaskBits(obtained.m_GreenMask), CountMaskBits(obtained.m_BlueMask),
-                     CountMaskBits(obtained.m_AlphaMask));
+        KelDebug_Log("KelDisplay_OpenWindow() : PixelFormat() rgba=%u%u%u%u",
+                     CountMaskBits(obtained.m_RedMask), CountMaskBits(obtained.m_GreenMask),
+                     CountMaskBits(obtained.m_BlueMask), CountMaskBits(obtained.m_AlphaMask));
     } else {
         LogFormatMismatch(Display.requestedFormat, obtained);
     }
@@ -259,8 +264,12 @@ void KelDisplay_OpenWindow() {
 
 // --- Accessors -------------------------------------------------------------------------------
 
-std::int32_t KelDisplay_GetRequestedWidth() { return Display.width; }
-std::int32_t KelDisplay_GetRequestedHeight() { return Display.height; }
+std::int32_t KelDisplay_GetRequestedWidth() {
+    return Display.width;
+}
+std::int32_t KelDisplay_GetRequestedHeight() {
+    return Display.height;
+}
 
 std::int32_t KelDisplay_GetWindowWidth() {
     return static_cast<std::int32_t>(CDirectDrawWindow::BackSurface.m_Width);
@@ -278,7 +287,9 @@ std::int32_t KelDisplay_GetScreenHeight() {
     return static_cast<std::int32_t>(KelDisplay_GetWorkingSurface()->m_Height);
 }
 
-bool KelDisplay_IsFullScreen() { return Display.fullScreen; }
+bool KelDisplay_IsFullScreen() {
+    return Display.fullScreen;
+}
 
 std::int32_t KelDisplay_GetScreenDepth() {
     const CPixelFormat& f = Display.requestedFormat;
@@ -287,24 +298,44 @@ std::int32_t KelDisplay_GetScreenDepth() {
                                      CountMaskBits(f.m_BlueMask) + CountMaskBits(f.m_AlphaMask));
 }
 
-void KelDisplay_GetPixelFormat(CPixelFormat& p_Format) { p_Format = CDirectDrawWindow::BackSurface.m_PixelFormat; }
-void KelDisplay_GetScreenPixelFormat(CPixelFormat& p_Format) { p_Format = Display.screenFormat; }
-void KelDisplay_SetSmooth(bool p_Smooth) { Display.smooth = p_Smooth; }
-bool KelDisplay_IsSmooth() { return Display.smooth; }
-float KelDisplay_GetFlipTime() { return Display.flipTime; }
-platform::HWND KelDisplay_GetWindowHandle() { return KelDisplay_Window.m_Window; }
-CDirectDrawSurface* KelDisplay_GetBackSurface() { return &CDirectDrawWindow::BackSurface; }
+void KelDisplay_GetPixelFormat(CPixelFormat& p_Format) {
+    p_Format = CDirectDrawWindow::BackSurface.m_PixelFormat;
+}
+void KelDisplay_GetScreenPixelFormat(CPixelFormat& p_Format) {
+    p_Format = Display.screenFormat;
+}
+void KelDisplay_SetSmooth(bool p_Smooth) {
+    Display.smooth = p_Smooth;
+}
+bool KelDisplay_IsSmooth() {
+    return Display.smooth;
+}
+float KelDisplay_GetFlipTime() {
+    return Display.flipTime;
+}
+platform::HWND KelDisplay_GetWindowHandle() {
+    return KelDisplay_Window.m_Window;
+}
+CDirectDrawSurface* KelDisplay_GetBackSurface() {
+    return &CDirectDrawWindow::BackSurface;
+}
 
 CBitmap* KelDisplay_GetWorkingSurface() {
     if (Display.stretch) return Display.stretch.get();
     return &CDirectDrawWindow::BackSurface;
 }
 
-CBitmap* KelDisplay_GetDrawSurface() { return KelDisplay_GetWorkingSurface(); }
+CBitmap* KelDisplay_GetDrawSurface() {
+    return KelDisplay_GetWorkingSurface();
+}
 
-bool KelDisplay_IsActive() { return KelDisplay_Window.IsReady(); }
+bool KelDisplay_IsActive() {
+    return KelDisplay_Window.IsReady();
+}
 
-std::recursive_mutex& KelDisplay_PresentationMutex() { return Display.presentation; }
+std::recursive_mutex& KelDisplay_PresentationMutex() {
+    return Display.presentation;
+}
 
 // --- Full screen and screen size -------------------------------------------------------------
 
@@ -324,7 +355,8 @@ void KelDisplay_SetFullScreen(bool p_FullScreen) {
     }
     KelDisplay_OpenWindow();
     if (hadStretch)
-        Display.stretch = CreateStretchSurface(noted.width, noted.height, noted.format, "KelDisplay_SetFullScreen()");
+        Display.stretch =
+            CreateStretchSurface(noted.width, noted.height, noted.format, "KelDisplay_SetFullScreen()");
 }
 
 void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format) {
@@ -380,10 +412,16 @@ void KelDisplay_UnlockSurface() {
     Display.locked = false;
 }
 
-void KelDisplay_LockSurfaceObject(CBitmap& p_Surface) { SetLockBits(p_Surface); }
-void KelDisplay_UnlockSurfaceObject(CBitmap& p_Surface) { ClearLockBits(p_Surface); }
+void KelDisplay_LockSurfaceObject(CBitmap& p_Surface) {
+    SetLockBits(p_Surface);
+}
+void KelDisplay_UnlockSurfaceObject(CBitmap& p_Surface) {
+    ClearLockBits(p_Surface);
+}
 
-bool KelDisplay_IsLocked() { return Display.locked; }
+bool KelDisplay_IsLocked() {
+    return Display.locked;
+}
 
 // --- Presentation ----------------------------------------------------------------------------
 
@@ -403,7 +441,9 @@ void KelDisplay_WindowFlip(std::int32_t) {
     Display.flipTime = static_cast<float>(CWin32Clock::Now() - start);
 }
 
-void KelDisplay_Clear() { KelDisplay_Window.Clear(0, false); }
+void KelDisplay_Clear() {
+    KelDisplay_Window.Clear(0, false);
+}
 
 void KelDisplay_ClearWorkingSurface() {
     CBitmap* surface = KelDisplay_GetWorkingSurface();
@@ -415,21 +455,25 @@ void KelDisplay_ClearWorkingSurface() {
 
 // --- Stretch surface -------------------------------------------------------------------------
 
-void KelDisplay_OpenStretchSurface(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format) {
+void KelDisplay_OpenStretchSurface(std::int32_t p_Width, std::int32_t p_Height,
+                                   const CPixelFormat& p_Format) {
     std::lock_guard guard(Display.presentation);
     if (Display.locked) {
-        KelError_Log("KelDisplay_OpenStretchSurface(long p_Width,long p_Height,CPixelFormat p_Format): surface "
-                     "lockée.");
+        KelError_Log(
+            "KelDisplay_OpenStretchSurface(long p_Width,long p_Height,CPixelFormat p_Format): surface "
+            "lockée.");
         return;
     }
     if (Display.stretch) {
-        KelError_Log("KelDisplay_OpenStretchSurface(long p_Width,long p_Height,CPixelFormat p_Format): une surface "
-                     "est déjà allouée.");
+        KelError_Log(
+            "KelDisplay_OpenStretchSurface(long p_Width,long p_Height,CPixelFormat p_Format): une surface "
+            "est déjà allouée.");
         return;
     }
     Display.stretchMode = true;
-    Display.stretch = CreateStretchSurface(static_cast<std::uint32_t>(p_Width), static_cast<std::uint32_t>(p_Height),
-                                           p_Format, "KelDisplay_OpenStretchSurface()");
+    Display.stretch =
+        CreateStretchSurface(static_cast<std::uint32_t>(p_Width), static_cast<std::uint32_t>(p_Height),
+                             p_Format, "KelDisplay_OpenStretchSurface()");
     Clear(*Display.stretch, 0);
 }
 
@@ -488,10 +532,9 @@ void KelDisplay_TakeThumbnails() {
         KelDisplay_RaiseDarkPixels(thumbnail);
         if (!Display.thumbnailData[i])
             Display.thumbnailData[i] = std::make_unique<std::uint8_t[]>(KelDisplay_ThumbnailBufferSize);
-        Display.thumbnailSize[i] =
-            Spr_MakeFromImage(reinterpret_cast<const std::uint32_t*>(thumbnail.m_Pixels), Display.thumbnailData[i].get(),
-                              static_cast<int>(thumbnail.m_Width), static_cast<int>(thumbnail.m_Height),
-                              thumbnail.m_Pitch);
+        Display.thumbnailSize[i] = Spr_MakeFromImage(
+            reinterpret_cast<const std::uint32_t*>(thumbnail.m_Pixels), Display.thumbnailData[i].get(),
+            static_cast<int>(thumbnail.m_Width), static_cast<int>(thumbnail.m_Height), thumbnail.m_Pitch);
         ClearLockBits(thumbnail);
         ClearLockBits(scaled);
         scaled.Release();

@@ -23,7 +23,9 @@ MainState Main;
 
 } // namespace
 
-std::int32_t KelMain_GetLoop() { return Main.loop; }
+std::int32_t KelMain_GetLoop() {
+    return Main.loop;
+}
 
 std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {
     const std::int32_t previous = Main.loop;
@@ -31,13 +33,18 @@ std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {
     return previous;
 }
 
-void KelMain_Quit() { AppExit(0); }
+void KelMain_Quit() {
+    AppExit(0);
+}
 
-bool KelMain_IsAlreadyRunning(const CString& p_Name) { return !Main.instance.Acquire(p_Name.c_str()); }
+bool KelMain_IsAlreadyRunning(const CString& p_Name) {
+    return !Main.instance.Acquire(p_Name.c_str());
+}
 
 void KelMain_OnException(std::exception& p_Exception) {
-    static const char Stars[] = "**********************************************************************************"
-                                "************************************";
+    static const char Stars[] =
+        "**********************************************************************************"
+        "************************************";
     static_assert(sizeof Stars == 119);
     KelDebug_Log("%s", "");
     KelDebug_Log("%s", Stars);

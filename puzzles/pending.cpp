@@ -5,7 +5,9 @@
 #include "game/pending_once.h"
 
 #define PENDING_VOID(name)                                                                                   \
-    void name() { PENDING_ONCE(#name); }
+    void name() {                                                                                            \
+        PENDING_ONCE(#name);                                                                                 \
+    }
 // An overlay that is not built is never open: its frame reports it finished.
 #define PENDING_FINISHED(name)                                                                               \
     bool name() {                                                                                            \

@@ -6,11 +6,19 @@
 #include "scene3d/dial.h"
 
 std::uint8_t KelDial_Active = 0;
-void KelDial_DisplayText(CBitmap&) { PENDING_ONCE("KelDial_DisplayText"); }
-void KelDial_DrawSubtitles(CBitmap&) { PENDING_ONCE("KelDial_DrawSubtitles"); }
+void KelDial_DisplayText(CBitmap&) {
+    PENDING_ONCE("KelDial_DisplayText");
+}
+void KelDial_DrawSubtitles(CBitmap&) {
+    PENDING_ONCE("KelDial_DrawSubtitles");
+}
 
-void KelDial_MainInit() { PENDING_ONCE("KelDial_MainInit"); }
-void KelDial_MainClose() { PENDING_ONCE("KelDial_MainClose"); }
+void KelDial_MainInit() {
+    PENDING_ONCE("KelDial_MainInit");
+}
+void KelDial_MainClose() {
+    PENDING_ONCE("KelDial_MainClose");
+}
 
 bool KelDial_AddPlayerPerso(const CString&) {
     PENDING_ONCE("KelDial_AddPlayerPerso");
@@ -22,15 +30,29 @@ bool KelDial_Continue() {
     return false;
 }
 
-void KelDial_Close() { PENDING_ONCE("KelDial_Close"); }
-void KelDial_ClearSubtitle() { PENDING_ONCE("KelDial_ClearSubtitle"); }
-void KelDial_StopAllVoices() { PENDING_ONCE("KelDial_StopAllVoices"); }
+void KelDial_Close() {
+    PENDING_ONCE("KelDial_Close");
+}
+void KelDial_ClearSubtitle() {
+    PENDING_ONCE("KelDial_ClearSubtitle");
+}
+void KelDial_StopAllVoices() {
+    PENDING_ONCE("KelDial_StopAllVoices");
+}
 
-void KelDial_Start(std::int32_t, std::int32_t) { PENDING_ONCE("KelDial_Start"); }
+void KelDial_Start(std::int32_t, std::int32_t) {
+    PENDING_ONCE("KelDial_Start");
+}
 
-void KelDial_RemovePlayerPerso(const CString&) { PENDING_ONCE("KelDial_RemovePlayerPerso"); }
+void KelDial_RemovePlayerPerso(const CString&) {
+    PENDING_ONCE("KelDial_RemovePlayerPerso");
+}
 void KelDial_PlayVoice(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
     PENDING_ONCE("KelDial_PlayVoice");
 }
-void KelDial_SetAngleMons(float) { PENDING_ONCE("KelDial_SetAngleMons"); }
-void KelDial_SetAngleDame(float) { PENDING_ONCE("KelDial_SetAngleDame"); }
+void KelDial_SetAngleMons(float) {
+    PENDING_ONCE("KelDial_SetAngleMons");
+}
+void KelDial_SetAngleDame(float) {
+    PENDING_ONCE("KelDial_SetAngleDame");
+}

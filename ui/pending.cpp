@@ -17,8 +17,12 @@ CInterfaceElement* CInterface::FindElement(const CString&) {
     return nullptr;
 }
 
-void CInterface::ClearClicked() { PENDING_ONCE("CInterface::ClearClicked"); }
-void Menu_ReloadSpr() { PENDING_ONCE("Menu_ReloadSpr"); }
+void CInterface::ClearClicked() {
+    PENDING_ONCE("CInterface::ClearClicked");
+}
+void Menu_ReloadSpr() {
+    PENDING_ONCE("Menu_ReloadSpr");
+}
 
 void Menu_ClearClic() {
     PENDING_ONCE("Menu_ClearClic");
@@ -26,25 +30,37 @@ void Menu_ClearClic() {
     KelMouse_LeftHeld = 0;
 }
 
-void Menu_Quit() { PENDING_ONCE("Menu_Quit"); }
+void Menu_Quit() {
+    PENDING_ONCE("Menu_Quit");
+}
 
 CString KelInterfaceJeu_GetBankName() {
     PENDING_ONCE("KelInterfaceJeu_GetBankName");
     return CString();
 }
 
-void KelInterfaceJeu_SetCurseur(const CString&, std::int32_t) { PENDING_ONCE("KelInterfaceJeu_SetCurseur"); }
-void KelInterfaceJeu_OpenInventaire() { PENDING_ONCE("KelInterfaceJeu_OpenInventaire"); }
-void KelInterfaceJeu_CloseInventaire() { PENDING_ONCE("KelInterfaceJeu_CloseInventaire"); }
+void KelInterfaceJeu_SetCurseur(const CString&, std::int32_t) {
+    PENDING_ONCE("KelInterfaceJeu_SetCurseur");
+}
+void KelInterfaceJeu_OpenInventaire() {
+    PENDING_ONCE("KelInterfaceJeu_OpenInventaire");
+}
+void KelInterfaceJeu_CloseInventaire() {
+    PENDING_ONCE("KelInterfaceJeu_CloseInventaire");
+}
 
 bool KelInterfaceJeu_IsInventaireOpen() {
     PENDING_ONCE("KelInterfaceJeu_IsInventaireOpen");
     return false;
 }
 
-void KelInterfaceJeu_CloseChooseSujet() { PENDING_ONCE("KelInterfaceJeu_CloseChooseSujet"); }
+void KelInterfaceJeu_CloseChooseSujet() {
+    PENDING_ONCE("KelInterfaceJeu_CloseChooseSujet");
+}
 
-void Menu_MainInit() { PENDING_ONCE("Menu_MainInit"); }
+void Menu_MainInit() {
+    PENDING_ONCE("Menu_MainInit");
+}
 
 bool Menu_PlayIntro() {
     PENDING_ONCE("Menu_PlayIntro");
@@ -56,13 +72,29 @@ bool Menu_Continue() {
     return true;
 }
 
-void Menu_Close() { PENDING_ONCE("Menu_Close"); }
+void Menu_Close() {
+    PENDING_ONCE("Menu_Close");
+}
 
-void KelInterfaceJeu_MainInit() { PENDING_ONCE("KelInterfaceJeu_MainInit"); }
-void KelInterfaceJeu_MainClose() { PENDING_ONCE("KelInterfaceJeu_MainClose"); }
-void KelInterfaceJeu_Continue() { PENDING_ONCE("KelInterfaceJeu_Continue"); }
+void KelInterfaceJeu_MainInit() {
+    PENDING_ONCE("KelInterfaceJeu_MainInit");
+}
+void KelInterfaceJeu_MainClose() {
+    PENDING_ONCE("KelInterfaceJeu_MainClose");
+}
+void KelInterfaceJeu_Continue() {
+    PENDING_ONCE("KelInterfaceJeu_Continue");
+}
 
-void Menu_OpenCredits() { PENDING_ONCE("Menu_OpenCredits"); }
-void Menu_TestChangeCD(std::int32_t) { PENDING_ONCE("Menu_TestChangeCD"); }
-void KelInterfaceJeu_SetObjetEnMain(std::int32_t) { PENDING_ONCE("KelInterfaceJeu_SetObjetEnMain"); }
-void KelInterfaceJeu_ClearObjetEnMain() { PENDING_ONCE("KelInterfaceJeu_ClearObjetEnMain"); }
+void Menu_OpenCredits() {
+    PENDING_ONCE("Menu_OpenCredits");
+}
+void Menu_TestChangeCD(std::int32_t) {
+    PENDING_ONCE("Menu_TestChangeCD");
+}
+void KelInterfaceJeu_SetObjetEnMain(std::int32_t) {
+    PENDING_ONCE("KelInterfaceJeu_SetObjetEnMain");
+}
+void KelInterfaceJeu_ClearObjetEnMain() {
+    PENDING_ONCE("KelInterfaceJeu_ClearObjetEnMain");
+}

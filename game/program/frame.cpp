@@ -17,23 +17,54 @@ void Step(bool (*p_Continue)(), void (*p_Close)()) {
 
 void RunModeStep(std::int32_t p_Mode) {
     switch (p_Mode) {
-    case KelMain_loop_INTRO: Menu_PlayIntro(); break;
-    case KelMain_loop_SCENAR: KelMain_LoadChapter(); break;
-    case KelMain_loop_WARP: KelWarp_continue(); break;
-    case KelMain_loop_HNM: Step(&KelHnm_Continue, &KelHnm_Stop); break;
-    case KelMain_loop_DIAL: Step(&KelDial_Continue, &KelDial_Close); break;
-    case KelMain_loop_MENU: Step(&Menu_Continue, &Menu_Close); break;
+    case KelMain_loop_INTRO:
+        Menu_PlayIntro();
+        break;
+    case KelMain_loop_SCENAR:
+        KelMain_LoadChapter();
+        break;
+    case KelMain_loop_WARP:
+        KelWarp_continue();
+        break;
+    case KelMain_loop_HNM:
+        Step(&KelHnm_Continue, &KelHnm_Stop);
+        break;
+    case KelMain_loop_DIAL:
+        Step(&KelDial_Continue, &KelDial_Close);
+        break;
+    case KelMain_loop_MENU:
+        Step(&Menu_Continue, &Menu_Close);
+        break;
     case KelMain_loop_INVENTAIRE:
-    case KelMain_loop_CHOOSESUJET: KelInterfaceJeu_Continue(); break;
-    case KelMain_loop_CARTE: Step(&KelCarte_Continue, &KelCarte_Close); break;
-    case KelMain_loop_CARTETOUR: Step(&KelCarteTour_Continue, &KelCarteTour_Close); break;
-    case KelMain_loop_LICORNE: Step(&KelLicorne_Continue, &KelLicorne_Close); break;
-    case KelMain_loop_GBOY: Step(&KelGBoy_Continue, &KelGBoy_Close); break;
-    case KelMain_loop_SCARABEE: Step(&KelScarabee_Continue, &KelScarabee_Close); break;
-    case KelMain_loop_ECRIN: Step(&KelEcrin_Continue, &KelEcrin_Stop); break;
-    case KelMain_loop_CRANEBAGDAD: Step(&KelCraneBagdad_Continue, &KelCraneBagdad_Stop); break;
-    case KelMain_loop_TELECOMMANDE: Step(&PuzzleTelecommande_Continue, &PuzzleTelecommande_Close); break;
-    default: break; // IDLE, 16 and values outside the table have no step
+    case KelMain_loop_CHOOSESUJET:
+        KelInterfaceJeu_Continue();
+        break;
+    case KelMain_loop_CARTE:
+        Step(&KelCarte_Continue, &KelCarte_Close);
+        break;
+    case KelMain_loop_CARTETOUR:
+        Step(&KelCarteTour_Continue, &KelCarteTour_Close);
+        break;
+    case KelMain_loop_LICORNE:
+        Step(&KelLicorne_Continue, &KelLicorne_Close);
+        break;
+    case KelMain_loop_GBOY:
+        Step(&KelGBoy_Continue, &KelGBoy_Close);
+        break;
+    case KelMain_loop_SCARABEE:
+        Step(&KelScarabee_Continue, &KelScarabee_Close);
+        break;
+    case KelMain_loop_ECRIN:
+        Step(&KelEcrin_Continue, &KelEcrin_Stop);
+        break;
+    case KelMain_loop_CRANEBAGDAD:
+        Step(&KelCraneBagdad_Continue, &KelCraneBagdad_Stop);
+        break;
+    case KelMain_loop_TELECOMMANDE:
+        Step(&PuzzleTelecommande_Continue, &PuzzleTelecommande_Close);
+        break;
+    default:
+        break; // IDLE, 16 and values outside the table have no step
     }
 }
 

@@ -12,13 +12,13 @@
 #include "game/file.h"
 #include "game/input.h"
 #include "game/interp.h"
-#include "game/variables.h"
 #include "game/log.h"
 #include "game/main.h"
 #include "game/memory.h"
 #include "game/message.h"
 #include "game/pending.h"
 #include "game/timer.h"
+#include "game/variables.h"
 #include "media/sprite/kelspr.h"
 #include "media/text/fonts.h"
 #include "platform/local_time.h"
@@ -66,7 +66,8 @@ void ReadRegistry(CString& p_Language, CString& p_Install) {
     } Keys[] = {
         {"HKEY_LOCAL_MACHINE\\Software", "Cannot read HKEY_LOCAL_MACHINE/Software Registry Key"},
         {"HKEY_LOCAL_MACHINE\\Software\\VESK", "Cannot read HKEY_LOCAL_MACHINE/Software/VESK Registry Key"},
-        {"HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3", "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3"},
+        {"HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3",
+         "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3"},
     };
     for (const auto& level : Keys) {
         if (!platform::RegistryKeyExists(level.key)) {

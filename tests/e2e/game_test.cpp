@@ -26,7 +26,8 @@ std::string ReadFile(const fs::path& p_Path) {
 
 std::size_t Count(const std::string& p_Text, const std::string& p_Fragment) {
     std::size_t count = 0;
-    for (std::size_t at = p_Text.find(p_Fragment); at != std::string::npos; at = p_Text.find(p_Fragment, at + 1))
+    for (std::size_t at = p_Text.find(p_Fragment); at != std::string::npos;
+         at = p_Text.find(p_Fragment, at + 1))
         ++count;
     return count;
 }
@@ -50,21 +51,22 @@ public:
     void OfferModes(const std::string& p_Modes) { m_Modes = p_Modes; }
 
     // Runs until it ends by itself.
-    ProgramResult Run() const { return testing_support::RunProgram(KELMORA3_PATH, {}, Environment(), m_Root); }
+    ProgramResult Run() const {
+        return testing_support::RunProgram(KELMORA3_PATH, {}, Environment(), m_Root);
+    }
 
     // Runs until its window has been up for two seconds (or p_Until answers true), then closes it.
     ProgramResult RunAndClose(std::function<bool()> p_Until = nullptr) const {
         std::chrono::steady_clock::time_point opened{};
-        return testing_support::RunProgramUntil(
-            KELMORA3_PATH, {}, Environment(), m_Root, [&, p_Until] {
-                if (p_Until) return p_Until();
-                if (opened == std::chrono::steady_clock::time_point{}) {
-                    if (RunningLog().find("KelDisplay_OpenWindow()") != std::string::npos)
-                        opened = std::chrono::steady_clock::now();
-                    return false;
-                }
-                return std::chrono::steady_clock::now() - opened > std::chrono::seconds(2);
-            });
+        return testing_support::RunProgramUntil(KELMORA3_PATH, {}, Environment(), m_Root, [&, p_Until] {
+            if (p_Until) return p_Until();
+            if (opened == std::chrono::steady_clock::time_point{}) {
+                if (RunningLog().find("KelDisplay_OpenWindow()") != std::string::npos)
+                    opened = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - opened > std::chrono::seconds(2);
+        });
     }
 
     // The log of a game that ran through its shut-down, and the running log of one that did not.
@@ -103,9 +105,10 @@ TEST(GameProgram, StartsRunsAndQuitsWhenTheWindowIsClosed) {
     // In order: the registry, the window, the first chapter's INIT zone, the variables at
     // shut-down (the game tick counted the seconds of play), the reports.
     std::size_t at = 0;
-    for (const char* line : {"Test de la base de registre...", "KelDisplay_OpenWindow() : PixelFormat() rgba=8880",
-                             "interp: SET/set(MONDE=1)", "---- Variables ----<OnTerminate()>", "TIME1=",
-                             "Exiting Kelmora 3.", "Nombre de fichiers non fermés : 0"}) {
+    for (const char* line :
+         {"Test de la base de registre...", "KelDisplay_OpenWindow() : PixelFormat() rgba=8880",
+          "interp: SET/set(MONDE=1)", "---- Variables ----<OnTerminate()>", "TIME1=", "Exiting Kelmora 3.",
+          "Nombre de fichiers non fermés : 0"}) {
         const std::size_t found = log.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << log;
         if (found != std::string::npos) at = found;
@@ -154,7 +157,8 @@ TEST(GameProgram, AnUnreadableRegistryEndsAtOnceWithMinus3) {
         const char* message;
     } cases[] = {
         {"", "Cannot read HKEY_LOCAL_MACHINE/Software Registry Key"},
-        {"[HKEY_LOCAL_MACHINE\\Software\\Other]\nx=1\n", "Cannot read HKEY_LOCAL_MACHINE/Software/VESK Registry Key"},
+        {"[HKEY_LOCAL_MACHINE\\Software\\Other]\nx=1\n",
+         "Cannot read HKEY_LOCAL_MACHINE/Software/VESK Registry Key"},
         {"[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 2]\nx=1\n",
          "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3"},
         {key + "Install=CD\n", "Cannot read Language value"},
@@ -207,7 +211,8 @@ TEST(GameProgram, NoUsableDisplayModeShowsTheBoxAndQuits) {
     game.OfferModes("640x480x16,1024x768x16");
     const ProgramResult result = game.Run();
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("Resolution not found. Update video driver "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Resolution not found. Update video driver "), std::string::npos)
+        << result.output;
     const std::string log = game.FinalLog();
     EXPECT_EQ(Count(log, "x y z= 640 - 480 r5g6b5"), 4u) << log;
     EXPECT_NE(log.find("Resolution not found"), std::string::npos);

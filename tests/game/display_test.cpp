@@ -11,7 +11,9 @@
 
 namespace {
 
-CPixelFormat Format(PixelFormatId p_Id) { return CPixelFormat().SetById(p_Id); }
+CPixelFormat Format(PixelFormatId p_Id) {
+    return CPixelFormat().SetById(p_Id);
+}
 
 class DisplayTest : public KernelTest {
 protected:
@@ -40,8 +42,8 @@ protected:
     std::size_t Count(const std::string& p_Pattern) {
         const std::string log = LogText();
         const std::regex re(p_Pattern);
-        return static_cast<std::size_t>(std::distance(std::sregex_iterator(log.begin(), log.end(), re),
-                                                      std::sregex_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator()));
     }
 
     // Frames shown in the window so far.
@@ -172,7 +174,8 @@ TEST_F(DisplayTest, LockedSurfaceRefusesPresentationAndChanges) {
     KelDisplay_LockSurface();
     CBitmap* working = KelDisplay_GetWorkingSurface();
     EXPECT_NE(working->m_Pixels, nullptr);
-    EXPECT_EQ(working->m_Flags & (CBitmap::ReadLock | CBitmap::WriteLock), CBitmap::ReadLock | CBitmap::WriteLock);
+    EXPECT_EQ(working->m_Flags & (CBitmap::ReadLock | CBitmap::WriteLock),
+              CBitmap::ReadLock | CBitmap::WriteLock);
     KelDisplay_LockSurface();
     EXPECT_EQ(Count("surface déjà lockée"), 1u);
 
@@ -243,7 +246,8 @@ TEST_F(DisplayTest, ThumbnailsOfABlackScreenAreDarkGrey) {
         thumbnail.Lock(0);
         std::size_t grey = 0;
         for (std::uint32_t y = 0; y < thumbnail.m_Height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(thumbnail.m_Pixels) + y * thumbnail.m_Pitch;
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(thumbnail.m_Pixels) + y * thumbnail.m_Pitch;
             for (std::uint32_t x = 0; x < thumbnail.m_Width; ++x)
                 grey += (row[x] & 0xFFFFFF) == 0x080808;
         }

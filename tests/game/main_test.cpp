@@ -38,9 +38,10 @@ TEST_F(MainTest, AnEscapedExceptionIsLoggedBetweenStars) {
     std::runtime_error error("Direct Draw (DDERR_SURFACELOST) : CDirectDrawWindow::Flip");
     KelMain_OnException(error);
     const std::string stars(118, '*');
-    const std::string expected = "\r\n" + stars + "\r\n" + stars +
-                                 "\r\n*** EXCEPTION : Direct Draw (DDERR_SURFACELOST) : CDirectDrawWindow::Flip\r\n" +
-                                 stars + "\r\n" + stars + "\r\n\r\n";
+    const std::string expected =
+        "\r\n" + stars + "\r\n" + stars +
+        "\r\n*** EXCEPTION : Direct Draw (DDERR_SURFACELOST) : CDirectDrawWindow::Flip\r\n" + stars + "\r\n" +
+        stars + "\r\n\r\n";
     const std::string log = LogText();
     ASSERT_GE(log.size(), expected.size());
     EXPECT_EQ(log.substr(log.size() - expected.size()), expected);

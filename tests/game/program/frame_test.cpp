@@ -25,15 +25,21 @@ Fakes Fake;
 } // namespace
 
 #define FAKE_VOID(name)                                                                                      \
-    void name() { Fake.calls.push_back(#name); }
+    void name() {                                                                                            \
+        Fake.calls.push_back(#name);                                                                         \
+    }
 #define FAKE_BOOL(name)                                                                                      \
     bool name() {                                                                                            \
         Fake.calls.push_back(#name);                                                                         \
         return Fake.continues;                                                                               \
     }
 
-bool KelDisplay_IsActive() { return Fake.active; }
-std::int32_t KelMain_GetLoop() { return Fake.loop; }
+bool KelDisplay_IsActive() {
+    return Fake.active;
+}
+std::int32_t KelMain_GetLoop() {
+    return Fake.loop;
+}
 FAKE_VOID(KelMain_LoadChapter)
 FAKE_BOOL(Menu_PlayIntro)
 FAKE_BOOL(KelWarp_continue)
@@ -95,7 +101,9 @@ const ModeCase ModeCases[] = {
     {KelMain_loop_GBOY, {"KelGBoy_Continue"}, {"KelGBoy_Continue", "KelGBoy_Close"}},
     {KelMain_loop_SCARABEE, {"KelScarabee_Continue"}, {"KelScarabee_Continue", "KelScarabee_Close"}},
     {KelMain_loop_ECRIN, {"KelEcrin_Continue"}, {"KelEcrin_Continue", "KelEcrin_Stop"}},
-    {KelMain_loop_CRANEBAGDAD, {"KelCraneBagdad_Continue"}, {"KelCraneBagdad_Continue", "KelCraneBagdad_Stop"}},
+    {KelMain_loop_CRANEBAGDAD,
+     {"KelCraneBagdad_Continue"},
+     {"KelCraneBagdad_Continue", "KelCraneBagdad_Stop"}},
     {16, {}, {}},
     {KelMain_loop_IDLE, {}, {}},
     {KelMain_loop_TELECOMMANDE,
