@@ -33,9 +33,9 @@ function(kelmora_test name)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
     # The game's modules call each other across folders: a program of the game folder links the
-    # other game folders' objects too.
+    # other game folders' objects too, and the game modules of the media (sprite banks, fonts).
     if("game" IN_LIST ARG_LIBS)
-        foreach(peer warp ui scene3d puzzles)
+        foreach(peer warp ui scene3d puzzles kelspr media_text)
             if(TARGET ${peer})
                 list(APPEND ARG_LIBS ${peer})
             endif()

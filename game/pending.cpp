@@ -15,12 +15,6 @@
 #include "game/pending_once.h"
 
 
-bool KelInventaire_HasObjet(std::int32_t) {
-    PENDING_ONCE("KelInventaire_HasObjet");
-    return false;
-}
-
-
 void debug_lines_printf(const char*, ...) { PENDING_ONCE("debug_lines_printf"); }
 
 void debug_lines_clear() { PENDING_ONCE("debug_lines_clear"); }
@@ -62,11 +56,6 @@ std::int32_t KelSpw_GetAction(std::int32_t) {
 
 
 
-std::int32_t KelSave_GetGameNumber() {
-    PENDING_ONCE("KelSave_GetGameNumber");
-    return 0;
-}
-
 void KelSound_StopAllSfx() { PENDING_ONCE("KelSound_StopAllSfx"); }
 
 std::uint8_t KelHnm_Starting = 0;
@@ -95,31 +84,6 @@ bool KelHnm_Continue() {
     PENDING_ONCE("KelHnm_Continue");
     return false;
 }
-
-bool KelSave_SaveGame(const CString&) {
-    PENDING_ONCE("KelSave_SaveGame");
-    return true;
-}
-
-bool KelSave_LoadGame(const CString&) {
-    PENDING_ONCE("KelSave_LoadGame");
-    return false;
-}
-
-void KelInventaire_AddObjet(std::int32_t, std::int32_t) { PENDING_ONCE("KelInventaire_AddObjet"); }
-void KelInventaire_RemoveObjet(std::int32_t) { PENDING_ONCE("KelInventaire_RemoveObjet"); }
-void KelInventaire_Clear() { PENDING_ONCE("KelInventaire_Clear"); }
-void KelInventaire_OpenObjetBank(const CString&) { PENDING_ONCE("KelInventaire_OpenObjetBank"); }
-void KelInventaire_OpenObjetEnMainBank(const CString&) { PENDING_ONCE("KelInventaire_OpenObjetEnMainBank"); }
-
-std::int32_t KelInventaire_ObjetWorld[KelInventaire_MaxObjets] = {};
-std::int32_t KelInventaire_ObjetParam[KelInventaire_MaxObjets] = {};
-
-void KelSujet_OpenSprBank(const CString&) { PENDING_ONCE("KelSujet_OpenSprBank"); }
-void KelSujet_EnableSuj(const char*) { PENDING_ONCE("KelSujet_EnableSuj"); }
-void KelSujet_DisableSuj(const char*) { PENDING_ONCE("KelSujet_DisableSuj"); }
-void KelSujet_KillSuj(const char*) { PENDING_ONCE("KelSujet_KillSuj"); }
-void KelSujet_ClearSujets(std::int32_t) { PENDING_ONCE("KelSujet_ClearSujets"); }
 
 bool KelSound_LoadSfx(const CString&, std::int32_t, std::int32_t) {
     PENDING_ONCE("KelSound_LoadSfx");

@@ -12,9 +12,6 @@
 
 
 
-// Inventory: an entry with this object id is in the list.
-bool KelInventaire_HasObjet(std::int32_t p_ObjetId);
-
 // Warp exploration (subsystem 4): the on-screen debug lines (64 lines of 256 bytes), the loaded
 // world file, the current view, what lies under the screen centre.
 void debug_lines_printf(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,6 +4,7 @@
 
 #include "game/defname.h"
 #include "game/error.h"
+#include "game/inventaire.h"
 #include "game/log.h"
 #include "game/pending.h"
 #include "game/scenario_text.h"

@@ -216,4 +216,8 @@ bool DeleteFile(const std::string& gamePath) {
     return std::remove(ResolvePath(gamePath).c_str()) == 0;
 }
 
+bool RenameFile(const std::string& fromGamePath, const std::string& toGamePath) {
+    return std::rename(ResolvePath(fromGamePath).c_str(), ResolvePath(toGamePath).c_str()) == 0;
+}
+
 } // namespace platform

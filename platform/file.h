@@ -46,4 +46,8 @@ std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::op
 // Deletes a file at a game path; false when there was none to delete.
 bool DeleteFile(const std::string& gamePath);
 
+// Renames a file at a game path to another, replacing the target in one step (the target is
+// never seen half-written); false when the rename failed.
+bool RenameFile(const std::string& fromGamePath, const std::string& toGamePath);
+
 } // namespace platform

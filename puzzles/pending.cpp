@@ -30,3 +30,7 @@ PENDING_OVERLAY(KelCraneBagdad, Stop)
 PENDING_OVERLAY(PuzzleTelecommande, Close)
 PENDING_VOID(CouvercleAnkh_Continue)
 PENDING_VOID(Puzzle_MainInit)
+
+std::uint8_t PuzzleFirstEntryFlags[Puzzle_FirstEntryCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                              1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+PENDING_VOID(CouvercleAnkh_Reset)

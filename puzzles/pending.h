@@ -3,6 +3,8 @@
 // its own header.
 #pragma once
 
+#include <cstdint>
+
 // Each overlay screen: start-up, shut-down, one frame of its main-loop mode (false when it has
 // finished) and its end, which restores the saved mode.
 void KelCarte_MainInit();
@@ -42,3 +44,11 @@ void PuzzleTelecommande_Close();
 void CouvercleAnkh_Continue();
 // Resets the puzzle dispatcher at start-up.
 void Puzzle_MainInit();
+
+// One first-entry byte per puzzle unit, 1 at start-up; each unit clears its own on its first
+// entry and then rebuilds its scene from the scenario flags.
+constexpr std::int32_t Puzzle_FirstEntryCount = 21;
+extern std::uint8_t PuzzleFirstEntryFlags[Puzzle_FirstEntryCount];
+// Clears the ankh chest lid's state and prepares it for the current view (a game started or
+// loaded).
+void CouvercleAnkh_Reset();

@@ -11,6 +11,7 @@ std::uint8_t Menu_ReturnGuard = 0;
 CInterface Menu_PagePrinc;
 float Menu_SavedAngles[2] = {};
 std::uint8_t Menu_NewGameFlag = 0;
+std::int32_t Menu_DiscMask = 0;
 
 CInterfaceElement* CInterface::FindElement(const CString&) {
     PENDING_ONCE("CInterface::FindElement");

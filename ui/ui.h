@@ -29,6 +29,8 @@ extern CInterface Menu_PagePrinc;
 extern float Menu_SavedAngles[2];
 // Set while the start page starts a new game.
 extern std::uint8_t Menu_NewGameFlag;
+// The last non-zero mask of discs (1, 2, 4) given to the disc-change prompt.
+extern std::int32_t Menu_DiscMask;
 
 void Menu_ReloadSpr();
 // Clears the pending left click and the left-button-held flag.

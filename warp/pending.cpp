@@ -146,3 +146,8 @@ std::int32_t KelSpw_find_index_anum(std::int32_t, std::int32_t) {
     PENDING_ONCE("KelSpw_find_index_anum");
     return -1;
 }
+CQuaternion KelWarp_GetOrientation() {
+    PENDING_ONCE("KelWarp_GetOrientation");
+    return CQuaternion();
+}
+void KelWarp_SetOrientation(const CQuaternion&) { PENDING_ONCE("KelWarp_SetOrientation"); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/cstring.h"
+#include "framework/math3d.h"
 #include "warp/wam.h"
 
 #include <cstdint>
@@ -67,8 +68,11 @@ void KelWarp_TurnY(float p_Angle);
 void KelWarp_SetFocale(float p_Degrees);
 // One 1/25 s step of the running re-alignment: 0 once it has finished.
 std::int32_t KelWarp_Recalage();
-// Keeps the camera orientation for the save file.
+// Keeps the camera orientation for the save file; the kept orientation; sets the camera's
+// rotation relative to the root node and keeps it.
 void KelWarp_SaveOrientation();
+CQuaternion KelWarp_GetOrientation();
+void KelWarp_SetOrientation(const CQuaternion& p_Orientation);
 
 // The first zone of the list whose polygon holds the direction under screen point (x, y).
 wam_zclic* z3d_cherche_zone(wam_zclic* p_List, std::int32_t p_X, std::int32_t p_Y);
