@@ -25,6 +25,10 @@ function(kelmora_library name kind)
     target_link_libraries(${name} PUBLIC kelmora_options ${ARG_LIBS})
 endfunction()
 
+# The object libraries that a program linking the game folder links too: the other game folders
+# and the game modules of the media (sprite banks, fonts).
+set(KELMORA_GAME_PEERS warp ui scene3d puzzles kelspr media_text)
+
 # kelmora_test(name LIBS ...): one GoogleTest program of every .cpp in the calling
 # folder, registered with CTest.
 function(kelmora_test name)
@@ -33,9 +37,9 @@ function(kelmora_test name)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
     # The game's modules call each other across folders: a program of the game folder links the
-    # other game folders' objects too, and the game modules of the media (sprite banks, fonts).
+    # other game folders' objects too.
     if("game" IN_LIST ARG_LIBS)
-        foreach(peer warp ui scene3d puzzles kelspr media_text)
+        foreach(peer ${KELMORA_GAME_PEERS})
             if(TARGET ${peer})
                 list(APPEND ARG_LIBS ${peer})
             endif()
