@@ -65,14 +65,6 @@ void KelHnm_Stop() { PENDING_ONCE("KelHnm_Stop"); }
 void KelHnm_StopIfPlaying() { PENDING_ONCE("KelHnm_StopIfPlaying"); }
 
 
-void KelSujet_MainInit() { PENDING_ONCE("KelSujet_MainInit"); }
-void KelSujet_MainClose() { PENDING_ONCE("KelSujet_MainClose"); }
-void KelInventaire_MainInit() { PENDING_ONCE("KelInventaire_MainInit"); }
-void KelInventaire_MainClose() { PENDING_ONCE("KelInventaire_MainClose"); }
-void KelSave_SetGameNumber(std::int32_t) { PENDING_ONCE("KelSave_SetGameNumber"); }
-void KelSujet_ReloadSprBank() { PENDING_ONCE("KelSujet_ReloadSprBank"); }
-void KelInventaire_SetLayout() { PENDING_ONCE("KelInventaire_SetLayout"); }
-
 void KelSound_MainInit() { PENDING_ONCE("KelSound_MainInit"); }
 void KelSound_MainClose() { PENDING_ONCE("KelSound_MainClose"); }
 void KelSound_Update() { PENDING_ONCE("KelSound_Update"); }

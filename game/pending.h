@@ -49,15 +49,6 @@ CString KelDial_GetVoiceFile();
 float KelHnm_GetDecodeTime();
 float KelHnm_GetFrameTime();
 
-// Dialogue subjects, inventory, save and load.
-void KelSujet_MainInit();
-void KelSujet_MainClose();
-void KelInventaire_MainInit();
-void KelInventaire_MainClose();
-void KelSave_SetGameNumber(std::int32_t p_Number);
-// After a screen-size change: the subject sprite bank and the inventory layout.
-void KelSujet_ReloadSprBank();
-void KelInventaire_SetLayout();
 
 // Sound service (media): start-up, shut-down and the per-frame update.
 void KelSound_MainInit();
