@@ -8,6 +8,7 @@
 #include "game/error.h"
 #include "game/file.h"
 #include "game/input.h"
+#include "game/interp.h"
 #include "game/pending.h"
 #include "media/sprite/kelspr.h"
 #include "media/text/fonts.h"

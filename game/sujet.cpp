@@ -7,6 +7,7 @@
 #include "game/display.h"
 #include "game/error.h"
 #include "game/input.h"
+#include "game/interp.h"
 #include "game/log.h"
 #include "game/pending.h"
 #include "game/save.h"
