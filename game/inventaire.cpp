@@ -219,13 +219,14 @@ void KelInventaire_Draw(float p_Opacity) {
     for (const KelInventaire_Entry& entry : Inv.list) {
         if (drawn >= Inv.visibleSlots) break;
         if (index++ < Inv.first) continue;
-        KelSpr_AffCentre(Inv.objetBank, entry.param, KelInventaire_SlotWidth / 2 + KelInventaire_SlotWidth * drawn +
-                                                         Inv.leftMargin,
+        KelSpr_AffCentre(Inv.objetBank, entry.param,
+                         KelInventaire_SlotWidth / 2 + KelInventaire_SlotWidth * drawn + Inv.leftMargin,
                          height - 40, p_Opacity);
         ++drawn;
     }
     if (Inv.first > 0) KelSpr_Aff(Inv.arrowBank, 0, 0, height - 110, p_Opacity);
-    if (Inv.first < Count() - Inv.visibleSlots) KelSpr_Aff(Inv.arrowBank, 1, width - 16, height - 110, p_Opacity);
+    if (Inv.first < Count() - Inv.visibleSlots)
+        KelSpr_Aff(Inv.arrowBank, 1, width - 16, height - 110, p_Opacity);
 }
 
 std::int32_t KelInventaire_Update() {
@@ -314,8 +315,9 @@ void KelInventaire_LoadObjectsTxt() {
         line >> code;
         if (code.Mid(0, 4) != "#NEW") throw std::runtime_error("Objects.txt : lecture code #NEW non trouve");
         if (Inv.labelCount >= KelInventaire_MaxLabels) {
-            if (!full) KelError_Log("KelInventaire_LoadObjectsTxt() : plus de %d objets, la suite est ignorée",
-                                    KelInventaire_MaxLabels);
+            if (!full)
+                KelError_Log("KelInventaire_LoadObjectsTxt() : plus de %d objets, la suite est ignorée",
+                             KelInventaire_MaxLabels);
             full = true;
             continue;
         }

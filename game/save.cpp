@@ -62,7 +62,8 @@ bool IsQuickSave(const CString& p_Name) {
 // A world file name read from a save names a file of the world-file directory, nothing else.
 bool IsPlainFileName(const CString& p_Name) {
     const std::string name = p_Name.c_str();
-    return !name.empty() && name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
+    return !name.empty() && name.find_first_of("\\/:") == std::string::npos &&
+           name.find("..") == std::string::npos;
 }
 
 void WriteLine(KelFileHandle p_File, const char* p_Key, const CString& p_Value) {
@@ -88,7 +89,8 @@ void WriteThumbnails(const CString& p_Name) {
         }
         stream->write(ThumbnailMagic, 8);
         const std::uint8_t* data = KelDisplay_GetThumbnailData(i);
-        const std::int32_t size = std::clamp(KelDisplay_GetThumbnailSize(i), 0, KelDisplay_ThumbnailBufferSize);
+        const std::int32_t size =
+            std::clamp(KelDisplay_GetThumbnailSize(i), 0, KelDisplay_ThumbnailBufferSize);
         if (data && size > 0) stream->write(reinterpret_cast<const char*>(data), size);
     }
 }
@@ -245,7 +247,8 @@ bool KelSave_SaveGame(const CString& p_Name) {
         if (Interp_Flags[i] != 0) ++flags;
     WriteLine(file, "NBFlag = ", CString(flags));
     for (std::int32_t i = 0; i < Interp_FlagCount; ++i)
-        if (Interp_Flags[i] != 0) KelSave_WriteText(file, CString(i) + " = " + CString(Interp_Flags[i]) + "\n");
+        if (Interp_Flags[i] != 0)
+            KelSave_WriteText(file, CString(i) + " = " + CString(Interp_Flags[i]) + "\n");
     const std::vector<KelInventaire_Entry> objects = KelInventaire_CopyList();
     WriteLine(file, "NBObjet = ", CString(static_cast<std::int32_t>(objects.size())));
     for (const KelInventaire_Entry& entry : objects)
@@ -310,7 +313,8 @@ bool KelSave_LoadGame(const CString& p_Name) {
 
     RunOneCommand(("(Vue=" + CString(header.vue) + ")").c_str(), 0);
     if (orientationFound) {
-        KelDebug_Log("Les 4 Param du Quaternion ont été trouvés - Initialisation de la position de la caméra du Warp");
+        KelDebug_Log(
+            "Les 4 Param du Quaternion ont été trouvés - Initialisation de la position de la caméra du Warp");
         KelWarp_SetOrientation(orientation);
     }
 

@@ -162,16 +162,18 @@ void KelSujet_ReloadSprBankForScreen() {
 }
 
 void KelSujet_EnableSuj(const char* p_Argument) {
-    ForEachSujet("KelSujet_EnableSuj", p_Argument, [](KelSujet_Record& r, std::int32_t param, std::int32_t id) {
-        std::int32_t slot = FindSlot(r, param);
-        if (slot >= 0) {
-            r.slots[slot].enabled = 1;
-        } else if (r.count >= KelSujet_MaxSujets) {
-            KelError_Log("KelSujet_EnableSuj : plus de %d sujets, sujet %d refusé", KelSujet_MaxSujets, id);
-        } else {
-            r.slots[r.count++] = {param, id, 1};
-        }
-    });
+    ForEachSujet("KelSujet_EnableSuj", p_Argument,
+                 [](KelSujet_Record& r, std::int32_t param, std::int32_t id) {
+                     std::int32_t slot = FindSlot(r, param);
+                     if (slot >= 0) {
+                         r.slots[slot].enabled = 1;
+                     } else if (r.count >= KelSujet_MaxSujets) {
+                         KelError_Log("KelSujet_EnableSuj : plus de %d sujets, sujet %d refusé",
+                                      KelSujet_MaxSujets, id);
+                     } else {
+                         r.slots[r.count++] = {param, id, 1};
+                     }
+                 });
 }
 
 void KelSujet_DisableSuj(const char* p_Argument) {
@@ -241,7 +243,8 @@ std::int32_t KelSujet_GetClickedSujet() {
     const std::int32_t columns = n <= 4 ? 1 : n <= 8 ? 2 : n <= 12 ? 3 : 4;
     const std::int32_t rows = n < 5 ? n : 4;
     const KelSujet_Layout& l = Suj.layout;
-    const std::int32_t cell = KelSujet_HitTestGrid(l.x0, Suj.columnTop, l.cellWidth, l.cellHeight, columns, rows, true);
+    const std::int32_t cell =
+        KelSujet_HitTestGrid(l.x0, Suj.columnTop, l.cellWidth, l.cellHeight, columns, rows, true);
     if (cell < 0) return -2;
     // A cell past the count gives what its slot holds: -1 unless the slot was used since the reset.
     return record->slots[cell].param;
@@ -253,7 +256,8 @@ std::int32_t KelSujet_HitTestGrid(std::int32_t p_Left, std::int32_t p_Top, std::
     const std::int32_t cx = KelMouse_X;
     const std::int32_t cy = KelMouse_Y;
     if (p_CellWidth <= 0 || p_CellHeight <= 0) return -1;
-    if (cx < p_Left || cx >= p_Left + p_CellWidth * p_Columns || cy < p_Top || cy >= p_Top + p_CellHeight * p_Rows)
+    if (cx < p_Left || cx >= p_Left + p_CellWidth * p_Columns || cy < p_Top ||
+        cy >= p_Top + p_CellHeight * p_Rows)
         return -1;
     const std::int32_t column = (cx - p_Left) / p_CellWidth;
     const std::int32_t row = (cy - p_Top) / p_CellHeight;
@@ -316,8 +320,8 @@ void KelSujet_Load(KelFileHandle p_File) {
             count = 0;
         }
         if (count > KelSujet_MaxSujets)
-            KelError_Log("KelSujet_Load() : %d sujets pour %d, seuls les %d premiers sont gardés", count, perso,
-                         KelSujet_MaxSujets);
+            KelError_Log("KelSujet_Load() : %d sujets pour %d, seuls les %d premiers sont gardés", count,
+                         perso, KelSujet_MaxSujets);
         // Every slot's lines are read, kept or not, so that the following lines stay in step.
         for (std::int32_t i = 0; i < count; ++i) {
             std::int32_t etat = 0, id = 0, param = 0;

@@ -11,12 +11,12 @@
 #include "game/interp.h"
 #include "game/pending.h"
 #include "game/worlds.h"
-#include "puzzles/pending.h"
-#include "ui/ui.h"
-#include "warp/warp.h"
 #include "media/sprite/kelspr.h"
 #include "media/text/fonts.h"
 #include "media/text/textmanager.h"
+#include "puzzles/pending.h"
+#include "ui/ui.h"
+#include "warp/warp.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -36,7 +36,7 @@ Peers& Get() {
 void Reset() {
     peers = Peers();
     peers.sections[0] = {{"HERO", 0}, {"MARCHAND", 0}, {"SAGE", 0}};
-    peers.sections[1] = {{"CLE", 3}, {"EPEE", 5}, {"CORDE", 7}, {"BOLA", 2}, {"PAIN", 4},
+    peers.sections[1] = {{"CLE", 3},    {"EPEE", 5}, {"CORDE", 7}, {"BOLA", 2},   {"PAIN", 4},
                          {"PIERRE", 6}, {"VASE", 8}, {"TAPIS", 9}, {"LAMPE", 11}, {"OR", 12}};
     peers.sections[2] = {{"SUJ_A", 10}, {"SUJ_B", 11}, {"SUJ_C", 12}, {"SUJ_D", 13}, {"SUJ_E", 14},
                          {"SUJ_F", 15}, {"SUJ_G", 16}, {"SUJ_H", 17}, {"SUJ_I", 18}, {"SUJ_J", 19},
@@ -101,7 +101,8 @@ std::int32_t DefName_GetParamInt(std::int32_t p_Section, const char* p_Name) {
 char* DefName_GetNameFromId(char* p_Name, std::int32_t p_Section, std::int32_t p_Id) {
     const auto& names = peers.sections[p_Section];
     p_Name[0] = 0;
-    if (p_Id >= 0 && static_cast<std::size_t>(p_Id) < names.size()) std::strcpy(p_Name, names[p_Id].name.c_str());
+    if (p_Id >= 0 && static_cast<std::size_t>(p_Id) < names.size())
+        std::strcpy(p_Name, names[p_Id].name.c_str());
     return p_Name;
 }
 
@@ -112,12 +113,24 @@ void DefName_GetSectionInfo(std::int32_t, const char** p_First, const char** p_E
 }
 
 // Display.
-std::int32_t KelDisplay_GetScreenWidth() { return peers.screenWidth; }
-std::int32_t KelDisplay_GetScreenHeight() { return peers.screenHeight; }
-std::int32_t KelDisplay_GetWindowWidth() { return peers.windowWidth; }
-std::int32_t KelDisplay_GetWindowHeight() { return peers.windowHeight; }
-CBitmap* KelDisplay_GetDrawSurface() { return nullptr; }
-void KelDisplay_TakeThumbnails() { ++peers.thumbnailsTaken; }
+std::int32_t KelDisplay_GetScreenWidth() {
+    return peers.screenWidth;
+}
+std::int32_t KelDisplay_GetScreenHeight() {
+    return peers.screenHeight;
+}
+std::int32_t KelDisplay_GetWindowWidth() {
+    return peers.windowWidth;
+}
+std::int32_t KelDisplay_GetWindowHeight() {
+    return peers.windowHeight;
+}
+CBitmap* KelDisplay_GetDrawSurface() {
+    return nullptr;
+}
+void KelDisplay_TakeThumbnails() {
+    ++peers.thumbnailsTaken;
+}
 const std::uint8_t* KelDisplay_GetThumbnailData(std::int32_t p_Index) {
     return peers.thumbnailsTaken ? peers.thumbnails[p_Index].data() : nullptr;
 }
@@ -125,23 +138,34 @@ std::int32_t KelDisplay_GetThumbnailSize(std::int32_t p_Index) {
     return peers.thumbnailsTaken ? static_cast<std::int32_t>(peers.thumbnails[p_Index].size()) : 0;
 }
 void KelDisplay_SetSmooth(bool) {}
-bool KelDisplay_IsSmooth() { return true; }
-float KelDisplay_GetFlipTime() { return 0.0f; }
-void KelDisplay_GetPixelFormat(CPixelFormat& p_Format) { p_Format = KelConfig_PixelFormat; }
+bool KelDisplay_IsSmooth() {
+    return true;
+}
+float KelDisplay_GetFlipTime() {
+    return 0.0f;
+}
+void KelDisplay_GetPixelFormat(CPixelFormat& p_Format) {
+    p_Format = KelConfig_PixelFormat;
+}
 
 // Sprites.
 CString KelSpr_OpenBank(const CString& p_Name) {
     peers.opened.push_back(p_Name.c_str());
     return p_Name;
 }
-void KelSpr_CloseBank(const CString& p_Name) { peers.closed.push_back(p_Name.c_str()); }
+void KelSpr_CloseBank(const CString& p_Name) {
+    peers.closed.push_back(p_Name.c_str());
+}
 void KelSpr_Aff(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y, float p_Opacity) {
     peers.draws.push_back({p_Bank.c_str(), n, x, y, p_Opacity, false});
 }
-void KelSpr_AffCentre(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y, float p_Opacity) {
+void KelSpr_AffCentre(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y,
+                      float p_Opacity) {
     peers.draws.push_back({p_Bank.c_str(), n, x, y, p_Opacity, true});
 }
-CString KelInterfaceJeu_GetBankName() { return "Interface.spr"; }
+CString KelInterfaceJeu_GetBankName() {
+    return "Interface.spr";
+}
 
 // Fonts: the label's laid-out line is zoneWidth wide at the box's left and top.
 namespace {
@@ -182,13 +206,19 @@ bool LoadCurrentChap(std::int32_t p_Chapter) {
     peers.loadedChapter = p_Chapter;
     return peers.chapterLoads;
 }
-void Interp_SetChapterChanged() { peers.calls.push_back("chapter changed"); }
-void Interp_SetChapterVar() { peers.calls.push_back("chapter var " + std::to_string(Interp_Chapter)); }
+void Interp_SetChapterChanged() {
+    peers.calls.push_back("chapter changed");
+}
+void Interp_SetChapterVar() {
+    peers.calls.push_back("chapter var " + std::to_string(Interp_Chapter));
+}
 bool Interp_RunInitZone() {
     peers.calls.push_back("init zone");
     return true;
 }
-std::int32_t Interp_GetRecordedVueId() { return peers.recordedVue; }
+std::int32_t Interp_GetRecordedVueId() {
+    return peers.recordedVue;
+}
 namespace {
 Interp_WorldReturn worldReturns[5];
 std::size_t nextCondition = 0, nextRun = 0;
@@ -210,19 +240,27 @@ const char* Interp_RunSets(const char* p_Position) {
     if (static_cast<std::int32_t>(nextRun) == peers.busyAfterRun) Interp_InterruptBusy = 1;
     return nextRun < peers.runResults.size() ? peers.runResults[nextRun++] : nullptr;
 }
-const char* Interp_EmptyResult() { return empty; }
+const char* Interp_EmptyResult() {
+    return empty;
+}
 std::int32_t Interp_GetWorldIndex(const CString& p_Name) {
     return p_Name == "hoggar.wam" ? 4 : -1;
 }
-void KelWorlds_FixUp(const CString& p_Name) { peers.calls.push_back(std::string("fixup ") + p_Name.c_str()); }
-void CouvercleAnkh_Reset() { peers.calls.push_back("ankh reset"); }
+void KelWorlds_FixUp(const CString& p_Name) {
+    peers.calls.push_back(std::string("fixup ") + p_Name.c_str());
+}
+void CouvercleAnkh_Reset() {
+    peers.calls.push_back("ankh reset");
+}
 
 // Warp.
 void KelWam_Load(const CString& p_Name) {
     peers.loadedWam = p_Name.c_str();
     peers.calls.push_back(std::string("wam ") + p_Name.c_str());
 }
-CString KelWam_GetWamName() { return peers.wamName.c_str(); }
+CString KelWam_GetWamName() {
+    return peers.wamName.c_str();
+}
 CQuaternion KelWarp_GetOrientation() {
     if (peers.crashInOrientation) throw std::runtime_error("crash while saving");
     return peers.orientation;
@@ -233,27 +271,71 @@ void KelWarp_SetOrientation(const CQuaternion& p_Orientation) {
 }
 
 // What the log's on-screen information reads; not used by these tests.
-void KelMain_Quit() { AppExit(0); }
-std::int32_t KelMain_GetLoop() { return 0; }
+void KelMain_Quit() {
+    AppExit(0);
+}
+std::int32_t KelMain_GetLoop() {
+    return 0;
+}
 void debug_lines_printf(const char*, ...) {}
 void debug_lines_clear() {}
-const char* debug_lines_get(std::int32_t) { return ""; }
-CString KelNav_GetVueName() { return CString(); }
-std::int32_t KelNav_GetCentreZoneId() { return 0; }
-std::int32_t KelNav_GetCentreZoneKind() { return 0; }
-void KelWarp_GetAngles(float& p_Heading, float& p_Pitch) { p_Heading = p_Pitch = 0.0f; }
-std::int32_t KelSpw_GetPointed() { return -1; }
-std::int32_t KelSpw_GetAction(std::int32_t) { return 0; }
-std::int32_t KelSpw_GetInZone() { return 0; }
-std::int32_t KelDial_GetFrame() { return 0; }
-float KelDial_GetWarpTime() { return 0.0f; }
-float KelDial_GetHnmTime() { return 0.0f; }
-float KelDial_GetMorphTime() { return 0.0f; }
-float KelDial_GetBlitTime() { return 0.0f; }
-float KelDial_GetDisplayTime() { return 0.0f; }
-float KelDial_GetFrameTime() { return 0.0f; }
-std::int32_t KelDial_GetDialogue() { return 0; }
-std::int32_t KelDial_GetReplique() { return 0; }
-CString KelDial_GetVoiceFile() { return CString(); }
-float KelHnm_GetDecodeTime() { return 0.0f; }
-float KelHnm_GetFrameTime() { return 0.0f; }
+const char* debug_lines_get(std::int32_t) {
+    return "";
+}
+CString KelNav_GetVueName() {
+    return CString();
+}
+std::int32_t KelNav_GetCentreZoneId() {
+    return 0;
+}
+std::int32_t KelNav_GetCentreZoneKind() {
+    return 0;
+}
+void KelWarp_GetAngles(float& p_Heading, float& p_Pitch) {
+    p_Heading = p_Pitch = 0.0f;
+}
+std::int32_t KelSpw_GetPointed() {
+    return -1;
+}
+std::int32_t KelSpw_GetAction(std::int32_t) {
+    return 0;
+}
+std::int32_t KelSpw_GetInZone() {
+    return 0;
+}
+std::int32_t KelDial_GetFrame() {
+    return 0;
+}
+float KelDial_GetWarpTime() {
+    return 0.0f;
+}
+float KelDial_GetHnmTime() {
+    return 0.0f;
+}
+float KelDial_GetMorphTime() {
+    return 0.0f;
+}
+float KelDial_GetBlitTime() {
+    return 0.0f;
+}
+float KelDial_GetDisplayTime() {
+    return 0.0f;
+}
+float KelDial_GetFrameTime() {
+    return 0.0f;
+}
+std::int32_t KelDial_GetDialogue() {
+    return 0;
+}
+std::int32_t KelDial_GetReplique() {
+    return 0;
+}
+CString KelDial_GetVoiceFile() {
+    return CString();
+}
+float KelHnm_GetDecodeTime() {
+    return 0.0f;
+}
+float KelHnm_GetFrameTime() {
+    return 0.0f;
+}

@@ -9,9 +9,9 @@
 #include "game/save.h"
 #include "game/sujet.h"
 #include "puzzles/pending.h"
-#include "ui/ui.h"
 #include "tests/game/invsave/fake_peers.h"
 #include "tests/game/kernel_fixture.h"
+#include "ui/ui.h"
 
 #include <algorithm>
 #include <string>
@@ -52,8 +52,9 @@ protected:
     }
 
     int ErrorLines(const std::string& p_Fragment) const {
-        return static_cast<int>(std::count_if(debug.Lines().begin(), debug.Lines().end(), [&](const std::string& l) {
-            return l.find("<<< erreur") != std::string::npos && l.find(p_Fragment) != std::string::npos;
-        }));
+        return static_cast<int>(
+            std::count_if(debug.Lines().begin(), debug.Lines().end(), [&](const std::string& l) {
+                return l.find("<<< erreur") != std::string::npos && l.find(p_Fragment) != std::string::npos;
+            }));
     }
 };

@@ -98,11 +98,12 @@ TEST_F(SaveTest, AGameSurvivesASaveAndALoad) {
                                                    "Vue = 12\nChapitre = 7\nNBFlag = 3\n0 = -5\n17 = 3\n"
                                                    "2047 = 1\nNBObjet = 3\nCORDE\nCLE\nEPEE\n")))
         << text;
-    EXPECT_NE(text.find("//== Sauvegarde des dialogues ==\nNBPersoAvecDial = 2\nPerso = 1\nNBSuj = 2\n"
-                        "Etat = 1\nID = 0\nNBSprite = 10\nEtat = 0\nID = 1\nNBSprite = 11\nPerso = 2\nNBSuj = 1\n"
-                        "Etat = 1\nID = 2\nNBSprite = 12\nQuaternion0 = 0.125000\nQuaternion1 = -0.250000\n"
-                        "Quaternion2 = 0.500000\nQuaternion3 = 0.812500\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("//== Sauvegarde des dialogues ==\nNBPersoAvecDial = 2\nPerso = 1\nNBSuj = 2\n"
+                  "Etat = 1\nID = 0\nNBSprite = 10\nEtat = 0\nID = 1\nNBSprite = 11\nPerso = 2\nNBSuj = 1\n"
+                  "Etat = 1\nID = 2\nNBSprite = 12\nQuaternion0 = 0.125000\nQuaternion1 = -0.250000\n"
+                  "Quaternion2 = 0.500000\nQuaternion3 = 0.812500\n"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.back(), '\n');
     EXPECT_FALSE(tree->Exists("Datas/save/game1_1.sav.tmp"));
@@ -128,9 +129,10 @@ TEST_F(SaveTest, AGameSurvivesASaveAndALoad) {
     EXPECT_FLOAT_EQ(peers.orientationGiven.w, 0.8125f);
     EXPECT_EQ(Interp_Chapter, 7);
     EXPECT_EQ(std::count(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + 21, 1), 21);
-    EXPECT_EQ(peers.calls, (std::vector<std::string>{"command (changecd=4)", "wam hoggar.wam", "command (monde=1)",
-                                                     "fixup hoggar.wam", "ankh reset", "command (Vue=12)",
-                                                     "chapter changed", "chapter var 7", "chapter 7", "init zone"}));
+    EXPECT_EQ(peers.calls,
+              (std::vector<std::string>{"command (changecd=4)", "wam hoggar.wam", "command (monde=1)",
+                                        "fixup hoggar.wam", "ankh reset", "command (Vue=12)",
+                                        "chapter changed", "chapter var 7", "chapter 7", "init zone"}));
     EXPECT_EQ(peers.commands[0], "(changecd=4)/1");
     EXPECT_EQ(peers.commands[1], "(monde=1)/1");
     EXPECT_EQ(peers.commands[2], "(Vue=12)/0");
@@ -221,20 +223,26 @@ TEST_F(SaveTest, QuaternionLinesInAnyOrderWithCommentsAndExtraLines) {
         CQuaternion expected;
     };
     const Case cases[] = {
-        {"any order", "Quaternion3 = 0.75\nQuaternion1 = -0.5\nQuaternion0 = 0.5\nQuaternion2 = 0.25\n", true,
+        {"any order",
+         "Quaternion3 = 0.75\nQuaternion1 = -0.5\nQuaternion0 = 0.5\nQuaternion2 = 0.25\n",
+         true,
          {0.5f, -0.5f, 0.25f, 0.75f}},
         {"comments, blanks, extra lines",
          "// Quaternion0 = 9\n\n  \nCamera = 3\nQuaternion0 = 0.5\nQuaternion1 = 0\nQuaternion2 = 0\n"
          "Quaternion3 = 1\nFin = 1\n",
          true,
          {0.5f, 0.0f, 0.0f, 1.0f}},
-        {"no final line end", "Quaternion0 = 0\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 0.5", true,
+        {"no final line end",
+         "Quaternion0 = 0\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 0.5",
+         true,
          {0.0f, 0.0f, 0.0f, 0.5f}},
         {"case counts", "quaternion0 = 1\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 1\n", false, {}},
         {"one missing", "Quaternion0 = 1\nQuaternion1 = 0\nQuaternion3 = 1\n", false, {}},
         {"none", "", false, {}},
-        {"cut at a zero byte", std::string("Quaternion0 = 1\nQuaternion1 = 0\nQuaternion2 = 0\n\0Quaternion3 = 1\n", 50),
-         false, {}},
+        {"cut at a zero byte",
+         std::string("Quaternion0 = 1\nQuaternion1 = 0\nQuaternion2 = 0\n\0Quaternion3 = 1\n", 50),
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,19 +287,19 @@ TEST_F(SaveTest, DamagedOrEditedSavesAreRefusedOrSkipped) {
         {"flag line without =", Replace(GoodSave, "17 = 3", "17 3"), true, "ligne de flag ignorée", nullptr},
         {"absurd flag count", Replace(GoodSave, "NBFlag = 2", "NBFlag = 99999999"), false,
          "nombre de flags invalide", nothingRan},
-        {"negative flag count", Replace(GoodSave, "NBFlag = 2", "NBFlag = -3"), false, "nombre de flags invalide",
-         nothingRan},
+        {"negative flag count", Replace(GoodSave, "NBFlag = 2", "NBFlag = -3"), false,
+         "nombre de flags invalide", nothingRan},
         {"absurd object count", Replace(GoodSave, "NBObjet = 2", "NBObjet = 401"), false,
          "nombre d'objets invalide", nothingRan},
-        {"ends in the objects", GoodSave.substr(0, GoodSave.find("CLE\n")), false, "est incomplète", nothingRan},
+        {"ends in the objects", GoodSave.substr(0, GoodSave.find("CLE\n")), false, "est incomplète",
+         nothingRan},
         {"ends in the header", GoodSave.substr(0, GoodSave.find("Chapitre")), false, "est incomplète",
          nothingRan},
         {"empty file", "", false, "est incomplète", nothingRan},
         {"character outside the table", Replace(GoodSave, "Perso = 1\n", "Perso = 300\n"), true,
          "personnage hors table", subjectsOfSage},
-        {"more than 16 subjects",
-         Replace(GoodSave, "NBSuj = 1\nEtat = 0\nID = 3\nNBSprite = 13\n", eighteen), true,
-         "seuls les 16 premiers",
+        {"more than 16 subjects", Replace(GoodSave, "NBSuj = 1\nEtat = 0\nID = 3\nNBSprite = 13\n", eighteen),
+         true, "seuls les 16 premiers",
          [&](fakes::Peers& p) {
              EXPECT_EQ(KelSujet_GetRecord(1)->count, 16);
              EXPECT_EQ(KelSujet_GetRecord(1)->slots[15].param, 115);
@@ -299,13 +307,14 @@ TEST_F(SaveTest, DamagedOrEditedSavesAreRefusedOrSkipped) {
          }},
         {"absurd character count", Replace(GoodSave, "NBPersoAvecDial = 2", "NBPersoAvecDial = 100000"), true,
          "nombre de personnages invalide", [](fakes::Peers&) { EXPECT_EQ(KelSujet_GetCount(2), 0); }},
-        {"ends in the subjects", GoodSave.substr(0, GoodSave.find("NBSuj")), true, "fin de fichier inattendue",
+        {"ends in the subjects", GoodSave.substr(0, GoodSave.find("NBSuj")), true,
+         "fin de fichier inattendue",
          [&](fakes::Peers& p) {
              EXPECT_FALSE(p.orientationSet);
              flagsKept(p);
          }},
-        {"commands spliced into the disc", Replace(GoodSave, "CurrentCD = 2", "CurrentCD = 2)(exit=1"), true, "",
-         [](fakes::Peers& p) { EXPECT_EQ(p.commands[0], "(changecd=2)/1"); }},
+        {"commands spliced into the disc", Replace(GoodSave, "CurrentCD = 2", "CurrentCD = 2)(exit=1"), true,
+         "", [](fakes::Peers& p) { EXPECT_EQ(p.commands[0], "(changecd=2)/1"); }},
         {"commands spliced into the world", Replace(GoodSave, "Monde = 1", "Monde = 1)(chapter=3"), true, "",
          [](fakes::Peers& p) { EXPECT_EQ(p.commands[1], "(monde=1)/1"); }},
         {"commands spliced into the view", Replace(GoodSave, "Vue = 12", "Vue = 12)(exit=1"), true, "",

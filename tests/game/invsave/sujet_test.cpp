@@ -51,7 +51,8 @@ TEST_F(SujetTest, ScriptCommandsEnableDisableAndKill) {
 
     KelSujet_ClearSujets(fakes::Id(0, "MARCHAND"));
     EXPECT_EQ(KelSujet_GetCount(fakes::Id(0, "MARCHAND")), 0);
-    EXPECT_EQ(KelSujet_GetRecord(fakes::Id(0, "MARCHAND"))->slots[0].param, 11) << "the slots keep their contents";
+    EXPECT_EQ(KelSujet_GetRecord(fakes::Id(0, "MARCHAND"))->slots[0].param, 11)
+        << "the slots keep their contents";
     EXPECT_EQ(KelSujet_GetRecord(300), nullptr);
     KelSujet_ClearSujets(300);
 }
@@ -68,7 +69,8 @@ TEST_F(SujetTest, TheFirstColumnIsCentredOnTheSubjectCount) {
     struct Case {
         int count, firstCentreY;
     };
-    for (const Case& c : {Case{1, 160 + 2 * 64 + 32}, Case{3, 160 + 32}, Case{4, 160 - 64 + 32}, Case{6, 192}}) {
+    for (const Case& c :
+         {Case{1, 160 + 2 * 64 + 32}, Case{3, 160 + 32}, Case{4, 160 - 64 + 32}, Case{6, 192}}) {
         SCOPED_TRACE(c.count);
         KelSujet_Reset();
         EnableFirst(c.count);
@@ -114,18 +116,16 @@ TEST_F(SujetTest, AClickInTheGridGivesTheSubjectAndEdgesAreExclusive) {
         int x, y, result;
     };
     const Case cases[] = {
-        {450, 160, 10},     // left and top edges are inside
-        {513, 223, 10},     // last pixel of the first cell
-        {450, 160 + 64, 11}, // rows run down a column
-        {514, 160, 14},     // the second column
-        {514, 160 + 64, 15},
-        {514, 160 + 128, -1}, // an empty cell: the slot never filled
-        {577, 160, 14},     // last pixel column of the grid
-        {578, 160, -2},     // first pixel column right of the grid
-        {450, 415, 13},     // last pixel row
-        {450, 416, -2},     // first pixel row below
-        {449, 200, -2},
-        {500, 159, -2},
+        {450, 160, 10},                            // left and top edges are inside
+        {513, 223, 10},                            // last pixel of the first cell
+        {450, 160 + 64, 11},                       // rows run down a column
+        {514, 160, 14},                            // the second column
+        {514, 160 + 64, 15}, {514, 160 + 128, -1}, // an empty cell: the slot never filled
+        {577, 160, 14},                            // last pixel column of the grid
+        {578, 160, -2},                            // first pixel column right of the grid
+        {450, 415, 13},                            // last pixel row
+        {450, 416, -2},                            // first pixel row below
+        {449, 200, -2},      {500, 159, -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
