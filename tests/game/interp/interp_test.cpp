@@ -590,7 +590,9 @@ TEST_F(InterpTest, TimerBlocksRunOnTheGameTickWhileArmedAndTheirConditionsHold) 
         CTask::RunDue();
         Interp_GereFrame();
         if (V("TIME2") == 1) ++framesAtTime2;
-        if (V("TIME1") == 3) EXPECT_EQ(V("E"), 1) << "the block runs on the first frame its condition holds";
+        if (V("TIME1") == 3) {
+            EXPECT_EQ(V("E"), 1) << "the block runs on the first frame its condition holds";
+        }
     }
     KelTimer_Stop();
     CTask::ResetScheduler();

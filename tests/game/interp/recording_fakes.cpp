@@ -40,7 +40,7 @@ std::int32_t Loop = 1;
 template <class... Args> void Record(const char* p_Name, const Args&... p_Args) {
     std::ostringstream text;
     text << p_Name << '(';
-    const char* separator = "";
+    [[maybe_unused]] const char* separator = "";
     ((text << separator << p_Args, separator = ","), ...);
     text << ')';
     Calls.push_back(text.str());
