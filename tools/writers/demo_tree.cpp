@@ -100,6 +100,11 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(text / "Errors.txt", WriteErrorsText(DefaultErrorTexts()));
     WriteFile(text / "messages.txt", WriteMessagesText({"Bienvenue dans la demonstration de Kelmora 3.",
                                                         "Inserez le disque suivant.", "Partie sauvegardee."}));
+    WriteFile(text / "Objects.txt", WriteObjectsText({{"CLE", "une vieille clé"}, {"LAMPE", "la lampe à huile"}}));
+    // The saves and their thumbnails go into directories that the game does not create.
+    fs::create_directories(data / "save");
+    for (const char* width : {"1024", "800", "640"})
+        fs::create_directories(data / "menu" / (std::string("spr_") + width) / "32bits" / "save");
     WriteFile(data / "scenar" / "defnames.con", DemoDefNames());
     WriteFile(data / "scenar" / ChapterFileName(0), DemoChapter0());
     WriteFile(data / "scenar" / ChapterFileName(1), DemoChapter1());

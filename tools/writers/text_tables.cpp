@@ -57,4 +57,12 @@ std::string WriteMessagesText(const std::vector<std::string>& p_Lines) {
     return text;
 }
 
+std::string WriteObjectsText(const std::vector<std::pair<std::string, std::string>>& p_Labels,
+                             const std::string& p_Header) {
+    std::string text = "// " + p_Header + "\r\n\r\n";
+    for (const auto& [name, label] : p_Labels)
+        text += "#NEW " + name + " " + label + "\r\n";
+    return text;
+}
+
 } // namespace tools

@@ -1,4 +1,5 @@
-// Writers of the kernel's text files: the configuration file, Errors.txt and messages.txt.
+// Writers of the kernel's text files: the configuration file, Errors.txt, messages.txt and
+// Objects.txt.
 // Lines end with CR LF, as the game's own files do.
 #pragma once
 
@@ -34,5 +35,9 @@ std::vector<std::pair<int, std::string>> DefaultErrorTexts();
 
 // messages.txt: one line per message.
 std::string WriteMessagesText(const std::vector<std::string>& p_Lines);
+
+// Objects.txt: "#NEW <object name> <label>" for each (name, label), after a comment header.
+std::string WriteObjectsText(const std::vector<std::pair<std::string, std::string>>& p_Labels,
+                             const std::string& p_Header = "Object labels");
 
 } // namespace tools

@@ -2,6 +2,7 @@
 // manual clock, hover labels and clicks, and Objects.txt.
 #include "tests/game/invsave/invsave_fixture.h"
 #include "tests/support/manual_clock.h"
+#include "tools/writers/text_tables.h"
 
 #include <stdexcept>
 
@@ -216,21 +217,29 @@ TEST_F(InventaireTest, AnEmptyListConsumesAClickInTheStrip) {
 }
 
 TEST_F(InventaireTest, HoverShowsEveryLabelOfTheObject) {
-    tree->Write("loc/text/fra/Objects.txt", "// objets\r\n\r\n#NEW CLE une vieille clé\r\n"
-                                            "#NEW EPEE l'épée\n#NEW CLE   clé rouillée\n");
+    tree->Write("loc/text/fra/Objects.txt",
+                tools::WriteObjectsText({{"CLE", "une vieille clé"}, {"EPEE", "l'épée"}, {"CLE", "  clé rouillée"}}) +
+                    "\n// fin\n");
     KelInventaire_LoadObjectsTxt();
     Carry({"CLE", "CORDE"});
-    Hover(10, 470);
-    KelInventaire_Update();
-    std::vector<std::string> printed;
-    for (const std::string& p : peers.prints)
-        if (p.rfind("print", 0) == 0) printed.push_back(p);
-    EXPECT_EQ(printed, (std::vector<std::string>{"print KelFont_Default une vieille clé",
-                                                 "print KelFont_Default clé rouillée"}));
-    peers.prints.clear();
-    Hover(90, 470);
-    KelInventaire_Update();
-    EXPECT_TRUE(peers.prints.empty()) << "CORDE has no label";
+    auto labelsAt = [&](int p_X) {
+        peers.prints.clear();
+        Hover(p_X, 470);
+        KelInventaire_Update();
+        std::vector<std::string> printed;
+        for (const std::string& p : peers.prints)
+            if (p.rfind("print", 0) == 0) printed.push_back(p);
+        return printed;
+    };
+    EXPECT_EQ(labelsAt(10), (std::vector<std::string>{"print KelFont_Default une vieille clé",
+                                                      "print KelFont_Default clé rouillée"}));
+    EXPECT_TRUE(labelsAt(90).empty()) << "CORDE has no label";
+
+    // Reading again restarts at the first pair; the pairs after the new count stay in the lookup.
+    tree->Write("loc/text/fra/Objects.txt", tools::WriteObjectsText({{"CORDE", "une corde"}}));
+    KelInventaire_LoadObjectsTxt();
+    EXPECT_EQ(labelsAt(10), (std::vector<std::string>{"print KelFont_Default clé rouillée"}));
+    EXPECT_EQ(labelsAt(90), (std::vector<std::string>{"print KelFont_Default une corde"}));
 }
 
 TEST_F(InventaireTest, ObjectsTxtDamageAndLimits) {
