@@ -8,23 +8,6 @@
 
 namespace {
 
-// Bytes of one file pixel, or 0 for a size the reader does not know.
-std::uint32_t FilePixelBytes(std::uint8_t p_BitsPerPixel) {
-    switch (p_BitsPerPixel) {
-    case 8:
-        return 1;
-    case 15:
-    case 16:
-        return 2;
-    case 24:
-        return 3;
-    case 32:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 bool Skip(std::istream& p_Stream, std::size_t p_Bytes) {
     if (p_Bytes == 0) return true;
     p_Stream.ignore(static_cast<std::streamsize>(p_Bytes));
@@ -76,6 +59,22 @@ bool DecodeRunLength(std::istream& p_Stream, std::vector<std::uint8_t>& p_Image,
 
 } // namespace
 
+std::uint32_t TgaPixelBytes(std::uint8_t p_BitsPerPixel) {
+    switch (p_BitsPerPixel) {
+    case 8:
+        return 1;
+    case 15:
+    case 16:
+        return 2;
+    case 24:
+        return 3;
+    case 32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 bool TgaReadHeader(std::istream& p_Stream, CTgaHeader& p_Header) {
     std::array<std::uint8_t, 18> bytes{};
     if (ReadSome(p_Stream, bytes.data(), bytes.size()) != bytes.size()) return false;
@@ -97,7 +96,7 @@ bool TgaReadHeader(std::istream& p_Stream, CTgaHeader& p_Header) {
         const std::size_t entryBytes = (static_cast<std::size_t>(p_Header.m_ColourMapEntrySize) + 7) / 8;
         if (!Skip(p_Stream, p_Header.m_ColourMapLength * entryBytes)) return false;
     }
-    const std::uint32_t pixelBytes = FilePixelBytes(p_Header.m_BitsPerPixel);
+    const std::uint32_t pixelBytes = TgaPixelBytes(p_Header.m_BitsPerPixel);
     if (pixelBytes == 0) return false;
     return static_cast<std::size_t>(p_Header.m_Width) * p_Header.m_Height * pixelBytes <= kTgaMaxImageBytes;
 }
@@ -124,7 +123,7 @@ void TgaGetPixelFormat(const CTgaHeader& p_Header, CPixelFormat& p_Format) {
 }
 
 bool TgaReadPixels(std::istream& p_Stream, const CTgaHeader& p_Header, CBitmap& p_Bitmap) {
-    const std::uint32_t pixelBytes = FilePixelBytes(p_Header.m_BitsPerPixel);
+    const std::uint32_t pixelBytes = TgaPixelBytes(p_Header.m_BitsPerPixel);
     const std::uint32_t width = p_Header.m_Width, height = p_Header.m_Height;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelBytes;
     const bool plain = p_Header.m_ImageType == 1 || p_Header.m_ImageType == 2;

@@ -29,6 +29,9 @@ struct CTgaHeader {
 // Images larger than this are refused rather than allocated.
 inline constexpr std::size_t kTgaMaxImageBytes = std::size_t{64} << 20;
 
+// Bytes of one file pixel: 1, 2, 2, 3, 4 for 8, 15, 16, 24, 32 bits; 0 for other sizes.
+std::uint32_t TgaPixelBytes(std::uint8_t p_BitsPerPixel);
+
 // Reads the header and skips the image ID and the colour map, leaving the stream at the first
 // pixel. False when the file ends before that, when the bits per pixel are not 8, 15, 16, 24
 // or 32, or when the image would take more than kTgaMaxImageBytes.

@@ -14,21 +14,6 @@ void PutWord(std::vector<std::uint8_t>& p_Out, std::uint16_t p_Value) {
 
 } // namespace
 
-unsigned TgaPixelBytes(std::uint8_t p_BitsPerPixel) {
-    switch (p_BitsPerPixel) {
-    case 8:
-        return 1;
-    case 15:
-    case 16:
-        return 2;
-    case 24:
-        return 3;
-    case 32:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 std::vector<std::uint8_t> TgaEncodeHeader(const TgaImageSpec& p_Spec) {
     std::vector<std::uint8_t> out;

@@ -2,6 +2,8 @@
 // 8, 15, 16, 24 or 32 bits, in either row order, with an optional image ID and colour map.
 #pragma once
 
+#include "framework/tga.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,8 +22,6 @@ struct TgaImageSpec {
     std::vector<std::uint8_t> m_ColourMap; // written as given after the image ID
 };
 
-// Bytes of one file pixel: 1, 2, 2, 3, 4 for 8, 15, 16, 24, 32 bits (0 for other sizes).
-unsigned TgaPixelBytes(std::uint8_t p_BitsPerPixel);
 
 // The 18-byte header, the image ID and the colour map.
 std::vector<std::uint8_t> TgaEncodeHeader(const TgaImageSpec& p_Spec);
