@@ -80,10 +80,11 @@ std::int32_t FindSlot(const KelSujet_Record& p_Record, std::int32_t p_Param) {
     return -1;
 }
 
-// The names of a command argument: the text up to ")" split at the commas, blanks trimmed.
+// The names of a command argument: the text up to ")" or the line's end, split at the commas,
+// blanks trimmed.
 std::vector<std::string> SplitArgument(const char* p_Argument) {
     std::vector<std::string> names(1);
-    for (const char* p = p_Argument; p && *p && *p != ')'; ++p) {
+    for (const char* p = p_Argument; p && *p && *p != ')' && *p != '\r' && *p != '\n'; ++p) {
         if (*p == ',')
             names.emplace_back();
         else if (*p != ' ' && *p != '\t')

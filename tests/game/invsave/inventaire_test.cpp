@@ -217,9 +217,10 @@ TEST_F(InventaireTest, AnEmptyListConsumesAClickInTheStrip) {
 }
 
 TEST_F(InventaireTest, HoverShowsEveryLabelOfTheObject) {
-    tree->Write("loc/text/fra/Objects.txt",
-                tools::WriteObjectsText({{"CLE", "une vieille clé"}, {"EPEE", "l'épée"}, {"CLE", "  clé rouillée"}}) +
-                    "\n// fin\n");
+    tree->Write(
+        "loc/text/fra/Objects.txt",
+        tools::WriteObjectsText({{"CLE", "une vieille clé"}, {"EPEE", "l'épée"}, {"CLE", "  clé rouillée"}}) +
+            "\n// fin\n");
     KelInventaire_LoadObjectsTxt();
     Carry({"CLE", "CORDE"});
     auto labelsAt = [&](int p_X) {

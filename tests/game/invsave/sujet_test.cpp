@@ -39,6 +39,9 @@ protected:
 
 TEST_F(SujetTest, ScriptCommandsEnableDisableAndKill) {
     KelSujet_EnableSuj("MARCHAND,SUJ_A,SUJ_B, SUJ_C)");
+    KelSujet_EnableSuj("SAGE,SUJ_D\r\n/set(EnableSuj=SAGE,SUJ_E)\r\n");
+    EXPECT_EQ(Slots("SAGE"), (std::vector<std::pair<int, int>>{{13, 1}}))
+        << "the argument ends with its line";
     KelSujet_DisableSuj("MARCHAND,SUJ_B,SUJ_D)");
     EXPECT_EQ(Slots("MARCHAND"), (std::vector<std::pair<int, int>>{{10, 1}, {11, 0}, {12, 1}}));
     KelSujet_EnableSuj("MARCHAND,SUJ_B,SUJ_D)");
@@ -47,7 +50,6 @@ TEST_F(SujetTest, ScriptCommandsEnableDisableAndKill) {
     KelSujet_KillSuj("MARCHAND,SUJ_A,SUJ_E)");
     EXPECT_EQ(Slots("MARCHAND"), (std::vector<std::pair<int, int>>{{11, 1}, {12, 1}, {13, 1}}));
     EXPECT_EQ(KelSujet_GetRecord(fakes::Id(0, "MARCHAND"))->slots[0].id, fakes::Id(2, "SUJ_B"));
-    EXPECT_TRUE(Slots("SAGE").empty());
 
     KelSujet_ClearSujets(fakes::Id(0, "MARCHAND"));
     EXPECT_EQ(KelSujet_GetCount(fakes::Id(0, "MARCHAND")), 0);
