@@ -19,7 +19,6 @@
 #include "warp/warp.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -55,7 +54,7 @@ CString SlotName(std::int32_t p_Slot) {
 bool IsQuickSave(const CString& p_Name) {
     std::string letters;
     for (const char* p = p_Name.c_str(); *p; ++p)
-        if (std::isalpha(static_cast<unsigned char>(*p))) letters += *p;
+        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) letters += *p;
     return letters == "savequicksav";
 }
 
