@@ -332,7 +332,9 @@ TEST_F(SaveTest, DamagedOrEditedSavesAreRefusedOrSkipped) {
         peers.orientationSet = false;
         debug.Clear();
         EXPECT_EQ(Load(c.text), c.loaded);
-        if (*c.logged) EXPECT_GE(ErrorLines(c.logged), 1);
+        if (*c.logged) {
+            EXPECT_GE(ErrorLines(c.logged), 1);
+        }
         if (c.check) c.check(peers);
     }
 }
