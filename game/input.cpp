@@ -228,7 +228,8 @@ void Sway() {
     KelWarp_TurnX(c * (KelMouse_SwayAmplitude * 0.0001f) * 0.01683f + c * 0.00017f);
 }
 
-// One turning step; false when it ended a camera re-alignment.
+// One turning step; false when it ended a camera re-alignment. The sway goes on during a
+// re-alignment too.
 bool TurnStep() {
     if (KelNav_Recalage != 0) {
         if (!KelMouse_SwayOn) KelWarp_SetFocale(WarpFocale);
@@ -237,17 +238,17 @@ bool TurnStep() {
             KelNav_RecalageDone = 1;
             return false;
         }
-        return true;
+    } else {
+        KelMouse_SpeedX *= Damping;
+        KelMouse_SpeedY *= Damping;
+        KelWarp_TurnX(KelMouse_SpeedX);
+        KelWarp_TurnY(KelMouse_SpeedY);
+        float heading = 0.0f;
+        float pitch = 0.0f;
+        KelWarp_GetAngles(heading, pitch);
+        Limit("LIMITEANGLEWARPY", pitch, &KelWarp_TurnY, KelMouse_SpeedY);
+        Limit("LIMITEANGLEWARPX", heading, &KelWarp_TurnX, KelMouse_SpeedX);
     }
-    KelMouse_SpeedX *= Damping;
-    KelMouse_SpeedY *= Damping;
-    KelWarp_TurnX(KelMouse_SpeedX);
-    KelWarp_TurnY(KelMouse_SpeedY);
-    float heading = 0.0f;
-    float pitch = 0.0f;
-    KelWarp_GetAngles(heading, pitch);
-    Limit("LIMITEANGLEWARPY", pitch, &KelWarp_TurnY, KelMouse_SpeedY);
-    Limit("LIMITEANGLEWARPX", heading, &KelWarp_TurnX, KelMouse_SpeedX);
     if (KelMouse_SwayOn)
         Sway();
     else if (KelMain_GetLoop() != KelMain_loop_DIAL)

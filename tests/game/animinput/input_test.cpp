@@ -230,6 +230,26 @@ TEST_F(InputTest, SwayTurnsTheViewAndWidensTheFieldOfView) {
     EXPECT_FLOAT_EQ(fake::peers.pitch, -(s * (950.0f * 0.0001f) * 0.01683f + s * 0.00017f));
 }
 
+TEST_F(InputTest, SwayGoesOnWhileTheViewReAligns) {
+    KelNav_Recalage = 1;
+    fake::peers.recalage = {1, 1};
+    KelMouse_SwayOn = 1;
+    KelMouse_SwayAmplitude = 1000.0f;
+    KelMouse_SpeedX = 1.0f;
+    TurnAfter(0.08); // two steps, the re-alignment still running
+    EXPECT_FLOAT_EQ(KelMouse_SwayAmplitude, 1000.0f * 0.95f * 0.95f);
+    EXPECT_FLOAT_EQ(KelMouse_SwayPhase, 0.16f);
+    EXPECT_EQ(fake::CallsStartingWith("KelWarp_SetFocale(130)").size(), 2u);
+    EXPECT_TRUE(fake::CallsStartingWith("KelWarp_SetFocale(76)").empty());
+    EXPECT_EQ(KelMouse_SpeedX, 1.0f); // no turning by the mouse
+
+    KelMouse_SwayOn = 0;
+    fake::peers.calls.clear();
+    fake::peers.recalage = {1};
+    TurnAfter(0.04);
+    EXPECT_EQ(fake::CallsStartingWith("KelWarp_SetFocale(76)").size(), 2u);
+}
+
 TEST_F(InputTest, AltReturnTogglesFullScreenAndF1F2NeedTheLog) {
     PressKey(28);
     EXPECT_TRUE(fake::peers.calls.empty());
