@@ -120,7 +120,8 @@ void KelSpr_Aff(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int3
         Spr_Aff(data, &KelSpr_Target, x, y, n);
         return;
     }
-    Spr_AffTrs(data, &KelSpr_Target, x, y, n, std::int32_t(p_Opacity * 31.0f));
+    // The exact product: in single precision the floats just below k / 31 round up to k.
+    Spr_AffTrs(data, &KelSpr_Target, x, y, n, std::int32_t(double(p_Opacity) * 31.0));
 }
 
 void KelSpr_AffCentre(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y,

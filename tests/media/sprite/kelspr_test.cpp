@@ -115,7 +115,9 @@ TEST_F(KelSprTest, OpacityChoosesNothingTranslucentOrOpaque) {
         float Opacity;
         std::uint32_t Want;
     } cases[] = {{-1.0f, BACKGROUND}, {0.0f, BACKGROUND}, {0.5f, blend(15)},
-                 {0.999f, blend(30)}, {1.0f, 0xF08040},   {3.0f, 0xF08040}};
+                 {0.999f, blend(30)}, {1.0f, 0xF08040},   {3.0f, 0xF08040},
+                 // Just below k / 31: level k - 1, although the single-precision product is k.
+                 {0.0322580636f, BACKGROUND}, {0.516129017f, blend(15)}, {0.967741907f, blend(29)}};
     for (const Case& c : cases) {
         Fill();
         KelSpr_Aff(bank, 0, 10, 10, c.Opacity);
