@@ -18,6 +18,7 @@ namespace {
 // KelSpr_MainClose: the file without its magic, as Spr_Load fills it.
 struct Banks {
     std::map<CString, std::vector<std::uint8_t>> Map;
+    bool Warned24 = false; // the 24-bit target was reported
 };
 Banks& State() {
     static Banks s;
@@ -65,6 +66,7 @@ void KelSpr_MainInit() {
 
 void KelSpr_MainClose() {
     State().Map.clear();
+    State().Warned24 = false;
     if (KelSpr_LibraryStarted) Spr_FreeDll();
     KelSpr_LibraryStarted = false;
 }
@@ -80,6 +82,14 @@ void KelSpr_SetSurface(CBitmap* p_Surface) {
                               std::int32_t(p_Surface->m_Height),
                               0,
                               std::int32_t(p_Surface->m_Width)};
+    // The library's 24- and 32-bit mode writes four bytes a pixel: on a 24-bit surface it
+    // would run past the last row. Nothing is drawn there instead.
+    if (p_Surface->m_PixelFormat.m_BitsPerPixel == 24) {
+        KelSpr_Target.ClipBottom = KelSpr_Target.ClipRight = 0;
+        if (!State().Warned24)
+            KelError_Log("KelSpr_SetSurface() : surface 24 bits, les sprites ne sont pas affiches.");
+        State().Warned24 = true;
+    }
     if (KelSpr_LibraryStarted) return;
     const CPixelFormat& f = p_Surface->m_PixelFormat;
     if (Spr_InitGDI(SPR_LIBVERSION, SprMasks{f.m_BlueMask, f.m_GreenMask, f.m_RedMask}, nullptr) != SPR_OK) {

@@ -6,6 +6,7 @@
 #include "tests/game/kernel_fixture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -187,6 +188,29 @@ TEST_F(KelSprTest, LibraryRestartsWithTheNewMasksAfterTheFlagIsCleared) {
     KelSpr_MainClose();
     EXPECT_FALSE(KelSpr_LibraryStarted);
     EXPECT_FALSE(Spr_IsLoaded());
+}
+
+TEST_F(KelSprTest, ATargetOf24BitsIsNeverDrawnInto) {
+    // The library writes four bytes a pixel in mode 2, which a 24-bit surface shares with
+    // 32 bits: drawing there would run past the surface's last row.
+    CPixelFormat f888;
+    f888.SetById(PIXFMT_R8G8B8);
+    CMemorySurface packed(8, 4, f888);
+    std::memset(packed.m_Pixels, 0x11, 8 * 4 * 3);
+    WriteSprite("spr/t.spr", {Solid(8, 4, 0xFFFFFF)});
+    const CString bank = KelSpr_OpenBank("spr\\t.spr");
+    KelSpr_SetSurface(&packed);
+    EXPECT_EQ(KelSpr_Target.Pixels, packed.m_Pixels);
+    KelSpr_Aff(bank, 0, 0, 0, 1.0f);
+    KelSpr_Aff(bank, 0, 0, 0, 0.5f);
+    KelSpr_AffCentre(bank, 0, 4, 2, 1.0f);
+    for (int i = 0; i < 8 * 4 * 3; ++i)
+        ASSERT_EQ(packed.m_Pixels[i], 0x11) << i;
+    EXPECT_NE(LogText().find("KelSpr_SetSurface() : surface 24 bits"), std::string::npos);
+    // A 32-bit surface afterwards is drawn into again.
+    KelSpr_SetSurface(&m_Surface);
+    KelSpr_Aff(bank, 0, 0, 0, 1.0f);
+    EXPECT_EQ(At(7, 3), 0xFFFFFFu);
 }
 
 TEST_F(KelSprTest, AFailedLibraryStartIsFatal) {
