@@ -19,7 +19,9 @@ DebugOutputFunction DebugOutputCallback = &SystemDebugOutput;
 
 std::ostream DebugOut(&DebugBuffer());
 
-CDebugStreamBuf::CDebugStreamBuf() : m_Buffer(new char[BufferSize]), m_Write(m_Buffer) { m_Buffer[0] = 0; }
+// One byte beyond the buffer's size: a line feed stored in the last byte is kept with its line
+// and the terminator goes after it.
+CDebugStreamBuf::CDebugStreamBuf() : m_Buffer(new char[BufferSize + 1]), m_Write(m_Buffer) { m_Buffer[0] = 0; }
 
 CDebugStreamBuf::~CDebugStreamBuf() { delete[] m_Buffer; }
 

@@ -28,3 +28,17 @@ TEST(DebugStream, LongLineIsCutAtTheBufferWithoutLosingCharacters) {
     EXPECT_EQ(capture.Lines()[0].size(), 1023u);
     EXPECT_EQ(capture.Lines()[0] + capture.Lines()[1], line + "y\n");
 }
+
+TEST(DebugStream, LinesAroundTheBufferSizeKeepEveryCharacter) {
+    // A line feed landing in the buffer's last byte still needs room for the terminator.
+    for (std::size_t length : {1022u, 1023u, 1024u, 2046u, 2047u}) {
+        DebugCapture capture;
+        const std::string line(length, 'x');
+        DebugOut << line << "\n";
+        std::string joined;
+        for (const auto& text : capture.Lines())
+            joined += text;
+        EXPECT_EQ(joined, line + "\n") << length;
+        EXPECT_EQ(capture.Lines().back().back(), '\n') << length;
+    }
+}
