@@ -163,6 +163,30 @@ TEST_F(DisplayWindowTest, PumpDispatchesKeysInOrderThenTheMouse) {
     EXPECT_EQ(DXMousePos.x, 99) << "0.5 x -3 truncates toward zero";
 }
 
+namespace {
+
+void OnKeyDownSwitching(CKeyEvent*) {
+    g_events.push_back("first " + std::to_string(DXLastKey));
+    DXOnKeyDown = CKeyCallback(+[](CKeyEvent*) { g_events.push_back("second " + std::to_string(DXLastKey)); });
+}
+
+} // namespace
+
+TEST_F(DisplayWindowTest, KeyCallbackReplacingItsHolderTakesEffectFromTheNextRecord) {
+    Open(640, 480, PIXFMT_R5G6B5, 0);
+    CTask task;
+    DXDispatch(task);
+    g_events.clear();
+    DXOnKeyDown = CKeyCallback(&OnKeyDownSwitching);
+    FeedKey(0x02, true);
+    FeedKey(0x03, true);
+    DXDispatch(task);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"first 2", "second 3"}));
+    FeedKey(0x02, false);
+    FeedKey(0x03, false);
+    DXDispatch(task);
+}
+
 TEST_F(DisplayWindowTest, LostInputIsReacquiredAndOtherFailuresThrow) {
     Open(640, 480, PIXFMT_R5G6B5, 0);
     CTask task;
