@@ -2,6 +2,7 @@
 #include "framework/bitmap.h"
 
 #include <cstdlib>
+#include <exception>
 #include <new>
 
 namespace {
@@ -135,10 +136,26 @@ CSoftwareLock::CSoftwareLock(CBitmap& p_Bitmap, std::uint32_t p_Bit) {
         throw;
     }
     m_Bitmap = &p_Bitmap;
+    m_Unwinding = std::uncaught_exceptions();
 }
 
 CSoftwareLock::~CSoftwareLock() noexcept(false) {
+    if (std::uncaught_exceptions() == m_Unwinding) {
+        Unlock();
+        return;
+    }
+    // Unwinding from an earlier failure (another bitmap's unlock): that failure is the one
+    // reported, and a second exception now would end the program.
+    try {
+        Unlock();
+    } catch (...) {
+    }
+}
+
+void CSoftwareLock::Unlock() {
     if (m_Bitmap == nullptr) return;
-    m_Bitmap->m_Flags &= CBitmap::UnlockMask;
-    m_Bitmap->Unlock();
+    CBitmap* bitmap = m_Bitmap;
+    m_Bitmap = nullptr;
+    bitmap->m_Flags &= CBitmap::UnlockMask;
+    bitmap->Unlock();
 }

@@ -110,6 +110,10 @@ public:
     CSoftwareLock(const CSoftwareLock&) = delete;
     CSoftwareLock& operator=(const CSoftwareLock&) = delete;
 
+    // Undoes the lock now rather than at the end of the scope (nothing when the caller held it).
+    void Unlock();
+
 private:
     CBitmap* m_Bitmap = nullptr; // null when the caller held the lock
+    int m_Unwinding = 0;         // exceptions in flight when the lock was taken
 };

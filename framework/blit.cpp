@@ -7,7 +7,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <optional>
 
 #include "framework/fpconvert.h"
 
@@ -352,12 +351,10 @@ void BlitConvert(CBitmap& p_Destination, const CBitmap& p_Source, const CBitmap*
 }
 
 void BlitKeyed(CBitmap& p_Destination, CBitmap& p_Source, bool p_Keyed, std::uint32_t p_Key) {
-    std::optional<CSoftwareLock> destinationLock(std::in_place, p_Destination, CBitmap::WriteLock);
-    {
-        CSoftwareLock sourceLock(p_Source, CBitmap::ReadLock);
-        BlitConvert(p_Destination, p_Source, nullptr, p_Keyed, p_Key);
-        destinationLock.reset(); // the destination is unlocked first
-    }
+    CSoftwareLock destinationLock(p_Destination, CBitmap::WriteLock);
+    CSoftwareLock sourceLock(p_Source, CBitmap::ReadLock);
+    BlitConvert(p_Destination, p_Source, nullptr, p_Keyed, p_Key);
+    destinationLock.Unlock(); // the destination is unlocked first
 }
 
 void Blit(CBitmap& p_Destination, CBitmap& p_Source) {

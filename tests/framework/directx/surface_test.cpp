@@ -1,6 +1,7 @@
 // DirectDraw surfaces and palettes: creation, wrapping, locks, device contexts, Clear and Blit.
 #include "directx_fixture.h"
 
+#include "framework/blit.h"
 #include "framework/draw2d.h"
 
 #include <vector>
@@ -377,6 +378,34 @@ TEST_F(DirectXTest, BlitStretchesThroughDirectDrawOrCopiesInSoftware) {
     FailDirectDrawCall(DDCall::Blt, DDERR_SURFACELOST);
     EXPECT_EQ(ThrownText([&] { Blit(wide, source, DDBLT_WAIT); }),
               "Direct Draw (DDERR_SURFACELOST) : Blit\n");
+}
+
+TEST_F(DirectXTest, ASoftwareBlitWhoseUnlocksFailReportsTheFirstFailure) {
+    // Both surfaces are locked by the copy itself and unlocked destination first. A failing
+    // unlock reaches the caller; when both fail (surfaces lost together) the second is not a
+    // crash, and neither surface is left marked locked.
+    SelectDisplay();
+    struct Case {
+        std::uint32_t skip, times;
+        HRESULT result;
+        const char* text;
+    };
+    const Case cases[] = {
+        // The destination's unlock alone, the source's alone, both.
+        {0, 1, DDERR_SURFACELOST, "Direct Draw (DDERR_SURFACELOST) : CDirectDrawSurface::Unlock\n"},
+        {1, 1, DDERR_WASSTILLDRAWING, "Direct Draw (DDERR_WASSTILLDRAWING) : CDirectDrawSurface::Unlock\n"},
+        {0, 2, DDERR_GENERIC, "Direct Draw (DDERR_GENERIC) : CDirectDrawSurface::Unlock\n"},
+    };
+    for (const Case& c : cases) {
+        CDirectDrawSurface destination(2, 2, Named(PIXFMT_X8R8G8B8), 0);
+        CDirectDrawSurface source(2, 2, Named(PIXFMT_X8R8G8B8), 0);
+        FailDirectDrawCall(DDCall::Unlock, c.result, c.skip, c.times);
+        EXPECT_EQ(
+            ThrownText([&] { Blit(static_cast<CBitmap&>(destination), static_cast<CBitmap&>(source)); }),
+            c.text);
+        EXPECT_FALSE(destination.IsLocked());
+        EXPECT_FALSE(source.IsLocked());
+    }
 }
 
 TEST_F(DirectXTest, PalettesOfTheAllowedSizes) {
