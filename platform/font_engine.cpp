@@ -205,8 +205,11 @@ RealizedFont::RealizedFont(const FontDescription& d, std::uint64_t generation)
         descentUnits = upem * 0.2;
     }
     // Negative height: the em; positive: the cell (ascent + descent); 0: a 16-pixel cell.
-    int cell = d.height > 0 ? d.height : (d.height == 0 ? 16 : 0);
-    int emY = d.height < 0 ? -d.height : Round(cell * upem / (ascentUnits + descentUnits));
+    // Heights come from a text file: no font is taller than 2000 pixels, and no arithmetic
+    // below meets the int limits.
+    const int height = std::clamp(d.height, -2000, 2000);
+    int cell = height > 0 ? height : (height == 0 ? 16 : 0);
+    int emY = height < 0 ? -height : Round(cell * upem / (ascentUnits + descentUnits));
     emY = std::clamp(emY, 1, 2000);
     int emX = d.width > 0 ? std::clamp(Round(d.width * upem / avgUnits), 1, 4000) : emY;
     FT_Set_Pixel_Sizes(face, emX, emY);

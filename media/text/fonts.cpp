@@ -1,6 +1,8 @@
 // The game's fonts over the text library.
 #include "media/text/fonts.h"
 
+#include "framework/fpconvert.h"
+
 #include "framework/bitmap.h"
 #include "game/config.h"
 #include "game/file.h"
@@ -122,7 +124,7 @@ std::int32_t KelFont_ScaleHeight(std::int32_t p_Height, std::int32_t p_WindowWid
     if (p_WindowWidth == 640) factor = 0.9f;
     if (p_WindowWidth == 1024) factor = 1.1f;
     // The single-precision factor is widened, so 20 x 1.1 gives 22 and 20 x 0.9 gives 17.
-    return static_cast<std::int32_t>(static_cast<double>(p_Height) * static_cast<double>(factor));
+    return TruncateToInt32(static_cast<double>(p_Height) * static_cast<double>(factor));
 }
 
 platform::HFONT KelFont_GetFont(const CString& p_Key) {

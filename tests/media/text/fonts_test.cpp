@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,7 @@ TEST(FontHeights, FollowTheWindowWidth) {
     } cases[] = {
         {20, 640, 17},    {10, 640, 8},  {-20, 640, -17}, {20, 1024, 22}, {30, 1024, 33},
         {-30, 1024, -33}, {20, 800, 20}, {-13, 800, -13}, {20, 1280, 20}, {0, 640, 0},
+        {2147483647, 1024, INT32_MIN}, // out of range after scaling: the processor's answer
     };
     for (const Case& c : cases)
         EXPECT_EQ(KelFont_ScaleHeight(c.height, c.windowWidth), c.expected)
@@ -185,6 +187,23 @@ TEST_F(FontsTest, PrintsDrawInTheirColourInsideTheBox) {
         const std::uint32_t red = MakePixel(surface.m_PixelFormat, 0xFFFF0000);
         EXPECT_GT(Count(surface, red), 20) << id;
         EXPECT_EQ(Count(surface, MakePixel(surface.m_PixelFormat, 0xFF0000FF)), 0) << id; // (255,0,0) is red
+    }
+}
+
+TEST_F(FontsTest, AbsurdHeightsInFontTxtAreKeptInRange) {
+    tree->Write("font/font.txt", "KelFont_Default DejaVuSans -99999999999 0 FW_NORMAL false ANSI_CHARSET\r\n"
+                                 "KelFont_Titre DejaVuSans 2147483647 0 FW_NORMAL false ANSI_CHARSET\r\n");
+    KelFont_MainInit();
+    std::uint32_t pixel = 0;
+    platform::DeviceContext dc(platform::SurfacePixels{&pixel, 4, 1, 1});
+    for (const char* key : {"KelFont_Default", "KelFont_Titre"}) {
+        platform::HFONT font = KelFont_GetFont(key);
+        ASSERT_NE(font, nullptr) << key;
+        platform::SelectObject(&dc, font);
+        platform::TEXTMETRICA metrics{};
+        EXPECT_TRUE(platform::GetTextMetricsA(&dc, &metrics)) << key;
+        EXPECT_GT(metrics.tmHeight, 0) << key;
+        EXPECT_LE(metrics.tmHeight, 4000) << key;
     }
 }
 
