@@ -411,6 +411,10 @@ void CDirectDrawSurface::Unlock() {
         if (m_Copy == nullptr) Pelmar::ThrowDirectDrawException(kUnlockContext, DDERR_NOTLOCKED);
         DDRef<IDirectDrawSurface4> copy(m_Copy);
         m_Copy = nullptr;
+        // The copy goes whatever happens below, and the lock with it: level 0 is described again
+        // even when a step fails.
+        m_Width = m_SavedWidth;
+        m_Height = m_SavedHeight;
         Check(copy->Unlock(nullptr), kUnlockContext);
         IDirect3DTexture2* source = nullptr;
         Check(copy->QueryTexture(&source), kUnlockContext);

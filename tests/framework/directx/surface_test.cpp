@@ -243,6 +243,14 @@ TEST_F(DirectXTest, ATextureThatCannotBeLockedIsLockedThroughACopy) {
         EXPECT_EQ(LiveDirectDrawObjects(), objects);
     }
 
+    // A failed unlock of a level also gives back the level-0 size, since the copy is gone.
+    texture.Lock(2);
+    FailDirectDrawCall(DDCall::Unlock, DDERR_SURFACELOST);
+    EXPECT_EQ(ThrownText([&] { texture.Unlock(); }),
+              "Direct Draw (DDERR_SURFACELOST) : CDirectDrawSurface::Unlock\n");
+    EXPECT_EQ(texture.m_Width, 64u);
+    EXPECT_EQ(texture.m_Height, 64u);
+
     FailDirectDrawCall(DDCall::CreateSurface, DDERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(ThrownText([&] { texture.Lock(0); }),
               "Direct Draw (DDERR_OUTOFVIDEOMEMORY) : CDirectDrawSurface::Lock\n");
