@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -261,8 +260,9 @@ CString& CString::operator>>(int& p_Out) {
 
 CString& CString::operator>>(float& p_Out) {
     double value = CString(NextToken()).ToFloat();
-    // Narrowing a finite double beyond float's range is undefined in C++; IEEE gives infinity.
-    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+    // Narrowing rounds to nearest as the processor does: from the midpoint between the largest
+    // float and 2^128 on the result is infinity, below it the largest float ("3.4028235e38").
+    if (std::isfinite(value) && std::fabs(value) >= 0x1.ffffffp+127) {
         value = std::copysign(HUGE_VAL, value);
     }
     p_Out = static_cast<float>(value);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,6 +131,14 @@ TEST(CStringTokenizer, ExtractionOperators) {
     EXPECT_TRUE(std::isinf(real) && real > 0);
     huge >> real;
     EXPECT_TRUE(std::isinf(real) && real < 0);
+    // The largest float as printed with eight digits reads back as itself, not as infinity.
+    CString largest("3.4028235e38 -3.4028235e38 3.40282357e38");
+    largest >> real;
+    EXPECT_EQ(real, std::numeric_limits<float>::max());
+    largest >> real;
+    EXPECT_EQ(real, -std::numeric_limits<float>::max());
+    largest >> real;
+    EXPECT_TRUE(std::isinf(real) && real > 0);
 }
 
 TEST(CStringLines, ReadLineSkipsSeparatorsAndEmptyLines) {
