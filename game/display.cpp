@@ -116,8 +116,9 @@ void ClearLockBits(CBitmap& p_Surface) {
     p_Surface.Unlock();
 }
 
-unsigned Address(const void* p_Pointer) {
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p_Pointer));
+// Interface addresses are 64 bits wide here: printed whole.
+unsigned long long Address(const void* p_Pointer) {
+    return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p_Pointer));
 }
 
 // The stretch surface onto the whole back surface by DirectDraw, retried while DirectDraw is
@@ -138,7 +139,7 @@ void StretchSurface() {
     if (result != platform::DD_OK) {
         KelError_Log("KelDisplay_StretchSurface() : Pb lors du blit direct draw. erreur No %d",
                      static_cast<int>(result));
-        KelError_Log("src %x dst %x", Address(source), Address(destination));
+        KelError_Log("src %llx dst %llx", Address(source), Address(destination));
         if (result == platform::DDERR_WASSTILLDRAWING) {
             for (int retry = 0; retry < StretchRetries; ++retry) {
                 platform::SleepMilliseconds(1);
@@ -146,7 +147,7 @@ void StretchSurface() {
                 if (result == platform::DD_OK) break;
                 KelError_Log("KelDisplay_StretchSurface() : Pb lors du blit direct draw. BUSY erreur No %d",
                              static_cast<int>(result));
-                KelError_Log("src %x dst %x", Address(source), Address(destination));
+                KelError_Log("src %llx dst %llx", Address(source), Address(destination));
                 if (result != platform::DDERR_WASSTILLDRAWING) break;
             }
         }
@@ -154,7 +155,7 @@ void StretchSurface() {
             KelError_Log(
                 "KelDisplay_StretchSurface() : Pb lors du blit direct draw. apres un Busy erreur No %d",
                 static_cast<int>(result));
-            KelError_Log("src %x dst %x", Address(source), Address(destination));
+            KelError_Log("src %llx dst %llx", Address(source), Address(destination));
             if (source) source->Release();
             if (destination) destination->Release();
             KelError_Fatal("%s", KelError_GetErrorText(ErrorBlit).c_str());

@@ -40,8 +40,9 @@ extern std::int32_t KelMain_MenuReturnMode;
 // "Kelmora 3", or "Beyond Kelmora 2" for the usa language: the single-instance name, the
 // window's class name and title.
 extern CString KelMain_InstanceName;
-// Argument 0 cut after its last backslash (or slash): the program's directory with its
-// separator; empty when argument 0 has neither.
+// Argument 0 cut after its last backslash: the program's directory with its backslash; empty
+// when argument 0 has none (a host path), so the program's files are found from the working
+// directory.
 extern char KelMain_ProgramDir[260];
 // The game's frame task (step KelMain_Frame, period 0).
 extern CTask KelMain_FrameTask;

@@ -1,5 +1,6 @@
 // The display service over the DirectDraw stand-in: the size fallbacks, the working and stretch
 // surfaces, the lock flag, the presentation with its retried stretch, and the thumbnails.
+#include "framework/ddwindow.h"
 #include "framework/directdraw.h"
 #include "game/display.h"
 #include "platform/ddraw.h"
@@ -7,6 +8,7 @@
 #include "tests/game/kernel_fixture.h"
 #include "tests/support/manual_clock.h"
 
+#include <cstdio>
 #include <regex>
 
 namespace {
@@ -229,6 +231,14 @@ TEST_F(DisplayTest, AnotherBlitFailureIsNotRetried) {
     EXPECT_THROW(KelDisplay_WindowFlip(0), GameQuit);
     EXPECT_EQ(Count("BUSY erreur No"), 0u);
     EXPECT_EQ(Count("apres un Busy erreur No -2005532222"), 1u);
+    // Both interface addresses are reported whole, after the first failure and the last.
+    char addresses[64];
+    std::snprintf(addresses, sizeof addresses, "src %llx dst %llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(
+                      static_cast<CDirectDrawSurface*>(KelDisplay_GetWorkingSurface())->m_Surface)),
+                  static_cast<unsigned long long>(
+                      reinterpret_cast<std::uintptr_t>(CDirectDrawWindow::BackSurface.m_Surface)));
+    EXPECT_EQ(Count(std::string("<<< erreur : ") + addresses + " >>>\r\n"), 2u) << LogText();
 }
 
 TEST_F(DisplayTest, ThumbnailsOfABlackScreenAreDarkGrey) {
