@@ -227,9 +227,10 @@ void KelConfig_MainWrite() {
     // Text mode of the original: each line feed is stored as CR LF.
     std::string out;
     auto line = [&out](const char* p_Format, auto... p_Args) {
-        char buffer[512];
-        std::snprintf(buffer, sizeof buffer, p_Format, p_Args...);
-        for (const char* c = buffer; *c; ++c) {
+        // Sized to the text: a long word (Langue, SousTitre) must not cut off its line's end.
+        std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, p_Format, p_Args...)) + 1, '\0');
+        std::snprintf(text.data(), text.size(), p_Format, p_Args...);
+        for (const char* c = text.c_str(); *c; ++c) {
             if (*c == '\n') out += '\r';
             out += *c;
         }

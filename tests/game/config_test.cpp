@@ -177,6 +177,18 @@ TEST_F(ConfigTest, WriterLinesForChangedValues) {
                          "Time\t\t0 3600 0 0 0\r\n");
 }
 
+TEST_F(ConfigTest, ALongLanguageWordKeepsItsLineAndTheNext) {
+    const std::string word(600, 'x');
+    KelConfig_Langue = word;
+    KelConfig_SousTitre = "ger";
+    KelConfig_MainWrite();
+    EXPECT_EQ(Written(),
+              "Langue\t\t= " + word + "\r\nSousTitre\t\t= ger\r\nWarpRes\t\t= 512\r\nTime\t\t0 0 0 0 0\r\n");
+    KelConfig_MainRead();
+    EXPECT_EQ(KelConfig_Langue, word);
+    EXPECT_EQ(KelConfig_SousTitre, "ger");
+}
+
 TEST_F(ConfigTest, AChangedSettingSurvivesAWriteAndANewStart) {
     tree->Write("Kelmora4.cfg", tools::ConfigFileWriter().Set("MusicVolume", "20").Text());
     KelConfig_MainRead();
