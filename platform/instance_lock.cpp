@@ -1,6 +1,7 @@
 #include "platform/instance_lock.h"
 
 #include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -15,9 +16,10 @@ std::string LockDirectory() {
     return "/tmp";
 }
 
-// The instance name may hold blanks; anything outside a safe set becomes '_'.
+// The instance name may hold blanks; anything outside a safe set becomes '_'. The user's id is
+// part of the name, so that in a shared folder another user's game is not taken for ours.
 std::string LockFileName(const std::string& instanceName) {
-    std::string name = "kelmora-";
+    std::string name = "kelmora-" + std::to_string(getuid()) + "-";
     for (char c : instanceName) {
         const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
         name += safe ? c : '_';
