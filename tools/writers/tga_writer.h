@@ -33,7 +33,7 @@ std::vector<std::uint8_t> TgaEncodeRunLength(std::span<const std::uint8_t> p_Pix
 
 // A whole file. p_Pixels holds the rows top row first, each pixel in the file's byte order
 // (24 bits: blue, green, red; 32 bits: blue, green, red, alpha; 15/16 bits: a little-endian
-// word). Rows are stored bottom row first unless the spec asks for top-down.
+// word). Rows are stored bottom row first unless m_TopDown is set.
 std::vector<std::uint8_t> TgaEncode(const TgaImageSpec& p_Spec, std::span<const std::uint8_t> p_Pixels);
 
 // Writes TgaEncode's bytes to a file; false when it cannot be written.

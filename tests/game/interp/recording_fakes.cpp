@@ -369,71 +369,12 @@ void KelDisplay_GetPixelFormat(CPixelFormat&) {}
 
 // What the log's on-screen information reads of the views and modes; the interpreter's tests do
 // not show it.
-void debug_lines_printf(const char*, ...) {}
-void debug_lines_clear() {}
-const char* debug_lines_get(std::int32_t) {
-    return "";
-}
 CString KelWam_GetWamName() {
     return CString();
-}
-CString KelNav_GetVueName() {
-    return CString();
-}
-std::int32_t KelNav_GetCentreZoneId() {
-    return 0;
-}
-std::int32_t KelNav_GetCentreZoneKind() {
-    return 0;
-}
-std::int32_t KelSpw_GetPointed() {
-    return -1;
-}
-std::int32_t KelSpw_GetAction(std::int32_t) {
-    return 0;
-}
-std::int32_t KelSpw_GetInZone() {
-    return 0;
 }
 std::int32_t KelDisplay_GetWindowHeight() {
     return 600;
 }
 float KelDisplay_GetFlipTime() {
-    return 0.0f;
-}
-std::int32_t KelDial_GetFrame() {
-    return 0;
-}
-float KelDial_GetWarpTime() {
-    return 0.0f;
-}
-float KelDial_GetHnmTime() {
-    return 0.0f;
-}
-float KelDial_GetMorphTime() {
-    return 0.0f;
-}
-float KelDial_GetBlitTime() {
-    return 0.0f;
-}
-float KelDial_GetDisplayTime() {
-    return 0.0f;
-}
-float KelDial_GetFrameTime() {
-    return 0.0f;
-}
-std::int32_t KelDial_GetDialogue() {
-    return 0;
-}
-std::int32_t KelDial_GetReplique() {
-    return 0;
-}
-CString KelDial_GetVoiceFile() {
-    return CString();
-}
-float KelHnm_GetDecodeTime() {
-    return 0.0f;
-}
-float KelHnm_GetFrameTime() {
     return 0.0f;
 }

@@ -182,7 +182,7 @@ TEST(SprFilePalettes, FullColourGoesTo16BitsAtLoadOn565Only) {
 namespace {
 
 TEST(SprWriter, PicturesFromTgaFiles) {
-    // 2 x 2, blue-green-red-alpha, top row first in the spec's pixel order.
+    // 2 x 2, blue-green-red-alpha, top row first in the writer's pixel order.
     const std::uint8_t px[] = {1, 2, 3, 0xFF, 4, 5, 6, 0, 7, 8, 9, 0x80, 7, 8, 9, 0x80};
     for (std::uint8_t type : {2, 10}) {
         for (bool topDown : {false, true}) {
