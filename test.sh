@@ -7,4 +7,4 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON >/dev/nu
 cmake --build build-test -j"$(nproc)"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
-cd build-test && ctest --output-on-failure -j"$(nproc)" "$@"
+cd build-test && ctest --output-on-failure --timeout 120 -j"$(nproc)" "$@"
