@@ -1,6 +1,8 @@
 // The name tables: "defnames.con" split into its sections, and the lookups every module makes
-// in them. Each lookup is a linear scan of the section's lines; the text carries no terminating
-// zero, so every scan is bounded by the section's end or the text's end.
+// in them. The enumeration is a scan of the section's lines; the text carries no terminating
+// zero, so every scan is bounded by the section's end or the text's end. Lookups go through an
+// index of each section's names, built once when the text is split; a name the index does not
+// hold takes the scan, so every answer, message and cursor position is the scan's own.
 #include "game/defname.h"
 
 #include "game/error.h"
@@ -11,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using scenario_text::IsBlank;
 using scenario_text::IsNameChar;
@@ -28,6 +31,23 @@ struct SectionEntry {
     std::int32_t lineCount = 0;
 };
 
+// One name as the enumeration reaches it: where it stands, where the cursor goes after it, and
+// its characters upper-cased for the index.
+struct IndexedName {
+    char* pos = nullptr;
+    char* next = nullptr;
+    std::int32_t length = 0;
+    char key[DefName_NameBufferSize] = {};
+};
+
+// The names an enumeration of one section returns, in order (so the position is the id), up to
+// the first step at which the scan would end the game. The hash slots hold positions in `names`
+// (the first of equal names, as the scan finds it), -1 for a free slot.
+struct SectionIndex {
+    std::vector<IndexedName> names;
+    std::vector<std::int32_t> slots;
+};
+
 // The tables, from LoadDefNames (or DefName_Init) until DefName_Release.
 struct DefNameState {
     char* block = nullptr; // the tagged block taken by LoadDefNames
@@ -39,11 +59,20 @@ struct DefNameState {
     std::int32_t current = DefName_SectionNone;
     char* nameStart = nullptr;
     bool ready = false;
+    SectionIndex index[6];
+    bool useIndex = true;
+    // While the index is built the enumeration runs dry: an error it meets is only noted.
+    bool dryRun = false;
+    bool dryFailed = false;
 };
 DefNameState DefName;
 
 // The detail goes to the log, then the numbered error ends the game.
 void __attribute__((format(printf, 2, 3))) FatalError(int p_Code, const char* p_Format, ...) {
+    if (DefName.dryRun) {
+        DefName.dryFailed = true;
+        return;
+    }
     char detail[512];
     va_list args;
     va_start(args, p_Format);
@@ -201,6 +230,87 @@ const char* NextName(std::int32_t& p_Length) {
     return pos;
 }
 
+std::uint32_t HashKey(const char* p_Key, std::int32_t p_Length) {
+    std::uint32_t hash = 2166136261u;
+    for (std::int32_t i = 0; i < p_Length; ++i)
+        hash = (hash ^ std::uint8_t(p_Key[i])) * 16777619u;
+    return hash;
+}
+
+// Runs the enumeration of each section dry and keeps what it returns, stopping where the scan
+// would end the game or outrun the section's line count. The shared cursor is left as a fresh
+// split leaves it.
+void BuildIndex() {
+    DefName.dryRun = true;
+    for (std::int32_t section = 0; section < 6; ++section) {
+        SectionIndex& index = DefName.index[section];
+        index = SectionIndex{};
+        if (DefName.sections[section].first == nullptr) continue;
+        const std::int32_t lineCount = DefName.sections[section].lineCount;
+        DefName.dryFailed = false;
+        std::int32_t length = 0;
+        for (const char* found = FirstName(section, length);
+             found != nullptr && !DefName.dryFailed && std::int32_t(index.names.size()) <= lineCount;
+             found = NextName(length)) {
+            IndexedName name;
+            name.pos = DefName.nameStart;
+            name.next = DefName.cursor;
+            name.length = length;
+            for (std::int32_t i = 0; i < length && i < DefName_MaxName; ++i)
+                name.key[i] = scenario_text::ToUpper(found[i]);
+            index.names.push_back(name);
+        }
+        std::size_t slotCount = 16;
+        while (slotCount < 2 * index.names.size())
+            slotCount *= 2;
+        index.slots.assign(slotCount, -1);
+        for (std::size_t id = 0; id < index.names.size(); ++id) {
+            const IndexedName& name = index.names[id];
+            std::size_t slot = HashKey(name.key, name.length) & (slotCount - 1);
+            bool known = false;
+            while (index.slots[slot] >= 0 && !known) {
+                const IndexedName& other = index.names[std::size_t(index.slots[slot])];
+                known = other.length == name.length && std::memcmp(other.key, name.key, name.length) == 0;
+                slot = (slot + 1) & (slotCount - 1);
+            }
+            if (!known) index.slots[slot] = std::int32_t(id);
+        }
+    }
+    DefName.dryRun = false;
+    DefName.dryFailed = false;
+    DefName.cursor = nullptr;
+    DefName.nameStart = nullptr;
+    DefName.current = DefName_SectionNone;
+}
+
+// Leaves the shared cursor where the scan leaves it once it has returned this name.
+void TakeIndexed(std::int32_t p_Section, const IndexedName& p_Name) {
+    DefName.current = p_Section;
+    DefName.nameStart = p_Name.pos;
+    DefName.cursor = p_Name.next;
+}
+
+// The id of a name of p_Length leading name characters (1 to 31) from the index, -1 when the
+// index does not hold it.
+std::int32_t IndexedId(std::int32_t p_Section, const char* p_Name, std::int32_t p_Length) {
+    if (!DefName.useIndex || p_Section < 0 || p_Section >= 6) return -1;
+    const SectionIndex& index = DefName.index[p_Section];
+    if (index.slots.empty()) return -1;
+    char key[DefName_NameBufferSize];
+    for (std::int32_t i = 0; i < p_Length; ++i)
+        key[i] = scenario_text::ToUpper(p_Name[i]);
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t slot = HashKey(key, p_Length) & mask; index.slots[slot] >= 0; slot = (slot + 1) & mask) {
+        const std::int32_t id = index.slots[slot];
+        const IndexedName& name = index.names[std::size_t(id)];
+        if (name.length == p_Length && std::memcmp(name.key, key, std::size_t(p_Length)) == 0) {
+            TakeIndexed(p_Section, name);
+            return id;
+        }
+    }
+    return -1;
+}
+
 enum class Lookup { IdName, IdNameCool, Param };
 
 // Walks the section for the name; true with p_Id set when found. The caller's own texts report
@@ -224,6 +334,11 @@ bool FindName(Lookup p_Who, std::int32_t p_Section, const char* p_Name, std::int
         else
             FatalError(8, "DefName_GetParam: nom %s trop long : %s", marker, search.message);
         return false;
+    }
+    const std::int32_t indexed = IndexedId(p_Section, p_Name, search.length);
+    if (indexed >= 0) {
+        p_Id = indexed;
+        return true;
     }
     const SectionEntry* entry = Section(p_Section);
     const std::int32_t lineCount = entry != nullptr ? entry->lineCount : 0;
@@ -335,6 +450,7 @@ std::int32_t DefName_Init(char* p_Text, std::int32_t p_Length) {
         FatalError(11, "DefName_Init : DefName overflow");
         return 0;
     }
+    BuildIndex();
     DefName.ready = true;
     return 1;
 }
@@ -342,6 +458,8 @@ std::int32_t DefName_Init(char* p_Text, std::int32_t p_Length) {
 void DefName_Reset() {
     for (SectionEntry& entry : DefName.sections)
         entry = SectionEntry{};
+    for (SectionIndex& index : DefName.index)
+        index = SectionIndex{};
     DefName.cursor = nullptr;
     DefName.nameStart = nullptr;
     DefName.current = DefName_SectionNone;
@@ -357,6 +475,10 @@ void DefName_Release() {
 
 bool DefName_IsReady() {
     return DefName.ready;
+}
+
+void DefName_UseIndex(bool p_Use) {
+    DefName.useIndex = p_Use;
 }
 
 void DefName_GetSectionInfo(std::int32_t p_Section, const char** p_First, const char** p_End,
@@ -395,6 +517,14 @@ std::int32_t DefName_GetIdNameCool(std::int32_t p_Section, const char* p_Name) {
 
 char* DefName_GetNameFromId(char* p_Name, std::int32_t p_Section, std::int32_t p_Id) {
     char name[DefName_NameBufferSize] = {};
+    if (DefName.useIndex && p_Section >= 0 && p_Section < 6 && p_Id >= 0 &&
+        std::size_t(p_Id) < DefName.index[p_Section].names.size()) {
+        const IndexedName& indexed = DefName.index[p_Section].names[std::size_t(p_Id)];
+        TakeIndexed(p_Section, indexed);
+        CopyName(indexed.pos, indexed.length, name);
+        std::memcpy(p_Name, name, sizeof name);
+        return p_Name;
+    }
     const SectionEntry* entry = Section(p_Section);
     const std::int32_t lineCount = entry != nullptr ? entry->lineCount : 0;
     DefName_FindFirst(p_Section, name);
