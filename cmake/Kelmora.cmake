@@ -4,10 +4,17 @@ add_library(kelmora_options INTERFACE)
 target_compile_options(kelmora_options INTERFACE -Wall -Wextra)
 target_include_directories(kelmora_options INTERFACE ${CMAKE_SOURCE_DIR})
 target_link_libraries(kelmora_options INTERFACE Threads::Threads)
+if(KELMORA_SANITIZE AND KELMORA_TSAN)
+    message(FATAL_ERROR "KELMORA_SANITIZE and KELMORA_TSAN go in separate build folders")
+endif()
 if(KELMORA_SANITIZE)
     target_compile_options(kelmora_options INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(kelmora_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(KELMORA_TSAN)
+    target_compile_options(kelmora_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(kelmora_options INTERFACE -fsanitize=thread)
 endif()
 
 # Code whose results must not depend on the compiler fusing multiplies and adds.

@@ -11,7 +11,8 @@ std::atomic<ThreadId> g_nextId{1};
 std::atomic<ThreadId> g_mainThread{0};
 
 template <typename Pred>
-bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t timeoutMs, Pred pred) {
+bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t timeoutMs,
+             Pred pred) {
     if (timeoutMs == kInfinite) {
         cv.wait(lock, pred);
         return true;
@@ -23,11 +24,11 @@ bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, st
 
 Event::Event(bool manualReset, bool initiallySet) : m_manual(manualReset), m_set(initiallySet) {}
 
+// Notifying under the lock: a waiter that wakes cannot return, and perhaps destroy the event,
+// before the notify is over.
 void Event::Set() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_set = true;
-    }
+    std::lock_guard lock(m_mutex);
+    m_set = true;
     if (m_manual)
         m_cv.notify_all();
     else
@@ -41,10 +42,8 @@ void Event::Reset() {
 
 WaitResult Event::Wait(std::uint32_t timeoutMs) {
     std::unique_lock lock(m_mutex);
-    if (!WaitFor(m_cv, lock, timeoutMs, [this] { return m_set; }))
-        return WaitResult::TimedOut;
-    if (!m_manual)
-        m_set = false;
+    if (!WaitFor(m_cv, lock, timeoutMs, [this] { return m_set; })) return WaitResult::TimedOut;
+    if (!m_manual) m_set = false;
     return WaitResult::Signaled;
 }
 
@@ -57,22 +56,17 @@ Semaphore::Semaphore(std::int32_t initialCount, std::int32_t maximumCount)
     : m_count(initialCount), m_maximum(maximumCount) {}
 
 bool Semaphore::Release(std::int32_t count, std::int32_t* previous) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (count <= 0 || m_count > m_maximum - count)
-            return false;
-        if (previous)
-            *previous = m_count;
-        m_count += count;
-    }
+    std::lock_guard lock(m_mutex);
+    if (count <= 0 || m_count > m_maximum - count) return false;
+    if (previous) *previous = m_count;
+    m_count += count;
     m_cv.notify_all();
     return true;
 }
 
 WaitResult Semaphore::Wait(std::uint32_t timeoutMs) {
     std::unique_lock lock(m_mutex);
-    if (!WaitFor(m_cv, lock, timeoutMs, [this] { return m_count > 0; }))
-        return WaitResult::TimedOut;
+    if (!WaitFor(m_cv, lock, timeoutMs, [this] { return m_count > 0; })) return WaitResult::TimedOut;
     --m_count;
     return WaitResult::Signaled;
 }
@@ -87,7 +81,9 @@ ThreadId CurrentThreadId() {
     return id;
 }
 
-void MarkMainThread() { g_mainThread.store(CurrentThreadId()); }
+void MarkMainThread() {
+    g_mainThread.store(CurrentThreadId());
+}
 
 bool IsMainThread() {
     ThreadId expected = 0;
@@ -106,14 +102,14 @@ Thread::Thread(std::function<void()> body) {
     m_id = idFuture.get();
 }
 
+// From the thread itself a join would deadlock: the thread is let go to end on its own.
 Thread::~Thread() {
-    if (!Join())
-        m_thread.detach();
+    if (!Join()) m_thread.detach();
 }
 
 Thread& Thread::operator=(Thread&& other) {
     if (this != &other) {
-        Join();
+        if (!Join()) m_thread.detach();
         m_thread = std::move(other.m_thread);
         m_id = other.m_id;
     }
@@ -121,10 +117,8 @@ Thread& Thread::operator=(Thread&& other) {
 }
 
 bool Thread::Join() {
-    if (!m_thread.joinable())
-        return true;
-    if (m_id == CurrentThreadId())
-        return false;
+    if (!m_thread.joinable()) return true;
+    if (m_id == CurrentThreadId()) return false;
     m_thread.join();
     return true;
 }

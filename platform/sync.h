@@ -83,7 +83,8 @@ ThreadId CurrentThreadId();
 bool IsMainThread();
 void MarkMainThread();
 
-// A joinable thread that runs one function; joined on destruction.
+// A joinable thread that runs one function; joined on destruction (or on assignment), except from
+// the thread itself, which is then left to end on its own.
 class Thread {
 public:
     Thread() = default;

@@ -13,6 +13,8 @@ namespace platform {
 class PeriodicTimer {
 public:
     PeriodicTimer() = default;
+    // Kills the timer. From inside its own callback the thread is told to stop and let go: it
+    // ends after the callback returns, on state it shares with no one.
     ~PeriodicTimer();
     PeriodicTimer(const PeriodicTimer&) = delete;
     PeriodicTimer& operator=(const PeriodicTimer&) = delete;
@@ -28,10 +30,13 @@ public:
     bool Running() const { return m_running.load(); }
 
 private:
+    // What the timer thread uses: owned jointly by the timer and its thread, so that neither
+    // outlives it.
+    struct Shared;
+
     Thread m_thread;
-    std::unique_ptr<Event> m_stop;
+    std::shared_ptr<Shared> m_shared;
     std::atomic<bool> m_running{false};
-    std::atomic<ThreadId> m_threadId{0};
 };
 
 } // namespace platform

@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
+#include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -68,8 +71,7 @@ TEST(Timer, CallsBackPeriodicallyAndKillJoins) {
     std::atomic<int> calls{0};
     platform::Event reached(true, false);
     ASSERT_TRUE(timer.Start(2, [&] {
-        if (++calls == 3)
-            reached.Set();
+        if (++calls == 3) reached.Set();
     }));
     EXPECT_FALSE(timer.Start(2, [] {}));
     EXPECT_EQ(reached.Wait(5000), platform::WaitResult::Signaled);
@@ -95,6 +97,79 @@ TEST(Timer, KillFromItsOwnCallbackIsRefused) {
     EXPECT_TRUE(timer.Kill());
 }
 
+// Another thread signals an object that the waiter destroys as soon as its wait returns: the
+// signal must be over by then.
+TEST(SyncStress, WaiterDestroysWhatAnotherThreadSignalled) {
+    std::atomic<platform::Event*> event{nullptr};
+    std::atomic<platform::Semaphore*> semaphore{nullptr};
+    std::atomic<bool> quit{false};
+    platform::Thread signaller([&] {
+        while (!quit.load()) {
+            if (platform::Event* e = event.exchange(nullptr)) e->Set();
+            if (platform::Semaphore* s = semaphore.exchange(nullptr)) s->Release();
+        }
+    });
+    for (int i = 0; i < 5000; ++i) {
+        auto e = std::make_unique<platform::Event>(i % 2 == 0, false);
+        event = e.get();
+        ASSERT_EQ(e->Wait(5000), platform::WaitResult::Signaled) << i;
+        auto s = std::make_unique<platform::Semaphore>(0, 1);
+        semaphore = s.get();
+        ASSERT_EQ(s->Wait(5000), platform::WaitResult::Signaled) << i;
+    }
+    quit = true;
+    EXPECT_TRUE(signaller.Join());
+}
+
+TEST(TimerStress, ThousandsOfStartAndKillCyclesOnTwoTimersAtOnce) {
+    auto cycles = [](int seed) {
+        std::atomic<int> calls{0};
+        std::atomic<bool> killed{false}, late{false};
+        platform::PeriodicTimer timer;
+        for (int i = 0; i < 1000; ++i) {
+            calls = 0;
+            killed = false;
+            if (!timer.Start(1, [&] {
+                    ++calls;
+                    if (killed.load()) late = true;
+                }))
+                return i;
+            // Every few cycles the kill comes after a callback, otherwise at once.
+            if ((i + seed) % 8 == 0)
+                while (calls.load() == 0)
+                    std::this_thread::yield();
+            if (!timer.Kill() || timer.Running()) return i;
+            killed = true;
+        }
+        return late.load() ? -2 : -1;
+    };
+    int first = 0, second = 0;
+    {
+        platform::Thread a([&] { first = cycles(0); });
+        platform::Thread b([&] { second = cycles(3); });
+    }
+    EXPECT_EQ(first, -1) << "failed cycle, or -2 for a callback after its kill";
+    EXPECT_EQ(second, -1) << "failed cycle, or -2 for a callback after its kill";
+}
+
+TEST(TimerStress, TimerDestroyedFromItsOwnCallback) {
+    for (int i = 0; i < 200; ++i) {
+        auto timer = std::make_unique<platform::PeriodicTimer>();
+        platform::Event done(true, false);
+        std::atomic<int> calls{0};
+        ASSERT_TRUE(timer->Start(1, [&] {
+            if (++calls == 1) {
+                timer.reset();
+                done.Set();
+            }
+        }));
+        ASSERT_EQ(done.Wait(5000), platform::WaitResult::Signaled) << i;
+        // The thread let go must not call back again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 10 == 0 ? 3 : 0));
+        EXPECT_EQ(calls.load(), 1) << i;
+    }
+}
+
 TEST(Heap, BlocksKnowTheirSizeAndZeroByteBlocksAreReal) {
     void* zero = platform::HeapAlloc(0, false);
     ASSERT_NE(zero, nullptr);
@@ -118,10 +193,12 @@ TEST(Heap, BlocksKnowTheirSizeAndZeroByteBlocksAreReal) {
 }
 
 TEST(Registry, EveryLevelAndValueCanBeMissingOnItsOwn) {
-    const fs::path file = fs::temp_directory_path() / ("kelmora-registry-" + std::to_string(getpid()) + ".ini");
+    const fs::path file =
+        fs::temp_directory_path() / ("kelmora-registry-" + std::to_string(getpid()) + ".ini");
     {
         std::ofstream out(file);
-        out << "; the demo's registry\n[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\nLanguage = fra\nInstall=CD\n"
+        out << "; the demo's registry\n[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\nLanguage = "
+               "fra\nInstall=CD\n"
                "[HKEY_LOCAL_MACHINE\\Software\\Other]\n";
     }
     setenv("KELMORA_REGISTRY", file.c_str(), 1);
@@ -131,7 +208,8 @@ TEST(Registry, EveryLevelAndValueCanBeMissingOnItsOwn) {
     EXPECT_TRUE(platform::RegistryKeyExists("HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3"));
     EXPECT_FALSE(platform::RegistryKeyExists("HKEY_LOCAL_MACHINE\\Software\\VES"));
     EXPECT_FALSE(platform::RegistryKeyExists("HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 4"));
-    EXPECT_EQ(platform::RegistryReadValue("HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3", "language"), "fra");
+    EXPECT_EQ(platform::RegistryReadValue("HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3", "language"),
+              "fra");
     EXPECT_EQ(platform::RegistryReadValue("HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3", "Install"), "CD");
     EXPECT_FALSE(platform::RegistryReadValue("HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3", "Missing"));
     EXPECT_FALSE(platform::RegistryReadValue("HKEY_LOCAL_MACHINE\\Software\\VESK", "Language"));
@@ -161,7 +239,8 @@ TEST(MessageBox, HeadlessBoxesAnswerAtOnceAndAreRecorded) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_TRUE(platform::IsHeadless());
     platform::ClearRecordedMessageBoxes();
-    EXPECT_EQ(platform::ShowMessageBox("You need DirectX 7 or later", "Fatal Error", platform::MessageBoxIcon::Error),
+    EXPECT_EQ(platform::ShowMessageBox("You need DirectX 7 or later", "Fatal Error",
+                                       platform::MessageBoxIcon::Error),
               platform::MessageBoxResult::Ok);
     const auto boxes = platform::RecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
