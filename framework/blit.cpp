@@ -1,16 +1,40 @@
 // The software blitter. One template stamps out the 16 RGB conversion loops (source size x
 // destination size), each with and without a colour key; the channel shifts are worked out
-// once per call so that the loops make no calls and no lookups per pixel.
+// once per call so that the loops make no calls and no lookups per pixel. The 16-to-32 and
+// 32-to-16 loops, which presentation and loading use most, hand each row to the processor
+// family's wider form first.
 #include "framework/blit.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
+#include "framework/blit_kernels.h"
 #include "framework/fpconvert.h"
 
 namespace {
+
+const BlitKernelSet kPlain = {"plain", nullptr, nullptr};
+
+// The family asked for; the best one the processor has is found once.
+std::atomic<BlitFamily> g_Family{BlitFamily::Auto};
+
+const BlitKernelSet& Kernels() {
+    static const BlitKernelSet* const best = [] {
+        const BlitKernelSet* avx2 = Blit_Avx2Kernels();
+        return avx2 != nullptr ? avx2 : &kPlain;
+    }();
+    switch (g_Family.load(std::memory_order_relaxed)) {
+    case BlitFamily::Plain:
+        return kPlain;
+    case BlitFamily::Avx2:
+        return Blit_Avx2Kernels() != nullptr ? *Blit_Avx2Kernels() : kPlain;
+    default:
+        return *best;
+    }
+}
 
 struct Area {
     std::uint8_t* m_Destination;
@@ -130,10 +154,25 @@ void ConvertLoop(const Area& p_Area, const Converter& p_Converter, std::uint32_t
     const std::uint32_t opaque = p_Converter.m_Opaque;
     const std::uint32_t key = p_Key;
 
+    BlitRowRoutine wide = nullptr;
+    if constexpr (SourceBytes == 2 && DestinationBytes == 4) wide = Kernels().from16To32;
+    if constexpr (SourceBytes == 4 && DestinationBytes == 2) wide = Kernels().from32To16;
+    BlitChannels channels{};
+    if (wide != nullptr) {
+        for (int c = 0; c < 4; ++c) {
+            channels.sourceMask[c] = p_Converter.m_Channels[c].m_SourceMask;
+            channels.destinationMask[c] = p_Converter.m_Channels[c].m_DestinationMask;
+            channels.right[c] = p_Converter.m_Channels[c].m_Right;
+            channels.left[c] = p_Converter.m_Channels[c].m_Left;
+        }
+        channels.opaque = opaque;
+    }
+
     std::uint8_t* destination = p_Area.m_Destination;
     const std::uint8_t* source = p_Area.m_Source;
     for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::size_t x = 0; x < width; ++x) {
+        const std::size_t done = wide != nullptr ? wide(source, destination, width, channels, Keyed, key) : 0;
+        for (std::size_t x = done; x < width; ++x) {
             const std::uint32_t pixel = ReadPixel<SourceBytes>(source + x * SourceBytes);
             std::uint32_t out = (((pixel & redMask) >> redRight << redLeft) & redOut) |
                                 (((pixel & greenMask) >> greenRight << greenLeft) & greenOut) |
@@ -355,6 +394,14 @@ void BlitKeyed(CBitmap& p_Destination, CBitmap& p_Source, bool p_Keyed, std::uin
     CSoftwareLock sourceLock(p_Source, CBitmap::ReadLock);
     BlitConvert(p_Destination, p_Source, nullptr, p_Keyed, p_Key);
     destinationLock.Unlock(); // the destination is unlocked first
+}
+
+void Blit_SetFamily(BlitFamily p_Family) {
+    g_Family.store(p_Family, std::memory_order_relaxed);
+}
+
+const char* Blit_FamilyName() {
+    return Kernels().name;
 }
 
 void Blit(CBitmap& p_Destination, CBitmap& p_Source) {

@@ -19,5 +19,13 @@ void BlitConvert(CBitmap& p_Destination, const CBitmap& p_Source, const CBitmap*
                  std::uint32_t p_Key);
 // Depth buffers: 32-bit float source values to integer depths or to a 16-bit floating form.
 void BlitDepth(CBitmap& p_Destination, const CBitmap& p_Source);
+// The processor family of the 16-to-32 and 32-to-16 conversions used from now on
+// (process-wide): Auto takes the best one the processor has, a family it lacks gives the plain
+// loops. Every family gives the same pixels; tests force each in turn.
+enum class BlitFamily { Auto, Plain, Avx2 };
+void Blit_SetFamily(BlitFamily p_Family);
+// "plain" or "avx2": the family the conversions use now.
+const char* Blit_FamilyName();
+
 // Right by p_Shift when positive, left by -p_Shift when negative; shifts of 32 or more give 0.
 std::uint32_t ShiftChannel(std::uint32_t p_Value, int p_Shift);

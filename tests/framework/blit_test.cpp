@@ -83,41 +83,52 @@ struct LockLog : TestBitmap {
 
 } // namespace
 
+// Rows long enough for the wide forms' steps and a tail, in every family the processor has.
 TEST(Blit, EveryRgbPairMatchesTheReference) {
     const std::vector<PixelFormatId> formats = RgbFormats();
     ASSERT_EQ(formats.size(), 19u);
-    std::uint32_t seed = 1;
-    for (PixelFormatId sourceId : formats) {
-        for (PixelFormatId destinationId : formats) {
-            for (bool keyed : {false, true}) {
-                const CPixelFormat sourceFormat = NamedFormat(sourceId),
-                                   destinationFormat = NamedFormat(destinationId);
-                TestBitmap source(5, 3, sourceFormat, 7);
-                TestBitmap destination(6, 4, destinationFormat, -9);
-                FillPattern(source, ++seed);
-                const std::uint32_t key = source.Get(2, 1);
-                source.Put(4, 2, key); // two keyed pixels
-                BlitKeyed(destination, source, keyed, key);
-                const bool copy = sourceFormat == destinationFormat && !keyed;
-                for (int y = 0; y < 4; ++y) {
-                    for (int x = 0; x < 6; ++x) {
-                        std::uint32_t expected = Background(destination);
-                        if (x < 5 && y < 3) {
-                            expected = copy ? source.Get(x, y)
-                                            : ReferenceConvert(source.Get(x, y), sourceFormat,
-                                                               destinationFormat, keyed, key) &
-                                                  (0xFFFFFFFFu >> (32 - 8 * destination.m_Bytes));
+    constexpr int kWidth = 37, kHeight = 3;
+    std::vector<BlitFamily> families = {BlitFamily::Plain};
+    Blit_SetFamily(BlitFamily::Avx2);
+    if (std::string(Blit_FamilyName()) == "avx2") families.push_back(BlitFamily::Avx2);
+    for (BlitFamily family : families) {
+        Blit_SetFamily(family);
+        SCOPED_TRACE(Blit_FamilyName());
+        std::uint32_t seed = 1;
+        for (PixelFormatId sourceId : formats) {
+            for (PixelFormatId destinationId : formats) {
+                for (bool keyed : {false, true}) {
+                    const CPixelFormat sourceFormat = NamedFormat(sourceId),
+                                       destinationFormat = NamedFormat(destinationId);
+                    TestBitmap source(kWidth, kHeight, sourceFormat, kWidth + 4);
+                    TestBitmap destination(kWidth + 1, kHeight + 1, destinationFormat, -(kWidth + 6));
+                    FillPattern(source, ++seed);
+                    const std::uint32_t key = source.Get(2, 1);
+                    source.Put(4, 2, key);  // keyed pixels in a wide step
+                    source.Put(35, 0, key); // and in a row's tail
+                    BlitKeyed(destination, source, keyed, key);
+                    const bool copy = sourceFormat == destinationFormat && !keyed;
+                    for (int y = 0; y < kHeight + 1; ++y) {
+                        for (int x = 0; x < kWidth + 1; ++x) {
+                            std::uint32_t expected = Background(destination);
+                            if (x < kWidth && y < kHeight) {
+                                expected = copy ? source.Get(x, y)
+                                                : ReferenceConvert(source.Get(x, y), sourceFormat,
+                                                                   destinationFormat, keyed, key) &
+                                                      (0xFFFFFFFFu >> (32 - 8 * destination.m_Bytes));
+                            }
+                            ASSERT_EQ(destination.Get(x, y), expected)
+                                << sourceFormat.GetDescription().c_str() << " -> "
+                                << destinationFormat.GetDescription().c_str() << (keyed ? " keyed" : "")
+                                << " at " << x << "," << y;
                         }
-                        ASSERT_EQ(destination.Get(x, y), expected)
-                            << sourceFormat.GetDescription().c_str() << " -> "
-                            << destinationFormat.GetDescription().c_str() << (keyed ? " keyed" : "") << " at "
-                            << x << "," << y;
                     }
+                    ASSERT_TRUE(destination.PaddingIntact());
                 }
-                ASSERT_TRUE(destination.PaddingIntact());
             }
         }
     }
+    Blit_SetFamily(BlitFamily::Auto);
 }
 
 TEST(Blit, ChannelRuleExamples) {
