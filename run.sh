@@ -15,17 +15,14 @@ build/tools/mkdemo build/demo
 cd build/demo
 export KELMORA_REGISTRY="$PWD/registry.ini"
 if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
-    echo "No display found: running the game headless for 5 seconds, then closing its window."
+    echo "No display found: playing the demo's script headless; its shots go to build/demo/shots/."
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-    ../bin/kelmora3 "$@" &
-    game=$!
-    sleep 5
-    # SDL takes the termination request as the window's close box: the game shuts down.
-    kill -TERM "$game" 2>/dev/null || true
+    rm -rf shots
     status=0
-    wait "$game" || status=$?
+    ../bin/kelmora3 --script demo.script --fixed-step 20 --seed 1 "$@" || status=$?
     echo "The game ended with code $status; its log is build/demo/Datas/kelmora3.log:"
     tail -n 20 Datas/kelmora3.log 2>/dev/null || true
+    ls shots 2>/dev/null || true
     exit "$status"
 fi
 exec ../bin/kelmora3 "$@"

@@ -1,6 +1,7 @@
 #include "framework/task.h"
 
 #include "framework/clock.h"
+#include "platform/session.h"
 
 #include <new>
 
@@ -131,8 +132,12 @@ void CTask::RunAll() {
         return;
     Running = 1;
     Origin = CWin32Clock::Now();
-    while (List && List->count > 0)
+    while (List && List->count > 0) {
         RunDue();
+        // Each pass is a frame of the program: the platform paces it, or moves a fixed clock on.
+        const double due = List && List->count > 0 ? List->sentinel.next->task->m_NextRunTime - Now : 0.0;
+        platform::EndFramePass(due > 0.0 ? due : 0.0);
+    }
 }
 
 void CTask::ResetScheduler() {

@@ -6,6 +6,8 @@
 #include "game/log.h"
 #include "platform/instance_lock.h"
 
+#include <iterator>
+
 std::uint8_t KelMain_FlagQuit = 0;
 std::int32_t KelMain_MenuReturnMode = 1;
 CString KelMain_InstanceName = "Kelmora 3";
@@ -25,6 +27,15 @@ MainState Main;
 
 std::int32_t KelMain_GetLoop() {
     return Main.loop;
+}
+
+const char* KelMain_LoopName(std::int32_t p_Mode) {
+    static const char* const Names[] = {"?",           "INTRO",   "SCENAR",     "WARP",        "HNM",
+                                        "DIAL",        "MENU",    "INVENTAIRE", "CHOOSESUJET", "CARTE",
+                                        "CARTETOUR",   "LICORNE", "GBOY",       "SCARABEE",    "ECRIN",
+                                        "CRANEBAGDAD", "?",       "IDLE",       "TELECOMMANDE"};
+    if (p_Mode < 0 || p_Mode >= static_cast<std::int32_t>(std::size(Names))) return "?";
+    return Names[p_Mode];
 }
 
 std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {

@@ -30,6 +30,8 @@ constexpr std::int32_t KelMain_loop_IDLE = 17;
 constexpr std::int32_t KelMain_loop_TELECOMMANDE = 18;
 
 std::int32_t KelMain_GetLoop();
+// A mode's name without its prefix ("INTRO", "WARP"), "?" for a value outside the table.
+const char* KelMain_LoopName(std::int32_t p_Mode);
 // Stores the mode and returns the previous one, which whoever opens a mode restores on close.
 std::int32_t KelMain_SetLoop(std::int32_t p_Mode);
 

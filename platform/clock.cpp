@@ -1,5 +1,7 @@
-// Monotonic clock over CLOCK_MONOTONIC, replaceable by tests.
+// Monotonic clock over CLOCK_MONOTONIC, replaceable by tests and by the fixed clock.
 #include "platform/clock.h"
+
+#include "platform/sync.h"
 
 #include <atomic>
 #include <thread>
@@ -16,19 +18,40 @@ std::uint64_t SystemNanoseconds() {
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
+// Starts well above 0 so that nothing mistakes the first moments for "never".
+class FixedClock : public ClockSource {
+public:
+    static constexpr std::uint64_t kOrigin = 1000ull * 1000000000ull;
+
+    std::uint64_t Counter() override { return kOrigin + elapsedMs.load() * 1000000ull; }
+    std::uint64_t Frequency() override { return 1000000000ull; }
+
+    std::atomic<std::uint64_t> elapsedMs{0};
+    std::atomic<std::uint32_t> stepMs{0};
+};
+
+// Never destroyed: threads may read the clock until the process ends.
+FixedClock& Fixed() {
+    static FixedClock* clock = new FixedClock;
+    return *clock;
+}
+
+std::atomic<bool> g_fixed{false};
+
 } // namespace
 
-void SetClockSource(ClockSource* source) { g_source.store(source); }
+void SetClockSource(ClockSource* source) {
+    g_fixed = false;
+    g_source.store(source);
+}
 
 std::uint64_t PerformanceCounter() {
-    if (ClockSource* s = g_source.load())
-        return s->Counter();
+    if (ClockSource* s = g_source.load()) return s->Counter();
     return SystemNanoseconds();
 }
 
 std::uint64_t PerformanceFrequency() {
-    if (ClockSource* s = g_source.load())
-        return s->Frequency();
+    if (ClockSource* s = g_source.load()) return s->Frequency();
     return 1000000000ull;
 }
 
@@ -44,11 +67,50 @@ std::uint32_t TimeMilliseconds() {
 }
 
 void SleepMilliseconds(std::uint32_t ms) {
+    if (g_fixed.load()) {
+        const std::uint64_t deadline = FixedClockElapsedMs() + ms;
+        while (!FixedClockReached(deadline))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
     if (g_source.load()) {
         std::this_thread::yield();
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void UseFixedClock(std::uint32_t stepMs) {
+    Fixed().elapsedMs = 0;
+    Fixed().stepMs = stepMs;
+    g_source.store(&Fixed());
+    g_fixed = true;
+}
+
+bool FixedClockActive() {
+    return g_fixed.load();
+}
+
+std::uint32_t FixedClockStep() {
+    return g_fixed.load() ? Fixed().stepMs.load() : 0;
+}
+
+void AdvanceFixedClock(std::uint32_t ms) {
+    if (g_fixed.load()) Fixed().elapsedMs += ms;
+}
+
+std::uint64_t FixedClockElapsedMs() {
+    return g_fixed.load() ? Fixed().elapsedMs.load() : 0;
+}
+
+bool FixedClockReached(std::uint64_t elapsedMs) {
+    if (!g_fixed.load()) return true;
+    std::uint64_t now = Fixed().elapsedMs.load();
+    if (now < elapsedMs && IsMainThread()) {
+        Fixed().elapsedMs.compare_exchange_strong(now, elapsedMs);
+        return true;
+    }
+    return now >= elapsedMs;
 }
 
 } // namespace platform

@@ -27,7 +27,22 @@ double NowSeconds();
 // Milliseconds since the counter's origin, wrapping at 2^32 (the multimedia time).
 std::uint32_t TimeMilliseconds();
 
-// Sleeps the calling thread; with a replaced clock source it only yields.
+// Sleeps the calling thread; with a replaced clock source it only yields. Under the fixed
+// clock a sleep on the main thread moves the clock on by its duration, and one on another
+// thread lasts until the clock has moved that far.
 void SleepMilliseconds(std::uint32_t ms);
+
+// The fixed clock of scripted runs: installed in place of the system clock, it moves only when
+// told (by the main loop at the end of each frame, by the main thread's sleeps and waits), so
+// that a run gives the same times on any machine, however loaded. stepMs is the frame's step.
+void UseFixedClock(std::uint32_t stepMs);
+bool FixedClockActive();
+std::uint32_t FixedClockStep();
+void AdvanceFixedClock(std::uint32_t ms);
+// Milliseconds the fixed clock has moved since it was installed (0 when it is not).
+std::uint64_t FixedClockElapsedMs();
+// Whether the fixed clock has moved elapsedMs since it was installed. On the main thread,
+// which drives the clock, it is moved there first: a wait on the main thread ends at once.
+bool FixedClockReached(std::uint64_t elapsedMs);
 
 } // namespace platform

@@ -1,6 +1,8 @@
 // Keyboard and mouse devices fed from SDL's events.
 #include "platform/dinput.h"
 
+#include "platform/clock.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -242,7 +244,7 @@ void FeedKey(std::uint32_t scanCode, bool down) {
         I().keyOverflow = true;
         return;
     }
-    I().keyRecords.push_back({scanCode, down ? 0x80u : 0u, SDL_GetTicks(), ++I().sequence});
+    I().keyRecords.push_back({scanCode, down ? 0x80u : 0u, TimeMilliseconds(), ++I().sequence});
 }
 
 void FeedMouseMotion(std::int32_t dx, std::int32_t dy) {

@@ -1,5 +1,7 @@
 #include "platform/heap.h"
 
+#include "platform/clock.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,14 @@ void HeapFailNext(int count) { g_failNext.store(count); }
 
 MemoryStatus QueryMemoryStatus() {
     MemoryStatus s{};
+    if (FixedClockActive()) {
+        // A run on the fixed clock is one that must repeat on any machine: it sees the same
+        // machine every time, 1 GiB with three quarters free.
+        s.totalPhys = s.totalPageFile = s.totalVirtual = 1ull << 30;
+        s.availPhys = s.availPageFile = s.availVirtual = 3ull << 28;
+        s.memoryLoad = 25;
+        return s;
+    }
     struct sysinfo info {};
     if (sysinfo(&info) != 0)
         return s;

@@ -1,5 +1,7 @@
 #include "platform/sync.h"
 
+#include "platform/clock.h"
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -15,6 +17,16 @@ bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, st
              Pred pred) {
     if (timeoutMs == kInfinite) {
         cv.wait(lock, pred);
+        return true;
+    }
+    if (FixedClockActive()) {
+        // The time-out runs on the fixed clock: checked in short real slices on other threads,
+        // moved on at once on the main thread.
+        const std::uint64_t deadline = FixedClockElapsedMs() + timeoutMs;
+        while (!pred()) {
+            if (FixedClockReached(deadline)) return pred();
+            cv.wait_for(lock, std::chrono::milliseconds(1), pred);
+        }
         return true;
     }
     return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);

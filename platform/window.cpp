@@ -4,6 +4,7 @@
 #include "platform/dinput.h"
 #include "platform/message_box.h"
 #include "platform/present.h"
+#include "platform/session_internal.h"
 #include "platform/window_internal.h"
 
 #include <SDL.h>
@@ -34,6 +35,7 @@ struct State {
     std::deque<Msg> queue;
     bool videoReady = false;
     bool cursorShown = true;
+    Point pointer;
 };
 
 // Never destroyed: objects with static lifetime elsewhere may still release into it at exit.
@@ -141,6 +143,41 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
 } // namespace
 
 WindowObject* InternalMainWindow() { return MainWindow(); }
+
+Point& InternalPointer() {
+    return S().pointer;
+}
+
+std::uint32_t VirtualKeyFromSdl(int sdlScancode) {
+    const auto code = static_cast<SDL_Scancode>(sdlScancode);
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return 'A' + static_cast<std::uint32_t>(code - SDL_SCANCODE_A);
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+        return '1' + static_cast<std::uint32_t>(code - SDL_SCANCODE_1);
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
+        return 0x70 + static_cast<std::uint32_t>(code - SDL_SCANCODE_F1);
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
+        return 0x61 + static_cast<std::uint32_t>(code - SDL_SCANCODE_KP_1);
+    static const struct {
+        SDL_Scancode sdl;
+        std::uint32_t vk;
+    } others[] = {
+        {SDL_SCANCODE_0, '0'},          {SDL_SCANCODE_KP_0, 0x60},         {SDL_SCANCODE_BACKSPACE, 0x08},
+        {SDL_SCANCODE_TAB, 0x09},       {SDL_SCANCODE_RETURN, 0x0D},       {SDL_SCANCODE_KP_ENTER, 0x0D},
+        {SDL_SCANCODE_LSHIFT, 0x10},    {SDL_SCANCODE_RSHIFT, 0x10},       {SDL_SCANCODE_LCTRL, 0x11},
+        {SDL_SCANCODE_RCTRL, 0x11},     {SDL_SCANCODE_LALT, 0x12},         {SDL_SCANCODE_RALT, 0x12},
+        {SDL_SCANCODE_PAUSE, 0x13},     {SDL_SCANCODE_CAPSLOCK, 0x14},     {SDL_SCANCODE_ESCAPE, 0x1B},
+        {SDL_SCANCODE_SPACE, 0x20},     {SDL_SCANCODE_PAGEUP, 0x21},       {SDL_SCANCODE_PAGEDOWN, 0x22},
+        {SDL_SCANCODE_END, 0x23},       {SDL_SCANCODE_HOME, 0x24},         {SDL_SCANCODE_LEFT, 0x25},
+        {SDL_SCANCODE_UP, 0x26},        {SDL_SCANCODE_RIGHT, 0x27},        {SDL_SCANCODE_DOWN, 0x28},
+        {SDL_SCANCODE_INSERT, 0x2D},    {SDL_SCANCODE_DELETE, 0x2E},       {SDL_SCANCODE_KP_MULTIPLY, 0x6A},
+        {SDL_SCANCODE_KP_PLUS, 0x6B},   {SDL_SCANCODE_KP_MINUS, 0x6D},     {SDL_SCANCODE_KP_PERIOD, 0x6E},
+        {SDL_SCANCODE_KP_DIVIDE, 0x6F}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x90}, {SDL_SCANCODE_SCROLLLOCK, 0x91},
+    };
+    for (const auto& o : others)
+        if (o.sdl == code) return o.vk;
+    return 0;
+}
 
 bool RegisterWindowClass(const std::string& name, WNDPROC proc, int windowExtraBytes) {
     if (name.empty() || S().classes.count(name))
@@ -282,6 +319,8 @@ void ShowWindow(HWND hwnd, int) {
         // A window shown by the program is the active one, headless or not; focus events
         // from the desktop change that later.
         SendMessage(hwnd, WM_ACTIVATEAPP, 1, 0);
+        // The desktop exposes a newly shown window: it is painted once the queue is read.
+        Post({w, WM_PAINT, 0, 0});
     }
 }
 
@@ -330,24 +369,40 @@ Rect GetWorkArea() {
 void PumpSystemEvents() {
     if (!S().videoReady)
         return;
+    PlayDueScriptEvents();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        RecordInputEvent(e);
         switch (e.type) {
         case SDL_QUIT:
             if (HWND main = MainWindow())
                 Post({main, WM_CLOSE, 0, 0});
             break;
         case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
+            const std::uint32_t scanCode = ScanCodeFromSdl(e.key.keysym.scancode);
             if (!e.key.repeat)
-                FeedKey(ScanCodeFromSdl(e.key.keysym.scancode), true);
+                FeedKey(scanCode, true);
+            // The window's own key message, repeats included, as the system sends it.
+            if (HWND main = MainWindow(); main && VirtualKeyFromSdl(e.key.keysym.scancode))
+                Post({main, WM_KEYDOWN, VirtualKeyFromSdl(e.key.keysym.scancode),
+                      static_cast<LPARAM>(1 | (scanCode & 0xFF) << 16 | (e.key.repeat ? 1u << 30 : 0u))});
             break;
+        }
         case SDL_KEYUP: FeedKey(ScanCodeFromSdl(e.key.keysym.scancode), false); break;
-        case SDL_MOUSEMOTION: FeedMouseMotion(e.motion.xrel, e.motion.yrel); break;
+        case SDL_MOUSEMOTION:
+            S().pointer = {e.motion.x, e.motion.y};
+            FeedMouseMotion(e.motion.xrel, e.motion.yrel);
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (int b = ButtonIndex(e.button.button); b >= 0)
                 FeedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+            if (HWND main = MainWindow();
+                main && e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT)
+                Post({main, WM_LBUTTONDOWN, MK_LBUTTON,
+                      static_cast<LPARAM>((static_cast<std::uint32_t>(e.button.y) & 0xFFFF) << 16 |
+                                          (static_cast<std::uint32_t>(e.button.x) & 0xFFFF))});
             break;
         case SDL_MOUSEWHEEL: FeedMouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y); break;
         default: break;
@@ -407,6 +462,7 @@ void SetCursorPos(int x, int y) {
     if (WindowObject* w = MainWindow(); w && w->sdl) {
         const Point client = {x - w->windowRect.left - FrameOf(w->style).left,
                               y - w->windowRect.top - FrameOf(w->style).top};
+        S().pointer = client;
         SDL_WarpMouseInWindow(w->sdl, client.x, client.y);
     }
 }

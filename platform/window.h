@@ -21,7 +21,8 @@ constexpr std::uint32_t WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
                         WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_QUIT = 0x0012, WM_ERASEBKGND = 0x0014,
                         WM_ACTIVATEAPP = 0x001C, WM_SETCURSOR = 0x0020, WM_GETMINMAXINFO = 0x0024,
                         WM_DISPLAYCHANGE = 0x007E, WM_SYSCOMMAND = 0x0112, WM_ENTERMENULOOP = 0x0211,
-                        WM_EXITMENULOOP = 0x0212;
+                        WM_EXITMENULOOP = 0x0212, WM_KEYDOWN = 0x0100, WM_LBUTTONDOWN = 0x0201;
+constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 constexpr WPARAM SC_SCREENSAVE = 0xF140, SC_MONITORPOWER = 0xF170;
 
@@ -114,6 +115,9 @@ void SetCursorPos(int x, int y);
 // Gathers SDL's events (main thread only): window events become messages, keys and the mouse
 // feed the input devices. Called by PeekMessage and by the input devices' reads.
 void PumpSystemEvents();
+
+// The virtual-key code WM_KEYDOWN carries for an SDL scan code (0 when the key has none).
+std::uint32_t VirtualKeyFromSdl(int sdlScancode);
 
 // Test hooks: the SDL-level events the pump turns into messages, without a real display.
 void InjectCloseRequest();

@@ -24,5 +24,8 @@ struct WindowObject {
 
 // The program's window (the first one created), or null.
 WindowObject* InternalMainWindow();
+// The mouse pointer in the main window's client area, as the event pump last saw it (or as
+// SetCursorPos put it).
+Point& InternalPointer();
 
 } // namespace platform

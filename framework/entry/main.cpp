@@ -2,7 +2,11 @@
 // start-up, shut-down and exception functions. A program that links this unit defines them.
 #include "framework/framework.h"
 #include "platform/process.h"
+#include "platform/session.h"
 #include "platform/sync.h"
+
+#include <cstdio>
+#include <string>
 
 void KelMain_OnInit(CApplication* p_Application);
 void OnTerminate(CApplication* p_Application);
@@ -23,6 +27,12 @@ const bool AppCallbacksRegistered = AppRegisterCallbacks();
 
 int main(int argc, char** argv) {
     platform::MarkMainThread();
+    // A scripted run's options are the platform's: the program's own command line goes without them.
+    std::string error;
+    if (!platform::StartSession(argc, argv, error)) {
+        std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "kelmora3", error.c_str());
+        return 2;
+    }
     platform::SetProcessArguments(argc, argv);
     constexpr std::int32_t kShowNormal = 1;
     return WinMain(nullptr, nullptr, "", kShowNormal);

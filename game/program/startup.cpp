@@ -27,12 +27,14 @@
 #include "platform/local_time.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/session.h"
 #include "platform/window.h"
 #include "puzzles/pending.h"
 #include "scene3d/pending.h"
 #include "ui/pending.h"
 #include "warp/pending.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -109,6 +111,21 @@ void InstallInputCallbacks() {
     DXOnMouseButtonUp = CMouseCallback(&KelMouse_OnButtonUp);
 }
 
+// A scripted run's markers go to the log; a failed check ends the run through the shut-down,
+// with code 1.
+void InstallSessionHooks() {
+    platform::SessionHooks hooks;
+    hooks.log = [](const std::string& p_Text) { KelDebug_Log("%s", p_Text.c_str()); };
+    hooks.mode = [] { return static_cast<int>(KelMain_GetLoop()); };
+    hooks.modeName = [](int p_Mode) { return std::string(KelMain_LoopName(p_Mode)); };
+    hooks.fail = [](const std::string& p_Message) {
+        std::fprintf(stderr, "kelmora3: %s\n", p_Message.c_str());
+        KelError_Log("%s", p_Message.c_str());
+        AppExit(1);
+    };
+    platform::SetSessionHooks(std::move(hooks));
+}
+
 void StartModules() {
     KelCdPath_FindCdDrives();
     KelNav_MainInit();
@@ -168,7 +185,8 @@ void CloseModules() {
 void KelMain_OnInit(CApplication*) {
     KelConfig_MainRead();
     KelDebug_OpenLog();
-    RandomSeed(static_cast<std::uint32_t>(std::time(nullptr)));
+    RandomSeed(platform::SessionSeed().value_or(static_cast<std::uint32_t>(std::time(nullptr))));
+    InstallSessionHooks();
     TakeProgramDir();
     RequireDirectX7();
 

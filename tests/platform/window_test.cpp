@@ -204,3 +204,47 @@ TEST_F(WindowTest, FramesFromAnotherThreadAreShownByTheMainThreadsPump) {
     FrameView bad{pixels.data(), 4, 2, 4, 16, 0xF800, 0x07E0, 0x001F};
     EXPECT_FALSE(PresentFrame(hwnd, bad)) << "a pitch shorter than a row";
 }
+
+TEST_F(WindowTest, KeysAndTheLeftButtonAlsoArriveAsWindowMessages) {
+    const struct {
+        SDL_Scancode key;
+        WPARAM virtualKey;
+        std::uint32_t scanCode;
+    } keys[] = {
+        {SDL_SCANCODE_ESCAPE, 0x1B, 0x01}, {SDL_SCANCODE_SPACE, 0x20, 0x39},  {SDL_SCANCODE_A, 'A', 0x1E},
+        {SDL_SCANCODE_0, '0', 0x0B},       {SDL_SCANCODE_F1, 0x70, 0x3B},     {SDL_SCANCODE_KP_1, 0x61, 0x4F},
+        {SDL_SCANCODE_LEFT, 0x25, 0xCB},   {SDL_SCANCODE_RETURN, 0x0D, 0x1C},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(SDL_GetScancodeName(k.key));
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = k.key;
+        SDL_PushEvent(&e);
+        e.key.repeat = 1;
+        SDL_PushEvent(&e);
+        Msg m;
+        ASSERT_TRUE(PeekMessage(m, true));
+        EXPECT_EQ(m.message, WM_KEYDOWN);
+        EXPECT_EQ(m.wParam, k.virtualKey);
+        EXPECT_EQ(m.lParam, static_cast<LPARAM>(1 | k.scanCode << 16));
+        ASSERT_TRUE(PeekMessage(m, true));
+        EXPECT_EQ(m.lParam, static_cast<LPARAM>(1 | k.scanCode << 16 | 1u << 30)) << "a repeat";
+    }
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&e);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 321;
+    e.button.y = 123;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+    Msg m;
+    ASSERT_TRUE(PeekMessage(m, true));
+    EXPECT_EQ(m.message, WM_LBUTTONDOWN);
+    EXPECT_EQ(m.wParam, MK_LBUTTON);
+    EXPECT_EQ(m.lParam, static_cast<LPARAM>(123 << 16 | 321));
+    EXPECT_FALSE(PeekMessage(m, true)) << "neither the right button nor a release is a message";
+}

@@ -78,6 +78,22 @@ void CopyDemoFont(const fs::path& p_Destination) {
 
 } // namespace
 
+std::string DemoScriptText() {
+    return "# The demo's scripted session: pass numbers, or times with ms.\n"
+           "0 log demo: start\n"
+           "2 expect-mode 1\n"
+           "2 shot start\n"
+           "3 key-down Escape\n"
+           "4 key-up Escape\n"
+           "6 expect-mode 6\n"
+           "6 log demo: menu\n"
+           "8 move 200 150\n"
+           "9 click left\n"
+           "12 log demo: clicked\n"
+           "500ms shot menu\n"
+           "520ms close\n";
+}
+
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install) {
     return "[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\nLanguage=" + p_Language + "\nInstall=" + p_Install +
            "\n";
@@ -87,6 +103,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     const fs::path root(p_Root);
     const fs::path data = root / "Datas";
     WriteFile(root / "registry.ini", DemoRegistryText(p_Options.language, p_Options.install));
+    WriteFile(root / "demo.script", DemoScriptText());
     WriteFile(data / "Kelmora3.cfg", ConfigFileWriter()
                                          .Comment("Kelmora 3 demo")
                                          .Set("Resolution", "800 600")

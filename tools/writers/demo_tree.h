@@ -11,11 +11,17 @@ struct DemoTreeOptions {
     std::string install = "CD";   // the registry's Install value
 };
 
-// Writes under p_Root: "registry.ini" (the registry the game reads through KELMORA_REGISTRY)
+// Writes under p_Root: "registry.ini" (the registry the game reads through KELMORA_REGISTRY),
+// "demo.script" (DemoScriptText)
 // and "Datas/" with the configuration, the text tables of the language, the name tables, the
 // first chapter, font.txt and the game's font (a copy of an installed DejaVu Sans when one is
 // found). Existing files are replaced. Throws std::runtime_error when a file cannot be written.
 void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options = {});
+
+// The short scripted session ./run.sh plays without a display and the end-to-end test runs:
+// the black first frame, Escape into the menus, a click, the window closed. WriteDemoTree
+// writes it as "demo.script".
+std::string DemoScriptText();
 
 // The registry file's text for a language and an install kind.
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install);

@@ -1,0 +1,231 @@
+// Reading and writing input scripts.
+#include "platform/input_script.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kCommands = "key-down, key-up, move, move-by, button-down, button-up, click, "
+                                       "wheel, close, shot, log, expect-mode, quit";
+
+struct CommandName {
+    std::string_view name;
+    ScriptAction action;
+};
+constexpr std::array<CommandName, 13> kCommandNames = {{
+    {"key-down", ScriptAction::KeyDown},
+    {"key-up", ScriptAction::KeyUp},
+    {"move", ScriptAction::MoveTo},
+    {"move-by", ScriptAction::MoveBy},
+    {"button-down", ScriptAction::ButtonDown},
+    {"button-up", ScriptAction::ButtonUp},
+    {"click", ScriptAction::Click},
+    {"wheel", ScriptAction::Wheel},
+    {"close", ScriptAction::Close},
+    {"shot", ScriptAction::Shot},
+    {"log", ScriptAction::Log},
+    {"expect-mode", ScriptAction::ExpectMode},
+    {"quit", ScriptAction::Quit},
+}};
+
+constexpr std::array<std::string_view, 4> kButtonNames = {"left", "right", "middle", "x1"};
+
+// Keys SDL has no name for are written by number.
+constexpr std::string_view kScancodePrefix = "scancode-";
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The next blank-separated word; the rest is left in s.
+std::string_view NextWord(std::string_view& s) {
+    s = Trim(s);
+    std::size_t end = 0;
+    while (end < s.size() && s[end] != ' ' && s[end] != '\t')
+        ++end;
+    const std::string_view word = s.substr(0, end);
+    s = Trim(s.substr(end));
+    return word;
+}
+
+template <typename T> bool ParseNumber(std::string_view word, T& out) {
+    if (word.empty()) return false;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), out);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+std::string Found(std::string_view word) {
+    return word.empty() ? std::string("the end of the line") : "'" + std::string(word) + "'";
+}
+
+int ScancodeOf(std::string_view name) {
+    if (name.substr(0, kScancodePrefix.size()) == kScancodePrefix) {
+        int code = 0;
+        if (ParseNumber(name.substr(kScancodePrefix.size()), code) && code > 0 && code < SDL_NUM_SCANCODES)
+            return code;
+        return 0;
+    }
+    return SDL_GetScancodeFromName(std::string(name).c_str());
+}
+
+// Parses the arguments of one command into the event; an error message otherwise.
+std::string ParseArguments(std::string_view command, std::string_view rest, ScriptEvent& e) {
+    const auto noMore = [&](std::string_view after) -> std::string {
+        if (rest.empty()) return {};
+        return "expected nothing more after " + std::string(after) + ", found " + Found(rest);
+    };
+    switch (e.action) {
+    case ScriptAction::KeyDown:
+    case ScriptAction::KeyUp:
+        e.scancode = ScancodeOf(rest);
+        if (e.scancode == 0)
+            return "expected a key name after " + std::string(command) + ", found " + Found(rest);
+        return {};
+    case ScriptAction::MoveTo:
+    case ScriptAction::MoveBy: {
+        const std::string_view a = NextWord(rest), b = NextWord(rest);
+        if (!ParseNumber(a, e.x) || !ParseNumber(b, e.y))
+            return "expected two whole numbers after " + std::string(command) + ", found " + Found(a) +
+                   (a.empty() ? "" : " " + Found(b));
+        return noMore(command);
+    }
+    case ScriptAction::ButtonDown:
+    case ScriptAction::ButtonUp:
+    case ScriptAction::Click: {
+        const std::string_view name = NextWord(rest);
+        for (std::size_t i = 0; i < kButtonNames.size(); ++i)
+            if (name == kButtonNames[i]) {
+                e.button = static_cast<MouseButton>(i);
+                return noMore(command);
+            }
+        return "expected a button (left, right, middle or x1) after " + std::string(command) + ", found " +
+               Found(name);
+    }
+    case ScriptAction::Wheel: {
+        const std::string_view n = NextWord(rest);
+        if (!ParseNumber(n, e.x) || e.x == 0)
+            return "expected a non-zero whole number of notches after wheel, found " + Found(n);
+        return noMore(command);
+    }
+    case ScriptAction::Shot:
+        e.text = std::string(rest);
+        if (!IsValidShotName(rest))
+            return "expected a shot name (letters, digits, '-', '_', '.') after shot, found " + Found(rest);
+        return {};
+    case ScriptAction::Log:
+        e.text = std::string(rest);
+        if (rest.empty()) return "expected a text after log, found the end of the line";
+        return {};
+    case ScriptAction::ExpectMode: {
+        const std::string_view n = NextWord(rest);
+        if (!ParseNumber(n, e.mode)) return "expected a mode number after expect-mode, found " + Found(n);
+        return noMore(command);
+    }
+    case ScriptAction::Close:
+    case ScriptAction::Quit:
+        return noMore(command);
+    }
+    return {};
+}
+
+} // namespace
+
+bool IsValidShotName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text) {
+    std::vector<ScriptEvent> events;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = Trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == '#') continue;
+        ScriptEvent e;
+        e.line = lineNumber;
+        std::string_view when = NextWord(line);
+        if (when.size() > 2 && when.substr(when.size() - 2) == "ms") {
+            e.atTime = true;
+            when.remove_suffix(2);
+        }
+        if (!ParseNumber(when, e.when) || e.when > std::numeric_limits<std::uint32_t>::max())
+            return ScriptError{lineNumber,
+                               "expected a pass number or a time in milliseconds (like 12 or 1500ms), "
+                               "found " +
+                                   Found(e.atTime ? std::string(when) + "ms" : std::string(when))};
+        const std::string_view command = NextWord(line);
+        bool known = false;
+        for (const auto& c : kCommandNames)
+            if (c.name == command) {
+                e.action = c.action;
+                known = true;
+            }
+        if (!known)
+            return ScriptError{lineNumber, "expected a command (" + std::string(kCommands) + "), found " +
+                                               Found(command)};
+        if (std::string message = ParseArguments(command, line, e); !message.empty())
+            return ScriptError{lineNumber, std::move(message)};
+        events.push_back(std::move(e));
+    }
+    return events;
+}
+
+std::string FormatScriptEvent(const ScriptEvent& e) {
+    std::string out = std::to_string(e.when) + (e.atTime ? "ms " : " ");
+    for (const auto& c : kCommandNames)
+        if (c.action == e.action) out += c.name;
+    switch (e.action) {
+    case ScriptAction::KeyDown:
+    case ScriptAction::KeyUp: {
+        const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(e.scancode));
+        // A name that does not lead back to the same key is replaced by the number.
+        if (name && *name && SDL_GetScancodeFromName(name) == e.scancode)
+            out += " " + std::string(name);
+        else
+            out += " " + std::string(kScancodePrefix) + std::to_string(e.scancode);
+        break;
+    }
+    case ScriptAction::MoveTo:
+    case ScriptAction::MoveBy:
+        out += " " + std::to_string(e.x) + " " + std::to_string(e.y);
+        break;
+    case ScriptAction::ButtonDown:
+    case ScriptAction::ButtonUp:
+    case ScriptAction::Click:
+        out += " " + std::string(kButtonNames[static_cast<std::size_t>(e.button)]);
+        break;
+    case ScriptAction::Wheel:
+        out += " " + std::to_string(e.x);
+        break;
+    case ScriptAction::Shot:
+    case ScriptAction::Log:
+        out += " " + e.text;
+        break;
+    case ScriptAction::ExpectMode:
+        out += " " + std::to_string(e.mode);
+        break;
+    case ScriptAction::Close:
+    case ScriptAction::Quit:
+        break;
+    }
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,76 @@
+// Input scripts: a timeline of input and checks, one event a line, that a run of the program
+// plays through its own event feed, and the same text written by a recording of a player's
+// input. Syntax, one line each (blank lines and lines starting with # are skipped):
+//
+//   <when> <command> [arguments]
+//   when:  N       the N-th pass of the main loop (0 is the first)
+//          Nms     N milliseconds of the program's clock after its start
+//   key-down NAME | key-up NAME          a key by its name ("Escape", "Return", "A", "Left")
+//   move X Y | move-by DX DY             the mouse to a window position, or by a delta
+//   button-down B | button-up B | click B   B is left, right, middle or x1
+//   wheel N                              N notches, positive away from the user
+//   close                                the window's close box
+//   shot NAME                            the presented frame into shots/NAME.tga
+//   log TEXT                             TEXT as a line of the program's log
+//   expect-mode N                        the run fails unless the main-loop mode is N
+//   quit                                 the program's quit request
+//
+// Events run in the order of the file; each waits until its time has come.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+enum class ScriptAction {
+    KeyDown,
+    KeyUp,
+    MoveTo,
+    MoveBy,
+    ButtonDown,
+    ButtonUp,
+    Click,
+    Wheel,
+    Close,
+    Shot,
+    Log,
+    ExpectMode,
+    Quit
+};
+
+enum class MouseButton { Left, Right, Middle, X1 };
+
+struct ScriptEvent {
+    int line = 0;        // line number in the script, from 1
+    bool atTime = false; // `when` is milliseconds of the clock, else a pass number
+    std::uint64_t when = 0;
+    ScriptAction action = ScriptAction::Quit;
+    int scancode = 0; // keys: the SDL scan code
+    int x = 0, y = 0; // moves: position or delta; wheel: notches in x
+    MouseButton button = MouseButton::Left;
+    std::string text; // shot name, log text
+    int mode = 0;     // expect-mode
+
+    bool operator==(const ScriptEvent&) const = default;
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message; // what was expected, and what was found
+};
+
+// Parses a whole script; on the first malformed line gives its number and what was expected.
+std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text);
+
+// One event as a script line (without the line end); ParseInputScript reads it back.
+std::string FormatScriptEvent(const ScriptEvent& event);
+
+// A shot name that stays a plain file name inside the shots folder: letters, digits, '-', '_'
+// and '.', not starting with '.', at most 64 characters.
+bool IsValidShotName(std::string_view name);
+
+} // namespace platform

@@ -1,0 +1,398 @@
+// Scripted and recorded runs: the options, the script player, the recording and the frame
+// passes under the fixed clock.
+#include "platform/session.h"
+
+#include "platform/clock.h"
+#include "platform/input_script.h"
+#include "platform/present.h"
+#include "platform/session_internal.h"
+#include "platform/window_internal.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct SessionState {
+    std::vector<ScriptEvent> script;
+    std::size_t next = 0;
+    // Releases of scripted clicks, due on the pass after their press.
+    std::vector<ScriptEvent> releases;
+    std::FILE* record = nullptr;
+    std::optional<std::uint32_t> seed;
+    std::uint64_t passes = 0;
+    std::uint32_t startMs = 0;
+    SessionHooks hooks;
+};
+
+// Never destroyed: the pump may run while static objects are destroyed at exit.
+SessionState& S() {
+    static SessionState* state = new SessionState;
+    return *state;
+}
+
+template <typename T> bool ParseWhole(const std::string& text, T& out) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+bool LoadScript(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the script " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    auto parsed = ParseInputScript(text.str());
+    if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
+        error = "script " + path + ", line " + std::to_string(bad->line) + ": " + bad->message;
+        return false;
+    }
+    S().script = std::move(std::get<std::vector<ScriptEvent>>(parsed));
+    S().next = 0;
+    return true;
+}
+
+std::uint64_t ElapsedMs() {
+    if (FixedClockActive()) return FixedClockElapsedMs();
+    return static_cast<std::uint32_t>(TimeMilliseconds() - S().startMs);
+}
+
+bool IsDue(const ScriptEvent& e) {
+    return e.atTime ? ElapsedMs() >= e.when : S().passes >= e.when;
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+    if (S().hooks.fail) S().hooks.fail(message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(1);
+}
+
+std::string ModeText(int mode) {
+    std::string text = std::to_string(mode);
+    if (S().hooks.modeName) text += " (" + S().hooks.modeName(mode) + ")";
+    return text;
+}
+
+std::uint8_t SdlButton(MouseButton b) {
+    switch (b) {
+    case MouseButton::Left:
+        return SDL_BUTTON_LEFT;
+    case MouseButton::Right:
+        return SDL_BUTTON_RIGHT;
+    case MouseButton::Middle:
+        return SDL_BUTTON_MIDDLE;
+    case MouseButton::X1:
+        return SDL_BUTTON_X1;
+    }
+    return SDL_BUTTON_LEFT;
+}
+
+void PushButton(std::uint32_t windowId, MouseButton b, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = windowId;
+    e.button.button = SdlButton(b);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = InternalPointer().x;
+    e.button.y = InternalPointer().y;
+    SDL_PushEvent(&e);
+}
+
+// The presented frame, at the window's size, as a 24-bit TGA.
+void WriteShot(const ScriptEvent& shot, WindowObject* window) {
+    const CapturedFrame frame = LastPresentedFrame();
+    if (frame.serial == 0)
+        Fail("shot " + shot.text + " at line " + std::to_string(shot.line) +
+             ": no frame has been presented yet");
+    const Rect client = GetClientRect(window);
+    const int width = client.right > 0 ? client.right : frame.width;
+    const int height = client.bottom > 0 ? client.bottom : frame.height;
+    std::vector<std::uint8_t> bytes(18 +
+                                    static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    bytes[2] = 2; // uncompressed true colour, rows bottom first
+    bytes[12] = static_cast<std::uint8_t>(width);
+    bytes[13] = static_cast<std::uint8_t>(width >> 8);
+    bytes[14] = static_cast<std::uint8_t>(height);
+    bytes[15] = static_cast<std::uint8_t>(height >> 8);
+    bytes[16] = 24;
+    std::uint8_t* out = bytes.data() + 18;
+    for (int y = height - 1; y >= 0; --y) {
+        const int sy = static_cast<int>(static_cast<std::int64_t>(y) * frame.height / height);
+        for (int x = 0; x < width; ++x) {
+            const int sx = static_cast<int>(static_cast<std::int64_t>(x) * frame.width / width);
+            const std::uint32_t p =
+                frame.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame.width) +
+                             static_cast<std::size_t>(sx)];
+            *out++ = static_cast<std::uint8_t>(p);
+            *out++ = static_cast<std::uint8_t>(p >> 8);
+            *out++ = static_cast<std::uint8_t>(p >> 16);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories("shots", ignored);
+    std::string name = shot.text;
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tga") != 0) name += ".tga";
+    std::ofstream file("shots/" + name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        Fail("shot " + shot.text + " at line " + std::to_string(shot.line) + ": cannot write shots/" + name);
+}
+
+void Play(const ScriptEvent& e, WindowObject* window) {
+    const std::uint32_t windowId = SDL_GetWindowID(window->sdl);
+    SDL_Event ev{};
+    switch (e.action) {
+    case ScriptAction::KeyDown:
+    case ScriptAction::KeyUp:
+        ev.type = e.action == ScriptAction::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+        ev.key.windowID = windowId;
+        ev.key.state = e.action == ScriptAction::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+        ev.key.keysym.scancode = static_cast<SDL_Scancode>(e.scancode);
+        ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(e.scancode));
+        SDL_PushEvent(&ev);
+        break;
+    case ScriptAction::MoveTo:
+    case ScriptAction::MoveBy: {
+        const Point from = InternalPointer();
+        const Point to =
+            e.action == ScriptAction::MoveTo ? Point{e.x, e.y} : Point{from.x + e.x, from.y + e.y};
+        ev.type = SDL_MOUSEMOTION;
+        ev.motion.windowID = windowId;
+        ev.motion.x = to.x;
+        ev.motion.y = to.y;
+        ev.motion.xrel = to.x - from.x;
+        ev.motion.yrel = to.y - from.y;
+        SDL_PushEvent(&ev);
+        break;
+    }
+    case ScriptAction::ButtonDown:
+        PushButton(windowId, e.button, true);
+        break;
+    case ScriptAction::ButtonUp:
+        PushButton(windowId, e.button, false);
+        break;
+    case ScriptAction::Click: {
+        // The mouse is read as its state once a pass: the release waits for the next pass, or
+        // the press would never be seen.
+        PushButton(windowId, e.button, true);
+        ScriptEvent release = e;
+        release.action = ScriptAction::ButtonUp;
+        release.atTime = false;
+        release.when = S().passes + 1;
+        S().releases.push_back(release);
+        break;
+    }
+    case ScriptAction::Wheel:
+        ev.type = SDL_MOUSEWHEEL;
+        ev.wheel.windowID = windowId;
+        ev.wheel.y = e.x;
+        ev.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&ev);
+        break;
+    case ScriptAction::Close:
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.windowID = windowId;
+        ev.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&ev);
+        break;
+    case ScriptAction::Shot:
+        WriteShot(e, window);
+        break;
+    case ScriptAction::Log:
+        if (S().hooks.log) S().hooks.log(e.text);
+        break;
+    case ScriptAction::ExpectMode: {
+        const int mode = S().hooks.mode ? S().hooks.mode() : 0;
+        if (mode != e.mode)
+            Fail("expect-mode at line " + std::to_string(e.line) + ": the main-loop mode is " +
+                 ModeText(mode) + ", expected " + ModeText(e.mode));
+        break;
+    }
+    case ScriptAction::Quit:
+        PostQuitMessage(0);
+        break;
+    }
+}
+
+void Record(ScriptEvent e) {
+    if (!S().record) return;
+    e.when = S().passes;
+    const std::string line = FormatScriptEvent(e) + "\n";
+    std::fwrite(line.data(), 1, line.size(), S().record);
+    std::fflush(S().record);
+}
+
+} // namespace
+
+bool StartSession(int& argc, char** argv, std::string& error) {
+    EndSession();
+    std::string script, record;
+    std::optional<std::uint32_t> step;
+    if (const char* env = std::getenv("KELMORA_SCRIPT"); env && *env) script = env;
+    if (const char* env = std::getenv("KELMORA_SEED"); env && *env) {
+        std::uint32_t seed = 0;
+        if (!ParseWhole(env, seed)) {
+            error = "KELMORA_SEED: expected a whole number from 0 to 4294967295, found '" + std::string(env) +
+                    "'";
+            return false;
+        }
+        S().seed = seed;
+    }
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool known = arg == "--script" || arg == "--record" || arg == "--fixed-step" || arg == "--seed";
+        if (!known) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = arg + ": expected a value after it";
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--script") {
+            script = value;
+        } else if (arg == "--record") {
+            record = value;
+        } else if (arg == "--fixed-step") {
+            std::uint32_t ms = 0;
+            if (!ParseWhole(value, ms) || ms == 0 || ms > 1000) {
+                error = "--fixed-step: expected milliseconds from 1 to 1000, found '" + value + "'";
+                return false;
+            }
+            step = ms;
+        } else {
+            std::uint32_t seed = 0;
+            if (!ParseWhole(value, seed)) {
+                error = "--seed: expected a whole number from 0 to 4294967295, found '" + value + "'";
+                return false;
+            }
+            S().seed = seed;
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (!script.empty() && !LoadScript(script, error)) return false;
+    if (!record.empty()) {
+        S().record = std::fopen(record.c_str(), "w");
+        if (!S().record) {
+            error = "--record: cannot write " + record;
+            return false;
+        }
+    }
+    if (step) UseFixedClock(*step);
+    S().startMs = TimeMilliseconds();
+    return true;
+}
+
+void EndSession() {
+    if (S().record) std::fclose(S().record);
+    if (FixedClockActive()) SetClockSource(nullptr);
+    SessionHooks hooks = std::move(S().hooks);
+    S() = SessionState{};
+    S().hooks = std::move(hooks);
+}
+
+std::optional<std::uint32_t> SessionSeed() {
+    return S().seed;
+}
+
+void SetSessionHooks(SessionHooks hooks) {
+    S().hooks = std::move(hooks);
+}
+
+void EndFramePass(double) {
+    if (FixedClockActive()) AdvanceFixedClock(FixedClockStep());
+    ++S().passes;
+}
+
+std::uint64_t FramePassCount() {
+    return S().passes;
+}
+
+void PlayDueScriptEvents() {
+    WindowObject* window = InternalMainWindow();
+    if (!window || !window->sdl) return;
+    auto& releases = S().releases;
+    for (auto it = releases.begin(); it != releases.end();) {
+        if (IsDue(*it)) {
+            const ScriptEvent release = *it;
+            it = releases.erase(it);
+            Play(release, window);
+        } else {
+            ++it;
+        }
+    }
+    while (S().next < S().script.size() && IsDue(S().script[S().next]))
+        Play(S().script[S().next++], window);
+}
+
+void RecordInputEvent(const SDL_Event& ev) {
+    if (!S().record) return;
+    ScriptEvent e;
+    switch (ev.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (ev.key.repeat) return;
+        e.action = ev.type == SDL_KEYDOWN ? ScriptAction::KeyDown : ScriptAction::KeyUp;
+        e.scancode = ev.key.keysym.scancode;
+        break;
+    case SDL_MOUSEMOTION:
+        e.action = ScriptAction::MoveBy;
+        e.x = ev.motion.xrel;
+        e.y = ev.motion.yrel;
+        if (e.x == 0 && e.y == 0) return;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        switch (ev.button.button) {
+        case SDL_BUTTON_LEFT:
+            e.button = MouseButton::Left;
+            break;
+        case SDL_BUTTON_RIGHT:
+            e.button = MouseButton::Right;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            e.button = MouseButton::Middle;
+            break;
+        case SDL_BUTTON_X1:
+            e.button = MouseButton::X1;
+            break;
+        default:
+            return;
+        }
+        e.action = ev.type == SDL_MOUSEBUTTONDOWN ? ScriptAction::ButtonDown : ScriptAction::ButtonUp;
+        break;
+    case SDL_MOUSEWHEEL:
+        e.action = ScriptAction::Wheel;
+        e.x = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+        if (e.x == 0) return;
+        break;
+    case SDL_QUIT:
+        e.action = ScriptAction::Close;
+        break;
+    case SDL_WINDOWEVENT:
+        if (ev.window.event != SDL_WINDOWEVENT_CLOSE) return;
+        e.action = ScriptAction::Close;
+        break;
+    default:
+        return;
+    }
+    Record(e);
+}
+
+} // namespace platform

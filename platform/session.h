@@ -1,0 +1,39 @@
+// A repeatable run of the program: the options that make it so (--script FILE or
+// KELMORA_SCRIPT, --record FILE, --fixed-step MS, --seed N or KELMORA_SEED), the count of the
+// main loop's passes, the script played through the window's event feed and the recording of
+// the player's input in the same format (platform/input_script.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Takes the session's options out of the arguments (argv is compacted and argc lowered), reads
+// and checks the script, opens the recording and installs the fixed clock. False with a
+// message when an option or a script line is wrong; nothing has been started then.
+bool StartSession(int& argc, char** argv, std::string& error);
+// Forgets the session: no script, no recording, the system clock (for tests).
+void EndSession();
+
+// The seed given for the program's random generator, if any.
+std::optional<std::uint32_t> SessionSeed();
+
+// What the program answers for the script's markers and checks.
+struct SessionHooks {
+    std::function<void(const std::string&)> log;  // writes a line in the program's log
+    std::function<int()> mode;                    // the main-loop mode
+    std::function<std::string(int)> modeName;     // a mode's name, for messages
+    std::function<void(const std::string&)> fail; // ends the run with a non-zero exit code
+};
+void SetSessionHooks(SessionHooks hooks);
+
+// The end of one pass of the main loop: the fixed clock moves on by its step, and the pass
+// count goes up. secondsUntilDue is how long the loop has nothing to run.
+void EndFramePass(double secondsUntilDue);
+// Passes of the main loop since the start.
+std::uint64_t FramePassCount();
+
+} // namespace platform

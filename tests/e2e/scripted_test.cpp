@@ -1,0 +1,159 @@
+// Scripted runs of the game program: the demo's script, repeatability under the fixed clock,
+// the script's errors and checks, a recorded session replayed, and the kit's region compare.
+#include "tests/support/scripted_game.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using testing_support::Capture;
+using testing_support::Region;
+using testing_support::RegionMatches;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+constexpr std::uint32_t Black = 0x000000;
+
+// Every fragment is found, each on a line after the one before.
+::testing::AssertionResult LogInOrder(const ScriptedRun& run, std::initializer_list<const char*> fragments) {
+    std::size_t at = 0;
+    for (const char* fragment : fragments) {
+        const std::size_t found = run.FindLine(fragment, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << fragment << "\" not found in order in:\n"
+                                                 << run.log;
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
+    ScriptedGame game;
+    const std::string script = game.Read("demo.script");
+    const ScriptedRun run = game.Run(script);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Escape reached the keyboard handler (the intro gives way to the menus, which expect-mode
+    // checked), the click reached the button handler, the close box ended the game.
+    EXPECT_TRUE(LogInOrder(run, {"KelDisplay_OpenWindow()", "demo: start",
+                                 "KelHnm_StopIfPlaying: not built yet", "demo: menu",
+                                 "KelBruitages_Dump: not built yet", "demo: clicked", "Exiting Kelmora 3."}));
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
+    ASSERT_EQ(run.shots.count("start"), 1u);
+    const Capture& start = run.shots.at("start");
+    EXPECT_EQ(start.width, 800);
+    EXPECT_EQ(start.height, 600);
+    EXPECT_TRUE(RegionMatches(start, {"whole window", 0, 0, 800, 600}, [](int, int) { return Black; }));
+    ASSERT_EQ(run.shots.count("menu"), 1u);
+
+    const ScriptedRun again = game.Run(script);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.log, run.log);
+    EXPECT_EQ(again.shotFiles, run.shotFiles);
+}
+
+TEST(ScriptedRun, ABadLineStopsTheRunAtStartWithItsNumber) {
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"0 log a\nfive shot x\n", "line 2: expected a pass number or a time in milliseconds"},
+        {"# comment\n\n3 jump\n", "line 3: expected a command (key-down"},
+        {"1 key-down NoSuchKey\n", "line 1: expected a key name after key-down, found 'NoSuchKey'"},
+        {"1 move 10\n", "line 1: expected two whole numbers after move"},
+        {"1 click both\n", "line 1: expected a button (left, right, middle or x1) after click"},
+        {"1 shot ../outside\n", "line 1: expected a shot name"},
+        {"1 expect-mode menu\n", "line 1: expected a mode number after expect-mode, found 'menu'"},
+        {"1 quit now\n", "line 1: expected nothing more after quit, found 'now'"},
+    };
+    ScriptedGame game;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ScriptedRun run = game.Run(c.script);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_TRUE(run.log.empty()) << "the game did not start";
+    }
+}
+
+TEST(ScriptedRun, AFailedModeCheckEndsTheRunNamingBothModes) {
+    ScriptedGame game;
+    const ScriptedRun run = game.Run("3 expect-mode 3\n100 close\n");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const char* message = "expect-mode at line 1: the main-loop mode is 1 (INTRO), expected 3 (WARP)";
+    EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {message, "Exiting Kelmora 3."}));
+}
+
+TEST(ScriptedRun, ARecordedSessionReplaysToTheSameCapturesAndLog) {
+    ScriptedGame game;
+    const std::string shots = "2 shot first\n12 shot last\n";
+    const ScriptedRun played =
+        game.Run("3 key-down Escape\n4 key-up Escape\n6 move-by 15 -7\n7 button-down left\n"
+                 "9 button-up left\n10 wheel -2\n" +
+                     shots + "14 close\n",
+                 {.record = "session.script"});
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    const std::string recorded = game.Read("session.script");
+    EXPECT_EQ(recorded, "3 key-down Escape\n4 key-up Escape\n6 move-by 15 -7\n7 button-down left\n"
+                        "9 button-up left\n10 wheel -2\n14 close\n");
+
+    // The recording holds the input only: the shots go back in at their passes.
+    std::vector<std::string> lines;
+    std::istringstream in(recorded + shots);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+    std::string replay;
+    for (const auto& line : lines)
+        replay += line + "\n";
+    const ScriptedRun replayed = game.Run(replay);
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+    EXPECT_EQ(replayed.log, played.log);
+    EXPECT_EQ(replayed.shotFiles, played.shotFiles);
+    EXPECT_EQ(replayed.shotFiles.size(), 2u);
+}
+
+TEST(RegionCompare, FindsTheRegionThatDiffersAndWritesBothFrames) {
+    // A frame the kit makes: four quadrants of a gradient, through the capture file format.
+    const auto paint = [](int x, int y) -> std::uint32_t {
+        return static_cast<std::uint32_t>((x < 32 ? 0x800000 : 0) | (y < 16 ? 0x008000 : 0) | (x * 4 + y));
+    };
+    Capture made{64, 32, {}};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            made.pixels.push_back(paint(x, y));
+    const fs::path file = fs::temp_directory_path() / "kelmora-region-compare.tga";
+    ASSERT_TRUE(testing_support::WriteCapture(file, made));
+    const auto read = testing_support::ReadCapture(file);
+    fs::remove(file);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(RegionMatches(*read, {"all", 0, 0, 64, 32}, paint));
+
+    Capture changed = *read;
+    changed.pixels[5 * 64 + 40] ^= 0x000004;
+    const Region corner{"top-right", 32, 0, 32, 16};
+    EXPECT_TRUE(RegionMatches(changed, {"top-left", 0, 0, 32, 16}, paint));
+    EXPECT_TRUE(RegionMatches(changed, corner, paint, 4)) << "within the tolerance";
+    const ::testing::AssertionResult result = RegionMatches(changed, corner, paint);
+    ASSERT_FALSE(result);
+    const std::string message = result.message();
+    EXPECT_NE(message.find("region top-right (32,0 32x16): 1 pixels differ, the first at (40,5)"),
+              std::string::npos)
+        << message;
+    const fs::path folder =
+        fs::current_path() / "frames" / "RegionCompare.FindsTheRegionThatDiffersAndWritesBothFrames";
+    const auto actual = testing_support::ReadCapture(folder / "top-right-actual.tga");
+    const auto expected = testing_support::ReadCapture(folder / "top-right-expected.tga");
+    ASSERT_TRUE(actual && expected);
+    EXPECT_EQ(actual->At(40, 5), changed.At(40, 5));
+    EXPECT_EQ(expected->At(40, 5), paint(40, 5));
+    fs::remove_all(folder);
+    EXPECT_FALSE(RegionMatches(changed, {"outside", 60, 0, 8, 8}, paint));
+}
+
+} // namespace

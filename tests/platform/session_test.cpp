@@ -1,0 +1,225 @@
+// Input scripts, the session's options and the fixed clock.
+#include "platform/clock.h"
+#include "platform/input_script.h"
+#include "platform/local_time.h"
+#include "platform/session.h"
+#include "platform/sync.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace platform;
+
+namespace {
+
+std::vector<ScriptEvent> Parse(const std::string& text) {
+    auto parsed = ParseInputScript(text);
+    if (const auto* error = std::get_if<ScriptError>(&parsed)) {
+        ADD_FAILURE() << "line " << error->line << ": " << error->message;
+        return {};
+    }
+    return std::get<std::vector<ScriptEvent>>(parsed);
+}
+
+// Runs StartSession on a command line; the arguments it leaves, or the error.
+struct Started {
+    bool ok;
+    std::string error;
+    std::vector<std::string> left;
+};
+Started Start(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+    Started s{};
+    s.ok = StartSession(argc, argv.data(), s.error);
+    for (int i = 0; i < argc; ++i)
+        s.left.emplace_back(argv[static_cast<std::size_t>(i)]);
+    return s;
+}
+
+class SessionTest : public testing::Test {
+protected:
+    void SetUp() override { IsMainThread(); }
+    void TearDown() override { EndSession(); }
+};
+
+} // namespace
+
+TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
+    const std::string script = "# a comment, then a blank line\n"
+                               "\n"
+                               "0 key-down Escape\n"
+                               "  1   key-up Left Shift  \r\n"
+                               "2 move 400 -3\n"
+                               "3 move-by -15 7\n"
+                               "4 button-down x1\n"
+                               "5 button-up middle\n"
+                               "6 click right\n"
+                               "7 wheel -2\n"
+                               "1500ms close\n"
+                               "8 shot menu.page-1\n"
+                               "9 log a marker: with words\n"
+                               "10 expect-mode 6\n"
+                               "4294967295 quit\n"
+                               "11 key-down scancode-300\n";
+    const std::vector<ScriptEvent> events = Parse(script);
+    ASSERT_EQ(events.size(), 14u);
+    EXPECT_EQ(events[0].line, 3);
+    EXPECT_EQ(events[0].scancode, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(events[1].action, ScriptAction::KeyUp);
+    EXPECT_EQ(events[1].scancode, SDL_SCANCODE_LSHIFT);
+    EXPECT_EQ(events[2].x, 400);
+    EXPECT_EQ(events[2].y, -3);
+    EXPECT_EQ(events[4].button, MouseButton::X1);
+    EXPECT_EQ(events[7].x, -2);
+    EXPECT_TRUE(events[8].atTime);
+    EXPECT_EQ(events[8].when, 1500u);
+    EXPECT_FALSE(events[9].atTime);
+    EXPECT_EQ(events[9].text, "menu.page-1");
+    EXPECT_EQ(events[10].text, "a marker: with words");
+    EXPECT_EQ(events[11].mode, 6);
+    EXPECT_EQ(events[12].when, 4294967295u);
+    EXPECT_EQ(events[13].scancode, 300);
+
+    // What a recording writes reads back as the same events.
+    std::string written;
+    for (const auto& e : events)
+        written += FormatScriptEvent(e) + "\n";
+    std::vector<ScriptEvent> again = Parse(written);
+    ASSERT_EQ(again.size(), events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        again[i].line = events[i].line;
+        EXPECT_EQ(again[i], events[i]) << FormatScriptEvent(events[i]);
+    }
+}
+
+TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
+    const struct {
+        const char* script;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"0 quit\n-1 quit\n", 2,
+         "expected a pass number or a time in milliseconds (like 12 or 1500ms), found '-1'"},
+        {"4294967296 quit\n", 1, "expected a pass number or a time in milliseconds"},
+        {"12xs quit\n", 1, "found '12xs'"},
+        {"ms quit\n", 1, "found 'ms'"},
+        {"7\n", 1,
+         "expected a command (key-down, key-up, move, move-by, button-down, button-up, click, wheel, "
+         "close, shot, log, expect-mode, quit), found the end of the line"},
+        {"1 key-up\n", 1, "expected a key name after key-up, found the end of the line"},
+        {"1 key-down scancode-0\n", 1, "expected a key name after key-down, found 'scancode-0'"},
+        {"1 move-by 1 2 3\n", 1, "expected nothing more after move-by, found '3'"},
+        {"1 move 1 y\n", 1, "expected two whole numbers after move, found '1' 'y'"},
+        {"1 wheel 0\n", 1, "expected a non-zero whole number of notches after wheel, found '0'"},
+        {"1 shot .hidden\n", 1, "expected a shot name"},
+        {"1 shot a/b\n", 1, "expected a shot name"},
+        {"1 shot\n", 1, "expected a shot name (letters, digits, '-', '_', '.') after shot, found the end"},
+        {"1 log\n", 1, "expected a text after log"},
+        {"1 close 2\n", 1, "expected nothing more after close, found '2'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto parsed = ParseInputScript(c.script);
+        const auto* error = std::get_if<ScriptError>(&parsed);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->line, c.line);
+        EXPECT_NE(error->message.find(c.message), std::string::npos) << error->message;
+    }
+}
+
+TEST_F(SessionTest, TakesItsOptionsOutOfTheCommandLine) {
+    unsetenv("KELMORA_SCRIPT");
+    unsetenv("KELMORA_SEED");
+    const std::string script =
+        (std::filesystem::temp_directory_path() / "kelmora-session-test.script").string();
+    std::ofstream(script) << "0 log hello\n";
+    const Started s = Start({"game", "-x", "--seed", "42", "--script", script, "--fixed-step", "20", "last"});
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.left, (std::vector<std::string>{"game", "-x", "last"}));
+    EXPECT_EQ(SessionSeed(), 42u);
+    EXPECT_TRUE(FixedClockActive());
+    EXPECT_EQ(FixedClockStep(), 20u);
+    EndSession();
+    EXPECT_FALSE(FixedClockActive());
+    EXPECT_FALSE(SessionSeed().has_value());
+
+    setenv("KELMORA_SEED", "7", 1);
+    EXPECT_TRUE(Start({"game"}).ok);
+    EXPECT_EQ(SessionSeed(), 7u);
+    unsetenv("KELMORA_SEED");
+
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } bad[] = {
+        {{"game", "--fixed-step", "0"}, "--fixed-step: expected milliseconds from 1 to 1000, found '0'"},
+        {{"game", "--seed", "-4"}, "--seed: expected a whole number"},
+        {{"game", "--script"}, "--script: expected a value after it"},
+        {{"game", "--script", "/nonexistent/x.script"}, "cannot read the script /nonexistent/x.script"},
+        {{"game", "--record", "/nonexistent/x.script"}, "--record: cannot write /nonexistent/x.script"},
+    };
+    for (const auto& b : bad) {
+        const Started started = Start(b.args);
+        EXPECT_FALSE(started.ok);
+        EXPECT_NE(started.error.find(b.error), std::string::npos) << started.error;
+    }
+    std::ofstream(script) << "0 log hello\n1 hop\n";
+    const Started broken = Start({"game", "--script", script});
+    EXPECT_FALSE(broken.ok);
+    EXPECT_NE(broken.error.find("script " + script + ", line 2: expected a command"), std::string::npos)
+        << broken.error;
+    std::filesystem::remove(script);
+}
+
+TEST_F(SessionTest, TheFixedClockMovesByItsStepPerPassAndByTheMainThreadsWaits) {
+    UseFixedClock(20);
+    const std::uint32_t start = TimeMilliseconds();
+    const LocalTime date = CurrentLocalTime();
+    EXPECT_EQ(date.year, 2001);
+    EXPECT_EQ(date.hour, 0);
+    EndFramePass(0.0);
+    EndFramePass(0.0);
+    EXPECT_EQ(TimeMilliseconds() - start, 40u);
+    EXPECT_EQ(FramePassCount(), 2u);
+    SleepMilliseconds(15);
+    EXPECT_EQ(TimeMilliseconds() - start, 55u);
+    Event never(true, false);
+    EXPECT_EQ(never.Wait(100), WaitResult::TimedOut);
+    EXPECT_EQ(TimeMilliseconds() - start, 155u);
+    EXPECT_EQ(CurrentLocalTime().second, 0);
+    SleepMilliseconds(1000);
+    EXPECT_EQ(CurrentLocalTime().second, 1);
+}
+
+TEST_F(SessionTest, OtherThreadsWaitForTheFixedClockToMove) {
+    UseFixedClock(10);
+    std::atomic<bool> slept{false}, timedOut{false};
+    Event never(true, false);
+    Thread sleeper([&] {
+        SleepMilliseconds(100);
+        slept = true;
+        timedOut = never.Wait(50) == WaitResult::TimedOut;
+    });
+    // However long it takes in real time, the sleep lasts until the clock has moved 100 ms.
+    for (int pass = 0; pass < 9; ++pass) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EndFramePass(0.0);
+    }
+    EXPECT_FALSE(slept.load());
+    for (int pass = 0; pass < 200 && !timedOut.load(); ++pass) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EndFramePass(0.0);
+    }
+    EXPECT_TRUE(slept.load());
+    EXPECT_TRUE(timedOut.load());
+    ASSERT_TRUE(sleeper.Join());
+}

@@ -1,0 +1,191 @@
+#include "tests/support/scripted_game.h"
+
+#include "framework/bitmap.h"
+#include "framework/tga.h"
+#include "tests/support/run_program.h"
+#include "tools/writers/tga_writer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string Hex(std::uint32_t rgb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", rgb & 0xFFFFFF);
+    return text;
+}
+
+bool Close(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(ca - cb) > tolerance) return false;
+    }
+    return true;
+}
+
+fs::path FailureFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside-a-test";
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return fs::current_path() / "frames" / name;
+}
+
+} // namespace
+
+std::optional<Capture> ReadCapture(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    CTgaHeader header;
+    if (!in || !TgaReadHeader(in, header) || header.m_ImageType != 2 ||
+        (header.m_BitsPerPixel != 24 && header.m_BitsPerPixel != 32))
+        return std::nullopt;
+    CPixelFormat format;
+    TgaGetPixelFormat(header, format);
+    CMemorySurface surface(header.m_Width, header.m_Height, format);
+    if (!TgaReadPixels(in, header, surface)) return std::nullopt;
+    Capture capture;
+    capture.width = header.m_Width;
+    capture.height = header.m_Height;
+    capture.pixels.resize(static_cast<std::size_t>(capture.width) * static_cast<std::size_t>(capture.height));
+    const int bytes = header.m_BitsPerPixel / 8;
+    for (int y = 0; y < capture.height; ++y) {
+        // The pitch counts pixels.
+        const std::uint8_t* row = surface.m_Pixels + static_cast<std::ptrdiff_t>(y) * surface.m_Pitch * bytes;
+        for (int x = 0; x < capture.width; ++x) {
+            const std::uint8_t* p = row + x * bytes;
+            capture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(capture.width) +
+                           static_cast<std::size_t>(x)] = p[0] | p[1] << 8 | p[2] << 16;
+        }
+    }
+    return capture;
+}
+
+bool WriteCapture(const fs::path& path, const Capture& capture) {
+    TgaImageSpec spec;
+    spec.m_Width = static_cast<std::uint16_t>(capture.width);
+    spec.m_Height = static_cast<std::uint16_t>(capture.height);
+    spec.m_BitsPerPixel = 24;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(capture.pixels.size() * 3);
+    for (const std::uint32_t p : capture.pixels) {
+        bytes.push_back(static_cast<std::uint8_t>(p));
+        bytes.push_back(static_cast<std::uint8_t>(p >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(p >> 16));
+    }
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    return TgaWriteFile(path.string(), spec, bytes);
+}
+
+::testing::AssertionResult RegionMatches(const Capture& capture, const Region& region,
+                                         const std::function<std::uint32_t(int x, int y)>& expected,
+                                         int tolerance) {
+    if (region.width <= 0 || region.height <= 0 || region.x < 0 || region.y < 0 ||
+        region.x + region.width > capture.width || region.y + region.height > capture.height)
+        return ::testing::AssertionFailure()
+               << "region " << region.name << " (" << region.x << "," << region.y << " " << region.width
+               << "x" << region.height << ") is not inside the " << capture.width << "x" << capture.height
+               << " frame";
+    Capture wanted = capture;
+    std::size_t differing = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = region.y; y < region.y + region.height; ++y)
+        for (int x = region.x; x < region.x + region.width; ++x) {
+            const std::uint32_t want = expected(x, y) & 0xFFFFFF;
+            wanted.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(capture.width) +
+                          static_cast<std::size_t>(x)] = want;
+            if (Close(capture.At(x, y), want, tolerance)) continue;
+            if (differing++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    const fs::path folder = FailureFolder();
+    const bool written = WriteCapture(folder / (region.name + "-actual.tga"), capture) &&
+                         WriteCapture(folder / (region.name + "-expected.tga"), wanted);
+    return ::testing::AssertionFailure()
+           << "region " << region.name << " (" << region.x << "," << region.y << " " << region.width << "x"
+           << region.height << "): " << differing << " pixels differ, the first at (" << firstX << ","
+           << firstY << "): " << Hex(capture.At(firstX, firstY)) << " instead of "
+           << Hex(wanted.At(firstX, firstY))
+           << (written ? "; frames written to " + folder.string() : "; the frames could not be written");
+}
+
+std::size_t ScriptedRun::FindLine(const std::string& fragment, std::size_t from) const {
+    for (std::size_t i = from; i < logLines.size(); ++i)
+        if (logLines[i].find(fragment) != std::string::npos) return i;
+    return std::string::npos;
+}
+
+ScriptedGame::ScriptedGame(const tools::DemoTreeOptions& options) {
+    char pattern[] = "/tmp/kelmora-run-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("ScriptedGame: cannot create a temporary folder");
+    m_Root = pattern;
+    tools::WriteDemoTree(m_Root.string(), options);
+}
+
+ScriptedGame::~ScriptedGame() {
+    std::error_code ignored;
+    fs::remove_all(m_Root, ignored);
+}
+
+void ScriptedGame::Write(const std::string& path, const std::string& bytes) const {
+    fs::create_directories((m_Root / path).parent_path());
+    std::ofstream(m_Root / path, std::ios::binary) << bytes;
+}
+
+std::string ScriptedGame::Read(const std::string& path) const {
+    return ReadBytes(m_Root / path);
+}
+
+ScriptedRun ScriptedGame::Run(const std::string& script, const RunOptions& options) const {
+    std::error_code ignored;
+    fs::remove_all(m_Root / "shots", ignored);
+    for (const auto& entry : fs::directory_iterator(m_Root / "Datas", ignored))
+        if (entry.path().extension() == ".log") fs::remove(entry.path(), ignored);
+    Write("run.script", script);
+    std::vector<std::string> args = {"--script", "run.script", "--seed", std::to_string(options.seed)};
+    if (options.stepMs) args.insert(args.end(), {"--fixed-step", std::to_string(options.stepMs)});
+    if (!options.record.empty()) args.insert(args.end(), {"--record", options.record});
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                          "KELMORA_REGISTRY=" + (m_Root / "registry.ini").string(),
+                                          "KELMORA_LOCK_DIR=" + m_Root.string()};
+    const ProgramResult program =
+        RunProgram(KELMORA3_PATH, args, env, m_Root.string(), options.timeoutSeconds);
+
+    ScriptedRun run;
+    run.exitCode = program.exitCode;
+    run.output = program.output;
+    // The log of a run that went through the shut-down, else the running log it left.
+    for (const auto& entry : fs::directory_iterator(m_Root / "Datas", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "kelmora3.log" || (run.log.empty() && name.rfind("KeLog_", 0) == 0))
+            run.log = ReadBytes(entry.path());
+    }
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);)
+        run.logLines.push_back(line);
+    for (const auto& entry : fs::directory_iterator(m_Root / "shots", ignored)) {
+        if (entry.path().extension() != ".tga") continue;
+        const std::string name = entry.path().stem().string();
+        run.shotFiles[name] = ReadBytes(entry.path());
+        if (auto capture = ReadCapture(entry.path())) run.shots[name] = std::move(*capture);
+    }
+    return run;
+}
+
+} // namespace testing_support

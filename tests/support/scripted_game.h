@@ -1,0 +1,89 @@
+// Scripted runs of the real game program: a demo data tree in a fresh folder, the program
+// started on it headless with a script, under the fixed clock and a seed, and what the run
+// left behind (exit code, output, log lines, captured frames), with a region compare of the
+// frames against pixels the test computes itself.
+#pragma once
+
+#include "tools/writers/demo_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A frame as 0x00RRGGBB pixels, top row first.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+// Reads an uncompressed 24- or 32-bit TGA (the program's shots); nullopt for anything else.
+std::optional<Capture> ReadCapture(const std::filesystem::path& path);
+// Writes a capture as a 24-bit TGA; false when it cannot be written.
+bool WriteCapture(const std::filesystem::path& path, const Capture& capture);
+
+struct Region {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Whether every pixel of the region equals the expected one, each channel within tolerance.
+// A failure names the region, the first pixel that differs and how many do, and writes the
+// capture and the expected picture (the capture with the region as expected) as TGA files into
+// "frames/<test name>/" of the working directory.
+::testing::AssertionResult RegionMatches(const Capture& capture, const Region& region,
+                                         const std::function<std::uint32_t(int x, int y)>& expected,
+                                         int tolerance = 0);
+
+struct ScriptedRun {
+    int exitCode = -1;  // -1 when the program died of a signal or was killed after its time-out
+    std::string output; // standard output and error
+    std::string log;    // the game's log, whole
+    std::vector<std::string> logLines;
+    std::map<std::string, std::string> shotFiles; // shot name (without .tga) -> the file's bytes
+    std::map<std::string, Capture> shots;
+
+    bool LogHas(const std::string& fragment) const { return FindLine(fragment) != std::string::npos; }
+    // The first log line at or after `from` that holds the fragment, or npos.
+    std::size_t FindLine(const std::string& fragment, std::size_t from = 0) const;
+};
+
+struct RunOptions {
+    std::uint32_t stepMs = 20; // the fixed clock's step; 0 runs on the real clock
+    std::uint32_t seed = 1;
+    std::string record; // a file name in the tree for --record, none when empty
+    int timeoutSeconds = 60;
+};
+
+class ScriptedGame {
+public:
+    explicit ScriptedGame(const tools::DemoTreeOptions& options = {});
+    ~ScriptedGame();
+    ScriptedGame(const ScriptedGame&) = delete;
+    ScriptedGame& operator=(const ScriptedGame&) = delete;
+
+    const std::filesystem::path& Root() const { return m_Root; }
+    // Writes a file of the tree (a path from the root, "Datas/..." for the game's data).
+    void Write(const std::string& path, const std::string& bytes) const;
+    std::string Read(const std::string& path) const;
+
+    // Runs the program on the tree with the script; the shots and log of earlier runs are
+    // removed first.
+    ScriptedRun Run(const std::string& script, const RunOptions& options = {}) const;
+
+private:
+    std::filesystem::path m_Root;
+};
+
+} // namespace testing_support
