@@ -55,17 +55,19 @@ public:
         return testing_support::RunProgram(KELMORA3_PATH, {}, Environment(), m_Root);
     }
 
-    // Runs until its window has been up for two seconds (or p_Until answers true), then closes it.
+    // Runs until its first chapter has run for two seconds (or p_Until answers true), then closes
+    // it. Timed from the chapter, not the window: on a loaded machine the start-up between the two
+    // can take a good part of those seconds.
     ProgramResult RunAndClose(std::function<bool()> p_Until = nullptr) const {
-        std::chrono::steady_clock::time_point opened{};
+        std::chrono::steady_clock::time_point started{};
         return testing_support::RunProgramUntil(KELMORA3_PATH, {}, Environment(), m_Root, [&, p_Until] {
             if (p_Until) return p_Until();
-            if (opened == std::chrono::steady_clock::time_point{}) {
-                if (RunningLog().find("KelDisplay_OpenWindow()") != std::string::npos)
-                    opened = std::chrono::steady_clock::now();
+            if (started == std::chrono::steady_clock::time_point{}) {
+                if (RunningLog().find("interp: SET/set(TIME1=0)") != std::string::npos)
+                    started = std::chrono::steady_clock::now();
                 return false;
             }
-            return std::chrono::steady_clock::now() - opened > std::chrono::seconds(2);
+            return std::chrono::steady_clock::now() - started > std::chrono::seconds(2);
         });
     }
 
