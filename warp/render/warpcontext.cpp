@@ -1,0 +1,278 @@
+// The warp context's bindings and the variant chooser's table.
+#include "warp/render/warpcontext.h"
+
+#include "framework/bitmap.h"
+#include "framework/cpuinfo.h"
+#include "framework/pixelformat.h"
+#include "raster/span_state.h"
+#include "warp/render/warproutines.h"
+
+std::uint32_t g_WarpTexIndexPair[2] = {0, 0};
+std::uint32_t g_WarpChannelMasks[2] = {0, 0};
+std::uint64_t g_WarpRedShift = 0;
+std::uint64_t g_WarpCoordShift = 0;
+std::int32_t g_WarpLastRowIndex = 0;
+std::int32_t g_WarpMaxU = 0;
+std::int32_t g_WarpMaxV = 0;
+
+namespace {
+
+// Destination layouts (byte 1 of the kind word).
+enum : std::uint32_t {
+    LayoutPalette = 1,
+    Layout16 = 2,
+    Layout565 = 4,
+    Layout24 = 8,
+    Layout32 = 16,
+};
+
+struct Triple {
+    RasterRoutine setup;
+    RasterRoutine edge;
+    RasterRoutine span;
+};
+
+// The processor-specific families are not built: every class draws with the plain triple, its
+// spans chosen for the filtering that the class's own row would give.
+constexpr Triple Plain16{WarpSetupC, WarpEdgeC, WarpSpan16C};
+constexpr Triple Plain16BF{WarpSetupC, WarpEdgeC, WarpSpan16BFC};
+constexpr Triple Plain24{WarpSetupC, WarpEdgeC, WarpSpan24C};
+constexpr Triple Plain24BF{WarpSetupC, WarpEdgeC, WarpSpan24BFC};
+constexpr Triple Plain32{WarpSetupC, WarpEdgeC, WarpSpan32C};
+constexpr Triple Plain32BF{WarpSetupC, WarpEdgeC, WarpSpan32BFC};
+
+struct Choice {
+    Triple triple;
+    const char* name;
+};
+
+// One row per class: 16-bit nearest, 16-bit bilinear, then 24-bit and 32-bit, nearest and
+// bilinear.
+struct ClassRow {
+    std::uint8_t cpuClass;
+    Choice near16, bilinear16;
+    Choice near24, near32, bilinear24, bilinear32;
+};
+
+constexpr ClassRow PlainRow{WARP_CPU_PLAIN,          {Plain16, "warpC"},   {Plain16BF, "warpC"},
+                            {Plain24, "warp24C"},    {Plain32, "warp32C"}, {Plain24BF, "warp24BFC"},
+                            {Plain32BF, "warp32BFC"}};
+
+// Class 4 has no row of its own for 24/32-bit faces: its MMX-type spans need the conditional moves
+// of the Pentium II set-up, so it draws them with the plain triple and, for those faces, the plain
+// coordinate scales (SetTexture).
+constexpr ClassRow ClassRows[] = {
+    {WARP_CPU_PENTIUM,
+     {Plain16, "warpP5"},
+     {Plain16, "warpP5"},
+     PlainRow.near24,
+     PlainRow.near32,
+     PlainRow.bilinear24,
+     PlainRow.bilinear32},
+    {WARP_CPU_MMX,
+     {Plain16, "warpMMX"},
+     {Plain16, "warpMMX"},
+     PlainRow.near24,
+     PlainRow.near32,
+     PlainRow.bilinear24,
+     PlainRow.bilinear32},
+    {WARP_CPU_PII,
+     {Plain16, "warp16PII"},
+     {Plain16BF, "warp16BFPII"},
+     {Plain24, "warp24PII"},
+     {Plain32, "warp32PII"},
+     {Plain24BF, "warp24BFPII"},
+     {Plain32BF, "warp32BFPII"}},
+    {WARP_CPU_K63D,
+     {Plain16, "warpK63D"},
+     {Plain16, "warpK63D"},
+     {Plain24, "warp24K63D"},
+     {Plain32, "warp32K63D"},
+     {Plain24, "warp24K63D"},
+     {Plain32, "warp32K63D"}},
+    {WARP_CPU_K7,
+     {Plain16, "warpK63D"},
+     {Plain16BF, "warpBFPII(OnK7)"},
+     {Plain24, "warp24K63D"},
+     {Plain32, "warp32K63D"},
+     {Plain24BF, "warp24BFPII"},
+     {Plain32BF, "warp32BFPII"}},
+    {WARP_CPU_P4,
+     {Plain16, "warpPII"},
+     {Plain16BF, "warpBFPII"},
+     {Plain24, "warp24PII"},
+     {Plain32, "warp32PII"},
+     {Plain24BF, "warp24BFPII"},
+     {Plain32BF, "warp32BFPII"}},
+};
+
+const ClassRow& RowOf(std::uint8_t p_Class) {
+    for (const ClassRow& row : ClassRows) {
+        if (row.cpuClass == p_Class) return row;
+    }
+    return PlainRow;
+}
+
+// Whether the class's spans for this texel depth take 21-bit coordinates. They will once the
+// processor-specific families exist; until then every class draws with the plain spans.
+constexpr bool FamilyScales(std::uint8_t, bool) {
+    return false;
+}
+
+void Load(const Choice& p_Choice) {
+    g_RasterSetup = p_Choice.triple.setup;
+    g_RasterEdge = p_Choice.triple.edge;
+    g_RasterSpan = p_Choice.triple.span;
+    g_RasterName = p_Choice.name;
+}
+
+} // namespace
+
+std::uint8_t WarpCpuClassOf(std::uint32_t p_Features) {
+    constexpr std::uint32_t ThreeDNow = 0x80000000, Mmx = 0x800000, Cmov = 0x8000, Sse2 = 0x4000000,
+                            Fpu = 0x1;
+    if ((p_Features & ThreeDNow) != 0) return (p_Features & Cmov) != 0 ? WARP_CPU_K7 : WARP_CPU_K63D;
+    if ((p_Features & Mmx) != 0) {
+        if ((p_Features & Cmov) == 0) return WARP_CPU_MMX;
+        return (p_Features & Sse2) != 0 ? WARP_CPU_P4 : WARP_CPU_PII;
+    }
+    return (p_Features & Fpu) != 0 ? WARP_CPU_PENTIUM : WARP_CPU_PLAIN;
+}
+
+CWarpContext::CWarpContext() {
+    g_RasterCaps = 0xFFFFFFFF;
+    g_RasterKind = 0xFFFFFFFF;
+    SetCpuClass(CCpuInfo::Features);
+}
+
+void CWarpContext::SetCpuClass(std::uint32_t p_Features) {
+    m_Kind = (m_Kind & ~0xFFu) | WarpCpuClassOf(p_Features);
+}
+
+void CWarpContext::SetDestination(CBitmap* p_Surface) {
+    g_RasterDestination = p_Surface;
+    if (p_Surface == nullptr) {
+        m_Mode &= ~WARP_MODE_DEST;
+        return;
+    }
+    m_Mode |= WARP_MODE_DEST;
+    const CPixelFormat& format = p_Surface->m_PixelFormat;
+    std::uint32_t layout = 0;
+    switch (format.m_BitsPerPixel) {
+    case 8:
+        layout = LayoutPalette;
+        break;
+    case 16: {
+        CPixelFormat r5g6b5;
+        r5g6b5.SetById(PIXFMT_R5G6B5);
+        layout = format == r5g6b5 ? Layout565 : Layout16;
+        g_WarpChannelMasks[0] = format.m_BlueMask | format.m_BlueMask << 16;
+        g_WarpChannelMasks[1] = format.m_GreenMask | format.m_GreenMask << 16;
+        g_WarpRedShift = CountMaskBits(format.m_GreenMask) + CountMaskBits(format.m_BlueMask);
+        break;
+    }
+    case 24:
+        layout = Layout24;
+        g_WarpChannelMasks[0] = g_WarpChannelMasks[1] = 0x00FF00FF;
+        break;
+    case 32:
+        layout = Layout32;
+        g_WarpChannelMasks[0] = g_WarpChannelMasks[1] = 0x00FF00FF;
+        break;
+    default:
+        return;
+    }
+    m_Kind = (m_Kind & ~0xFF00u) | layout << 8;
+}
+
+void CWarpContext::SetClipRect(const CPixelRect& p_Rect) {
+    m_Clip = p_Rect;
+    g_RasterClipTop = p_Rect.top;
+    g_RasterClipYEnd = p_Rect.bottom + 1;
+    g_RasterClipXEnd = p_Rect.right + 1;
+    g_RasterClipLeft = p_Rect.left;
+    g_RasterClipLeftF = static_cast<float>(p_Rect.left);
+    g_RasterClipXPair[0] = static_cast<float>(p_Rect.right + 1);
+    g_RasterClipXPair[1] = -static_cast<float>(p_Rect.left);
+}
+
+void CWarpContext::SetZBuffer(CBitmap* p_Surface) {
+    m_ZBuffer = p_Surface;
+    if (p_Surface != nullptr)
+        m_Mode |= WARP_MODE_ZBUFFER;
+    else
+        m_Mode &= ~WARP_MODE_ZBUFFER;
+}
+
+void CWarpContext::SetTexture(CBitmap* p_Texture) {
+    m_Texture = p_Texture;
+    if (p_Texture == nullptr) {
+        m_Mode &= ~WARP_MODE_TEXTURE;
+        return;
+    }
+    m_Mode |= WARP_MODE_TEXTURE;
+    const bool texel32 = (p_Texture->m_PixelFormat.m_BitsPerPixel & ~7u) > 16;
+    if (texel32) m_Mode |= WARP_MODE_TEXEL32;
+    const std::int32_t pitch = p_Texture->m_Pitch;
+    const auto width = static_cast<std::int32_t>(p_Texture->m_Width);
+    const auto height = static_cast<std::int32_t>(p_Texture->m_Height);
+    g_RasterTexPitch = pitch;
+    g_RasterTexPixels = p_Texture->m_Pixels;
+    g_WarpLastRowIndex = (height - 1) * pitch;
+    if (FamilyScales(CpuClass(), texel32)) {
+        g_RasterTexScaleV = static_cast<float>(height) * 2097152.0f;
+        g_RasterTexScaleU = static_cast<float>(width) * 2097152.0f;
+        g_WarpCoordShift = 6;
+    } else {
+        g_RasterTexScaleV = static_cast<float>(height) * 256.0f;
+        g_RasterTexScaleU = static_cast<float>(width) * 256.0f;
+        if (CpuClass() != WARP_CPU_PLAIN && CpuClass() != WARP_CPU_PENTIUM) g_WarpCoordShift = 6;
+    }
+    g_WarpMaxU = width * 256 - 1;
+    g_WarpMaxV = height * 256 - 1;
+    const std::uint32_t pair = static_cast<std::uint32_t>(pitch) << 16 | 1;
+    g_WarpTexIndexPair[0] = g_WarpTexIndexPair[1] = pair;
+}
+
+void CWarpContext::CheckTextureDepth() {
+    if (m_Texture != nullptr && (m_Texture->m_PixelFormat.m_BitsPerPixel & ~7u) == 16)
+        m_Mode &= ~WARP_MODE_TEXEL32;
+}
+
+void CWarpContext::Begin() {
+    m_Active = 1;
+    if (g_RasterDestination != nullptr) {
+        g_RasterDestPitch = static_cast<std::int32_t>(g_RasterDestination->m_PixelFormat.m_BitsPerPixel / 8) *
+                            g_RasterDestination->m_Pitch;
+        g_RasterDestPixels = g_RasterDestination->m_Pixels;
+    }
+    if (m_ZBuffer != nullptr) {
+        g_RasterZPitch =
+            static_cast<std::int32_t>(m_ZBuffer->m_PixelFormat.m_BitsPerPixel / 8) * m_ZBuffer->m_Pitch;
+        g_RasterZPixels = m_ZBuffer->m_Pixels;
+    }
+}
+
+void CWarpContext::End() {
+    m_Active = 0;
+}
+
+void CWarpContext::ChooseVariant(std::uint32_t p_Flags) {
+    const bool bilinear = (p_Flags & WARP_FLAG_BILINEAR) != 0;
+    const std::uint32_t m = m_Mode & 0xE03E;
+    const ClassRow& row = RowOf(CpuClass());
+    if (m == (WARP_MODE_DEST | WARP_MODE_TEXTURE)) {
+        Load(bilinear ? row.bilinear16 : row.near16);
+    } else if (m == (WARP_MODE_DEST | WARP_MODE_TEXTURE | WARP_MODE_TEXEL32)) {
+        const bool dest32 = ((m_Kind >> 8) & 0xFF) == Layout32;
+        if (bilinear)
+            Load(dest32 ? row.bilinear32 : row.bilinear24);
+        else
+            Load(dest32 ? row.near32 : row.near24);
+    } else {
+        g_RasterSetup = nullptr;
+        return;
+    }
+    g_RasterCaps = m_Mode;
+    g_RasterKind = m_Kind;
+}
