@@ -150,4 +150,12 @@ CQuaternion KelWarp_GetOrientation() {
     PENDING_ONCE("KelWarp_GetOrientation");
     return CQuaternion();
 }
-void KelWarp_SetOrientation(const CQuaternion&) { PENDING_ONCE("KelWarp_SetOrientation"); }
+void KelWarp_SetOrientation(const CQuaternion&) {
+    PENDING_ONCE("KelWarp_SetOrientation");
+}
+
+// The HNM stream that decodes panorama frames is not built: the faces fall back to the TGA files.
+bool KelWarp_LoadHnmFaces(CMemorySurface*, const CString&) {
+    PENDING_ONCE("KelWarp_LoadHnmFaces");
+    return false;
+}

@@ -2,6 +2,7 @@
 // task and shut-down call. The issue that builds one moves its declaration to its own header.
 #pragma once
 
+#include "framework/cstring.h"
 #include "warp/wam.h"
 
 // Navigation state, the warp view, the view animations and the view sprite banks: start-up
@@ -17,5 +18,9 @@ void KelSpf_MainClose();
 void KelWarp_SetProjection(std::int32_t p_Width, std::int32_t p_Height);
 // One frame of main-loop mode 3.
 bool KelWarp_continue();
+// Decodes the six frames of an HNM panorama into the faces bk, dn, ft, lf, rt, up; false when
+// it could not (the faces then come from the TGA files, as for a missing panorama).
+class CMemorySurface;
+bool KelWarp_LoadHnmFaces(CMemorySurface* p_Faces, const CString& p_Path);
 // Frees the loaded world file (harmless when none is loaded).
 void wam_free_game();

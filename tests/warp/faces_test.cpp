@@ -1,0 +1,185 @@
+// Panorama faces: placeholder colours, TGA faces named after the view, JP6 cube images.
+#include "warp/faces.h"
+
+#include "framework/bitmap.h"
+#include "tests/game/kernel_fixture.h"
+#include "tools/writers/jp6_writer.h"
+#include "tools/writers/tga_writer.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+CPixelFormat Format(PixelFormatId p_Id) {
+    CPixelFormat format;
+    format.SetById(p_Id);
+    return format;
+}
+
+// Flat colours by index, 0xRRGGBB.
+constexpr std::uint32_t Colours[6] = {0x2060A0, 0xC03010, 0x10B050, 0x904080, 0x50C0C0, 0xE0E020};
+
+class FacesTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        Make(PIXFMT_X8R8G8B8, 512);
+    }
+    void Make(PixelFormatId p_Format, std::uint32_t p_Side) {
+        for (auto& face : faces)
+            face.Create(p_Side, p_Side, Format(p_Format));
+        Fill(0xFF123456);
+    }
+    void Fill(std::uint32_t p_Colour) {
+        for (auto& face : faces) {
+            const std::uint32_t pixel = MakePixel(face.m_PixelFormat, p_Colour);
+            for (std::uint32_t i = 0; i < face.m_Width * face.m_Height; ++i) {
+                std::memcpy(face.m_Pixels + i * face.BytesPerPixel(), &pixel, face.BytesPerPixel());
+            }
+        }
+    }
+    std::uint32_t Pixel(int p_Face, int p_X, int p_Y) const {
+        const CMemorySurface& face = faces[p_Face];
+        std::uint32_t value = 0;
+        std::memcpy(&value,
+                    face.m_Pixels +
+                        (static_cast<std::size_t>(p_Y) * face.m_Pitch + p_X) * face.BytesPerPixel(),
+                    face.BytesPerPixel());
+        return value;
+    }
+    // The game path of a file of the current world's panorama directory, and its place in the tree.
+    static std::string WarpPath(const char* p_Name) { return KelFile_GetWarpPath(p_Name).c_str(); }
+    static std::string TreePath(const char* p_Name) {
+        std::string path = WarpPath(p_Name);
+        for (char& c : path)
+            c = c == '\\' ? '/' : c;
+        return path;
+    }
+    void WriteTga(const char* p_Name, std::uint32_t p_Colour, std::uint16_t p_Side = 8) {
+        TgaImageSpec spec;
+        spec.m_Width = spec.m_Height = p_Side;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(p_Side) * p_Side * 3);
+        for (std::size_t i = 0; i < pixels.size(); i += 3) {
+            pixels[i] = static_cast<std::uint8_t>(p_Colour);
+            pixels[i + 1] = static_cast<std::uint8_t>(p_Colour >> 8);
+            pixels[i + 2] = static_cast<std::uint8_t>(p_Colour >> 16);
+        }
+        const std::vector<std::uint8_t> bytes = TgaEncode(spec, pixels);
+        tree->Write(TreePath(p_Name), std::string(bytes.begin(), bytes.end()));
+    }
+    // A cube image whose stored face i is the flat colour Colours[i]; face 2 is garbage when asked.
+    void WriteJp6(const std::string& p_File, bool p_DamageThird = false) {
+        std::array<std::vector<std::uint8_t>, 6> pictures;
+        std::array<const std::uint8_t*, 6> pointers{};
+        for (int i = 0; i < 6; ++i) {
+            pictures[i].resize(512 * 512 * 3);
+            for (std::size_t p = 0; p < pictures[i].size(); p += 3) {
+                pictures[i][p] = static_cast<std::uint8_t>(Colours[i]);
+                pictures[i][p + 1] = static_cast<std::uint8_t>(Colours[i] >> 8);
+                pictures[i][p + 2] = static_cast<std::uint8_t>(Colours[i] >> 16);
+            }
+            pointers[i] = pictures[i].data();
+        }
+        const std::string path = tree->Root() + "/" + p_File;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(Jp6WriteFile(path, pointers, 95));
+        if (p_DamageThird) {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            std::uint8_t offsets[8];
+            file.seekg(16 + 8);
+            file.read(reinterpret_cast<char*>(offsets), 8);
+            const std::uint32_t third = offsets[0] | offsets[1] << 8 | offsets[2] << 16 | offsets[3] << 24;
+            file.seekp(third);
+            file.write("garbage!", 8);
+        }
+    }
+    bool Near(std::uint32_t p_Pixel, std::uint32_t p_Colour) const {
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int a = static_cast<int>(p_Pixel >> shift & 0xFF),
+                      b = static_cast<int>(p_Colour >> shift & 0xFF);
+            if (std::abs(a - b) > 3) return false;
+        }
+        return true;
+    }
+
+    std::array<CMemorySurface, 6> faces;
+};
+
+TEST_F(FacesTest, AMissingPanoramaShowsThePlaceholderColours) {
+    for (PixelFormatId format : {PIXFMT_X8R8G8B8, PIXFMT_R5G6B5, PIXFMT_R5G5B5}) {
+        Make(format, 16);
+        KelWarp_LoadFaces(faces.data(), WarpPath("ab1234.tga").c_str());
+        const std::uint32_t expected[6] = {0xFF000080, 0xFF800000, 0xFF000040,
+                                           0xFF008000, 0xFF400040, 0xFF004000};
+        for (int f = 0; f < 6; ++f) {
+            EXPECT_EQ(Pixel(f, 5, 9), MakePixel(faces[f].m_PixelFormat, expected[f]))
+                << format << " face " << f;
+        }
+    }
+}
+
+TEST_F(FacesTest, TgaFacesAreNamedFromTheViewsNameAndAnAbsentOneKeepsItsColour) {
+    const struct {
+        const char* view;
+        const char* front;
+        const char* up;
+    } cases[] = {{"ab1234.tga", "abft1234.tga", "abup1234.tga"}, {"ab.x", "abft.tga", "abup.tga"}};
+    for (const auto& c : cases) {
+        Make(PIXFMT_X8R8G8B8, 8);
+        WriteTga(c.front, 0x336699);
+        WriteTga(c.up, 0x996633);
+        KelWarp_LoadFaces(faces.data(), WarpPath(c.view).c_str());
+        EXPECT_EQ(Pixel(FACE_FT, 3, 3) & 0xFFFFFF, 0x336699u) << c.view;
+        EXPECT_EQ(Pixel(FACE_UP, 3, 3) & 0xFFFFFF, 0x996633u) << c.view;
+        EXPECT_EQ(Pixel(FACE_BK, 3, 3), MakePixel(faces[FACE_BK].m_PixelFormat, 0xFF800000)) << c.view;
+        std::filesystem::remove(tree->Root() + "/Datas/" + TreePath(c.front));
+        std::filesystem::remove(tree->Root() + "/Datas/" + TreePath(c.up));
+    }
+}
+
+TEST_F(FacesTest, AJp6PanoramaFillsTheFacesInItsStoredOrder) {
+    WriteJp6("Datas/" + TreePath("view.jp6"));
+    KelWarp_LoadFaces(faces.data(), WarpPath("view.jp6").c_str());
+    // Stored faces: up, dn, lf, rt, ft, bk.
+    const int stored[6] = {FACE_UP, FACE_DN, FACE_LF, FACE_RT, FACE_FT, FACE_BK};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(Near(Pixel(stored[i], 100, 200), Colours[i]))
+            << "stored face " << i << " " << std::hex << Pixel(stored[i], 100, 200);
+    }
+}
+
+TEST_F(FacesTest, AFaceThatDoesNotDecodeKeepsItsPicture) {
+    WriteJp6("Datas/" + TreePath("view.jp6"), true);
+    KelWarp_LoadFaces(faces.data(), WarpPath("view.jp6").c_str());
+    EXPECT_EQ(Pixel(FACE_LF, 10, 10), 0x00123456u); // stored face 2
+    EXPECT_TRUE(Near(Pixel(FACE_UP, 10, 10), Colours[0]));
+    EXPECT_TRUE(Near(Pixel(FACE_BK, 10, 10), Colours[5]));
+}
+
+TEST_F(FacesTest, PanoramasThatLoadNothingLeaveTheFaces) {
+    // A cube image on the disc only, a file of another kind, a cube image with a damaged header.
+    tree->WriteAt("discE/kelmora3.cd2", "");
+    WriteJp6("discE/DATAS/" + TreePath("disc.jp6"));
+    platform::SetDiscFolders({tree->Root() + "/discE"}, false);
+    KelCdPath_FindCdDrives();
+    KelFile_DiscRoot = KelCdPath_FindFileOnCd("kelmora3.cd2");
+    ASSERT_TRUE(KelFile_Exists(WarpPath("disc.jp6").c_str()));
+    tree->Write(TreePath("other.bmp"), "BM");
+    tree->Write(TreePath("bad.jp6"), std::string(40, 'x'));
+    for (const char* name : {"disc.jp6", "other.bmp", "bad.jp6"}) {
+        KelWarp_LoadFaces(faces.data(), WarpPath(name).c_str());
+        for (int f = 0; f < 6; ++f)
+            EXPECT_EQ(Pixel(f, 1, 1), 0x00123456u) << name << " face " << f;
+    }
+}
+
+TEST_F(FacesTest, ATwentyFourBitDisplayKeepsItsFacesAtThirtyTwoBits) {
+    EXPECT_EQ(KelWarp_FaceFormat(Format(PIXFMT_R8G8B8)), Format(PIXFMT_X8R8G8B8));
+    EXPECT_EQ(KelWarp_FaceFormat(Format(PIXFMT_R5G6B5)), Format(PIXFMT_R5G6B5));
+}
+
+} // namespace
