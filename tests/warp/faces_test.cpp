@@ -4,6 +4,7 @@
 #include "framework/bitmap.h"
 #include "tests/game/kernel_fixture.h"
 #include "tools/writers/jp6_writer.h"
+#include "tools/writers/panorama_painter.h"
 #include "tools/writers/tga_writer.h"
 
 #include <array>
@@ -180,6 +181,43 @@ TEST_F(FacesTest, PanoramasThatLoadNothingLeaveTheFaces) {
 TEST_F(FacesTest, ATwentyFourBitDisplayKeepsItsFacesAtThirtyTwoBits) {
     EXPECT_EQ(KelWarp_FaceFormat(Format(PIXFMT_R8G8B8)), Format(PIXFMT_X8R8G8B8));
     EXPECT_EQ(KelWarp_FaceFormat(Format(PIXFMT_R5G6B5)), Format(PIXFMT_R5G6B5));
+}
+
+// The painter's panoramas come back through the faces loader: TGA faces exactly, a JP6 cube image
+// within the JPEG coding's error, and neighbouring faces agree along their seams.
+TEST_F(FacesTest, PaintedPanoramasLoadBackThroughTheirFormats) {
+    tools::PanoramaLook look;
+    look.label = "DEMO";
+    const tools::PanoramaFaces painted = tools::PaintPanorama(512, look);
+    const std::string dir = tree->Root() + "/Datas/" + TreePath("");
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(tools::WritePanoramaTga(dir, "pa0001.tga", painted));
+    ASSERT_TRUE(tools::WritePanoramaJp6(dir + "/pa0002.jp6", painted, 95));
+    for (const char* view : {"pa0001.tga", "pa0002.jp6"}) {
+        Fill(0xFF000000);
+        KelWarp_LoadFaces(faces.data(), WarpPath(view).c_str());
+        const bool exact = std::string(view).ends_with("tga");
+        for (int f = 0; f < 6; ++f) {
+            for (int y : {5, 100, 300, 506}) {
+                const std::uint32_t expected = painted.rgb[f][static_cast<std::size_t>(y) * 512 + 300];
+                if (exact) {
+                    EXPECT_EQ(Pixel(f, 300, y) & 0xFFFFFF, expected) << view << " face " << f;
+                } else {
+                    EXPECT_TRUE(Near(Pixel(f, 300, y), expected) || Near(Pixel(f, 300, y - 1), expected) ||
+                                Near(Pixel(f, 300, y + 1), expected))
+                        << view << " face " << f << " row " << y;
+                }
+            }
+        }
+    }
+    // The front face's right column meets the right face's left column, and its top row the up
+    // face's bottom row: apart from the grid lines, the colours agree.
+    int apart = 0, samples = 0;
+    for (int i = 0; i < 512; i += 3, samples += 2) {
+        apart += !Near(painted.rgb[FACE_FT][i * 512 + 511], painted.rgb[FACE_RT][i * 512 + 0]);
+        apart += !Near(painted.rgb[FACE_FT][0 * 512 + i], painted.rgb[FACE_UP][511 * 512 + i]);
+    }
+    EXPECT_LT(apart, samples / 20);
 }
 
 } // namespace

@@ -144,27 +144,31 @@ template <typename Writer> inline void Walk(Writer p_Write) {
     }
 }
 
-inline std::int32_t TexelIndex(std::int32_t p_U, std::int32_t p_V) {
-    return (p_V >> 8) * g_RasterTexPitch + (p_U >> 8);
-}
+// The face and the destination row of the current span, read once: the pixel loops store through
+// byte pointers, which the compiler must otherwise assume may change any shared variable.
+struct SpanTarget {
+    const std::uint8_t* texels = g_RasterTexPixels;
+    std::int32_t pitch = g_RasterTexPitch;
+    std::int32_t lastRow = g_WarpLastRowIndex;
+    std::int32_t lastColumn = g_WarpMaxU >> 8;
+    std::uint8_t* row = g_RasterDestRow;
 
-template <typename Texel> inline Texel ReadTexel(std::int32_t p_Index) {
-    Texel texel;
-    std::memcpy(&texel, g_RasterTexPixels + static_cast<std::ptrdiff_t>(p_Index) * sizeof(Texel),
-                sizeof texel);
-    return texel;
-}
-
-template <typename Pixel> inline void WritePixel(std::int32_t p_X, Pixel p_Value) {
-    std::memcpy(g_RasterDestRow + static_cast<std::ptrdiff_t>(p_X) * sizeof(Pixel), &p_Value, sizeof p_Value);
-}
-
-inline void Write24(std::int32_t p_X, std::uint32_t p_Value) {
-    std::uint8_t* out = g_RasterDestRow + static_cast<std::ptrdiff_t>(p_X) * 3;
-    out[0] = static_cast<std::uint8_t>(p_Value);
-    out[1] = static_cast<std::uint8_t>(p_Value >> 8);
-    out[2] = static_cast<std::uint8_t>(p_Value >> 16);
-}
+    std::int32_t Index(std::int32_t p_U, std::int32_t p_V) const { return (p_V >> 8) * pitch + (p_U >> 8); }
+    template <typename Texel> Texel Read(std::int32_t p_Index) const {
+        Texel texel;
+        std::memcpy(&texel, texels + static_cast<std::ptrdiff_t>(p_Index) * sizeof(Texel), sizeof texel);
+        return texel;
+    }
+    template <typename Pixel> void Write(std::int32_t p_X, Pixel p_Value) const {
+        std::memcpy(row + static_cast<std::ptrdiff_t>(p_X) * sizeof(Pixel), &p_Value, sizeof p_Value);
+    }
+    void Write24(std::int32_t p_X, std::uint32_t p_Value) const {
+        std::uint8_t* out = row + static_cast<std::ptrdiff_t>(p_X) * 3;
+        out[0] = static_cast<std::uint8_t>(p_Value);
+        out[1] = static_cast<std::uint8_t>(p_Value >> 8);
+        out[2] = static_cast<std::uint8_t>(p_Value >> 16);
+    }
+};
 
 // The four texels around a sample and their weights (summing to 65536), with the last-row and
 // last-column rules: at the face's edge the missing neighbours are the sampled row's or
@@ -174,19 +178,19 @@ template <typename Texel> struct Quad {
     std::uint32_t wa, wb, wc, wd;
 };
 
-template <typename Texel> inline Quad<Texel> Gather(std::int32_t p_U, std::int32_t p_V) {
-    const std::int32_t i = TexelIndex(p_U, p_V);
-    const bool lastRow = i >= g_WarpLastRowIndex;
-    const bool lastColumn = (p_U >> 8) >= (g_WarpMaxU >> 8);
+template <typename Texel>
+inline Quad<Texel> Gather(const SpanTarget& p_T, std::int32_t p_U, std::int32_t p_V) {
+    const std::int32_t i = p_T.Index(p_U, p_V);
+    const bool lastColumn = (p_U >> 8) >= p_T.lastColumn;
     Quad<Texel> q;
-    q.a = ReadTexel<Texel>(i);
-    q.b = lastColumn ? q.a : ReadTexel<Texel>(i + 1);
-    if (lastRow) {
+    q.a = p_T.Read<Texel>(i);
+    q.b = lastColumn ? q.a : p_T.Read<Texel>(i + 1);
+    if (i >= p_T.lastRow) {
         q.c = q.a;
         q.d = q.b;
     } else {
-        q.c = ReadTexel<Texel>(i + g_RasterTexPitch);
-        q.d = lastColumn ? q.c : ReadTexel<Texel>(i + g_RasterTexPitch + 1);
+        q.c = p_T.Read<Texel>(i + p_T.pitch);
+        q.d = lastColumn ? q.c : p_T.Read<Texel>(i + p_T.pitch + 1);
     }
     const std::uint32_t fu = static_cast<std::uint32_t>(p_U) & 255;
     const std::uint32_t fv = static_cast<std::uint32_t>(p_V) & 255;
@@ -203,16 +207,22 @@ template <typename Texel> inline std::uint32_t Blend(const Quad<Texel>& p_Q, std
            16;
 }
 
-inline std::uint32_t Blend32(std::int32_t p_U, std::int32_t p_V) {
-    const Quad<std::uint32_t> q = Gather<std::uint32_t>(p_U, p_V);
-    std::uint32_t result = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const std::uint32_t channel = (q.wa * ((q.a >> shift) & 0xFF) + q.wb * ((q.b >> shift) & 0xFF) +
-                                       q.wc * ((q.c >> shift) & 0xFF) + q.wd * ((q.d >> shift) & 0xFF)) >>
-                                      16;
-        result |= channel << shift;
-    }
-    return result;
+// Blue and red travel in the two 32-bit halves of one 64-bit word (each weighted sum stays below
+// 2^24), green alone: the same truncated per-channel results in fewer multiplies.
+inline std::uint32_t Blend32(const SpanTarget& p_T, std::int32_t p_U, std::int32_t p_V) {
+    const Quad<std::uint32_t> q = Gather<std::uint32_t>(p_T, p_U, p_V);
+    auto spread = [](std::uint32_t p_Texel) {
+        return static_cast<std::uint64_t>(p_Texel & 0xFF) | static_cast<std::uint64_t>(p_Texel & 0xFF0000)
+                                                                << 16;
+    };
+    const std::uint64_t redBlue =
+        spread(q.a) * q.wa + spread(q.b) * q.wb + spread(q.c) * q.wc + spread(q.d) * q.wd;
+    const std::uint32_t green = ((q.a >> 8 & 0xFF) * q.wa + (q.b >> 8 & 0xFF) * q.wb +
+                                 (q.c >> 8 & 0xFF) * q.wc + (q.d >> 8 & 0xFF) * q.wd) >>
+                                16;
+    const auto blue = static_cast<std::uint32_t>(redBlue >> 16) & 0xFF;
+    const auto red = static_cast<std::uint32_t>(redBlue >> 48) & 0xFF;
+    return red << 16 | green << 8 | blue;
 }
 
 } // namespace
@@ -284,42 +294,49 @@ void WarpEdgeC() {
 }
 
 void WarpSpan16C() {
-    Walk([](std::int32_t x, std::int32_t u, std::int32_t v) {
-        WritePixel<std::uint16_t>(x, ReadTexel<std::uint16_t>(TexelIndex(u, v)));
+    const SpanTarget t;
+    Walk([t](std::int32_t x, std::int32_t u, std::int32_t v) {
+        t.Write<std::uint16_t>(x, t.Read<std::uint16_t>(t.Index(u, v)));
     });
 }
 
 void WarpSpan32C() {
-    Walk([](std::int32_t x, std::int32_t u, std::int32_t v) {
-        WritePixel<std::uint32_t>(x, ReadTexel<std::uint32_t>(TexelIndex(u, v)));
+    const SpanTarget t;
+    Walk([t](std::int32_t x, std::int32_t u, std::int32_t v) {
+        t.Write<std::uint32_t>(x, t.Read<std::uint32_t>(t.Index(u, v)));
     });
 }
 
 void WarpSpan24C() {
-    Walk([](std::int32_t x, std::int32_t u, std::int32_t v) {
-        Write24(x, ReadTexel<std::uint32_t>(TexelIndex(u, v)));
+    const SpanTarget t;
+    Walk([t](std::int32_t x, std::int32_t u, std::int32_t v) {
+        t.Write24(x, t.Read<std::uint32_t>(t.Index(u, v)));
     });
 }
 
 void WarpSpan16BFC() {
+    const SpanTarget t;
     const std::uint32_t blueMask = g_WarpChannelMasks[0] & 0xFFFF;
     const std::uint32_t greenMask = g_WarpChannelMasks[1] & 0xFFFF;
     const auto redShift = static_cast<unsigned>(g_WarpRedShift);
-    Walk([=](std::int32_t x, std::int32_t u, std::int32_t v) {
-        const Quad<std::uint16_t> q = Gather<std::uint16_t>(u, v);
+    Walk([t, blueMask, greenMask, redShift](std::int32_t x, std::int32_t u, std::int32_t v) {
+        const Quad<std::uint16_t> q = Gather<std::uint16_t>(t, u, v);
         const std::uint32_t blue = Blend(q, blueMask) & blueMask;
         const std::uint32_t green = Blend(q, greenMask) & greenMask;
         const std::uint32_t red = (q.wa * (q.a >> redShift) + q.wb * (q.b >> redShift) +
                                    q.wc * (q.c >> redShift) + q.wd * (q.d >> redShift)) >>
                                   16;
-        WritePixel<std::uint16_t>(x, static_cast<std::uint16_t>(red << redShift | green | blue));
+        t.Write<std::uint16_t>(x, static_cast<std::uint16_t>(red << redShift | green | blue));
     });
 }
 
 void WarpSpan32BFC() {
-    Walk([](std::int32_t x, std::int32_t u, std::int32_t v) { WritePixel<std::uint32_t>(x, Blend32(u, v)); });
+    const SpanTarget t;
+    Walk(
+        [t](std::int32_t x, std::int32_t u, std::int32_t v) { t.Write<std::uint32_t>(x, Blend32(t, u, v)); });
 }
 
 void WarpSpan24BFC() {
-    Walk([](std::int32_t x, std::int32_t u, std::int32_t v) { Write24(x, Blend32(u, v)); });
+    const SpanTarget t;
+    Walk([t](std::int32_t x, std::int32_t u, std::int32_t v) { t.Write24(x, Blend32(t, u, v)); });
 }
