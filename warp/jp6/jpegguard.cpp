@@ -60,6 +60,20 @@ void InstallMemorySource(JpegJob* p_Job, const std::uint8_t* p_Data, std::size_t
     p_Job->decompress.src = &source->pub;
 }
 
+// A row of three-byte pixels, as is or with the first and third byte of each exchanged.
+void CopyColourRow(std::uint8_t* p_Out, const std::uint8_t* p_In, JDIMENSION p_Width, bool p_Swap) {
+    if (!p_Swap) {
+        for (JDIMENSION x = 0; x < 3 * p_Width; ++x)
+            p_Out[x] = p_In[x];
+        return;
+    }
+    for (JDIMENSION x = 0; x < p_Width; ++x) {
+        p_Out[3 * x] = p_In[3 * x + 2];
+        p_Out[3 * x + 1] = p_In[3 * x + 1];
+        p_Out[3 * x + 2] = p_In[3 * x];
+    }
+}
+
 } // namespace
 
 int Jpeg_StartDecompress(JpegJob* p_Job, const std::uint8_t* p_Data, std::size_t p_Size, std::FILE* p_File,
@@ -136,15 +150,8 @@ int Jpeg_Decompress(JpegJob* p_Job, const JpegRowTarget* p_Target) {
                 for (JDIMENSION x = 0; x < width; ++x)
                     out[x] = in[x];
             }
-        } else if (p_Target->bgr) {
-            for (JDIMENSION x = 0; x < width; ++x) {
-                out[3 * x] = in[3 * x + 2];
-                out[3 * x + 1] = in[3 * x + 1];
-                out[3 * x + 2] = in[3 * x];
-            }
         } else {
-            for (JDIMENSION x = 0; x < 3 * width; ++x)
-                out[x] = in[x];
+            CopyColourRow(out, in, width, p_Target->bgr);
         }
         if (p_Target->hook != nullptr) p_Target->hook(p_Target->context);
     }
@@ -190,15 +197,8 @@ int Jpeg_Compress(JpegJob* p_Job, std::FILE* p_File, const JpegRowSource* p_Sour
         if (p_Source->eightBit) {
             for (JDIMENSION x = 0; x < width; ++x)
                 out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
-        } else if (p_Source->bgr) {
-            for (JDIMENSION x = 0; x < width; ++x) {
-                out[3 * x] = in[3 * x + 2];
-                out[3 * x + 1] = in[3 * x + 1];
-                out[3 * x + 2] = in[3 * x];
-            }
         } else {
-            for (JDIMENSION x = 0; x < 3 * width; ++x)
-                out[x] = in[x];
+            CopyColourRow(out, in, width, p_Source->bgr);
         }
         jpeg_write_scanlines(info, row, 1);
         if (p_Source->hook != nullptr) p_Source->hook(p_Source->context);
