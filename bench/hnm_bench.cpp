@@ -1,10 +1,13 @@
 // HNM picture decoding at 640x480 and 1024x1024, 16 and 32 bits, intra and inter pictures, for
-// each processor family, beside libjpeg-turbo decoding a baseline JPEG of the same picture.
+// each processor family, beside libjpeg-turbo decoding a baseline JPEG of the same picture:
+// every decode is timed against the JPEG decode in the same iterations (counter "x_jpeg": the
+// decode's time over the JPEG decode's), and the JPEG decodes have rows of their own.
 #include "media/movie/hnm_codec.h"
 #include "tools/writers/hnm_encoder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -82,18 +85,54 @@ const Pictures& PicturesFor(int width, int height) {
     return it->second;
 }
 
-// Arguments: width, height, depth (16 or 32), inter (0/1), family (0 plain, 1 SSE2).
+void JpegDecodeOnce(const Pictures& pictures, int width, int depth, std::vector<uint8_t>& out) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, pictures.jpeg.data(), static_cast<unsigned long>(pictures.jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    // The nearest output to the codec's: 16-bit RGB565, or 32-bit BGRX.
+    d.out_color_space = depth == 16 ? JCS_RGB565 : JCS_EXT_BGRX;
+    d.dither_mode = JDITHER_NONE;
+    jpeg_start_decompress(&d);
+    const std::size_t pitch = static_cast<std::size_t>(width) * (depth / 8);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = out.data() + d.output_scanline * pitch;
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    benchmark::DoNotOptimize(out.data());
+}
+
+void JpegDecode(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const int depth = static_cast<int>(state.range(2));
+    const Pictures& pictures = PicturesFor(width, height);
+    std::vector<uint8_t> out(static_cast<std::size_t>(width) * height * 4);
+    for (auto _ : state)
+        JpegDecodeOnce(pictures, width, depth, out);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * (depth / 8));
+    state.counters["payload_bytes"] = static_cast<double>(pictures.jpeg.size());
+}
+
+constexpr HnmKernelFamily kFamilies[] = {HnmKernelFamily::Plain, HnmKernelFamily::Sse2,
+                                         HnmKernelFamily::Avx2};
+
+// Arguments: width, height, depth (16 or 32), inter (0/1), family (0 plain, 1 SSE2, 2 AVX2).
 void HnmDecode(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     const int depth = static_cast<int>(state.range(2));
     const bool inter = state.range(3) != 0;
-    const bool sse2 = state.range(4) != 0;
-    if (sse2 && HnmCodec_Sse2Kernels() == nullptr) {
-        state.SkipWithError("no SSE2 form");
+    const HnmKernelFamily family = kFamilies[state.range(4)];
+    if ((family == HnmKernelFamily::Sse2 && HnmCodec_Sse2Kernels() == nullptr) ||
+        (family == HnmKernelFamily::Avx2 && HnmCodec_Avx2Kernels() == nullptr)) {
+        state.SkipWithError("the processor has no such form");
         return;
     }
     const Pictures& pictures = PicturesFor(width, height);
-    HnmCodec_SetKernelFamily(sse2 ? HnmKernelFamily::Sse2 : HnmKernelFamily::Plain);
+    HnmCodec_SetKernelFamily(family);
     HnmCodec codec;
     const bool created = depth == 16 ? codec.Create16(height, width) : codec.Create32(height, width);
     HnmCodec_SetKernelFamily(HnmKernelFamily::Auto);
@@ -102,47 +141,29 @@ void HnmDecode(benchmark::State& state) {
         return;
     }
     const std::size_t bytes = static_cast<std::size_t>(width) * height * (depth / 8);
-    std::vector<uint8_t> reference(bytes), destination(bytes);
+    std::vector<uint8_t> reference(bytes), destination(bytes),
+        jpegOut(static_cast<std::size_t>(width) * height * 4);
     codec.Decode(pictures.intra.data(), pictures.intra.size(), destination.data(), reference.data());
     const std::vector<uint8_t>& payload = inter ? pictures.inter : pictures.intra;
+    double hnmSeconds = 0, jpegSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (codec.Decode(payload.data(), payload.size(), reference.data(), destination.data()) != HNM_OK) {
             state.SkipWithError("decode failed");
             return;
         }
         benchmark::DoNotOptimize(destination.data());
+        const auto middle = std::chrono::steady_clock::now();
+        JpegDecodeOnce(pictures, width, depth, jpegOut);
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(middle - start).count();
+        hnmSeconds += seconds;
+        jpegSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
     state.counters["payload_bytes"] = static_cast<double>(payload.size());
-}
-
-void JpegDecode(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    const int depth = static_cast<int>(state.range(2));
-    const Pictures& pictures = PicturesFor(width, height);
-    std::vector<uint8_t> out(static_cast<std::size_t>(width) * height * 4);
-    for (auto _ : state) {
-        jpeg_decompress_struct d{};
-        jpeg_error_mgr err{};
-        d.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&d);
-        jpeg_mem_src(&d, pictures.jpeg.data(), static_cast<unsigned long>(pictures.jpeg.size()));
-        jpeg_read_header(&d, TRUE);
-        // The nearest output to the codec's: 16-bit RGB565, or 32-bit BGRX.
-        d.out_color_space = depth == 16 ? JCS_RGB565 : JCS_EXT_BGRX;
-        d.dither_mode = JDITHER_NONE;
-        jpeg_start_decompress(&d);
-        const std::size_t pitch = static_cast<std::size_t>(width) * (depth / 8);
-        while (d.output_scanline < d.output_height) {
-            JSAMPROW row = out.data() + d.output_scanline * pitch;
-            jpeg_read_scanlines(&d, &row, 1);
-        }
-        jpeg_finish_decompress(&d);
-        jpeg_destroy_decompress(&d);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * (depth / 8));
-    state.counters["payload_bytes"] = static_cast<double>(pictures.jpeg.size());
+    state.counters["x_jpeg"] = jpegSeconds > 0 ? hnmSeconds / jpegSeconds : 0;
 }
 
 void Sizes(benchmark::internal::Benchmark* b, bool codec) {
@@ -153,14 +174,15 @@ void Sizes(benchmark::internal::Benchmark* b, bool codec) {
                 continue;
             }
             for (int inter : {0, 1})
-                for (int family : {0, 1})
+                for (int family : {0, 1, 2})
                     b->Args({w, h, depth, inter, family});
         }
 }
 
 BENCHMARK(HnmDecode)
-    ->ArgNames({"w", "h", "bits", "inter", "sse2"})
+    ->ArgNames({"w", "h", "bits", "inter", "family"})
     ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, true); })
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(JpegDecode)
     ->ArgNames({"w", "h", "bits"})

@@ -16,11 +16,26 @@ namespace {
 std::atomic<HnmKernelFamily> g_Family{HnmKernelFamily::Auto};
 
 const HnmKernelSet& ChooseKernels() {
-    const HnmKernelFamily family = g_Family.load();
-    if (family != HnmKernelFamily::Plain) {
-        if (const HnmKernelSet* sse2 = HnmCodec_Sse2Kernels()) return *sse2;
+    // The processor's best family, found once.
+    static const HnmKernelSet* const best = [] {
+        if (const HnmKernelSet* avx2 = HnmCodec_Avx2Kernels()) return avx2;
+        if (const HnmKernelSet* sse2 = HnmCodec_Sse2Kernels()) return sse2;
+        return &HnmCodec_PlainKernels();
+    }();
+    const HnmKernelSet* chosen = nullptr;
+    switch (g_Family.load()) {
+    case HnmKernelFamily::Auto:
+        return *best;
+    case HnmKernelFamily::Sse2:
+        chosen = HnmCodec_Sse2Kernels();
+        break;
+    case HnmKernelFamily::Avx2:
+        chosen = HnmCodec_Avx2Kernels();
+        break;
+    case HnmKernelFamily::Plain:
+        break;
     }
-    return HnmCodec_PlainKernels();
+    return chosen != nullptr ? *chosen : HnmCodec_PlainKernels();
 }
 
 uint32_t Load32(const uint8_t* p) {

@@ -19,6 +19,7 @@ struct Family {
 std::vector<Family> AvailableFamilies() {
     std::vector<Family> f{{HnmKernelFamily::Plain, "plain"}};
     if (HnmCodec_Sse2Kernels() != nullptr) f.push_back({HnmKernelFamily::Sse2, "sse2"});
+    if (HnmCodec_Avx2Kernels() != nullptr) f.push_back({HnmKernelFamily::Avx2, "avx2"});
     return f;
 }
 
@@ -86,45 +87,50 @@ TEST(HnmDifferential, RandomPicturesDecodeAsTheReferenceDoes) {
 // moved. The decoder must agree with the reference on refusal and on the pixels it keeps, and
 // the sanitizers watch every access.
 TEST(HnmDifferential, DamagedPicturesAreRefusedLikeTheReference) {
-    std::mt19937 rng(99);
-    int refusedByKind[9] = {};
-    for (int iter = 0; iter < 3000; ++iter) {
-        const int format = iter % 3;
-        const int scale = iter % 4 == 0 ? 4 : 1;
-        const int width = 8 * (1 + static_cast<int>(rng() % (4 * scale)));
-        const int height = 8 * (1 + static_cast<int>(rng() % (4 * scale)));
-        std::vector<uint8_t> payload = RandomHnmPicture(rng, width, height, rng() % 2 == 0, 30 + rng() % 70);
-        switch (rng() % 4) {
-        case 0:
-            for (int i = 0; i < 3; ++i)
-                payload[rng() % payload.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
-            break;
-        case 1:
-            payload.resize(rng() % payload.size());
-            break;
-        case 2:
-            payload[4 + 4 * (rng() % 5)] = static_cast<uint8_t>(rng());
-            break;
-        default:
-            payload[24 + rng() % (payload.size() - 24)] = static_cast<uint8_t>(rng());
-            break;
+    for (const Family& family : AvailableFamilies()) {
+        ScopedFamily scoped(family.family);
+        std::mt19937 rng(99);
+        int refusedByKind[9] = {};
+        for (int iter = 0; iter < 3000; ++iter) {
+            const int format = iter % 3;
+            const int scale = iter % 4 == 0 ? 4 : 1;
+            const int width = 8 * (1 + static_cast<int>(rng() % (4 * scale)));
+            const int height = 8 * (1 + static_cast<int>(rng() % (4 * scale)));
+            std::vector<uint8_t> payload =
+                RandomHnmPicture(rng, width, height, rng() % 2 == 0, 30 + rng() % 70);
+            switch (rng() % 4) {
+            case 0:
+                for (int i = 0; i < 3; ++i)
+                    payload[rng() % payload.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+                break;
+            case 1:
+                payload.resize(rng() % payload.size());
+                break;
+            case 2:
+                payload[4 + 4 * (rng() % 5)] = static_cast<uint8_t>(rng());
+                break;
+            default:
+                payload[24 + rng() % (payload.size() - 24)] = static_cast<uint8_t>(rng());
+                break;
+            }
+            const RefPicture ref = RandomPicture(rng, format, width, height);
+            RefPicture expected = RandomPicture(rng, format, width, height);
+            std::vector<uint8_t> refBytes = RefToBytes(ref, format), dst = RefToBytes(expected, format);
+            const bool refOk = RefDecodePicture(payload, format, ref, expected);
+            HnmCodecState* st = Create(format, height, width);
+            const int status =
+                HnmCodec_DecodeFrame(payload.data(), payload.size(), refBytes.data(), dst.data(), st);
+            HnmCodec_Free(st);
+            ASSERT_EQ(status == HNM_OK, refOk)
+                << family.name << " iteration " << iter << " status " << status;
+            if (refOk) {
+                ASSERT_EQ(dst, RefToBytes(expected, format)) << family.name << " iteration " << iter;
+            }
+            ++refusedByKind[status];
         }
-        const RefPicture ref = RandomPicture(rng, format, width, height);
-        RefPicture expected = RandomPicture(rng, format, width, height);
-        std::vector<uint8_t> refBytes = RefToBytes(ref, format), dst = RefToBytes(expected, format);
-        const bool refOk = RefDecodePicture(payload, format, ref, expected);
-        HnmCodecState* st = Create(format, height, width);
-        const int status =
-            HnmCodec_DecodeFrame(payload.data(), payload.size(), refBytes.data(), dst.data(), st);
-        HnmCodec_Free(st);
-        ASSERT_EQ(status == HNM_OK, refOk) << "iteration " << iter << " status " << status;
-        if (refOk) {
-            ASSERT_EQ(dst, RefToBytes(expected, format)) << "iteration " << iter;
-        }
-        ++refusedByKind[status];
+        for (int kind : {HNM_ERR_HEADER, HNM_ERR_STREAM, HNM_ERR_VECTOR, HNM_ERR_COEFFICIENT})
+            EXPECT_GT(refusedByKind[kind], 0) << family.name << ": damage kind " << kind << " never seen";
     }
-    for (int kind : {HNM_ERR_HEADER, HNM_ERR_STREAM, HNM_ERR_VECTOR, HNM_ERR_COEFFICIENT})
-        EXPECT_GT(refusedByKind[kind], 0) << "damage kind " << kind << " never seen";
 }
 
 struct BadCase {

@@ -1,0 +1,235 @@
+// AVX2 forms of the HNM inverse transform and colour conversion, bit for bit equal to the plain
+// forms: one block row a register, the same wrapping 32-bit lane arithmetic, products built
+// from shifts and additions. Built with AVX2 code generation for this file only; chosen where
+// the processor has AVX2.
+#include "media/movie/hnm_kernels.h"
+
+#include "media/movie/hnm_tables.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+namespace {
+
+inline __m256i Mul3(__m256i p_X) {
+    return _mm256_add_epi32(p_X, _mm256_slli_epi32(p_X, 1));
+}
+inline __m256i Mul17(__m256i p_X) {
+    return _mm256_add_epi32(p_X, _mm256_slli_epi32(p_X, 4));
+}
+inline __m256i Mul30(__m256i p_X) {
+    return _mm256_sub_epi32(_mm256_slli_epi32(p_X, 5), _mm256_slli_epi32(p_X, 1));
+}
+inline __m256i Mul40(__m256i p_X) {
+    return _mm256_add_epi32(_mm256_slli_epi32(p_X, 5), _mm256_slli_epi32(p_X, 3));
+}
+
+// Eight lines at once: c[i] holds input i of each line (one line a lane).
+inline void InverseDct8(__m256i* c) {
+    const __m256i t10 = _mm256_add_epi32(c[0], c[4]), t11 = _mm256_sub_epi32(c[0], c[4]);
+    const __m256i t13 = _mm256_add_epi32(c[2], c[6]);
+    const __m256i t12 = _mm256_sub_epi32(_mm256_srai_epi32(Mul3(_mm256_sub_epi32(c[2], c[6])), 1), t13);
+    const __m256i p0 = _mm256_add_epi32(t10, t13), p3 = _mm256_sub_epi32(t10, t13);
+    const __m256i p1 = _mm256_add_epi32(t11, t12), p2 = _mm256_sub_epi32(t11, t12);
+    const __m256i z13 = _mm256_add_epi32(c[5], c[3]), z10 = _mm256_sub_epi32(c[5], c[3]);
+    const __m256i z11 = _mm256_add_epi32(c[1], c[7]), z12 = _mm256_sub_epi32(c[1], c[7]);
+    const __m256i p7 = _mm256_add_epi32(z11, z13);
+    const __m256i u11 = _mm256_srai_epi32(Mul3(_mm256_sub_epi32(z11, z13)), 1);
+    const __m256i z5 = Mul30(_mm256_add_epi32(z10, z12));
+    const __m256i u10 = _mm256_srai_epi32(_mm256_sub_epi32(Mul17(z12), z5), 4);
+    const __m256i u12 = _mm256_srai_epi32(_mm256_sub_epi32(z5, Mul40(z10)), 4);
+    const __m256i p6 = _mm256_sub_epi32(u12, p7), p5 = _mm256_sub_epi32(u11, p6);
+    const __m256i p4 = _mm256_add_epi32(u10, p5);
+    c[0] = _mm256_add_epi32(p0, p7);
+    c[7] = _mm256_sub_epi32(p0, p7);
+    c[1] = _mm256_add_epi32(p1, p6);
+    c[6] = _mm256_sub_epi32(p1, p6);
+    c[2] = _mm256_add_epi32(p2, p5);
+    c[5] = _mm256_sub_epi32(p2, p5);
+    c[4] = _mm256_add_epi32(p3, p4);
+    c[3] = _mm256_sub_epi32(p3, p4);
+}
+
+inline void Transpose8(__m256i* r) {
+    __m256i t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    }
+}
+
+inline void Load(const int32_t* p_Block, __m256i* r) {
+    for (int i = 0; i < 8; ++i)
+        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_Block + 8 * i));
+}
+inline void Store(int32_t* p_Block, const __m256i* r) {
+    for (int i = 0; i < 8; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p_Block + 8 * i), r[i]);
+}
+
+// The order of the passes decides the rounding, as in the plain form. A pass over lines that
+// are all zero leaves them zero, so the whole block goes through each pass; a block whose first
+// pass has one line only spreads that line, as the plain form does.
+void InverseDctAvx2(int32_t* p_Block, uint16_t p_Mask) {
+    const auto rows = static_cast<uint8_t>(p_Mask >> 8), columns = static_cast<uint8_t>(p_Mask & 0xFF);
+    __m256i r[8];
+    if (p_Mask == 0x101) {
+        const __m256i dc = _mm256_set1_epi32(p_Block[0]);
+        for (int i = 0; i < 8; ++i)
+            r[i] = dc;
+        Store(p_Block, r);
+        return;
+    }
+    if (static_cast<int8_t>(rows) >= static_cast<int8_t>(columns)) {
+        Load(p_Block, r);
+        InverseDct8(r); // the columns
+        if (columns == 1) {
+            // Each row holds one value, which its transform spreads over the row.
+            for (int i = 0; i < 8; ++i)
+                r[i] = _mm256_broadcastd_epi32(_mm256_castsi256_si128(r[i]));
+        } else {
+            Transpose8(r);
+            InverseDct8(r); // the rows
+            Transpose8(r);
+        }
+        Store(p_Block, r);
+        return;
+    }
+    if (rows == 1) {
+        // Row 0 alone: its transform, spread down every column.
+        HnmCodec_InverseDct(p_Block, p_Mask);
+        return;
+    }
+    Load(p_Block, r);
+    Transpose8(r);
+    InverseDct8(r); // the rows
+    Transpose8(r);
+    InverseDct8(r); // the columns
+    Store(p_Block, r);
+}
+
+// Signed 16-bit division rounding toward zero, exact over the whole 16-bit range.
+inline __m256i Div10(__m256i p_X) {
+    const __m256i q = _mm256_srai_epi16(_mm256_mulhi_epi16(p_X, _mm256_set1_epi16(26215)), 2);
+    return _mm256_sub_epi16(q, _mm256_srai_epi16(p_X, 15));
+}
+inline __m256i Div3(__m256i p_X) {
+    const __m256i q = _mm256_mulhi_epi16(p_X, _mm256_set1_epi16(21846));
+    return _mm256_sub_epi16(q, _mm256_srai_epi16(p_X, 15));
+}
+// The packs below interleave two rows by 128-bit halves; these undo it, sign-extending.
+inline __m256i FirstRow(__m256i p_X16) {
+    return _mm256_srai_epi32(_mm256_unpacklo_epi16(p_X16, p_X16), 16);
+}
+inline __m256i SecondRow(__m256i p_X16) {
+    return _mm256_srai_epi32(_mm256_unpackhi_epi16(p_X16, p_X16), 16);
+}
+inline __m256i Clamp255(__m256i p_X) {
+    return _mm256_min_epi32(_mm256_max_epi32(p_X, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+inline __m256i LoadRow(const int32_t* p_Row) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_Row));
+}
+
+// Components of two rows of eight pixels (rows 2 p_Pair and 2 p_Pair + 1), clamped to
+// 0 .. 255 in 32-bit lanes. Returns nonzero when a colour-difference index leaves -256 .. 511.
+inline __m256i ConvertRows(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, __m256i* r,
+                           __m256i* g, __m256i* b) {
+    const __m256i lo = _mm256_set1_epi32(HnmColourIndexMin), hi = _mm256_set1_epi32(HnmColourIndexMax);
+    __m256i bad = _mm256_setzero_si256();
+    __m256i crs[2], cbs[2], cb[2];
+    for (int h = 0; h < 2; ++h) {
+        cb[h] = LoadRow(p_Cb + 8 * h);
+        crs[h] = _mm256_srai_epi32(LoadRow(p_Cr + 8 * h), 4);
+        cbs[h] = _mm256_srai_epi32(cb[h], 4);
+        bad = _mm256_or_si256(
+            bad, _mm256_or_si256(_mm256_cmpgt_epi32(lo, crs[h]), _mm256_cmpgt_epi32(crs[h], hi)));
+        bad = _mm256_or_si256(
+            bad, _mm256_or_si256(_mm256_cmpgt_epi32(lo, cbs[h]), _mm256_cmpgt_epi32(cbs[h], hi)));
+    }
+    // In range, the indexes fit 16 bits, and so does 16 v + 8.
+    const __m256i cr16 = _mm256_packs_epi32(crs[0], crs[1]), cb16 = _mm256_packs_epi32(cbs[0], cbs[1]);
+    const __m256i c16 = Div10(_mm256_add_epi16(_mm256_slli_epi16(cr16, 4), _mm256_set1_epi16(8)));
+    const __m256i third16 = Div3(cb16);
+    const __m256i c[2] = {FirstRow(c16), SecondRow(c16)};
+    const __m256i third[2] = {FirstRow(third16), SecondRow(third16)};
+    for (int h = 0; h < 2; ++h) {
+        const __m256i l =
+            _mm256_add_epi32(_mm256_srai_epi32(LoadRow(p_Y + 8 * h), 4), _mm256_set1_epi32(128));
+        r[h] = Clamp255(_mm256_add_epi32(l, c[h]));
+        g[h] = Clamp255(_mm256_sub_epi32(_mm256_sub_epi32(l, _mm256_srai_epi32(c[h], 1)), third[h]));
+        b[h] = Clamp255(_mm256_add_epi32(l, _mm256_srai_epi32(cb[h], 3)));
+    }
+    return bad;
+}
+
+template <int Format>
+bool OutputBlockAvx2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
+                     std::ptrdiff_t p_Pitch) {
+    __m256i bad = _mm256_setzero_si256();
+    for (int pair = 0; pair < 4; ++pair) {
+        __m256i r[2], g[2], b[2];
+        const int first = 16 * pair;
+        bad = _mm256_or_si256(bad, ConvertRows(p_Y + first, p_Cb + first, p_Cr + first, r, g, b));
+        uint8_t* out = p_Destination + 2 * pair * p_Pitch;
+        if constexpr (Format == 2) {
+            for (int h = 0; h < 2; ++h) {
+                const __m256i pixel = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_slli_epi32(r[h], 16), _mm256_slli_epi32(g[h], 8)), b[h]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + h * p_Pitch), pixel);
+            }
+        } else {
+            // Both rows' pixels as 16-bit lanes, interleaved by 128-bit halves.
+            const __m256i r16 = _mm256_packs_epi32(r[0], r[1]), g16 = _mm256_packs_epi32(g[0], g[1]);
+            const __m256i b16 = _mm256_packs_epi32(b[0], b[1]);
+            const __m256i top = _mm256_set1_epi16(0xF8);
+            const __m256i blue = _mm256_srli_epi16(_mm256_and_si256(b16, top), 3);
+            __m256i pixel;
+            if constexpr (Format == 0) {
+                const __m256i green = _mm256_min_epi16(_mm256_and_si256(g16, top), _mm256_set1_epi16(0xF0));
+                pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(r16, top), 7),
+                                                        _mm256_slli_epi16(green, 2)),
+                                        blue);
+            } else {
+                const __m256i green =
+                    _mm256_min_epi16(_mm256_and_si256(g16, _mm256_set1_epi16(0xFC)), _mm256_set1_epi16(0xF8));
+                pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(r16, top), 8),
+                                                        _mm256_slli_epi16(green, 3)),
+                                        blue);
+            }
+            // Quarters 0 and 2 hold the first row, 1 and 3 the second.
+            pixel = _mm256_permute4x64_epi64(pixel, 0xD8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(pixel));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p_Pitch), _mm256_extracti128_si256(pixel, 1));
+        }
+    }
+    return _mm256_testz_si256(bad, bad) != 0;
+}
+
+const HnmKernelSet kAvx2 = {
+    "avx2", &InverseDctAvx2, {&OutputBlockAvx2<0>, &OutputBlockAvx2<1>, &OutputBlockAvx2<2>}};
+
+} // namespace
+
+const HnmKernelSet* HnmCodec_Avx2Kernels() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+}
+
+#else
+
+const HnmKernelSet* HnmCodec_Avx2Kernels() {
+    return nullptr;
+}
+
+#endif
