@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -302,10 +303,22 @@ private:
         }
     }
 
+    // The three blocks cleared by whole vectors: a string store is slow to start for so few
+    // bytes, and the compiler turns a loop or a memset into one.
+    using Lanes = int32_t __attribute__((vector_size(16), may_alias));
+    static_assert(sizeof(HnmCodecState::blocks) % sizeof(Lanes) == 0);
+    template <std::size_t... I> static void ClearLanes(Lanes* p_Lanes, std::index_sequence<I...>) {
+        ((p_Lanes[I] = Lanes{}), ...);
+    }
+    void ClearBlocks() {
+        ClearLanes(reinterpret_cast<Lanes*>(st.blocks),
+                   std::make_index_sequence<sizeof(HnmCodecState::blocks) / sizeof(Lanes)>{});
+    }
+
     template <typename NibbleReader> void DecodeCoefficientsWith(NibbleReader& nibble) {
+        ClearBlocks();
         for (int b = 0; b < 3 && in.status == HNM_OK; ++b) {
             int32_t* block = st.blocks[b];
-            std::memset(block, 0, sizeof(st.blocks[b]));
             const int32_t* mult = b == 0 ? st.multiplierLuma : st.multiplierChroma;
             uint16_t mask = 0x101;
             {

@@ -45,6 +45,7 @@ using HnmCopyRoutine = void (*)(const uint8_t* p_Source, uint8_t* p_Destination,
 // index falls outside the tables (nothing is then promised about the pixels written).
 using HnmOutputRoutine = bool (*)(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr,
                                   uint8_t* p_Destination, std::ptrdiff_t p_Pitch);
+// Transforms a 32-byte aligned block in place.
 using HnmInverseDctRoutine = void (*)(int32_t* p_Block, uint16_t p_Mask);
 
 // One processor family's forms of the transform and the colour conversion. Every family is
@@ -74,7 +75,7 @@ struct HnmCodecState {
     // quantisation tables in natural order.
     int32_t multiplierLuma[64], multiplierChroma[64];
     int32_t quantLuma[64], quantChroma[64];
-    alignas(16) int32_t blocks[3][64]; // Y, Cb, Cr in natural order
+    alignas(32) int32_t blocks[3][64]; // Y, Cb, Cr in natural order
     uint16_t masks[3];
 
     // Byte offsets: column wrap for X - h from -1024 to 1023, sub-rectangles of a macroblock by

@@ -50,31 +50,63 @@ inline void InverseDct8(__m256i* c) {
     c[3] = _mm256_sub_epi32(p3, p4);
 }
 
-inline void Transpose8(__m256i* r) {
-    __m256i t[8], u[8];
-    for (int i = 0; i < 8; i += 2) {
-        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
-        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
-    }
+// Transposes go through memory: the 128-bit halves are loaded into place and stored from
+// place, so that only the in-lane shuffles remain (the cross-lane ones are the slow kind).
+// With the 4x4 transposes of a[0..3] and a[4..7] inside each 128-bit lane.
+inline void Transpose4x4InLanes(__m256i* a) {
     for (int i = 0; i < 8; i += 4) {
-        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
-        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
-        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
-        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        r[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
-        r[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+        const __m256i t0 = _mm256_unpacklo_epi32(a[i], a[i + 1]), t1 = _mm256_unpackhi_epi32(a[i], a[i + 1]);
+        const __m256i t2 = _mm256_unpacklo_epi32(a[i + 2], a[i + 3]);
+        const __m256i t3 = _mm256_unpackhi_epi32(a[i + 2], a[i + 3]);
+        a[i] = _mm256_unpacklo_epi64(t0, t2);
+        a[i + 1] = _mm256_unpackhi_epi64(t0, t2);
+        a[i + 2] = _mm256_unpacklo_epi64(t1, t3);
+        a[i + 3] = _mm256_unpackhi_epi64(t1, t3);
     }
 }
 
+inline __m128i LoadHalf(const int32_t* p_At) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_At));
+}
+
+// r[j] := column j of the 8x8 block in memory.
+inline void LoadTransposed(const int32_t* p_Block, __m256i* r) {
+    // r[i] (i < 4) pairs the left halves of rows i and i + 4, r[i + 4] their right halves.
+    for (int i = 0; i < 4; ++i)
+        for (int h = 0; h < 2; ++h)
+            r[i + 4 * h] = _mm256_inserti128_si256(_mm256_castsi128_si256(LoadHalf(p_Block + 8 * i + 4 * h)),
+                                                   LoadHalf(p_Block + 8 * (i + 4) + 4 * h), 1);
+    Transpose4x4InLanes(r);
+}
+
+// Writes the transpose of the rows r[0..7] to the block (r is clobbered).
+inline void StoreTransposed(int32_t* p_Block, __m256i* r) {
+    Transpose4x4InLanes(r);
+    // Now r[j].low holds rows 0..3 of column j, r[j].high those of column j + 4; r[j + 4] the
+    // same for rows 4..7.
+    for (int j = 0; j < 4; ++j) {
+        __m128i* column = reinterpret_cast<__m128i*>(p_Block + 8 * j);
+        __m128i* right = reinterpret_cast<__m128i*>(p_Block + 8 * (j + 4));
+        _mm_storeu_si128(column, _mm256_castsi256_si128(r[j]));
+        _mm_storeu_si128(column + 1, _mm256_castsi256_si128(r[j + 4]));
+        _mm_storeu_si128(right, _mm256_extracti128_si256(r[j], 1));
+        _mm_storeu_si128(right + 1, _mm256_extracti128_si256(r[j + 4], 1));
+    }
+}
+
+// Blocks are 32-byte aligned: whole-row moves that the compiler never splits.
 inline void Load(const int32_t* p_Block, __m256i* r) {
     for (int i = 0; i < 8; ++i)
-        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_Block + 8 * i));
+        r[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(p_Block + 8 * i));
 }
 inline void Store(int32_t* p_Block, const __m256i* r) {
     for (int i = 0; i < 8; ++i)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p_Block + 8 * i), r[i]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p_Block + 8 * i), r[i]);
+}
+// Keeps a transpose's round trip through memory: without it the compiler forwards the stored
+// rows in registers, with the cross-lane shuffles the round trip avoids.
+inline void ThroughMemory() {
+    asm volatile("" ::: "memory");
 }
 
 // The order of the passes decides the rounding, as in the plain form. A pass over lines that
@@ -97,12 +129,14 @@ void InverseDctAvx2(int32_t* p_Block, uint16_t p_Mask) {
             // Each row holds one value, which its transform spreads over the row.
             for (int i = 0; i < 8; ++i)
                 r[i] = _mm256_broadcastd_epi32(_mm256_castsi256_si128(r[i]));
-        } else {
-            Transpose8(r);
-            InverseDct8(r); // the rows
-            Transpose8(r);
+            Store(p_Block, r);
+            return;
         }
         Store(p_Block, r);
+        ThroughMemory();
+        LoadTransposed(p_Block, r);
+        InverseDct8(r); // the rows
+        StoreTransposed(p_Block, r);
         return;
     }
     if (rows == 1) {
@@ -110,10 +144,11 @@ void InverseDctAvx2(int32_t* p_Block, uint16_t p_Mask) {
         HnmCodec_InverseDct(p_Block, p_Mask);
         return;
     }
-    Load(p_Block, r);
-    Transpose8(r);
+    LoadTransposed(p_Block, r);
     InverseDct8(r); // the rows
-    Transpose8(r);
+    StoreTransposed(p_Block, r);
+    ThroughMemory();
+    Load(p_Block, r);
     InverseDct8(r); // the columns
     Store(p_Block, r);
 }

@@ -134,6 +134,7 @@ TEST(HnmQuality, MultipliersFollowTheQuality) {
 std::vector<const HnmKernelSet*> Families() {
     std::vector<const HnmKernelSet*> f{&HnmCodec_PlainKernels()};
     if (const HnmKernelSet* sse2 = HnmCodec_Sse2Kernels()) f.push_back(sse2);
+    if (const HnmKernelSet* avx2 = HnmCodec_Avx2Kernels()) f.push_back(avx2);
     return f;
 }
 
@@ -218,7 +219,7 @@ TEST(HnmTransform, PassOrderFollowsTheSignedCompare) {
     ASSERT_NE(std::memcmp(rowsFirst, columnsFirst, sizeof block), 0)
         << "the example must tell the orders apart";
     for (const HnmKernelSet* k : Families()) {
-        int32_t b[64];
+        alignas(32) int32_t b[64];
         std::memcpy(b, block, sizeof block);
         k->inverseDct(b, mask);
         EXPECT_EQ(std::memcmp(b, rowsFirst, sizeof b), 0) << k->name;
@@ -230,7 +231,7 @@ TEST(HnmTransform, PassOrderFollowsTheSignedCompare) {
     std::memcpy(want, c, sizeof c);
     RefInverseDct(want, true);
     for (const HnmKernelSet* k : Families()) {
-        int32_t b[64];
+        alignas(32) int32_t b[64];
         std::memcpy(b, c, sizeof c);
         k->inverseDct(b, 0x4103);
         EXPECT_EQ(std::memcmp(b, want, sizeof b), 0) << k->name;
@@ -255,7 +256,7 @@ TEST(HnmTransform, EveryFamilyMatchesTheFullTransformOnRandomBlocks) {
         std::memcpy(want, block, sizeof block);
         RefInverseDct(want, RefColumnsFirst(mask));
         for (const HnmKernelSet* k : Families()) {
-            int32_t b[64];
+            alignas(32) int32_t b[64];
             std::memcpy(b, block, sizeof block);
             k->inverseDct(b, mask);
             ASSERT_EQ(std::memcmp(b, want, sizeof b), 0) << k->name << " mask " << std::hex << mask;
