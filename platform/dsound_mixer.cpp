@@ -1,0 +1,299 @@
+// The DirectSound stand-in's mixer and its outputs: SDL audio, the clock thread, hand mixing.
+#include "platform/dsound_mixer.h"
+
+#include "platform/clock.h"
+#include "platform/sync.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+namespace {
+
+struct Mixer {
+    std::mutex mutex; // buffers' play state, the buffer list, the capture
+    std::vector<SoundBufferState*> buffers;
+    std::vector<float> accumulator;
+    std::size_t captureLimit = 0; // in frames; 0: not capturing
+    std::vector<std::int16_t> captured;
+};
+
+// The running output. Started and stopped under its own lock, never under the mixer's: SDL's
+// close waits for its callback, which takes the mixer's lock.
+struct Output {
+    std::mutex mutex;
+    DSOutputKind kind = DSOutputKind::None;
+    bool handMixing = false;
+    SDL_AudioDeviceID sdlDevice = 0;
+    std::unique_ptr<Event> stop;
+    Thread thread;
+};
+
+Mixer& GlobalMixer() {
+    static Mixer* const mixer = new Mixer;
+    return *mixer;
+}
+
+Output& GlobalOutput() {
+    static Output* const output = new Output;
+    return *output;
+}
+
+constexpr float kSampleScale = 1.0f;
+
+template <int Bits, int Channels>
+inline void ReadFrame(const std::uint8_t* p_Frame, float& p_Left, float& p_Right) {
+    if constexpr (Bits == 8) {
+        p_Left = static_cast<float>((static_cast<int>(p_Frame[0]) - 128) * 256);
+        p_Right = Channels == 2 ? static_cast<float>((static_cast<int>(p_Frame[1]) - 128) * 256) : p_Left;
+    } else {
+        std::int16_t sample[2] = {0, 0};
+        std::memcpy(sample, p_Frame, Channels * 2);
+        p_Left = static_cast<float>(sample[0]);
+        p_Right = Channels == 2 ? static_cast<float>(sample[1]) : p_Left;
+    }
+}
+
+// Mixes one buffer into the accumulator for up to p_Frames output frames, resampling linearly
+// from its rate to the output's. Returns false when a buffer that does not loop reached its end.
+template <int Bits, int Channels>
+bool MixVoice(SoundBufferState& p_State, float* p_Accumulator, std::size_t p_Frames,
+              std::uint64_t& p_Position) {
+    constexpr std::size_t kBlock = static_cast<std::size_t>(Channels * Bits / 8);
+    const std::uint8_t* data = p_State.memory->data();
+    const std::uint32_t frames = p_State.frames;
+    const std::uint64_t end = static_cast<std::uint64_t>(frames) << 32;
+    const std::uint64_t step = (static_cast<std::uint64_t>(p_State.frequency) << 32) / kMixRate;
+    const bool looping = p_State.looping;
+    const float gainLeft = p_State.gainLeft * kSampleScale;
+    const float gainRight = p_State.gainRight * kSampleScale;
+    std::uint64_t position = p_Position;
+    for (std::size_t i = 0; i < p_Frames; ++i) {
+        const std::uint32_t index = static_cast<std::uint32_t>(position >> 32);
+        const float fraction =
+            static_cast<float>(static_cast<std::uint32_t>(position)) * (1.0f / 4294967296.0f);
+        std::uint32_t next = index + 1;
+        // The last frame of a buffer that does not loop is held, not faded towards silence.
+        if (next >= frames) next = looping ? 0 : index;
+        float l0, r0, l1, r1;
+        ReadFrame<Bits, Channels>(data + index * kBlock, l0, r0);
+        ReadFrame<Bits, Channels>(data + next * kBlock, l1, r1);
+        p_Accumulator[2 * i] += (l0 + (l1 - l0) * fraction) * gainLeft;
+        p_Accumulator[2 * i + 1] += (r0 + (r1 - r0) * fraction) * gainRight;
+        position += step;
+        if (position >= end) {
+            if (!looping) {
+                p_Position = 0;
+                return false;
+            }
+            position %= end;
+        }
+    }
+    p_Position = position;
+    return true;
+}
+
+using VoiceMixer = bool (*)(SoundBufferState&, float*, std::size_t, std::uint64_t&);
+
+VoiceMixer ChooseVoiceMixer(const WAVEFORMATEX& p_Format) {
+    if (p_Format.wBitsPerSample == 8) return p_Format.nChannels == 2 ? MixVoice<8, 2> : MixVoice<8, 1>;
+    return p_Format.nChannels == 2 ? MixVoice<16, 2> : MixVoice<16, 1>;
+}
+
+// The one place a playing buffer's cursor moves as it plays.
+void AdvanceCursor(SoundBufferState& p_State, std::uint64_t p_Position, bool p_StillPlaying) {
+    p_State.position = p_Position;
+    if (!p_StillPlaying) p_State.playing = false;
+}
+
+// Mixes what the platform clock says has passed since p_Origin (read when the output started).
+void ClockThread(Event* p_Stop, std::uint64_t p_Origin) {
+    const std::uint64_t frequency = PerformanceFrequency();
+    const std::uint64_t origin = p_Origin;
+    std::uint64_t mixed = 0;
+    std::vector<std::int16_t> scratch(1024 * kMixChannels);
+    while (p_Stop->Wait(5) == WaitResult::TimedOut) {
+        const std::uint64_t elapsed = PerformanceCounter() - origin;
+        const auto target =
+            static_cast<std::uint64_t>(static_cast<long double>(elapsed) * kMixRate / frequency);
+        // A clock that jumps by more than two seconds skips what it jumped over.
+        if (target > mixed + 2 * kMixRate) mixed = target - 2 * kMixRate;
+        while (mixed < target) {
+            const std::size_t frames =
+                static_cast<std::size_t>(std::min<std::uint64_t>(target - mixed, 1024));
+            MixToOutput(std::span(scratch.data(), frames * kMixChannels));
+            mixed += frames;
+        }
+    }
+}
+
+void SdlCallback(void*, Uint8* p_Stream, int p_Length) {
+    MixToOutput(std::span(reinterpret_cast<std::int16_t*>(p_Stream), static_cast<std::size_t>(p_Length) / 2));
+}
+
+// Opens SDL audio at the output's format unless SDL offers only its dummy driver; 0 when it
+// cannot.
+SDL_AudioDeviceID OpenSdlOutput() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver && std::strcmp(driver, "dummy") == 0) return 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    const char* current = SDL_GetCurrentAudioDriver();
+    if (!current || std::strcmp(current, "dummy") == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return 0;
+    }
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(kMixRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(kMixChannels);
+    want.samples = 1024;
+    want.callback = SdlCallback;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return 0;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return device;
+}
+
+void StopOutputLocked(Output& p_Output) {
+    if (p_Output.kind == DSOutputKind::Sdl) {
+        SDL_CloseAudioDevice(p_Output.sdlDevice);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        p_Output.sdlDevice = 0;
+    } else if (p_Output.kind == DSOutputKind::Clock) {
+        p_Output.stop->Set();
+        p_Output.thread.Join();
+        p_Output.thread = Thread();
+        p_Output.stop.reset();
+    }
+    p_Output.kind = p_Output.handMixing ? DSOutputKind::Hand : DSOutputKind::None;
+}
+
+} // namespace
+
+std::mutex& MixerMutex() {
+    return GlobalMixer().mutex;
+}
+
+void RegisterSoundBuffer(SoundBufferState* p_State) {
+    GlobalMixer().buffers.push_back(p_State);
+}
+
+void UnregisterSoundBuffer(SoundBufferState* p_State) {
+    auto& buffers = GlobalMixer().buffers;
+    buffers.erase(std::remove(buffers.begin(), buffers.end(), p_State), buffers.end());
+}
+
+float AttenuationGain(std::int32_t p_Hundredths) {
+    if (p_Hundredths <= DSBVOLUME_MIN) return 0.0f;
+    if (p_Hundredths >= 0) return 1.0f;
+    return static_cast<float>(std::pow(10.0, p_Hundredths / 2000.0));
+}
+
+void ComputeGains(SoundBufferState& p_State) {
+    const float volume = AttenuationGain(p_State.volume);
+    // A pan to one side attenuates the other.
+    p_State.gainLeft = volume * AttenuationGain(p_State.pan > 0 ? -p_State.pan : 0);
+    p_State.gainRight = volume * AttenuationGain(p_State.pan < 0 ? p_State.pan : 0);
+}
+
+void MixBuffers(std::span<float> p_Accumulator) {
+    const std::size_t frames = p_Accumulator.size() / kMixChannels;
+    for (SoundBufferState* state : GlobalMixer().buffers) {
+        if (!state->playing || state->lost || state->frames == 0) continue;
+        std::uint64_t position = state->position;
+        const bool still = ChooseVoiceMixer(state->format)(*state, p_Accumulator.data(), frames, position);
+        AdvanceCursor(*state, position, still);
+    }
+}
+
+void MixToOutput(std::span<std::int16_t> p_Out) {
+    Mixer& mixer = GlobalMixer();
+    std::lock_guard lock(mixer.mutex);
+    mixer.accumulator.assign(p_Out.size(), 0.0f);
+    MixBuffers(mixer.accumulator);
+    for (std::size_t i = 0; i < p_Out.size(); ++i) {
+        const float value = std::clamp(mixer.accumulator[i], -32768.0f, 32767.0f);
+        p_Out[i] = static_cast<std::int16_t>(std::lrint(value));
+    }
+    if (mixer.captureLimit > 0) {
+        const std::size_t room = mixer.captureLimit * kMixChannels -
+                                 std::min(mixer.captured.size(), mixer.captureLimit * kMixChannels);
+        const std::size_t take = std::min(room, p_Out.size());
+        mixer.captured.insert(mixer.captured.end(), p_Out.begin(),
+                              p_Out.begin() + static_cast<std::ptrdiff_t>(take));
+    }
+}
+
+void EnsureSoundOutput() {
+    Output& output = GlobalOutput();
+    std::lock_guard lock(output.mutex);
+    if (output.kind != DSOutputKind::None) return;
+    if (const SDL_AudioDeviceID device = OpenSdlOutput()) {
+        output.sdlDevice = device;
+        output.kind = DSOutputKind::Sdl;
+        return;
+    }
+    output.stop = std::make_unique<Event>(true, false);
+    Event* stop = output.stop.get();
+    const std::uint64_t origin = PerformanceCounter();
+    output.thread = Thread([stop, origin] { ClockThread(stop, origin); });
+    output.kind = DSOutputKind::Clock;
+}
+
+void StopSoundOutput() {
+    Output& output = GlobalOutput();
+    std::lock_guard lock(output.mutex);
+    StopOutputLocked(output);
+}
+
+void SetDirectSoundHandMixing(bool p_On) {
+    Output& output = GlobalOutput();
+    std::lock_guard lock(output.mutex);
+    output.handMixing = p_On;
+    StopOutputLocked(output);
+}
+
+void MixDirectSound(std::span<std::int16_t> p_Out) {
+    MixToOutput(p_Out);
+}
+
+DSOutputKind DirectSoundOutputKind() {
+    Output& output = GlobalOutput();
+    std::lock_guard lock(output.mutex);
+    return output.kind;
+}
+
+void CaptureDirectSoundOutput(std::size_t p_MaxFrames) {
+    Mixer& mixer = GlobalMixer();
+    std::lock_guard lock(mixer.mutex);
+    mixer.captureLimit = p_MaxFrames;
+    mixer.captured.clear();
+}
+
+std::vector<std::int16_t> TakeCapturedAudio() {
+    Mixer& mixer = GlobalMixer();
+    std::lock_guard lock(mixer.mutex);
+    std::vector<std::int16_t> out;
+    out.swap(mixer.captured);
+    return out;
+}
+
+void LoseDirectSoundBuffers() {
+    Mixer& mixer = GlobalMixer();
+    std::lock_guard lock(mixer.mutex);
+    for (SoundBufferState* state : mixer.buffers) {
+        state->lost = true;
+        state->playing = false;
+    }
+}
+
+} // namespace platform
