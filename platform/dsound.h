@@ -6,7 +6,8 @@
 //
 // Objects are reference counted: every interface handed out carries one reference that its
 // receiver gives back with Release. Buffer calls may come from any thread; a Lock hands out
-// pointers into the buffer's memory and holds no lock of the mixer until the Unlock.
+// pointers into the buffer's memory and holds no lock of the mixer until the Unlock. The mixer
+// reads a playing buffer's memory at the play cursor: write only where it is not playing.
 //
 // Tests can make any call fail with a chosen result (FailDirectSoundCall), offer other devices
 // (SetDirectSoundDevices) and lose every buffer (LoseDirectSoundBuffers).

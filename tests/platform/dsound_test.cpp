@@ -532,6 +532,67 @@ TEST(DSoundOutput, HeadlessOutputKeepsStepWithThePlatformClock) {
     ResetDirectSoundStandIn();
 }
 
+// The running output reads buffers while another thread changes, writes, starts, stops, creates
+// and releases them.
+TEST(DSoundStress, BufferCallsRaceTheRunningOutput) {
+    ResetDirectSoundStandIn();
+    IDirectSound* sound = nullptr;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
+    WAVEFORMATEX format = Pcm(22050, 16, 2);
+    DSBUFFERDESC desc;
+    desc.dwFlags = kControls;
+    desc.dwBufferBytes = 4096;
+    desc.lpwfxFormat = &format;
+    IDirectSoundBuffer* steady = nullptr;
+    ASSERT_EQ(sound->CreateSoundBuffer(&desc, &steady, nullptr), DS_OK);
+    ASSERT_EQ(steady->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    ASSERT_EQ(DirectSoundOutputKind(), DSOutputKind::Clock);
+    CaptureDirectSoundOutput(1 << 20);
+
+    std::atomic<bool> failed{false};
+    const auto worker = [&](int p_Seed) {
+        for (int round = 0; round < 200 && !failed; ++round) {
+            IDirectSoundBuffer* buffer = nullptr;
+            if (sound->CreateSoundBuffer(&desc, &buffer, nullptr) != DS_OK) {
+                failed = true;
+                return;
+            }
+            // Written before it plays: the mixer reads a playing buffer's memory.
+            void *part1 = nullptr, *part2 = nullptr;
+            std::uint32_t size1 = 0, size2 = 0;
+            if (buffer->Lock(0, 0, &part1, &size1, &part2, &size2,
+                             DSBLOCK_FROMWRITECURSOR | DSBLOCK_ENTIREBUFFER) == DS_OK) {
+                std::memset(part1, round, size1);
+                if (part2) std::memset(part2, round, size2);
+                buffer->Unlock(part1, size1, part2, size2);
+            }
+            IDirectSoundBuffer* duplicate = nullptr;
+            sound->DuplicateSoundBuffer(buffer, &duplicate);
+            buffer->Play(0, 0, round % 2 ? DSBPLAY_LOOPING : 0);
+            if (duplicate) duplicate->Play(0, 0, DSBPLAY_LOOPING);
+            steady->SetVolume(-(round * 37 + p_Seed) % 10000);
+            steady->SetPan((round * 53 + p_Seed) % 20001 - 10000);
+            steady->SetFrequency(1000 + (round * 97 + p_Seed) % 40000);
+            std::uint32_t play = 0, write = 0, status = 0;
+            steady->GetCurrentPosition(&play, &write);
+            buffer->GetStatus(&status);
+            if (play % 4 != 0 || write % 4 != 0) failed = true;
+            std::this_thread::yield();
+            buffer->Stop();
+            if (duplicate) duplicate->Release();
+            buffer->Release();
+        }
+    };
+    std::thread first(worker, 1), second(worker, 2);
+    first.join();
+    second.join();
+    EXPECT_FALSE(failed);
+    steady->Release();
+    sound->Release();
+    EXPECT_EQ(DirectSoundOutputKind(), DSOutputKind::None);
+    ResetDirectSoundStandIn();
+}
+
 // Through SDL's disk driver the output file holds the same frames as the hand-driven mix.
 TEST(DSoundOutput, SdlDiskOutputWritesTheMix) {
     ResetDirectSoundStandIn();
