@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -624,14 +625,16 @@ TEST(DSoundOutput, SdlDiskOutputWritesTheMix) {
         return buffer;
     };
 
-    constexpr std::size_t kFrames = 4096;
+    // SDL writes silence until the device is unpaused: the mix may start a few chunks in.
+    constexpr std::size_t kFrames = 2048;
+    constexpr std::size_t kLeadIn = 16384;
     IDirectSound* sound = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
     IDirectSoundBuffer* buffer = play(sound);
     const DSOutputKind kind = DirectSoundOutputKind();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (kind == DSOutputKind::Sdl && std::chrono::steady_clock::now() < deadline &&
-           (!std::filesystem::exists(file) || std::filesystem::file_size(file) < kFrames * 4))
+           (!std::filesystem::exists(file) || std::filesystem::file_size(file) < (kFrames + kLeadIn) * 4))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     buffer->Release();
     sound->Release();
@@ -640,13 +643,19 @@ TEST(DSoundOutput, SdlDiskOutputWritesTheMix) {
         std::filesystem::remove(file);
         GTEST_SKIP() << "SDL has no disk audio driver here";
     }
-    std::vector<std::int16_t> written(kFrames * 2);
+    std::vector<std::int16_t> written((kFrames + kLeadIn) * 2);
     {
         std::ifstream in(file, std::ios::binary);
         in.read(reinterpret_cast<char*>(written.data()), static_cast<std::streamsize>(written.size() * 2));
         ASSERT_TRUE(in) << "the file holds fewer frames than waited for";
     }
     std::filesystem::remove(file);
+    // The tone's frame 0 is silent, frame 1 is not.
+    const auto sound0 = std::find_if(written.begin(), written.end(), [](std::int16_t v) { return v != 0; });
+    ASSERT_GE(sound0 - written.begin(), 2);
+    const auto start = sound0 - 2;
+    ASSERT_GE(written.end() - start, static_cast<std::ptrdiff_t>(kFrames * 2));
+    written.assign(start, start + static_cast<std::ptrdiff_t>(kFrames * 2));
 
     SetDirectSoundHandMixing(true);
     ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
