@@ -4,6 +4,7 @@
 #include "tests/scene3d/db_fixture.h"
 
 #include "scene3d/scene_records.h"
+#include "tools/writers/demo_scene.h"
 #include "tools/writers/tga_writer.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +364,55 @@ TEST(ViewCameraTest, TheWholeViewIsInsideAndTheFileSetsTheRest) {
     EXPECT_EQ(fallback.Fov(), CCamera::kDefaultFov);
     EXPECT_EQ(fallback.Near(), 1.0f);
     EXPECT_EQ(fallback.Far(), 32000.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SceneRecordsTest, TheDemoCubeSceneBuildsWhole) {
+    const auto scene = tools::DemoCubeScene();
+    const auto texture = tools::DemoCubeTexture();
+    tree->Write("mesh/cube.db", std::string(scene.begin(), scene.end()));
+    tree->Write("map/cube.tga", std::string(texture.begin(), texture.end()));
+    KelFileHandle handle = KelFile_Open(KelFile_GetMeshPath("cube.db"), 1);
+    ASSERT_NE(handle, nullptr);
+    CDbFile file;
+    file.Load(handle);
+    KelFile_Close(&handle);
+
+    TextureTable textures;
+    MaterialTable materials;
+    MeshTable meshes;
+    FillTextureTable(file, textures, Format(PIXFMT_A8R8G8B8));
+    FillMaterialTable(file, materials, textures);
+    FillMeshTable(file, meshes, materials);
+    ASSERT_EQ(meshes.size(), 1u);
+    const CRenderMesh& mesh = meshes.at("cube");
+    EXPECT_EQ(mesh.m_FaceCount, 12u);
+    EXPECT_EQ(mesh.m_Materials.at(0)->m_Texture->m_Image.m_Width, 64u);
+    CObjectGroup group;
+    LinkObjects(file, nullptr, meshes, group, IsNotSkeletonNode);
+    ASSERT_EQ(group.m_Objects.size(), 1u);
+    EXPECT_EQ(group.m_Objects.front().m_Mesh, &mesh);
+
+    std::map<CString, LinearTrack> tracks;
+    tracks["cube"].FromRecord(file.m_Tracks.at("cube"));
+    TrackList<LinearTrack> list;
+    LinkTracks(file, nullptr, tracks, list, IsNotSkeletonNode);
+    ApplyTracks(group, list, 15);
+    const CVector3 x = group.m_Objects.front().m_Node.WorldRotation().Rotate({1, 0, 0});
+    EXPECT_NEAR(x.z, -1.0f, 1e-5f) << "a quarter turn about y at frame 15";
+
+    // The camera sees the whole cube.
+    CCamera camera;
+    SetViewCamera(camera, 800, 600);
+    ApplyDbCamera(file.m_Cameras.at("Camera01"), camera);
+    for (std::uint32_t v = 0; v < mesh.m_VertexCount; ++v) {
+        const CVector3 local = camera.Transform().WorldRotation().InverseRotate(
+            mesh.m_Positions[v].Sub(camera.Transform().WorldPosition()));
+        EXPECT_EQ(camera.ClipCode(local), 0u) << v;
+    }
 }
 
 } // namespace

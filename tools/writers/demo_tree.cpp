@@ -1,6 +1,7 @@
 // The demo data tree.
 #include "tools/writers/demo_tree.h"
 
+#include "tools/writers/demo_scene.h"
 #include "tools/writers/font_txt_writer.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
@@ -58,15 +59,19 @@ std::string DemoChapter0() {
 
 std::string DemoChapter1() {
     ChapterWriter chapter;
-    chapter.Comment("Kelmora 3 demo: chapter 1").Init().Set("(FLAG2=1)").FinInit().Con("(CLICZONE=ESCALIER)").Set(
-        "(CHAPTER=0)");
+    chapter.Comment("Kelmora 3 demo: chapter 1")
+        .Init()
+        .Set("(FLAG2=1)")
+        .FinInit()
+        .Con("(CLICZONE=ESCALIER)")
+        .Set("(CHAPTER=0)");
     return chapter.Text();
 }
 
 // The game's font: the DejaVu Sans of the system, under the name the game installs.
 void CopyDemoFont(const fs::path& p_Destination) {
-    for (const char* candidate : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                  "/usr/share/fonts/dejavu/DejaVuSans.ttf"}) {
+    for (const char* candidate :
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"}) {
         std::error_code error;
         if (fs::exists(candidate, error)) {
             fs::create_directories(p_Destination.parent_path());
@@ -95,8 +100,8 @@ std::string DemoScriptText() {
 }
 
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install) {
-    return "[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\nLanguage=" + p_Language + "\nInstall=" + p_Install +
-           "\n";
+    return "[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\nLanguage=" + p_Language +
+           "\nInstall=" + p_Install + "\n";
 }
 
 void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) {
@@ -115,9 +120,11 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
                                          .Text());
     const fs::path text = data / "loc" / "text" / p_Options.language;
     WriteFile(text / "Errors.txt", WriteErrorsText(DefaultErrorTexts()));
-    WriteFile(text / "messages.txt", WriteMessagesText({"Bienvenue dans la demonstration de Kelmora 3.",
-                                                        "Inserez le disque suivant.", "Partie sauvegardee."}));
-    WriteFile(text / "Objects.txt", WriteObjectsText({{"CLE", "une vieille clé"}, {"LAMPE", "la lampe à huile"}}));
+    WriteFile(text / "messages.txt",
+              WriteMessagesText({"Bienvenue dans la demonstration de Kelmora 3.",
+                                 "Inserez le disque suivant.", "Partie sauvegardee."}));
+    WriteFile(text / "Objects.txt",
+              WriteObjectsText({{"CLE", "une vieille clé"}, {"LAMPE", "la lampe à huile"}}));
     // The saves and their thumbnails go into directories that the game does not create.
     fs::create_directories(data / "save");
     for (const char* width : {"1024", "800", "640"})
@@ -127,6 +134,13 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(data / "scenar" / ChapterFileName(1), DemoChapter1());
     WriteFile(data / "font" / "font.txt", WriteFontTxt(DemoFontTxtEntries()));
     CopyDemoFont(data / "font" / "Kelmora.ttf");
+    const auto bytes = [](const std::vector<std::uint8_t>& p_Data) {
+        return std::string(p_Data.begin(), p_Data.end());
+    };
+    WriteFile(data / "mesh" / "cube.db", bytes(DemoCubeScene()));
+    WriteFile(data / "map" / "cube.tga", bytes(DemoCubeTexture()));
+    WriteFile(data / "map" / "PL_Fond800.tga", bytes(DemoBackground(800, 600)));
+    WriteFile(data / "map" / "PL_Fond800.zbf", bytes(DemoBackgroundDepth(800, 600)));
 }
 
 } // namespace tools
