@@ -300,6 +300,22 @@ const char* Interp_NextCondition(const char* p_Position) {
     return nullptr;
 }
 
+void Interp_RunHoldingBlocks(const char* p_Position) {
+    const char* position = p_Position;
+    while (!AtEnd(position)) {
+        const char* actions = Interp_NextCondition(position);
+        if (actions == nullptr) return;
+        const char* end = Interp_RunSets(actions);
+        if (Busy() || (end != nullptr && *end == 0)) return;
+        // A run that stopped at a label goes on from there. One that stopped at a "/con" met the
+        // next alternative of its block, which must not be read as a guard: the search goes on
+        // with the next block.
+        const char* next = end != nullptr ? end : NextLabel(actions);
+        if (next == nullptr || !std::less<const char*>()(position, next)) return;
+        position = next;
+    }
+}
+
 const char* Interp_RunSets(const char* p_Position) {
     if (p_Position == nullptr) return nullptr;
     const char* pos = p_Position;

@@ -42,6 +42,10 @@ bool Interp_RunInitZone();
 // The first action line of the first block of the body whose guard (and, when the guard is
 // followed by further "/con" lines, one of those alternatives) holds; null when none does.
 const char* Interp_NextCondition(const char* p_Position);
+// Runs, from the position on, the actions of every block whose conditions hold (of a block with
+// alternatives, the first that holds), up to the end of the text or a run that makes the
+// interpreter busy.
+void Interp_RunHoldingBlocks(const char* p_Position);
 // Runs the action lines from the position to the end of the block.
 const char* Interp_RunSets(const char* p_Position);
 // Runs the next action line on the position's line, or follows a "/go" jump.

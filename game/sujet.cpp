@@ -266,17 +266,7 @@ std::int32_t KelSujet_HitTestGrid(std::int32_t p_Left, std::int32_t p_Top, std::
 }
 
 void KelSujet_RunScenarioPass() {
-    const char* position = Interp_SkipInitZone();
-    while (position && *position) {
-        const char* actions = Interp_NextCondition(position);
-        if (!actions) break;
-        const char* end = Interp_RunSets(actions);
-        if (Interp_InterruptBusy || (end && !*end)) break;
-        // None ends a block's actions at its next "/con"; the search goes on after them.
-        const char* next = end ? end : actions + 1;
-        if (next <= position) break;
-        position = next;
-    }
+    Interp_RunHoldingBlocks(Interp_SkipInitZone());
 }
 
 void KelSujet_Save(KelFileHandle p_File) {

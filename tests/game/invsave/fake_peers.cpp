@@ -221,7 +221,6 @@ std::int32_t Interp_GetRecordedVueId() {
 }
 namespace {
 Interp_WorldReturn worldReturns[5];
-std::size_t nextCondition = 0, nextRun = 0;
 const char body[] = "body";
 const char empty[] = "";
 } // namespace
@@ -229,16 +228,10 @@ Interp_WorldReturn* Interp_GetWorldReturn(std::int32_t p_World) {
     return p_World >= 1 && p_World <= 5 ? &worldReturns[p_World - 1] : nullptr;
 }
 const char* Interp_SkipInitZone() {
-    nextCondition = nextRun = 0;
     return body;
 }
-const char* Interp_NextCondition(const char*) {
-    return nextCondition < peers.conditions.size() ? peers.conditions[nextCondition++] : nullptr;
-}
-const char* Interp_RunSets(const char* p_Position) {
-    peers.runs.push_back(p_Position);
-    if (static_cast<std::int32_t>(nextRun) == peers.busyAfterRun) Interp_InterruptBusy = 1;
-    return nextRun < peers.runResults.size() ? peers.runResults[nextRun++] : nullptr;
+void Interp_RunHoldingBlocks(const char* p_Position) {
+    peers.holdingPasses.push_back(p_Position);
 }
 const char* Interp_EmptyResult() {
     return empty;

@@ -47,11 +47,8 @@ struct Peers {
     std::int32_t loadedChapter = -1;
     std::int32_t thumbnailsTaken = 0;
     std::vector<std::uint8_t> thumbnails[3];
-    // The chapter walks: NextCondition gives conditions[i] in turn, RunSets returns results[i].
-    std::vector<const char*> conditions;
-    std::vector<const char*> runResults;
-    std::vector<const char*> runs;
-    std::int32_t busyAfterRun = -1; // the run after which the interpreter becomes busy
+    // The positions the passes over the chapter's holding blocks started from.
+    std::vector<std::string> holdingPasses;
 };
 
 Peers& Get();

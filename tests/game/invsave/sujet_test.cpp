@@ -187,24 +187,9 @@ TEST_F(SujetTest, TheBankAndLayoutFollowTheScreenWidth) {
     EXPECT_EQ(KelSujet_GetLayout().x0, 720);
 }
 
-TEST_F(SujetTest, TheScenarioPassRunsEachHoldingBlockUntilInterrupted) {
-    static const char text[] = "/1 a\n/2 b\n/3 c\n";
-    peers.conditions = {text + 3, text + 8, text + 13};
-    peers.runResults = {text + 5, text + 10, text + 15};
+TEST_F(SujetTest, TheScenarioPassStartsAfterTheInitZone) {
     KelSujet_RunScenarioPass();
-    EXPECT_EQ(peers.runs.size(), 3u);
-
-    peers.runs.clear();
-    peers.busyAfterRun = 1;
-    KelSujet_RunScenarioPass();
-    EXPECT_EQ(peers.runs.size(), 2u) << "stops once a run makes the interpreter busy";
-
-    peers.runs.clear();
-    Interp_InterruptBusy = 0;
-    peers.busyAfterRun = -1;
-    peers.runResults = {text + 5, "", text + 15};
-    KelSujet_RunScenarioPass();
-    EXPECT_EQ(peers.runs.size(), 2u) << "stops at the end of the chapter";
+    EXPECT_EQ(peers.holdingPasses, std::vector<std::string>{"body"});
 }
 
 } // namespace

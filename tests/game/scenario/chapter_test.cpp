@@ -95,6 +95,44 @@ TEST_F(ChapterTest, GuardWithAlternatives) {
     }
 }
 
+// The pass after a subject choice runs every block that holds, but of a block with
+// alternatives only the first that holds.
+TEST_F(ChapterTest, HoldingBlocksPassRunsOneAlternativePerBlock) {
+    ChapterWriter chapter;
+    chapter.Init().Set("(D=0)").FinInit();
+    chapter.Label(1).Con("(CLICPERSO=1)").Con("(SUJET=12)").Set("(B=1)").Con("(A=0)").Set("(B=2)");
+    chapter.Label(2).Con("(A=1)").Set("(C=1)");
+    chapter.Label(3).Con("(A=0)").Set("(C=2)").Set("(C=3)");
+    chapter.Label(4).Con("(A=0)").Set("(D=4)");
+    LoadChapter(chapter.Text());
+    struct Case {
+        int sujet;
+        Commands commands;
+    };
+    const Case cases[] = {
+        {12, {"/set(B=1)", "/set(C=2)", "/set(C=3)", "/set(D=4)"}},
+        {30, {"/set(B=2)", "/set(C=2)", "/set(C=3)", "/set(D=4)"}},
+    };
+    Var("CLICPERSO") = 1;
+    Var("A") = 0;
+    for (const Case& c : cases) {
+        Var("SUJET") = c.sujet;
+        fakes().commands.clear();
+        Interp_RunHoldingBlocks(Interp_SkipInitZone());
+        EXPECT_EQ(fakes().commands, c.commands) << c.sujet;
+    }
+
+    // A run that makes the interpreter busy ends the pass.
+    fakes().commands.clear();
+    fakes().runCommand = [](const char* p_Position) {
+        scenario_fakes::Get().commands.push_back(scenario_fakes::LineAt(p_Position));
+        if (scenario_fakes::Get().commands.size() == 2) Interp_InterruptBusy = 1;
+        return scenario_fakes::AfterLine(p_Position);
+    };
+    Interp_RunHoldingBlocks(Interp_SkipInitZone());
+    EXPECT_EQ(fakes().commands, (Commands{"/set(B=2)", "/set(C=2)"}));
+}
+
 TEST_F(ChapterTest, ActionsFollowJumpsAndSkipCommentLines) {
     ChapterWriter chapter;
     chapter.Init().FinInit();
