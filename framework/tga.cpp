@@ -25,8 +25,8 @@ std::uint16_t Word(const std::uint8_t* p_Bytes) {
     return static_cast<std::uint16_t>(p_Bytes[0] | p_Bytes[1] << 8);
 }
 
-// Fills p_Image (rows in file order) from run-length packets. False when the data ends early
-// or a packet passes the end of the image; what is missing stays zero.
+// Fills p_Image (rows in file order) from run-length packets. False when the data ends early;
+// what is missing stays zero. A packet that passes the end of the image is cut there.
 bool DecodeRunLength(std::istream& p_Stream, std::vector<std::uint8_t>& p_Image, std::uint32_t p_PixelBytes) {
     std::size_t filled = 0;
     std::array<std::uint8_t, 4> pixel{};
@@ -52,7 +52,6 @@ bool DecodeRunLength(std::istream& p_Stream, std::vector<std::uint8_t>& p_Image,
                 return false;
             }
         }
-        if (stored < count) return false; // the packet passes the end of the image
     }
     return true;
 }
@@ -99,6 +98,22 @@ bool TgaReadHeader(std::istream& p_Stream, CTgaHeader& p_Header) {
     const std::uint32_t pixelBytes = TgaPixelBytes(p_Header.m_BitsPerPixel);
     if (pixelBytes == 0) return false;
     return static_cast<std::size_t>(p_Header.m_Width) * p_Header.m_Height * pixelBytes <= kTgaMaxImageBytes;
+}
+
+std::uint64_t TgaLeastPixelDataBytes(const CTgaHeader& p_Header) {
+    const std::uint64_t pixelBytes = TgaPixelBytes(p_Header.m_BitsPerPixel);
+    const std::uint64_t pixels = std::uint64_t{p_Header.m_Width} * p_Header.m_Height;
+    switch (p_Header.m_ImageType) {
+    case 1:
+    case 2:
+        return pixels * pixelBytes;
+    case 9:
+    case 10:
+        // Each packet covers at most 128 pixels with a packet byte and at least one pixel.
+        return (pixels + 127) / 128 * (1 + pixelBytes);
+    default:
+        return 0;
+    }
 }
 
 void TgaGetPixelFormat(const CTgaHeader& p_Header, CPixelFormat& p_Format) {

@@ -36,12 +36,16 @@ std::uint32_t TgaPixelBytes(std::uint8_t p_BitsPerPixel);
 // pixel. False when the file ends before that, when the bits per pixel are not 8, 15, 16, 24
 // or 32, or when the image would take more than kTgaMaxImageBytes.
 bool TgaReadHeader(std::istream& p_Stream, CTgaHeader& p_Header);
+// The fewest bytes of pixel data that can fill the image the header announces: all its pixels
+// for a plain image, a shortest packet per 128 pixels for a run-length one, 0 for other types.
+// A caller compares it with what its file holds before it allocates the image.
+std::uint64_t TgaLeastPixelDataBytes(const CTgaHeader& p_Header);
 // "palette8", "palette16" (15/16 bits with a colour map), "r5g5b5", "r8g8b8", "a8r8g8b8";
 // any other size gives the cleared format.
 void TgaGetPixelFormat(const CTgaHeader& p_Header, CPixelFormat& p_Format);
 // Reads the pixels into the locked bitmap, which must be at least the header's size with the
 // bits per pixel of TgaGetPixelFormat. Returns true when the whole image was read. Refused
 // without writing (false): an image type other than 1, 2, 9, 10, or a bitmap that does not fit.
-// A stream that ends early leaves zero pixels where data is missing; a run-length packet that
-// passes the end of the image is cut there; both return false.
+// A stream that ends early leaves zero pixels where data is missing and returns false; a
+// run-length packet that passes the end of the image is cut there.
 bool TgaReadPixels(std::istream& p_Stream, const CTgaHeader& p_Header, CBitmap& p_Bitmap);

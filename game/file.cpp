@@ -11,6 +11,7 @@
 #include "game/pending.h"
 #include "platform/file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -299,8 +300,7 @@ bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
 
 bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixelFormat p_Format) {
     KelFileHandle file = KelFile_Open(p_Name, 1);
-    if (!file)
-        return false;
+    if (!file) return false;
     p_Surface.Release();
     CTgaHeader header;
     if (!TgaReadHeader(*file->stream, header)) {
@@ -312,6 +312,14 @@ bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixe
     TgaGetPixelFormat(header, format);
     if (format.m_Flags & PixelFlag::Paletted) {
         KelError_Log("KelFile_LoadTgaFile() : la TGA %s est au format paletté.", p_Name.c_str());
+        KelFile_Close(&file);
+        return false;
+    }
+    // What a short file cannot fill is refused before the image is allocated.
+    const std::streamoff at = file->stream->tellg();
+    const std::streamoff left = at < 0 ? 0 : std::max<std::streamoff>(KelFile_GetSize(file) - at, 0);
+    if (static_cast<std::uint64_t>(left) < TgaLeastPixelDataBytes(header)) {
+        KelError_Log("KelFile_LoadTgaFile() : la TGA %s est incomplete.", p_Name.c_str());
         KelFile_Close(&file);
         return false;
     }

@@ -293,17 +293,23 @@ TEST(TgaReader, TruncatedFilesLeaveZerosAndReportIt) {
     }
 }
 
-TEST(TgaReader, RunsPastTheImageAreCutAndReported) {
-    std::unique_ptr<TestBitmap> bitmap;
-    const Loaded run = Load(Concat(TgaEncodeHeader(Spec(3, 1, 8, 9)), {0x81, 4, 0x85, 6}), bitmap);
-    EXPECT_FALSE(run.pixels);
-    EXPECT_EQ(bitmap->Get(2, 0), 6u);
-    EXPECT_TRUE(bitmap->PaddingIntact());
-
-    const Loaded literal = Load(Concat(TgaEncodeHeader(Spec(3, 1, 8, 9)), {0x04, 1, 2, 3, 4, 5}), bitmap);
-    EXPECT_FALSE(literal.pixels);
-    EXPECT_EQ(bitmap->Get(2, 0), 3u);
-    EXPECT_TRUE(bitmap->PaddingIntact());
+TEST(TgaReader, RunsPastTheImageAreCutAndTheFullImageIsRead) {
+    struct Case {
+        Bytes packets;
+        std::vector<std::uint32_t> row;
+    };
+    const Case cases[] = {
+        {{0x81, 4, 0x85, 6}, {4, 4, 6}},
+        {{0x04, 1, 2, 3, 4, 5}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TestBitmap> bitmap;
+        const Loaded loaded = Load(Concat(TgaEncodeHeader(Spec(3, 1, 8, 9)), c.packets), bitmap);
+        EXPECT_TRUE(loaded.pixels);
+        EXPECT_EQ((std::vector<std::uint32_t>{bitmap->Get(0, 0), bitmap->Get(1, 0), bitmap->Get(2, 0)}),
+                  c.row);
+        EXPECT_TRUE(bitmap->PaddingIntact());
+    }
 }
 
 TEST(TgaReader, SurvivesEveryCutAndCorruptionOfAFile) {

@@ -4,7 +4,18 @@
 #include "framework/bitmap.h"
 #include "tools/writers/tga_writer.h"
 
+#include <atomic>
 #include <cstring>
+#include <vector>
+
+// The sanitizers call this on every allocation; elsewhere it is never called, and the test that
+// reads it says so.
+std::atomic<std::size_t> LargestAllocation{0};
+extern "C" void __sanitizer_malloc_hook(const volatile void*, std::size_t p_Size) {
+    std::size_t largest = LargestAllocation.load(std::memory_order_relaxed);
+    while (p_Size > largest && !LargestAllocation.compare_exchange_weak(largest, p_Size))
+        ;
+}
 
 namespace {
 
@@ -104,6 +115,46 @@ TEST_F(TgaFileTest, MissingDamagedAndShortFilesAreRefused) {
     EXPECT_FALSE(KelFile_LoadTgaFile("spr\\header.tga", surface, Format(150)));
     EXPECT_NE(LogText().find("la TGA spr\\header.tga est illisible."), std::string::npos);
     EXPECT_FALSE(OpenFilesMention(".tga"));
+}
+
+TEST_F(TgaFileTest, ARunPastTheEndOfAFullImageIsCutAndTheImageLoaded) {
+    TgaImageSpec spec;
+    spec.m_Width = 3;
+    spec.m_Height = 1;
+    spec.m_BitsPerPixel = 24;
+    spec.m_ImageType = 10;
+    std::vector<std::uint8_t> file = TgaEncodeHeader(spec);
+    for (std::uint8_t byte : {0x81, 0x01, 0x02, 0x03, 0x85, 0x11, 0x12, 0x13})
+        file.push_back(byte);
+    tree->Write("warp/run.tga", Bytes(file));
+    CMemorySurface surface(1, 1, Format(150));
+    ASSERT_TRUE(KelFile_LoadTgaFile("warp\\run.tga", surface, Format(150)));
+    surface.Lock(0);
+    EXPECT_EQ(Pixel32(surface, 1, 0) & 0xFFFFFF, 0x030201u);
+    EXPECT_EQ(Pixel32(surface, 2, 0) & 0xFFFFFF, 0x131211u);
+    surface.Unlock();
+}
+
+TEST_F(TgaFileTest, AHeaderPromisingMoreThanTheFileHoldsIsRefusedBeforeAllocating) {
+    LargestAllocation = 0;
+    std::vector<std::uint8_t> probe(std::size_t{8} << 20);
+    if (LargestAllocation.load() < probe.size()) GTEST_SKIP() << "needs the sanitizers' allocation hook";
+    for (std::uint8_t type : {2, 10}) {
+        SCOPED_TRACE(int(type));
+        TgaImageSpec spec;
+        spec.m_Width = 4096;
+        spec.m_Height = 3552;
+        spec.m_BitsPerPixel = 32;
+        spec.m_ImageType = type;
+        std::vector<std::uint8_t> file = TgaEncodeHeader(spec);
+        file.resize(file.size() + 15, 0x7F);
+        tree->Write("warp/huge.tga", Bytes(file));
+        CMemorySurface surface(1, 1, Format(150));
+        LargestAllocation = 0;
+        EXPECT_FALSE(KelFile_LoadTgaFile("warp\\huge.tga", surface, Format(150)));
+        EXPECT_LT(LargestAllocation.load(), std::size_t{1} << 20);
+        EXPECT_NE(LogText().find("la TGA warp\\huge.tga est incomplete."), std::string::npos);
+    }
 }
 
 } // namespace
