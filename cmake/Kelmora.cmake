@@ -8,9 +8,11 @@ if(KELMORA_SANITIZE AND KELMORA_TSAN)
     message(FATAL_ERROR "KELMORA_SANITIZE and KELMORA_TSAN go in separate build folders")
 endif()
 if(KELMORA_SANITIZE)
+    # float-cast-overflow: a floating value converted to a type that cannot hold it.
     target_compile_options(kelmora_options INTERFACE
-        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(kelmora_options INTERFACE -fsanitize=address,undefined)
+        -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined,float-cast-overflow)
+    target_link_options(kelmora_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(KELMORA_TSAN)
     target_compile_options(kelmora_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

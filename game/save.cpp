@@ -19,6 +19,7 @@
 #include "warp/warp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -186,7 +187,14 @@ bool ParseOrientation(CString p_Rest, CQuaternion& p_Orientation) {
             if (word != "Quaternion" + CString(k)) continue;
             CString equal, value;
             line >> equal >> value;
-            components[k] = static_cast<float>(value.ToFloat());
+            float component = 0.0f;
+            CString(value) >> component;
+            // A value no float holds would give the camera an infinite orientation.
+            if (!std::isfinite(component)) {
+                KelError_Log("Param %d de Quaternion hors limites, ligne ignorée : %s", k, value.c_str());
+                continue;
+            }
+            components[k] = component;
             found[k] = true;
             KelDebug_Log("Param %d de Quaternion trouvé : %f", k, components[k]);
         }

@@ -325,6 +325,16 @@ TEST_F(SaveTest, DamagedOrEditedSavesAreRefusedOrSkipped) {
          "nom de fichier wam refusé", nothingRan},
         {"world file with a backslash", Replace(GoodSave, "HOGGAR.wam", "c:\\x.wam"), false,
          "nom de fichier wam refusé", nothingRan},
+        {"quaternion value no float holds",
+         Replace(GoodSave, "Quaternion1 = -0.500000", "Quaternion1 = 1e39"), true,
+         "Param 1 de Quaternion hors limites", [](fakes::Peers& p) { EXPECT_FALSE(p.orientationSet); }},
+        {"refused quaternion line, then a good one",
+         Replace(GoodSave, "Quaternion1 = -0.500000", "Quaternion1 = -1e39\nQuaternion1 = -0.25"), true,
+         "Param 1 de Quaternion hors limites",
+         [](fakes::Peers& p) {
+             ASSERT_TRUE(p.orientationSet);
+             EXPECT_FLOAT_EQ(p.orientationGiven.y, -0.25f);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
