@@ -15,12 +15,15 @@ void SetProcessArguments(int argc, char** argv) {
         g_arguments.emplace_back(argv[i] ? argv[i] : "");
 }
 
+// The program's split drops every double quote and cannot quote one, so an argument is given as
+// its text without them: wrapped in quotes when it is empty or holds a blank or tab, else bare
+// (with no quote left it cannot open a quoted group).
 std::string CommandLine() {
     std::string line;
     for (std::size_t i = 0; i < g_arguments.size(); ++i) {
-        const std::string& a = g_arguments[i];
-        if (i)
-            line += ' ';
+        std::string a = g_arguments[i];
+        std::erase(a, '"');
+        if (i) line += ' ';
         if (a.empty() || a.find_first_of(" \t") != std::string::npos)
             line += '"' + a + '"';
         else

@@ -1,4 +1,5 @@
 #include "framework/app.h"
+#include "platform/process.h"
 #include "tests/support/run_program.h"
 
 #include <gmock/gmock.h>
@@ -46,6 +47,28 @@ TEST(CommandLineSplit, FollowsTheQuotingRules) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Split(c.line), c.expected) << "line: [" << c.line << "]";
+}
+
+TEST(CommandLineSplit, GivesBackEveryArgumentWholeWithoutItsQuotes) {
+    struct Case {
+        Args arguments;
+        Args expected;
+    } cases[] = {
+        {{"prog", "say \"hi\" now", "next"}, {"prog", "say hi now", "next"}},
+        {{"prog", "\"lead", "rest", "of line"}, {"prog", "lead", "rest", "of line"}},
+        {{"prog", "trail\"", "a\"b"}, {"prog", "trail", "ab"}},
+        {{"prog", "\"\"", "\"", ""}, {"prog", "", "", ""}},
+        {{"prog", "\" spaced \"", "\ttab"}, {"prog", " spaced ", "\ttab"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> copies = c.arguments;
+        std::vector<char*> argv;
+        for (std::string& a : copies)
+            argv.push_back(a.data());
+        platform::SetProcessArguments(static_cast<int>(argv.size()), argv.data());
+        const std::string line = platform::CommandLine();
+        EXPECT_EQ(Split(line), c.expected) << "line: [" << line << "]";
+    }
 }
 
 TEST(CommandLineSplit, IgnoresArgumentsBeyondTheTableWithoutOverflow) {
