@@ -10,6 +10,8 @@
 #include "platform/present.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 using namespace platform;
 
@@ -60,33 +62,50 @@ void ReleaseInterface(IDirectDrawSurface4*& p_Surface) {
 }
 
 // Shows what reached the primary surface: in full screen the whole surface, windowed the part
-// under the window's client area.
+// under the window's client area. The windowed primary covers the desktop only: where the
+// window lies off it, nothing reached the primary, and the window's picture is black there
+// (that part is off the screen, not seen); the rest keeps its place in the window.
 void PresentPrimary(const DDFrame& p_Frame) {
     HWND window = p_Frame.window;
-    if (!window || !IsWindow(window))
-        return;
+    if (!window || !IsWindow(window)) return;
     FrameView view;
     view.bitsPerPixel = static_cast<int>(p_Frame.format.dwRGBBitCount);
     view.redMask = p_Frame.format.dwRBitMask;
     view.greenMask = p_Frame.format.dwGBitMask;
     view.blueMask = p_Frame.format.dwBBitMask;
     view.pitchBytes = p_Frame.pitchBytes;
-    const int bytes = (view.bitsPerPixel + 7) / 8;
-    int left = 0, top = 0, width = p_Frame.width, height = p_Frame.height;
-    if (!IsWindowFullScreen(window)) {
-        const Rect client = GetClientRect(window);
-        const Point origin = ClientToScreen(window, {0, 0});
-        left = std::clamp(origin.x, 0, p_Frame.width);
-        top = std::clamp(origin.y, 0, p_Frame.height);
-        width = std::min(client.right, p_Frame.width - left);
-        height = std::min(client.bottom, p_Frame.height - top);
-    }
-    if (width <= 0 || height <= 0)
+    view.pixels = p_Frame.pixels;
+    view.width = p_Frame.width;
+    view.height = p_Frame.height;
+    if (IsWindowFullScreen(window)) {
+        PresentFrame(window, view);
         return;
+    }
+    const Rect client = GetClientRect(window);
+    const Point origin = ClientToScreen(window, {0, 0});
+    const int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0) return;
+    const std::ptrdiff_t bytes = (view.bitsPerPixel + 7) / 8;
+    const auto* primary = static_cast<const std::uint8_t*>(p_Frame.pixels);
+    const int left = std::max(origin.x, 0), top = std::max(origin.y, 0);
+    const int right = std::min(origin.x + width, p_Frame.width),
+              bottom = std::min(origin.y + height, p_Frame.height);
     view.width = width;
     view.height = height;
-    view.pixels = static_cast<const std::uint8_t*>(p_Frame.pixels) + static_cast<std::ptrdiff_t>(top) * p_Frame.pitchBytes +
-                  left * bytes;
+    if (left == origin.x && top == origin.y && right == origin.x + width && bottom == origin.y + height) {
+        view.pixels = primary + static_cast<std::ptrdiff_t>(top) * p_Frame.pitchBytes + left * bytes;
+        PresentFrame(window, view);
+        return;
+    }
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                      static_cast<std::size_t>(bytes));
+    for (int y = top; y < bottom && left < right; ++y)
+        std::memcpy(picture.data() +
+                        ((y - origin.y) * static_cast<std::ptrdiff_t>(width) + (left - origin.x)) * bytes,
+                    primary + static_cast<std::ptrdiff_t>(y) * p_Frame.pitchBytes + left * bytes,
+                    static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bytes));
+    view.pixels = picture.data();
+    view.pitchBytes = static_cast<int>(width * bytes);
     PresentFrame(window, view);
 }
 

@@ -112,6 +112,38 @@ TEST_F(DisplayWindowTest, PresentedFrameEqualsWhatWasDrawn) {
     }
 }
 
+TEST_F(DisplayWindowTest, AWindowPartlyOffTheDesktopShowsItsOwnPictureInPlace) {
+    Open(640, 480, PIXFMT_X8R8G8B8, 0);
+    CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
+    back.Lock(0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            reinterpret_cast<std::uint32_t*>(back.m_Pixels)[y * back.m_Pitch + x] =
+                std::uint32_t(x | y << 12);
+    back.Unlock();
+    const int desktopWidth = GetSystemMetrics(SM_CXSCREEN), desktopHeight = GetSystemMetrics(SM_CYSCREEN);
+    const Point placements[] = {
+        {-100, 0}, {desktopWidth - 324, 10}, {20, -50}, {desktopWidth - 600, desktopHeight - 100}};
+    for (const Point& placement : placements) {
+        SetWindowPos(Window().m_Window, placement.x, placement.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Window().UpdateClientRect();
+        ASSERT_EQ(Window().Flip(), 0);
+        const CapturedFrame frame = LastPresentedFrame();
+        ASSERT_EQ(frame.width, 640) << placement.x << "," << placement.y;
+        ASSERT_EQ(frame.height, 480);
+        const Point origin = ClientToScreen(Window().m_Window, {0, 0});
+        for (int y = 0; y < 480; y += 7) {
+            for (int x = 0; x < 640; x += 3) {
+                const bool onDesktop = origin.x + x >= 0 && origin.x + x < desktopWidth &&
+                                       origin.y + y >= 0 && origin.y + y < desktopHeight;
+                ASSERT_EQ(frame.pixels[static_cast<std::size_t>(y * 640 + x)],
+                          onDesktop ? std::uint32_t(x | y << 12) : 0u)
+                    << "at " << x << "," << y << " placed at " << placement.x << "," << placement.y;
+            }
+        }
+    }
+}
+
 TEST_F(DisplayWindowTest, FlipFromAnotherThreadIsShownByTheMainThreadsPump) {
     Open(640, 480, PIXFMT_X8R8G8B8, WINDOW_FULLSCREEN);
     Clear(CDirectDrawWindow::BackSurface, 0xFF123456);
