@@ -54,10 +54,20 @@ std::int32_t PlayClockSeconds() {
     return static_cast<std::int32_t>(std::trunc(CWin32Clock::Now() - Clock.start + Clock.accumulated));
 }
 
+// What the reader is at, for the message of a bad value.
+struct ReadPlace {
+    CString file;
+    CString key;
+};
+ReadPlace Reading;
+
 // Fatal error 8; it returns only while another report is being handled (the key then keeps
-// its value).
+// its value). The file is read before the language is known, so Errors.txt may have no text
+// yet: the message then names the file and the key.
 void BadValue() {
-    KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+    const CString own = Reading.file + ": bad value for " + Reading.key;
+    KelError_Log("KelConfig_MainRead : %s", own.c_str());
+    KelError_Fatal("%s", KelError_GetErrorTextOr(8, own).c_str());
 }
 
 void DeriveHnmSize() {
@@ -110,6 +120,7 @@ void ReadPixelFormat(CString& p_Line) {
 void ApplyLine(CString& p_Line) {
     CString key;
     p_Line >> key;
+    Reading.key = key;
     if (key == "Time") {
         for (std::int32_t& value : KelConfig_Time) {
             int number = 0;
@@ -206,10 +217,9 @@ void KelConfig_MainRead() {
     // The game writes "Kelmora3.cfg"; the name it was once read under stays a fallback, so
     // that what the player changed is found again at the next start.
     CString text;
-    const bool loaded = KelFile_Exists(KelFile_GetRootPath("Kelmora3.cfg"))
-                            ? KelFile_LoadTextFile(KelFile_GetRootPath("Kelmora3.cfg"), text)
-                            : KelFile_LoadTextFile(KelFile_GetRootPath("Kelmora4.cfg"), text);
-    if (!loaded) return;
+    Reading.file = KelFile_GetRootPath("Kelmora3.cfg");
+    if (!KelFile_Exists(Reading.file)) Reading.file = KelFile_GetRootPath("Kelmora4.cfg");
+    if (!KelFile_LoadTextFile(Reading.file, text)) return;
     while (!text.EndOfText()) {
         CString line = text.ReadLine();
         if (line.IsEmpty() || std::strncmp(line.c_str(), "//", 2) == 0) continue;
@@ -263,13 +273,24 @@ void KelConfig_MainWrite() {
     line("Time\t\t%d %d %d %d %d\n", KelConfig_Time[0], KelConfig_Time[1], KelConfig_Time[2],
          KelConfig_Time[3], KelConfig_Time[4]);
 
-    // Relative to the working directory, not through the data tree.
+    // Relative to the working directory, not through the data tree. Written beside the file and
+    // renamed over it once complete, so that a full disk or a crash never leaves it cut.
+    const char* const target = "datas\\Kelmora3.cfg";
+    const std::string temporary = std::string(target) + ".tmp";
     std::unique_ptr<std::fstream> file =
-        platform::OpenFile("datas\\Kelmora3.cfg", std::ios::out | std::ios::trunc | std::ios::binary);
+        platform::OpenFile(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!file) {
         KelError_Log("KelConfig_MainWrite : Impossible d'écrire dans le fichier .cfg");
         KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
         return;
     }
     file->write(out.data(), static_cast<std::streamsize>(out.size()));
+    file->close();
+    if (file->fail()) {
+        KelError_Log("KelConfig_MainWrite : écriture du fichier .cfg incomplète, l'ancien est gardé");
+        platform::DeleteFile(temporary);
+        return;
+    }
+    if (!platform::RenameFile(temporary, target))
+        KelError_Log("KelConfig_MainWrite : impossible de remplacer %s", target);
 }

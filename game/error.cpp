@@ -1,17 +1,23 @@
 // Error reports: logged, framed, boxed, and the quit path.
 #include "game/error.h"
 
+#include "framework/app.h"
 #include "framework/debugstream.h"
+#include "game/config.h"
 #include "game/file.h"
 #include "game/log.h"
+#include "game/main.h"
 #include "game/pending.h"
 #include "platform/message_box.h"
+#include "platform/registry.h"
 #include "platform/window.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
+#include <optional>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -21,6 +27,8 @@ constexpr const char* StarLine = "**********************************************
 struct ErrorState {
     bool busy = false;
     KelError_QuitFunction quit = nullptr;
+    // The bad lines of Errors.txt already reported ("path:line"), each reported once.
+    std::set<std::string> badLines;
 };
 ErrorState Errors;
 
@@ -33,11 +41,51 @@ void StarLines() {
     KelDebug_Log("%s", StarLine);
 }
 
+// The quit path of an error report: the shut-down, then an exit code that says the game failed.
 void QuitGame() {
     if (Errors.quit)
         Errors.quit();
     else
-        KelMain_Quit();
+        AppExit(KelError_ExitCode);
+}
+
+// Errors.txt of the subtitle language. The configuration is read, and may fail, before the
+// language is taken from the registry: until then the language the registry names is used.
+CString ErrorsFilePath() {
+    if (!KelConfig_SousTitreDir.IsEmpty()) return KelFile_GetTextPath("Errors.txt");
+    const std::optional<std::string> language = platform::RegistryReadValue(KelMain_RegistryKey, "Language");
+    // The start-up takes no longer value either; a word with a path in it is no language.
+    if (!language || language->empty() || language->size() >= 8 ||
+        language->find_first_of("\\/.:") != std::string::npos)
+        return CString();
+    return CString("loc\\text\\") + language->c_str() + "\\Errors.txt";
+}
+
+bool FindErrorText(int p_Code, CString& p_Text) {
+    const CString path = ErrorsFilePath();
+    CString text;
+    if (path.IsEmpty() || !KelFile_LoadTextFile(path, text)) return false;
+    for (auto& [number, line] : KelFile_NumberedLines(text)) {
+        CString content = line.ReadLine();
+        if (content.IsEmpty() || std::strncmp(content.c_str(), "//", 2) == 0) continue;
+        CString marker;
+        content >> marker;
+        if (std::strncmp(marker.c_str(), "#NEW", 4) != 0) {
+            // Looked up while a fatal error is being reported: the line is skipped, so that the
+            // error still reaches the player.
+            if (Errors.badLines.insert(std::string(path.c_str()) + ":" + std::to_string(number)).second)
+                KelError_Log("KelError_GetErrorText() : %s ligne %d : lecture code #NEW non trouve",
+                             path.c_str(), number);
+            continue;
+        }
+        int code = 0;
+        content >> code;
+        if (code == p_Code) {
+            p_Text = content.ReadLine();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -91,22 +139,12 @@ void KelError_Fatal(const char* p_Format, ...) {
 }
 
 CString KelError_GetErrorText(int p_Code) {
+    return KelError_GetErrorTextOr(p_Code, "Unknown Error");
+}
+
+CString KelError_GetErrorTextOr(int p_Code, const CString& p_Fallback) {
     CString text;
-    KelFile_LoadTextFile(KelFile_GetTextPath("Errors.txt"), text);
-    if (text.IsEmpty()) return "Unknown Error";
-    while (!text.EndOfText()) {
-        CString line = text.ReadLine();
-        if (line.IsEmpty() || std::strncmp(line.c_str(), "//", 2) == 0) continue;
-        CString marker;
-        line >> marker;
-        if (std::strncmp(marker.c_str(), "#NEW", 4) != 0)
-            throw std::runtime_error("Kel_Hnm_LoadUnderTitleFile() : lecture code #NEW non trouve");
-        int code = 0;
-        line >> code;
-        CString message = line.ReadLine();
-        if (code == p_Code) return message;
-    }
-    return "Unknown Error";
+    return FindErrorText(p_Code, text) ? text : p_Fallback;
 }
 
 void KelError_SetQuitFunction(KelError_QuitFunction p_Function) {
@@ -119,4 +157,5 @@ bool KelError_IsBusy() {
 
 void KelError_Reset() {
     Errors.busy = false;
+    Errors.badLines.clear();
 }

@@ -12,13 +12,20 @@ void KelError_Quit(const char* p_Format, ...) __attribute__((format(printf, 1, 2
 // OK, the quit path. Ignored while another Quit or Fatal report is being handled.
 void KelError_Fatal(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
 
-// The text of a numbered error from Errors.txt of the subtitle language; "Unknown Error" when
-// the file is missing or empty or holds no such code. A line that is neither empty, a "//"
-// comment nor a "#NEW" record throws std::runtime_error.
+// The text of a numbered error from Errors.txt of the subtitle language (before the language is
+// taken from the registry at start-up, of the language the registry names); "Unknown Error"
+// when the file is missing or empty or holds no such code. A line that is neither empty, a "//"
+// comment nor a "#NEW" record is skipped, and logged with its file and number the first time.
 CString KelError_GetErrorText(int p_Code);
+// The same with another text when Errors.txt gives none: a message of its own for an error met
+// where the player may have no Errors.txt yet.
+CString KelError_GetErrorTextOr(int p_Code, const CString& p_Fallback);
 
-// The quit path of Quit and Fatal: KelMain_Quit unless a test installs its own (which may
-// throw to get back to the test). Null restores KelMain_Quit.
+// The exit code of a game ended by KelError_Quit or KelError_Fatal.
+constexpr int KelError_ExitCode = 1;
+
+// The quit path of Quit and Fatal: the shut-down and the exit with KelError_ExitCode, unless a
+// test installs its own (which may throw to get back to the test). Null restores it.
 using KelError_QuitFunction = void (*)();
 void KelError_SetQuitFunction(KelError_QuitFunction p_Function);
 // A Quit or Fatal report is being handled (it stays so during the shut-down).

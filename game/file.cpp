@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct KelFileStream {
     std::unique_ptr<std::fstream> stream;
@@ -296,6 +298,21 @@ bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
     p_Text = CString(buffer.c_str());
     KelFile_Close(&file);
     return true;
+}
+
+std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text) {
+    std::vector<std::pair<int, CString>> lines;
+    const char* text = p_Text.c_str();
+    const char* const end = text + p_Text.Length();
+    for (int number = 1; text < end; ++number) {
+        const char* stop = text;
+        while (stop < end && *stop != '\r' && *stop != '\n')
+            ++stop;
+        lines.emplace_back(number, CString(std::string(text, stop)));
+        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
+        text = stop < end ? stop + 1 : end;
+    }
+    return lines;
 }
 
 bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixelFormat p_Format) {

@@ -6,6 +6,8 @@
 #include "framework/pixelformat.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CMemorySurface;
 
@@ -66,6 +68,9 @@ bool KelFile_LoadFile(const CString& p_Name, void* p_Buffer, std::int32_t p_Size
 bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t p_Size);
 // The whole file as text (up to a zero byte); true when it opened and was not empty.
 bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text);
+// The lines of a loaded text with their numbers from 1, for readers that report where a line is
+// bad: CR LF, CR and LF each end a line; the line ends are not kept.
+std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text);
 // A TGA data file converted into the caller's surface (released first, then made the image's
 // size in p_Format). False, with the surface left empty, when the file does not open, is
 // palettised (logged), or is damaged or cut short (logged).

@@ -18,7 +18,6 @@
 #include <array>
 #include <iterator>
 #include <list>
-#include <stdexcept>
 
 namespace {
 
@@ -305,15 +304,22 @@ void KelInventaire_GetLabelRect(std::int32_t (&p_Rect)[4]) {
 
 void KelInventaire_LoadObjectsTxt() {
     Inv.labelCount = 0;
+    const CString path = KelFile_GetTextPath("Objects.txt");
     CString text;
-    KelFile_LoadTextFile(KelFile_GetTextPath("Objects.txt"), text);
+    KelFile_LoadTextFile(path, text);
     bool full = false;
-    while (!text.EndOfText()) {
-        CString line = text.ReadLine();
-        if (line.IsEmpty() || (line[0] == '/' && line[1] == '/')) continue;
+    for (auto& [number, line] : KelFile_NumberedLines(text)) {
+        CString content = line.ReadLine();
+        if (content.IsEmpty() || (content[0] == '/' && content[1] == '/')) continue;
         CString code;
-        line >> code;
-        if (code.Mid(0, 4) != "#NEW") throw std::runtime_error("Objects.txt : lecture code #NEW non trouve");
+        content >> code;
+        if (code.Mid(0, 4) != "#NEW") {
+            // A damaged data file, reported as the others are.
+            KelError_Log("KelInventaire_LoadObjectsTxt() : %s ligne %d : lecture code #NEW non trouve",
+                         path.c_str(), number);
+            KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+            return;
+        }
         if (Inv.labelCount >= KelInventaire_MaxLabels) {
             if (!full)
                 KelError_Log("KelInventaire_LoadObjectsTxt() : plus de %d objets, la suite est ignorée",
@@ -322,8 +328,8 @@ void KelInventaire_LoadObjectsTxt() {
             continue;
         }
         Label& label = Inv.labels[Inv.labelCount++];
-        line >> label.name;
-        line.ReadLine(label.text);
+        content >> label.name;
+        content.ReadLine(label.text);
     }
 }
 

@@ -29,6 +29,9 @@ constexpr std::int32_t KelMain_loop_CRANEBAGDAD = 15;
 constexpr std::int32_t KelMain_loop_IDLE = 17;
 constexpr std::int32_t KelMain_loop_TELECOMMANDE = 18;
 
+// The registry key that holds the install's language and kind.
+constexpr const char* KelMain_RegistryKey = "HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3";
+
 std::int32_t KelMain_GetLoop();
 // A mode's name without its prefix ("INTRO", "WARP"), "?" for a value outside the table.
 const char* KelMain_LoopName(std::int32_t p_Mode);

@@ -212,6 +212,13 @@ std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::op
     return stream;
 }
 
+bool IsReadableDirectory(const std::string& gamePath) {
+    DIR* directory = opendir(ResolvePath(gamePath).c_str());
+    if (!directory) return false;
+    closedir(directory);
+    return true;
+}
+
 bool DeleteFile(const std::string& gamePath) {
     return std::remove(ResolvePath(gamePath).c_str()) == 0;
 }

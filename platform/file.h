@@ -43,6 +43,9 @@ void ResetDiscFolders();
 // Opens the file at a game path as a stream; null when it does not open or is a directory.
 std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::openmode mode);
 
+// Whether the folder at a game path exists and its entries can be listed.
+bool IsReadableDirectory(const std::string& gamePath);
+
 // Deletes a file at a game path; false when there was none to delete.
 bool DeleteFile(const std::string& gamePath);
 

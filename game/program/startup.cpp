@@ -24,6 +24,7 @@
 #include "game/variables.h"
 #include "media/sprite/kelspr.h"
 #include "media/text/fonts.h"
+#include "platform/file.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -54,6 +55,15 @@ void TakeProgramDir() {
     std::snprintf(KelMain_ProgramDir, sizeof KelMain_ProgramDir, "%s", dir.c_str());
 }
 
+// Every file of the game is read from, and the log, the saves and the configuration written to,
+// the data folder: without it the game says so rather than end on the first file that fails.
+// Its error texts are in that folder too, so the message is the program's own.
+void RequireDataFolder() {
+    const CString folder = KelFile_DataRoot.Mid(0, KelFile_DataRoot.Length() - 1);
+    if (platform::IsReadableDirectory(folder.c_str())) return;
+    KelError_Fatal("%s: the game's data folder cannot be read", folder.c_str());
+}
+
 void RequireDirectX7() {
     if (DXVersion >= 0x700) return;
     platform::ShowMessageBox("You need DirectX 7 or later", "Fatal Error", platform::MessageBoxIcon::None);
@@ -71,8 +81,7 @@ void ReadRegistry(CString& p_Language, CString& p_Install) {
     } Keys[] = {
         {"HKEY_LOCAL_MACHINE\\Software", "Cannot read HKEY_LOCAL_MACHINE/Software Registry Key"},
         {"HKEY_LOCAL_MACHINE\\Software\\VESK", "Cannot read HKEY_LOCAL_MACHINE/Software/VESK Registry Key"},
-        {"HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3",
-         "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3"},
+        {KelMain_RegistryKey, "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3"},
     };
     for (const auto& level : Keys) {
         if (!platform::RegistryKeyExists(level.key)) {
@@ -183,6 +192,7 @@ void CloseModules() {
 } // namespace
 
 void KelMain_OnInit(CApplication*) {
+    RequireDataFolder();
     KelConfig_MainRead();
     KelDebug_OpenLog();
     RandomSeed(platform::SessionSeed().value_or(static_cast<std::uint32_t>(std::time(nullptr))));

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -47,6 +48,7 @@ public:
     }
 
     void SetRegistry(const std::string& p_Text) { std::ofstream(m_Root / "registry.ini") << p_Text; }
+    const fs::path& Root() const { return m_Root; }
     void ShareLocksWith(const Game& p_Other) { m_LockDir = p_Other.m_Root; }
     void OfferModes(const std::string& p_Modes) { m_Modes = p_Modes; }
 
@@ -185,7 +187,7 @@ TEST(GameProgram, AnInstallKindOtherThanFlaCdDvdQuitsThroughTheShutDown) {
         SCOPED_TRACE(install);
         Game game({"fra", install});
         const ProgramResult result = game.Run();
-        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.exitCode, 1) << result.output;
         const std::string log = game.FinalLog();
         EXPECT_NE(log.find(std::string("<<< ERREUR : base de registre corrompue : ") + install + " >>>"),
                   std::string::npos)
@@ -193,6 +195,46 @@ TEST(GameProgram, AnInstallKindOtherThanFlaCdDvdQuitsThroughTheShutDown) {
         EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos);
         EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos);
         EXPECT_TRUE(game.ReportedAnError());
+    }
+}
+
+TEST(GameProgram, BadDataAtStartEndsWithAClearMessageAndAFailureCode) {
+    const auto badResolution = [](const fs::path& p_Root) {
+        std::string config = ReadFile(p_Root / "Datas" / "Kelmora3.cfg");
+        config.replace(config.find("Resolution = 800 600"), 20, "Resolution = 123 456");
+        std::ofstream(p_Root / "Datas" / "Kelmora3.cfg", std::ios::binary) << config;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        const char* box;
+    } cases[] = {
+        {"a bad configuration value: the text of the registry's language", badResolution,
+         "Fichier de donnees manquant ou incorrect."},
+        {"the same without Errors.txt: the file and the key",
+         [&](const fs::path& p_Root) {
+             badResolution(p_Root);
+             fs::remove(p_Root / "Datas" / "loc" / "text" / "fra" / "Errors.txt");
+         },
+         "Kelmora3.cfg: bad value for Resolution"},
+        {"no data folder", [](const fs::path& p_Root) { fs::remove_all(p_Root / "Datas"); },
+         "Datas: the game's data folder cannot be read"},
+        {"a file in place of the data folder",
+         [](const fs::path& p_Root) {
+             fs::remove_all(p_Root / "Datas");
+             std::ofstream(p_Root / "Datas") << "not a folder";
+         },
+         "Datas: the game's data folder cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game;
+        c.damage(game.Root());
+        const ProgramResult result = game.Run();
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find(std::string("[message box, error] Kelmora3 - Error: ") + c.box + "\n"),
+                  std::string::npos)
+            << result.output;
     }
 }
 

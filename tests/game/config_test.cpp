@@ -224,6 +224,23 @@ TEST_F(ConfigTest, PlayTimeOfTheRunningSlotIsAddedOnce) {
     EXPECT_EQ(KelConfig_Time[2], 185);
 }
 
+TEST_F(ConfigTest, AFailedWriteKeepsTheFileThereWas) {
+    OpenLog();
+    tree->Write("Kelmora3.cfg", "Resolution = 1024 768\r\n");
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+    // The file written beside it lands on a full disk.
+    std::filesystem::create_symlink("/dev/full", tree->Root() + "/Datas/Kelmora3.cfg.tmp");
+    KelConfig_MainWrite();
+    EXPECT_EQ(Written(), "Resolution = 1024 768\r\n");
+    EXPECT_TRUE(debug.Contains("<<< erreur : KelConfig_MainWrite : écriture du fichier .cfg incomplète"));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(tree->Root() + "/Datas/Kelmora3.cfg.tmp")));
+
+    KelConfig_MainWrite();
+    EXPECT_EQ(Written(), "WarpRes\t\t= 512\r\nLogFile\t\t= true\r\nTime\t\t0 0 0 0 0\r\n");
+    EXPECT_FALSE(std::filesystem::exists(tree->Root() + "/Datas/Kelmora3.cfg.tmp"));
+}
+
 TEST_F(ConfigTest, AFileThatCannotBeWrittenIsFatal8) {
     OpenLog();
     std::filesystem::remove_all(tree->Root() + "/Datas");

@@ -209,15 +209,26 @@ TEST_F(ErrorTextTest, MissingOrEmptyFileGivesUnknownError) {
     EXPECT_EQ(KelError_GetErrorText(8), "Unknown Error");
 }
 
-TEST_F(ErrorTextTest, ALineThatIsNoRecordThrows) {
-    tree->Write("loc/text/fra/Errors.txt", "#NEW 1 fine\r\n8 no marker\r\n#NEW 8 never reached\r\n");
+TEST_F(ErrorTextTest, ABadLineIsReportedOnceAndTheFatalErrorStillReachesThePlayer) {
+    OpenLog();
+    tree->Write("loc/text/fra/Errors.txt", "#NEW 1 fine\r\n\r\n8 no marker\r\n#NEW 8 Fichier incorrect\r\n");
     EXPECT_EQ(KelError_GetErrorText(1), "fine");
-    try {
-        KelError_GetErrorText(8);
-        FAIL() << "no exception";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Kel_Hnm_LoadUnderTitleFile() : lecture code #NEW non trouve");
-    }
+    EXPECT_EQ(KelError_GetErrorText(9), "Unknown Error");
+    EXPECT_THROW(KelError_Fatal("%s", KelError_GetErrorText(8).c_str()), GameQuit);
+    const auto boxes = platform::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fichier incorrect");
+    const std::string log = LogText();
+    const std::string report = "<<< erreur : KelError_GetErrorText() : loc\\text\\fra\\Errors.txt ligne 3 : "
+                               "lecture code #NEW non trouve >>>";
+    EXPECT_NE(log.find(report), std::string::npos) << log;
+    EXPECT_EQ(log.find(report), log.rfind(report)) << "reported once";
+}
+
+TEST_F(ErrorTextTest, AFallbackStandsInWhereErrorsTxtHasNoText) {
+    tree->Write("loc/text/fra/Errors.txt", "#NEW 8 Fichier incorrect\r\n");
+    EXPECT_EQ(KelError_GetErrorTextOr(8, "built in"), "Fichier incorrect");
+    EXPECT_EQ(KelError_GetErrorTextOr(9, "built in"), "built in");
 }
 
 } // namespace
@@ -238,7 +249,7 @@ TEST_F(LogTest, ARunningLogRemovedUnderTheGameStillQuitsCleanly) {
 
 namespace {
 
-TEST_F(ErrorTextTest, GarbledErrorsTxtGivesATextOrTheException) {
+TEST_F(ErrorTextTest, GarbledErrorsTxtGivesAText) {
     const std::string valid = tools::WriteErrorsText(tools::DefaultErrorTexts());
     std::uint32_t seed = 99;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
@@ -247,12 +258,8 @@ TEST_F(ErrorTextTest, GarbledErrorsTxtGivesATextOrTheException) {
         for (int flips = next() % 4; flips > 0 && !text.empty(); --flips)
             text[next() % text.size()] = static_cast<char>(next() >> 16);
         tree->Write("loc/text/fra/Errors.txt", text);
-        try {
-            const CString message = KelError_GetErrorText(static_cast<int>(next() % 14));
-            EXPECT_LT(message.Length(), static_cast<int>(valid.size()) + 1);
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Kel_Hnm_LoadUnderTitleFile() : lecture code #NEW non trouve");
-        }
+        const CString message = KelError_GetErrorText(static_cast<int>(next() % 14));
+        EXPECT_LT(message.Length(), static_cast<int>(valid.size()) + 1);
     }
 }
 

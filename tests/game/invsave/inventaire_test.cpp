@@ -250,8 +250,14 @@ TEST_F(InventaireTest, ObjectsTxtDamageAndLimits) {
     KelInventaire_Update();
     EXPECT_TRUE(peers.prints.empty());
 
-    tree->Write("loc/text/fra/Objects.txt", "#NEW CLE clé\nCLE sans code\n");
-    EXPECT_THROW(KelInventaire_LoadObjectsTxt(), std::runtime_error);
+    // A line that is no record is a damaged data file: fatal error 8, the line named in the log.
+    tree->Write("loc/text/fra/Errors.txt", "#NEW 8 Fichier incorrect\r\n");
+    tree->Write("loc/text/fra/Objects.txt", "#NEW CLE clé\r\n// note\r\nCLE sans code\r\n");
+    EXPECT_THROW(KelInventaire_LoadObjectsTxt(), GameQuit);
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Fichier incorrect");
+    EXPECT_EQ(ErrorLines("loc\\text\\fra\\Objects.txt ligne 3 : lecture code #NEW non trouve"), 1);
+    KelError_Reset();
 
     // Beyond 200 records the rest is ignored, with one log line.
     std::string text;
