@@ -113,6 +113,10 @@ constexpr struct {
 
 } // namespace
 
+HRESULT InjectedFailure(DSCall p_Call) {
+    return Injected(p_Call);
+}
+
 const char* DirectSoundResultName(HRESULT p_Result) {
     for (const auto& row : kResultNames)
         if (row.code == p_Result) return row.name;
@@ -351,6 +355,7 @@ HRESULT IDirectSound::DuplicateSoundBuffer(IDirectSoundBuffer* p_Original, IDire
     state->frequency = original.frequency;
     state->volume = original.volume;
     state->pan = original.pan;
+    state->params3D = original.params3D;
     ComputeGains(*state);
     RegisterSoundBuffer(state);
     *p_Out = new IDirectSoundBuffer(state);
@@ -502,8 +507,10 @@ HRESULT IDirectSoundBuffer::Play(std::uint32_t p_Reserved, std::uint32_t p_Prior
     {
         std::lock_guard lock(MixerMutex());
         if (m_State->lost) return DSERR_BUFFERLOST;
+        const bool starting = !m_State->playing;
         m_State->playing = true;
         m_State->looping = (p_Flags & DSBPLAY_LOOPING) != 0;
+        if (starting) SignalStartPositions(*m_State);
     }
     if (!m_State->primary) EnsureSoundOutput();
     return DS_OK;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/ddraw.h"
+#include "platform/sync.h"
 
 #include <atomic>
 #include <cstdint>
@@ -113,6 +114,54 @@ struct DSBCAPS {
     std::uint32_t dwPlayCpuOverhead = 0;
 };
 
+// 3D sound. The device's convention: left-handed, x to the right, y up, z ahead; with the
+// listener's front (0, 0, 1) and top (0, 1, 0) a sound at +x is on the right. A 3D buffer's
+// gain is 1 within its minimum distance and minimum / distance beyond it (the listener's
+// roll-off factor 1), held at the maximum distance, or silent past it when the buffer was
+// created with DSBCAPS_MUTE3DATMAXDISTANCE; its pan follows the side component of the direction
+// to the sound; a cone scales the gain between its inside and outside angles (360-degree cones
+// change nothing). Velocities and the Doppler and distance factors are kept, not used.
+struct D3DVECTOR {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+inline constexpr std::uint32_t DS3D_IMMEDIATE = 0, DS3D_DEFERRED = 1;
+inline constexpr std::uint32_t DS3DMODE_NORMAL = 0, DS3DMODE_HEADRELATIVE = 1, DS3DMODE_DISABLE = 2;
+inline constexpr std::uint32_t kDS3DBufferSize = 64, kDS3DListenerSize = 64;
+
+// A 3D buffer's parameters (dwSize 64 in the original layout).
+struct DS3DBUFFER {
+    std::uint32_t dwSize = kDS3DBufferSize;
+    D3DVECTOR vPosition;
+    D3DVECTOR vVelocity;
+    std::uint32_t dwInsideConeAngle = 360;
+    std::uint32_t dwOutsideConeAngle = 360;
+    D3DVECTOR vConeOrientation{0.0f, 0.0f, 1.0f};
+    std::int32_t lConeOutsideVolume = 0;
+    float flMinDistance = 1.0f;
+    float flMaxDistance = 1000000000.0f;
+    std::uint32_t dwMode = DS3DMODE_NORMAL;
+};
+
+// The listener's parameters (dwSize 64 in the original layout).
+struct DS3DLISTENER {
+    std::uint32_t dwSize = kDS3DListenerSize;
+    D3DVECTOR vPosition;
+    D3DVECTOR vVelocity;
+    D3DVECTOR vOrientFront{0.0f, 0.0f, 1.0f};
+    D3DVECTOR vOrientTop{0.0f, 1.0f, 0.0f};
+    float flDistanceFactor = 1.0f;
+    float flRolloffFactor = 1.0f;
+    float flDopplerFactor = 1.0f;
+};
+
+// A position notification: the event is set when the play cursor reaches the byte offset as it
+// plays (not when SetCurrentPosition moves it), and at Play for an offset at the cursor. The
+// buffer keeps the event alive while it is listed.
+struct DSBPOSITIONNOTIFY {
+    std::uint32_t dwOffset = 0;
+    std::shared_ptr<Event> hEventNotify;
+};
+
 // Reference counting shared by every DirectSound object.
 class DSObject {
 public:
@@ -134,6 +183,9 @@ private:
 struct SoundBufferState;
 struct SoundDeviceShared;
 class IDirectSound;
+class IDirectSound3DBuffer;
+class IDirectSound3DListener;
+class IDirectSoundNotify;
 
 class IDirectSoundBuffer : public DSObject {
 public:
@@ -166,6 +218,13 @@ public:
     HRESULT SetFrequency(std::uint32_t p_Frequency);
     HRESULT Stop();
     HRESULT Restore();
+    // The buffer's other interfaces, each holding a reference to the buffer: the 3D controls of
+    // a secondary buffer created with DSBCAPS_CTRL3D, the listener of a primary buffer created
+    // with it, the notifications of a buffer created with DSBCAPS_CTRLPOSITIONNOTIFY
+    // (DSERR_NOINTERFACE otherwise).
+    HRESULT Get3DBuffer(IDirectSound3DBuffer** p_Out);
+    HRESULT GetListener(IDirectSound3DListener** p_Out);
+    HRESULT GetNotify(IDirectSoundNotify** p_Out);
 
     SoundBufferState& State() { return *m_State; }
 
@@ -195,6 +254,49 @@ private:
     explicit IDirectSound(std::size_t p_Device);
     ~IDirectSound() override;
     std::shared_ptr<SoundDeviceShared> m_Shared;
+};
+
+class IDirectSound3DBuffer : public DSObject {
+public:
+    HRESULT GetAllParameters(DS3DBUFFER* p_Params);
+    // Immediate parameters apply at once; deferred ones wait for the listener's
+    // CommitDeferredSettings. Angles above 360, an inside angle above the outside one, a
+    // negative distance or a maximum below the minimum are refused.
+    HRESULT SetAllParameters(const DS3DBUFFER* p_Params, std::uint32_t p_Apply);
+
+private:
+    friend class IDirectSoundBuffer;
+    explicit IDirectSound3DBuffer(IDirectSoundBuffer* p_Buffer);
+    ~IDirectSound3DBuffer() override;
+    IDirectSoundBuffer* m_Buffer;
+};
+
+class IDirectSound3DListener : public DSObject {
+public:
+    HRESULT GetAllParameters(DS3DLISTENER* p_Params);
+    // A front or top of zero length, or a front parallel to the top, is refused.
+    HRESULT SetAllParameters(const DS3DLISTENER* p_Params, std::uint32_t p_Apply);
+    // Applies the deferred listener and 3D buffer parameters of the device.
+    HRESULT CommitDeferredSettings();
+
+private:
+    friend class IDirectSoundBuffer;
+    explicit IDirectSound3DListener(IDirectSoundBuffer* p_Primary);
+    ~IDirectSound3DListener() override;
+    IDirectSoundBuffer* m_Primary;
+};
+
+class IDirectSoundNotify : public DSObject {
+public:
+    // Replaces the buffer's positions (0 clears them); the buffer must be stopped. Offsets past
+    // the buffer or missing events are refused.
+    HRESULT SetNotificationPositions(std::uint32_t p_Count, const DSBPOSITIONNOTIFY* p_Positions);
+
+private:
+    friend class IDirectSoundBuffer;
+    explicit IDirectSoundNotify(IDirectSoundBuffer* p_Buffer);
+    ~IDirectSoundNotify() override;
+    IDirectSoundBuffer* m_Buffer;
 };
 
 // Enumeration callback: answers nonzero to go on.
@@ -242,6 +344,13 @@ enum class DSCall {
     SetPan,
     SetFrequency,
     Restore,
+    Get3DBuffer,
+    GetListener,
+    GetNotify,
+    Set3DParameters,
+    SetListenerParameters,
+    CommitDeferredSettings,
+    SetNotificationPositions,
     Count
 };
 

@@ -68,7 +68,7 @@ bool MixVoice(SoundBufferState& p_State, float* p_Accumulator, std::size_t p_Fra
     const std::uint8_t* data = p_State.memory->data();
     const std::uint32_t frames = p_State.frames;
     const std::uint64_t end = static_cast<std::uint64_t>(frames) << 32;
-    const std::uint64_t step = (static_cast<std::uint64_t>(p_State.frequency) << 32) / kMixRate;
+    const std::uint64_t step = MixStep(p_State);
     const bool looping = p_State.looping;
     const float gainLeft = p_State.gainLeft * kSampleScale;
     const float gainRight = p_State.gainRight * kSampleScale;
@@ -201,8 +201,28 @@ float AttenuationGain(std::int32_t p_Hundredths) {
 void ComputeGains(SoundBufferState& p_State) {
     const float volume = AttenuationGain(p_State.volume);
     // A pan to one side attenuates the other.
-    p_State.gainLeft = volume * AttenuationGain(p_State.pan > 0 ? -p_State.pan : 0);
-    p_State.gainRight = volume * AttenuationGain(p_State.pan < 0 ? p_State.pan : 0);
+    float left = volume * AttenuationGain(p_State.pan > 0 ? -p_State.pan : 0);
+    float right = volume * AttenuationGain(p_State.pan < 0 ? p_State.pan : 0);
+    if (p_State.flags & DSBCAPS_CTRL3D) Spatialise(p_State, left, right);
+    p_State.gainLeft = left;
+    p_State.gainRight = right;
+}
+
+void ComputeDeviceGains(const SoundDeviceShared* p_Device) {
+    for (SoundBufferState* state : GlobalMixer().buffers)
+        if (state->device.get() == p_Device) ComputeGains(*state);
+}
+
+void ApplyDeferred3D(const SoundDeviceShared* p_Device) {
+    for (SoundBufferState* state : GlobalMixer().buffers) {
+        if (state->device.get() != p_Device || !state->deferred3D) continue;
+        state->params3D = *state->deferred3D;
+        state->deferred3D.reset();
+    }
+}
+
+std::uint64_t MixStep(const SoundBufferState& p_State) {
+    return (static_cast<std::uint64_t>(p_State.frequency) << 32) / kMixRate;
 }
 
 void MixBuffers(std::span<float> p_Accumulator) {
@@ -210,8 +230,12 @@ void MixBuffers(std::span<float> p_Accumulator) {
     for (SoundBufferState* state : GlobalMixer().buffers) {
         if (!state->playing || state->lost || state->frames == 0) continue;
         std::uint64_t position = state->position;
+        const std::uint32_t from = static_cast<std::uint32_t>(position >> 32);
+        const std::uint64_t fraction = static_cast<std::uint32_t>(position);
         const bool still = ChooseVoiceMixer(state->format)(*state, p_Accumulator.data(), frames, position);
         AdvanceCursor(*state, position, still);
+        if (!state->positions.empty())
+            SignalReachedPositions(*state, from, fraction + MixStep(*state) * frames, !still);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct SoundDeviceShared {
     std::uint32_t level = 0;
     IDirectSoundBuffer* primary = nullptr; // not owned; cleared when the primary dies
     WAVEFORMATEX primaryFormat;
+    // The listener in use and the deferred one waiting for CommitDeferredSettings.
+    DS3DLISTENER listener;
+    std::optional<DS3DLISTENER> deferredListener;
 };
 
 // One buffer. The memory is shared between a buffer and its duplicates; everything below it is
@@ -43,6 +47,11 @@ struct SoundBufferState {
     // Gains applied by the mixer, from volume and pan (ComputeGains).
     float gainLeft = 1.0f;
     float gainRight = 1.0f;
+    // 3D parameters in use (buffers created with DSBCAPS_CTRL3D) and the deferred ones.
+    DS3DBUFFER params3D;
+    std::optional<DS3DBUFFER> deferred3D;
+    // Position notifications, ascending by offset.
+    std::vector<DSBPOSITIONNOTIFY> positions;
 };
 
 // The lock that guards every buffer's play state and the list of buffers the mixer reads.
@@ -55,6 +64,25 @@ void UnregisterSoundBuffer(SoundBufferState* p_State);
 void ComputeGains(SoundBufferState& p_State);
 // Amplitude factor of an attenuation in hundredths of a decibel (0 for -10000 and below).
 float AttenuationGain(std::int32_t p_Hundredths);
+// Scales a 3D buffer's side gains by where it lies from the device's listener. Called with the
+// mixer's lock held.
+void Spatialise(const SoundBufferState& p_State, float& p_Left, float& p_Right);
+// Recomputes the gains of every buffer of the device (after a listener change). Called with the
+// mixer's lock held.
+void ComputeDeviceGains(const SoundDeviceShared* p_Device);
+// Puts the deferred 3D parameters of the device's buffers in use. Mixer's lock held.
+void ApplyDeferred3D(const SoundDeviceShared* p_Device);
+// The failure a test asked of this call, or DS_OK.
+HRESULT InjectedFailure(DSCall p_Call);
+// Position notifications (mixer's lock held): sets, in the order the cursor reaches them, the
+// events of the offsets reached when the cursor moves on from p_FromFrame by p_Fixed (32.32
+// frames, unwrapped) or, when the buffer stopped at its end, to its end.
+void SignalReachedPositions(SoundBufferState& p_State, std::uint32_t p_FromFrame, std::uint64_t p_Fixed,
+                            bool p_StoppedAtEnd);
+// At Play: sets the events of the offsets at the cursor.
+void SignalStartPositions(SoundBufferState& p_State);
+// The cursor's step per output frame, 32.32 frames.
+std::uint64_t MixStep(const SoundBufferState& p_State);
 // Mixes frames into the interleaved stereo accumulator; called with the mixer's lock held.
 void MixBuffers(std::span<float> p_Accumulator);
 

@@ -669,3 +669,270 @@ TEST(DSoundOutput, SdlDiskOutputWritesTheMix) {
 }
 
 } // namespace
+
+// --- 3D buffers and the listener -----------------------------------------------------------------
+
+class DSound3DTest : public DSoundTest {
+protected:
+    void SetUp() override {
+        DSoundTest::SetUp();
+        DSBUFFERDESC desc;
+        desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+        ASSERT_EQ(m_Sound->CreateSoundBuffer(&desc, &m_Primary, nullptr), DS_OK);
+        ASSERT_EQ(m_Primary->GetListener(&m_Listener), DS_OK);
+    }
+    void TearDown() override {
+        for (IDirectSound3DBuffer* buffer : m_3D)
+            buffer->Release();
+        m_Listener->Release();
+        m_Primary->Release();
+        DSoundTest::TearDown();
+    }
+
+    // A playing mono buffer of a constant 20000 with its 3D interface.
+    IDirectSound3DBuffer* Constant3D(std::uint32_t p_Flags = kControls | DSBCAPS_CTRL3D) {
+        IDirectSoundBuffer* buffer = Create(Pcm(22050, 16, 1), 128, p_Flags);
+        Write(buffer, 0, Samples16(std::vector<std::int16_t>(64, 20000)));
+        EXPECT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        IDirectSound3DBuffer* controls = nullptr;
+        EXPECT_EQ(buffer->Get3DBuffer(&controls), DS_OK);
+        if (controls) m_3D.push_back(controls);
+        return controls;
+    }
+
+    // The gains the mix shows, left then right.
+    static std::pair<double, double> Gains() {
+        const auto out = Mix(4);
+        return {out[6] / 20000.0, out[7] / 20000.0};
+    }
+
+    IDirectSoundBuffer* m_Primary = nullptr;
+    IDirectSound3DListener* m_Listener = nullptr;
+    std::vector<IDirectSound3DBuffer*> m_3D;
+};
+
+TEST_F(DSound3DTest, DistanceSideAndConesMakeTheSideGains) {
+    struct Case {
+        const char* what;
+        D3DVECTOR position;
+        float maxDistance;
+        std::uint32_t mode;
+        bool muteFar;
+        D3DVECTOR cone; // with inside 90, outside 180, outside volume silent; zero: no cone
+        double left, right;
+    };
+    const D3DVECTOR noCone{0, 0, 0};
+    const Case cases[] = {
+        {"at the listener", {0, 0, 0}, 1e9f, DS3DMODE_NORMAL, false, noCone, 1.0, 1.0},
+        {"within the minimum", {0, 0.5f, 0}, 1e9f, DS3DMODE_NORMAL, false, noCone, 1.0, 1.0},
+        {"ahead at twice the minimum", {0, 0, 2}, 1e9f, DS3DMODE_NORMAL, false, noCone, 0.5, 0.5},
+        {"behind at four", {0, 0, -4}, 1e9f, DS3DMODE_NORMAL, false, noCone, 0.25, 0.25},
+        {"right", {2, 0, 0}, 1e9f, DS3DMODE_NORMAL, false, noCone, 0.0, 0.5},
+        {"left", {-2, 0, 0}, 1e9f, DS3DMODE_NORMAL, false, noCone, 0.5, 0.0},
+        {"right and ahead", {1, 0, 1}, 1e9f, DS3DMODE_NORMAL, false, noCone, 0.7071 * (1 - 0.7071), 0.7071},
+        {"past the maximum, held", {0, 0, 20}, 10, DS3DMODE_NORMAL, false, noCone, 0.1, 0.1},
+        {"past the maximum, muted", {0, 0, 20}, 10, DS3DMODE_NORMAL, true, noCone, 0.0, 0.0},
+        {"at the maximum, muted", {0, 0, 10}, 10, DS3DMODE_NORMAL, true, noCone, 0.1, 0.1},
+        {"disabled", {5, 0, 0}, 1e9f, DS3DMODE_DISABLE, false, noCone, 1.0, 1.0},
+        {"cone towards the listener", {0, 0, 2}, 1e9f, DS3DMODE_NORMAL, false, {0, 0, -1}, 0.5, 0.5},
+        {"cone away from the listener", {0, 0, 2}, 1e9f, DS3DMODE_NORMAL, false, {0, 0, 1}, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t flags = kControls | DSBCAPS_CTRL3D;
+        if (c.muteFar) flags |= DSBCAPS_MUTE3DATMAXDISTANCE;
+        IDirectSound3DBuffer* sound = Constant3D(flags);
+        ASSERT_NE(sound, nullptr);
+        DS3DBUFFER params;
+        params.vPosition = c.position;
+        params.flMaxDistance = c.maxDistance;
+        params.dwMode = c.mode;
+        if (c.cone.x != 0 || c.cone.y != 0 || c.cone.z != 0) {
+            params.vConeOrientation = c.cone;
+            params.dwInsideConeAngle = 90;
+            params.dwOutsideConeAngle = 180;
+            params.lConeOutsideVolume = DSBVOLUME_MIN;
+        }
+        ASSERT_EQ(sound->SetAllParameters(&params, DS3D_IMMEDIATE), DS_OK) << c.what;
+        const auto [left, right] = Gains();
+        EXPECT_NEAR(left, c.left, 0.001) << c.what;
+        EXPECT_NEAR(right, c.right, 0.001) << c.what;
+        m_Buffers.back()->Stop();
+    }
+}
+
+TEST_F(DSound3DTest, TheListenerTurnsAndMovesTheScene) {
+    IDirectSound3DBuffer* sound = Constant3D();
+    DS3DBUFFER params;
+    params.vPosition = {0, 0, -2};
+    ASSERT_EQ(sound->SetAllParameters(&params, DS3D_IMMEDIATE), DS_OK);
+    EXPECT_NEAR(Gains().first, 0.5, 0.001) << "behind, centred";
+
+    // Facing +x, what lies at -z is on the right.
+    DS3DLISTENER listener;
+    listener.vOrientFront = {1, 0, 0};
+    listener.vOrientTop = {0.5f, 2, 0}; // leaning forward, not of length 1
+    ASSERT_EQ(m_Listener->SetAllParameters(&listener, DS3D_IMMEDIATE), DS_OK);
+    auto gains = Gains();
+    EXPECT_NEAR(gains.first, 0.0, 0.001);
+    EXPECT_NEAR(gains.second, 0.5, 0.001);
+
+    // A head-relative sound keeps its place in the listener's axes, wherever it goes.
+    listener.vPosition = {100, 50, -30};
+    ASSERT_EQ(m_Listener->SetAllParameters(&listener, DS3D_IMMEDIATE), DS_OK);
+    params.vPosition = {-2, 0, 0};
+    params.dwMode = DS3DMODE_HEADRELATIVE;
+    ASSERT_EQ(sound->SetAllParameters(&params, DS3D_IMMEDIATE), DS_OK);
+    gains = Gains();
+    EXPECT_NEAR(gains.first, 0.5, 0.001);
+    EXPECT_NEAR(gains.second, 0.0, 0.001);
+}
+
+TEST_F(DSound3DTest, DeferredSettingsWaitForTheCommit) {
+    IDirectSound3DBuffer* sound = Constant3D();
+    DS3DBUFFER params;
+    params.vPosition = {0, 0, 4};
+    ASSERT_EQ(sound->SetAllParameters(&params, DS3D_DEFERRED), DS_OK);
+    DS3DLISTENER listener;
+    listener.vPosition = {0, 0, 2};
+    ASSERT_EQ(m_Listener->SetAllParameters(&listener, DS3D_DEFERRED), DS_OK);
+    EXPECT_NEAR(Gains().first, 1.0, 0.001) << "nothing applied yet";
+    DS3DBUFFER read;
+    ASSERT_EQ(sound->GetAllParameters(&read), DS_OK);
+    EXPECT_EQ(read.vPosition.z, 0.0f);
+
+    ASSERT_EQ(m_Listener->CommitDeferredSettings(), DS_OK);
+    EXPECT_NEAR(Gains().first, 0.5, 0.001) << "sound at 4, listener at 2";
+    DS3DLISTENER readListener;
+    ASSERT_EQ(m_Listener->GetAllParameters(&readListener), DS_OK);
+    EXPECT_EQ(readListener.vPosition.z, 2.0f);
+}
+
+TEST_F(DSound3DTest, InterfacesAndParametersAreChecked) {
+    IDirectSoundBuffer* flat = Create(Pcm(22050, 16, 1), 128);
+    IDirectSound3DBuffer* none = nullptr;
+    EXPECT_EQ(flat->Get3DBuffer(&none), DSERR_NOINTERFACE);
+    IDirectSoundNotify* notify = nullptr;
+    EXPECT_EQ(flat->GetNotify(&notify), DSERR_NOINTERFACE);
+    IDirectSound3DListener* listener = nullptr;
+    EXPECT_EQ(flat->GetListener(&listener), DSERR_NOINTERFACE);
+
+    IDirectSound3DBuffer* sound = Constant3D();
+    struct Case {
+        const char* what;
+        void (*change)(DS3DBUFFER&);
+    };
+    const Case cases[] = {
+        {"size", [](DS3DBUFFER& p) { p.dwSize = 60; }},
+        {"inside wider than outside", [](DS3DBUFFER& p) { p.dwInsideConeAngle = 200, p.dwOutsideConeAngle = 100; }},
+        {"angle past 360", [](DS3DBUFFER& p) { p.dwOutsideConeAngle = 361; }},
+        {"maximum below minimum", [](DS3DBUFFER& p) { p.flMaxDistance = 0.5f; }},
+        {"negative minimum", [](DS3DBUFFER& p) { p.flMinDistance = -1; }},
+        {"mode", [](DS3DBUFFER& p) { p.dwMode = 3; }},
+        {"position not a number", [](DS3DBUFFER& p) { p.vPosition.x = std::nanf(""); }},
+    };
+    for (const Case& c : cases) {
+        DS3DBUFFER params;
+        c.change(params);
+        EXPECT_EQ(sound->SetAllParameters(&params, DS3D_IMMEDIATE), DSERR_INVALIDPARAM) << c.what;
+    }
+    DS3DLISTENER parallel;
+    parallel.vOrientTop = {0, 0, 3};
+    EXPECT_EQ(m_Listener->SetAllParameters(&parallel, DS3D_IMMEDIATE), DSERR_INVALIDPARAM);
+    DS3DLISTENER zero;
+    zero.vOrientFront = {0, 0, 0};
+    EXPECT_EQ(m_Listener->SetAllParameters(&zero, DS3D_IMMEDIATE), DSERR_INVALIDPARAM);
+    FailDirectSoundCall(DSCall::CommitDeferredSettings, DSERR_GENERIC);
+    EXPECT_EQ(m_Listener->CommitDeferredSettings(), DSERR_GENERIC);
+}
+
+// --- Position notifications ----------------------------------------------------------------------
+
+class DSoundNotifyTest : public DSoundTest {
+protected:
+    // A stereo 16-bit buffer of 8 frames (32 bytes) with events at the given offsets.
+    IDirectSoundBuffer* Notified(const std::vector<std::uint32_t>& p_Offsets) {
+        IDirectSoundBuffer* buffer = Create(Pcm(22050, 16, 2), 32, kControls | DSBCAPS_CTRLPOSITIONNOTIFY);
+        IDirectSoundNotify* notify = nullptr;
+        EXPECT_EQ(buffer->GetNotify(&notify), DS_OK);
+        std::vector<DSBPOSITIONNOTIFY> positions;
+        m_Events.clear();
+        for (const std::uint32_t offset : p_Offsets) {
+            m_Events.push_back(std::make_shared<Event>(false, false));
+            positions.push_back({offset, m_Events.back()});
+        }
+        EXPECT_EQ(notify->SetNotificationPositions(static_cast<std::uint32_t>(positions.size()), positions.data()),
+                  DS_OK);
+        notify->Release();
+        return buffer;
+    }
+
+    // The offsets whose events are set, in the order given; each is cleared by the look.
+    std::vector<std::uint32_t> Set(const std::vector<std::uint32_t>& p_Offsets) {
+        std::vector<std::uint32_t> set;
+        for (std::size_t i = 0; i < m_Events.size(); ++i)
+            if (m_Events[i]->Wait(0) == WaitResult::Signaled) set.push_back(p_Offsets[i]);
+        return set;
+    }
+
+    std::vector<std::shared_ptr<Event>> m_Events;
+};
+
+TEST_F(DSoundNotifyTest, EventsAreSetAsTheCursorReachesEachOffset) {
+    const std::vector<std::uint32_t> offsets = {15, 31, 0, 20};
+    IDirectSoundBuffer* buffer = Notified(offsets);
+    using Offsets = std::vector<std::uint32_t>;
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_EQ(Set(offsets), Offsets{0}) << "the offset at the cursor, at Play";
+    struct Step {
+        std::size_t frames;
+        Offsets set;
+    };
+    const Step steps[] = {
+        {3, {}},        // cursor 0 -> 12
+        {1, {15}},      // -> 16: the last byte of the first half
+        {1, {20}},      // -> 20
+        {3, {31, 0}},   // -> 32: the end, which is the start again
+        {1, {}},        // -> 4
+        {16, {15, 31, 0, 20}}, // two whole turns: each once
+    };
+    for (const Step& step : steps) {
+        Mix(step.frames);
+        EXPECT_EQ(Set(offsets), step.set) << "after " << step.frames;
+    }
+    ASSERT_EQ(buffer->Stop(), DS_OK);
+    ASSERT_EQ(buffer->SetCurrentPosition(24), DS_OK);
+    EXPECT_EQ(Set(offsets), Offsets{}) << "a jump sets nothing";
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_EQ(Set(offsets), Offsets{}) << "no offset at 24";
+    Mix(3);
+    EXPECT_EQ(Set(offsets), (Offsets{31, 0})) << "24 -> 36";
+}
+
+TEST_F(DSoundNotifyTest, ABufferThatEndsReachesItsLastOffsetsButNotTheStart) {
+    const std::vector<std::uint32_t> offsets = {0, 27, 31};
+    IDirectSoundBuffer* buffer = Notified(offsets);
+    ASSERT_EQ(buffer->SetCurrentPosition(16), DS_OK);
+    ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
+    Mix(20);
+    EXPECT_EQ(Set(offsets), (std::vector<std::uint32_t>{27, 31}));
+    EXPECT_EQ(Status(buffer), 0u);
+}
+
+TEST_F(DSoundNotifyTest, PositionsAreCheckedAndOnlySetWhileStopped) {
+    IDirectSoundBuffer* buffer = Notified({4});
+    IDirectSoundNotify* notify = nullptr;
+    ASSERT_EQ(buffer->GetNotify(&notify), DS_OK);
+    auto event = std::make_shared<Event>(false, false);
+    const DSBPOSITIONNOTIFY past{32, event}, noEvent{4, nullptr}, fine{8, event};
+    EXPECT_EQ(notify->SetNotificationPositions(1, &past), DSERR_INVALIDPARAM);
+    EXPECT_EQ(notify->SetNotificationPositions(1, &noEvent), DSERR_INVALIDPARAM);
+    EXPECT_EQ(notify->SetNotificationPositions(1, nullptr), DSERR_INVALIDPARAM);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_EQ(notify->SetNotificationPositions(1, &fine), DSERR_INVALIDCALL);
+    ASSERT_EQ(buffer->Stop(), DS_OK);
+    EXPECT_EQ(notify->SetNotificationPositions(0, nullptr), DS_OK);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    Mix(16);
+    EXPECT_EQ(m_Events[0]->Wait(0), WaitResult::TimedOut) << "cleared positions set nothing";
+    notify->Release();
+}
