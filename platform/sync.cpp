@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <system_error>
 
 namespace platform {
 namespace {
 
 std::atomic<ThreadId> g_nextId{1};
 std::atomic<ThreadId> g_mainThread{0};
+std::atomic<std::uint32_t> g_failingStarts{0};
 
 template <typename Pred>
 bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t timeoutMs,
@@ -104,7 +106,14 @@ bool IsMainThread() {
     return g_mainThread.load() == self;
 }
 
+void FailThreadStarts(std::uint32_t p_Count) {
+    g_failingStarts.store(p_Count);
+}
+
 Thread::Thread(std::function<void()> body) {
+    for (std::uint32_t left = g_failingStarts.load(); left > 0;)
+        if (g_failingStarts.compare_exchange_weak(left, left - 1))
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     std::promise<ThreadId> idPromise;
     auto idFuture = idPromise.get_future();
     m_thread = std::thread([body = std::move(body), p = std::move(idPromise)]() mutable {

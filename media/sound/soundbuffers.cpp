@@ -276,8 +276,11 @@ bool CSoundManager::FreeSample(SMXSample* p_Sample) {
     for (const std::int32_t index : p_Sample->buffers) {
         SMXBuffer* record = GetPoolBuffer(index);
         if (!record || record->sample != p_Sample) continue;
-        ReleaseBuffer(record);
-        m_Pool[static_cast<std::size_t>(index)].reset();
+        // A record whose notification thread does not end is left to that thread.
+        if (ReleaseBuffer(record))
+            m_Pool[static_cast<std::size_t>(index)].reset();
+        else
+            static_cast<void>(m_Pool[static_cast<std::size_t>(index)].release());
     }
     p_Sample->buffers.clear();
     p_Sample->buffersInUse = 0;
@@ -463,7 +466,7 @@ bool CSoundManager::StopBuffer(SMXBuffer* p_Buffer) {
     if (!m_DeviceOpen) return Fail(SMXERR_NEEDS_DEVICE, 0);
     if (const HRESULT hr = p_Buffer->buffer->Stop(); hr != DS_OK) return Fail(SMXERR_STOP, hr);
     p_Buffer->flags &= ~SMX_BUFFERFLAG_RESERVED;
-    return true;
+    return !p_Buffer->notifications || StopNotifications(p_Buffer);
 }
 
 bool CSoundManager::IsBufferPlaying(SMXBuffer* p_Buffer) {
@@ -568,6 +571,9 @@ bool CSoundManager::ReleaseBuffer(SMXBuffer* p_Buffer) {
     ClearError();
     if (!IsBuffer(p_Buffer)) return Fail(SMXERR_ARGUMENT, 1);
     if (!p_Buffer->buffer) return true;
+    // A notification thread that does not end keeps the buffer it works on.
+    if (p_Buffer->notifications && !StopNotifications(p_Buffer)) return false;
+    DropNotifications(p_Buffer);
     m_PoolBytes -= std::min(m_PoolBytes, p_Buffer->poolBytes);
     p_Buffer->poolBytes = 0;
     Release3DBuffer(p_Buffer);

@@ -64,10 +64,14 @@ void CSoundManager::Reset() {
     m_Primary = nullptr;
     ClearError();
     m_Pool.clear();
+    m_Listener.listener = nullptr;
+    ResetListener();
+    m_ListenerChanged = 0;
     m_DeviceFlags = SMX_DEVICE_2D;
+    m_CoordinateMode = SMX_COORDINATES_NONE;
+    m_Conversion = nullptr;
     ResetPlayDefaults();
-    m_StreamBlockCount = 32;
-    m_StreamBlockSize = 8192;
+    ResetStreamBlocks();
     m_SoftwareBuffers = 0;
 }
 
@@ -263,8 +267,11 @@ bool CSoundManager::CloseDevice() {
     if (!m_DeviceOpen) return Fail(SMXERR_NO_DEVICE_OPEN, 0);
     for (auto& record : m_Pool) {
         if (!record) continue;
-        ReleaseBuffer(record.get());
-        record.reset();
+        // A record whose notification thread does not end is left to that thread.
+        if (ReleaseBuffer(record.get()))
+            record.reset();
+        else
+            static_cast<void>(record.release());
     }
     m_Pool.clear();
     CloseListener();
@@ -281,9 +288,10 @@ bool CSoundManager::Shutdown() {
     m_DSoundVersionText.clear();
     m_DSoundVersion = {};
     m_Devices.clear();
+    // The device first: closing it ends the notification threads, which use the critical section.
+    const bool closed = m_DeviceOpen ? CloseDevice() : false;
     m_CriticalSection.reset();
-    if (m_DeviceOpen) return CloseDevice();
-    return false;
+    return closed;
 }
 
 platform::HRESULT CSoundManager::LockBuffer(IDirectSoundBuffer* p_Buffer, std::uint32_t p_Offset,

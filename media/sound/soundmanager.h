@@ -7,6 +7,7 @@
 #include "platform/sync.h"
 
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
@@ -117,16 +118,100 @@ struct SMXSample {
     std::uint32_t flags = 0;
 };
 
+// 3D parameters of a play (a caller's record): tag 68, then the DirectSound 3D block.
+struct SMX3DParams {
+    std::uint32_t tag = 0;
+    platform::DS3DBUFFER params;
+};
+
+// The listener block of the manager: tag 88, the listener interface (null on a 2D device) and the
+// listener parameters.
+struct SMXListener {
+    std::uint32_t tag = SMX_TAG_LISTENER;
+    platform::IDirectSound3DListener* listener = nullptr;
+    platform::DS3DLISTENER params;
+};
+
+// A conversion applied to every 3D vector handed to the manager (coordinate mode 4).
+using SMXCoordinateConversion = void (*)(platform::D3DVECTOR* p_Vector);
+inline constexpr std::int32_t SMX_COORDINATES_NONE = 1, SMX_COORDINATES_NEGATE_Z = 2,
+                              SMX_COORDINATES_CUSTOM = 4;
+
+class CSoundManager;
+struct SMXBuffer;
+
+// A position notification of SetNotifications: flags 1, value a percentage of the buffer's
+// sample; flags 2, a byte offset (2 wins when both are set). The callback runs on the buffer's
+// notification thread inside the manager's critical section, with the position's byte offset.
+inline constexpr std::uint32_t SMX_NOTIFY_PERCENT = 1, SMX_NOTIFY_OFFSET = 2;
+using SMXNotifyCallback = void (*)(CSoundManager* p_Manager, SMXBuffer* p_Buffer, std::int32_t p_Offset);
+struct SMXNotifyPosition {
+    std::uint32_t flags = 0;
+    std::int32_t value = 0;
+    SMXNotifyCallback callback = nullptr;
+    void* user = nullptr;
+};
+
+// The notification machinery of one buffer: the table sorted by value with each entry's offset,
+// one auto-reset event per entry, the entry awaited next and the thread.
+struct SMXNotifications {
+    platform::IDirectSoundNotify* notify = nullptr;
+    std::vector<SMXNotifyPosition> positions;
+    std::vector<std::int32_t> offsets;
+    std::vector<std::shared_ptr<platform::Event>> events;
+    std::int32_t current = 0; // changed by the thread inside the critical section
+    std::int32_t count = 0;
+    platform::Thread thread;
+    std::atomic<platform::ThreadId> threadId{0}; // set by the thread as it starts
+    // The thread handle's meaning: set before the thread starts, cleared by the thread as its
+    // very last act, once it no longer touches the buffer.
+    std::atomic<bool> running{false};
+};
+
 // A pooled DirectSound buffer.
 struct SMXBuffer {
     std::uint32_t tag = SMX_TAG_BUFFER;
     platform::IDirectSoundBuffer* buffer = nullptr; // null while the record is empty
-    std::uint32_t flags = 0;
+    // Atomic: the notification thread reads the quit flag outside the critical section.
+    std::atomic<std::uint32_t> flags{0};
     SMXSample* sample = nullptr; // null for a stream ring
     std::uint32_t startTime = 0; // milliseconds, at the last PlayBuffer
     // Bytes this buffer added to the pool total (0 for a duplicate, which shares its memory), so
     // that its release takes off what it added.
     std::uint32_t poolBytes = 0;
+    platform::IDirectSound3DBuffer* buffer3D = nullptr; // 3D buffers
+    SMX3DParams software3D;                             // software-3D buffers: the last parameters
+    std::unique_ptr<SMXNotifications> notifications;    // while notifications are set
+};
+
+// Stream flags of OpenStream.
+inline constexpr std::uint32_t SMX_STREAM_LOOP = 1, SMX_STREAM_DEFAULTS = 2, SMX_STREAM_LOOPING = 8,
+                               SMX_STREAM_MANAGER_BLOCKS = 0x20, SMX_STREAM_FREE_USER = 0x400;
+// Seek origins of a stream source.
+inline constexpr std::int32_t SMX_SEEK_START = 1, SMX_SEEK_CURRENT = 2, SMX_SEEK_END = 4;
+using SMXSeekCallback = std::int32_t (*)(std::int32_t p_Offset, std::int32_t p_Origin, void* p_User);
+
+// A streamed sound (allocated by OpenStream, freed by CloseStream). Once its ring plays, only
+// the ring's notification thread touches the fields below the callbacks.
+struct SMXStream {
+    std::uint32_t tag = SMX_TAG_STREAM;
+    SMXBuffer* ring = nullptr;
+    std::int32_t restart = 0;   // where the data starts again when the stream loops
+    std::int32_t total = 0;     // PCM bytes of the whole sound
+    std::int32_t delivered = 0; // bytes handed to the ring since the start or the last loop
+    std::int32_t passesLeft = 0;
+    std::int32_t blockCount = 0;
+    std::int32_t blockSize = 0;
+    std::vector<std::uint8_t> block;
+    std::uint32_t flags = 0;
+    std::unique_ptr<SMXSample> sample; // a sound shorter than the ring plays as a sample
+    SMXInfoCallback info = nullptr;
+    SMXLoadCallback load = nullptr;
+    SMXSeekCallback seek = nullptr;
+    SMXCloseCallback close = nullptr;
+    void* user = nullptr;
+    std::uint32_t ringDuration = 0;     // ms
+    std::uint32_t lastNotification = 0; // ms
 };
 
 // What GetBufferInfo fills: the buffer's format, then its capabilities.
@@ -199,6 +284,43 @@ public:
     platform::HRESULT UnlockBuffer(platform::IDirectSoundBuffer* p_Buffer, void* p_Part1,
                                    std::uint32_t p_Size1, void* p_Part2, std::uint32_t p_Size2);
 
+    // 3D: coordinates, the listener, 3D parameters and 3D playback; software 3D.
+    bool SetCoordinateMode(std::int32_t p_Mode, SMXCoordinateConversion p_Conversion);
+    bool SetListenerPosition(const platform::D3DVECTOR& p_Position);
+    bool SetListenerOrientation(const platform::D3DVECTOR& p_Front, const platform::D3DVECTOR& p_Top);
+    // Software 3D: recomputes every software-3D buffer; otherwise sends the listener once per change.
+    bool CommitListener();
+    bool Init3DParams(SMX3DParams* p_Params);
+    bool Set3DPosition(SMX3DParams* p_Params, float p_X, float p_Y, float p_Z);
+    bool Set3DConeOrientation(SMX3DParams* p_Params, float p_X, float p_Y, float p_Z);
+    bool Set3DMinDistance(SMX3DParams* p_Params, float p_Distance);
+    bool Apply3DParams(SMXBuffer* p_Buffer, SMX3DParams* p_Params);
+    bool Set3DParamsForSample(SMXSample* p_Sample, SMX3DParams* p_Params);
+    bool PlaySample3D(SMXSample* p_Sample, SMX3DParams* p_Params, std::uint32_t p_PlayFlags);
+    void ResetListener();
+    void ApplySoftware3D(SMXBuffer* p_Buffer);
+    void UpdateSoftware3D();
+    const SMXListener& GetListener() const { return m_Listener; }
+    std::int32_t GetCoordinateMode() const { return m_CoordinateMode; }
+
+    // Streams and position notifications.
+    bool SetStreamBlocks(std::int32_t p_Count, std::int32_t p_Size);
+    void ResetStreamBlocks();
+    bool OpenStream(const char* p_Name, std::uint32_t p_Flags, SMXStream** p_Stream, SMXInfoCallback p_Info,
+                    SMXLoadCallback p_Load, SMXSeekCallback p_Seek, SMXCloseCallback p_Close, void* p_User);
+    bool CloseStream(SMXStream* p_Stream);
+    bool StopStream(SMXStream* p_Stream);
+    bool IsStreamPlaying(SMXStream* p_Stream);
+    bool SetStreamVolume(SMXStream* p_Stream, std::int32_t p_Volume);
+    bool SetStreamFrequency(SMXStream* p_Stream, std::int32_t p_Rate);
+    bool SetNotifications(SMXBuffer* p_Buffer, std::int32_t p_Count, const SMXNotifyPosition* p_Table);
+    bool StopNotifications(SMXBuffer* p_Buffer);
+    static void OnStreamBlock(CSoundManager* p_Manager, SMXBuffer* p_Buffer, std::int32_t p_Offset);
+    static void OnStreamEnd(CSoundManager* p_Manager, SMXBuffer* p_Buffer, std::int32_t p_Offset);
+    // How long StopNotifications and CloseStream wait for a notification thread to end before
+    // they give up (leaving the buffer's notification state alive for the thread): 10 s.
+    void SetNotificationWaitLimit(std::uint32_t p_Milliseconds) { m_NotificationWaitLimit = p_Milliseconds; }
+
     // For tests and the peers of the library: the pool and the budget.
     std::int32_t GetPoolCount() const { return static_cast<std::int32_t>(m_Pool.size()); }
     SMXBuffer* GetPoolBuffer(std::int32_t p_Index);
@@ -229,6 +351,14 @@ private:
     bool Open3DBuffer(SMXBuffer* p_Record, platform::IDirectSoundBuffer* p_From);
     bool Is3DBuffer(const SMXBuffer& p_Record) const;
     void Release3DBuffer(SMXBuffer* p_Record);
+    bool Needs3D(bool p_Listener);
+    void Convert(platform::D3DVECTOR& p_Vector) const;
+    bool IsSoftware3D() const { return (m_DeviceFlags & SMX_DEVICE_SOFTWARE3D) != 0; }
+    // Notifications and streams.
+    void NotificationThread(SMXBuffer* p_Buffer);
+    bool WaitForNotificationThread(SMXBuffer* p_Buffer);
+    void DropNotifications(SMXBuffer* p_Buffer);
+    void DiscardRing(SMXBuffer* p_Ring);
     void ReleaseDirectSound();
 
     bool IsBuffer(const SMXBuffer* p_Buffer) const { return p_Buffer && p_Buffer->tag == SMX_TAG_BUFFER; }
@@ -256,8 +386,9 @@ private:
     platform::HWND m_Window = nullptr;
     std::int32_t m_DeviceOpen = 0;
     std::int32_t m_Trace = 0;
-    std::int32_t m_ErrorCode = 0;
-    std::int32_t m_ErrorDetail = 0;
+    // Atomic: notification callbacks may run manager operations on their own thread.
+    std::atomic<std::int32_t> m_ErrorCode{0};
+    std::atomic<std::int32_t> m_ErrorDetail{0};
     std::uint32_t m_PoolBytes = 0;
     std::uint32_t m_DeviceFlags = SMX_DEVICE_2D;
     platform::IDirectSound* m_DirectSound = nullptr;
@@ -268,6 +399,11 @@ private:
     std::int32_t m_DefaultVolume = 100;
     std::int32_t m_DefaultFrequency = 0;
     std::int32_t m_DefaultPosition = 0;
+    SMXListener m_Listener;
+    std::int32_t m_ListenerChanged = 0;
+    std::int32_t m_CoordinateMode = SMX_COORDINATES_NONE;
+    SMXCoordinateConversion m_Conversion = nullptr;
+    std::uint32_t m_NotificationWaitLimit = 10000;
     std::int32_t m_StreamBlockSize = 8192;
     std::int32_t m_StreamBlockCount = 32;
     std::uint32_t m_PoolBudget = 2 * 1024 * 1024;

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace testing_support {
@@ -25,7 +26,8 @@ public:
     static constexpr std::uint64_t kFrequency = 1000000000ull;
 
 private:
-    std::uint64_t m_ticks;
+    // Atomic: threads under test read the clock while the test moves it.
+    std::atomic<std::uint64_t> m_ticks;
 };
 
 } // namespace testing_support
