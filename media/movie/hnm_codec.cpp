@@ -162,8 +162,7 @@ struct Streams {
             Fail(HNM_ERR_STREAM);
             return 0;
         }
-        const uint8_t b = data[nibblePos >> 1];
-        const int n = (nibblePos & 1) ? b >> 4 : b & 15;
+        const int n = (data[nibblePos >> 1] >> ((nibblePos & 1) << 2)) & 15;
         ++nibblePos;
         return n;
     }
@@ -281,8 +280,9 @@ private:
         const uint8_t* data;
         std::size_t pos;
         int operator()() {
-            const uint8_t b = data[pos >> 1];
-            const int n = (pos & 1) ? b >> 4 : b & 15;
+            // The high nibble of a byte comes second; picked by a shift, not by a branch that no
+            // predictor could learn.
+            const int n = (data[pos >> 1] >> ((pos & 1) << 2)) & 15;
             ++pos;
             return n;
         }
@@ -293,14 +293,10 @@ private:
     };
 
     void DecodeCoefficients() {
-        if (in.nibbleEnd - in.nibblePos >= kLeafNibbles) {
-            UncheckedNibbles reader{in.data, in.nibblePos};
-            DecodeCoefficientsWith(reader);
-            in.nibblePos = reader.pos;
-        } else {
-            CheckedNibbles reader{in};
-            DecodeCoefficientsWith(reader);
-        }
+        if (in.nibbleEnd - in.nibblePos >= kLeafNibbles)
+            in.nibblePos = DecodeCoefficientsWith(UncheckedNibbles{in.data, in.nibblePos}).pos;
+        else
+            DecodeCoefficientsWith(CheckedNibbles{in});
     }
 
     // The three blocks cleared by whole vectors: a string store is slow to start for so few
@@ -315,7 +311,9 @@ private:
                    std::make_index_sequence<sizeof(HnmCodecState::blocks) / sizeof(Lanes)>{});
     }
 
-    template <typename NibbleReader> void DecodeCoefficientsWith(NibbleReader& nibble) {
+    // The reader goes by value, so that its position can stay in a register; the reader as it
+    // ends comes back.
+    template <typename NibbleReader> NibbleReader DecodeCoefficientsWith(NibbleReader nibble) {
         ClearBlocks();
         for (int b = 0; b < 3 && in.status == HNM_OK; ++b) {
             int32_t* block = st.blocks[b];
@@ -407,6 +405,7 @@ private:
             }
             st.masks[b] = mask;
         }
+        return nibble;
     }
 
     // ---- inter tree ----

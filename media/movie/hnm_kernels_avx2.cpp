@@ -54,6 +54,7 @@ inline void InverseDct8(__m256i* c) {
 // place, so that only the in-lane shuffles remain (the cross-lane ones are the slow kind).
 // With the 4x4 transposes of a[0..3] and a[4..7] inside each 128-bit lane.
 inline void Transpose4x4InLanes(__m256i* a) {
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i += 4) {
         const __m256i t0 = _mm256_unpacklo_epi32(a[i], a[i + 1]), t1 = _mm256_unpackhi_epi32(a[i], a[i + 1]);
         const __m256i t2 = _mm256_unpacklo_epi32(a[i + 2], a[i + 3]);
@@ -71,8 +72,10 @@ inline __m128i LoadHalf(const int32_t* p_At) {
 
 // r[j] := column j of the 8x8 block in memory.
 inline void LoadTransposed(const int32_t* p_Block, __m256i* r) {
-    // r[i] (i < 4) pairs the left halves of rows i and i + 4, r[i + 4] their right halves.
+// r[i] (i < 4) pairs the left halves of rows i and i + 4, r[i + 4] their right halves.
+#pragma GCC unroll 8
     for (int i = 0; i < 4; ++i)
+#pragma GCC unroll 8
         for (int h = 0; h < 2; ++h)
             r[i + 4 * h] = _mm256_inserti128_si256(_mm256_castsi128_si256(LoadHalf(p_Block + 8 * i + 4 * h)),
                                                    LoadHalf(p_Block + 8 * (i + 4) + 4 * h), 1);
@@ -82,8 +85,9 @@ inline void LoadTransposed(const int32_t* p_Block, __m256i* r) {
 // Writes the transpose of the rows r[0..7] to the block (r is clobbered).
 inline void StoreTransposed(int32_t* p_Block, __m256i* r) {
     Transpose4x4InLanes(r);
-    // Now r[j].low holds rows 0..3 of column j, r[j].high those of column j + 4; r[j + 4] the
-    // same for rows 4..7.
+// Now r[j].low holds rows 0..3 of column j, r[j].high those of column j + 4; r[j + 4] the
+// same for rows 4..7.
+#pragma GCC unroll 8
     for (int j = 0; j < 4; ++j) {
         __m128i* column = reinterpret_cast<__m128i*>(p_Block + 8 * j);
         __m128i* right = reinterpret_cast<__m128i*>(p_Block + 8 * (j + 4));
@@ -96,10 +100,12 @@ inline void StoreTransposed(int32_t* p_Block, __m256i* r) {
 
 // Blocks are 32-byte aligned: whole-row moves that the compiler never splits.
 inline void Load(const int32_t* p_Block, __m256i* r) {
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         r[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(p_Block + 8 * i));
 }
 inline void Store(int32_t* p_Block, const __m256i* r) {
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         _mm256_store_si256(reinterpret_cast<__m256i*>(p_Block + 8 * i), r[i]);
 }
@@ -117,6 +123,7 @@ void InverseDctAvx2(int32_t* p_Block, uint16_t p_Mask) {
     __m256i r[8];
     if (p_Mask == 0x101) {
         const __m256i dc = _mm256_set1_epi32(p_Block[0]);
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             r[i] = dc;
         Store(p_Block, r);
@@ -126,7 +133,8 @@ void InverseDctAvx2(int32_t* p_Block, uint16_t p_Mask) {
         Load(p_Block, r);
         InverseDct8(r); // the columns
         if (columns == 1) {
-            // Each row holds one value, which its transform spreads over the row.
+// Each row holds one value, which its transform spreads over the row.
+#pragma GCC unroll 8
             for (int i = 0; i < 8; ++i)
                 r[i] = _mm256_broadcastd_epi32(_mm256_castsi256_si128(r[i]));
             Store(p_Block, r);
@@ -183,6 +191,7 @@ inline __m256i ConvertRows(const int32_t* p_Y, const int32_t* p_Cb, const int32_
     const __m256i lo = _mm256_set1_epi32(HnmColourIndexMin), hi = _mm256_set1_epi32(HnmColourIndexMax);
     __m256i bad = _mm256_setzero_si256();
     __m256i crs[2], cbs[2], cb[2];
+#pragma GCC unroll 8
     for (int h = 0; h < 2; ++h) {
         cb[h] = LoadRow(p_Cb + 8 * h);
         crs[h] = _mm256_srai_epi32(LoadRow(p_Cr + 8 * h), 4);
@@ -198,6 +207,7 @@ inline __m256i ConvertRows(const int32_t* p_Y, const int32_t* p_Cb, const int32_
     const __m256i third16 = Div3(cb16);
     const __m256i c[2] = {FirstRow(c16), SecondRow(c16)};
     const __m256i third[2] = {FirstRow(third16), SecondRow(third16)};
+#pragma GCC unroll 8
     for (int h = 0; h < 2; ++h) {
         const __m256i l =
             _mm256_add_epi32(_mm256_srai_epi32(LoadRow(p_Y + 8 * h), 4), _mm256_set1_epi32(128));
@@ -212,12 +222,14 @@ template <int Format>
 bool OutputBlockAvx2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
                      std::ptrdiff_t p_Pitch) {
     __m256i bad = _mm256_setzero_si256();
+#pragma GCC unroll 8
     for (int pair = 0; pair < 4; ++pair) {
         __m256i r[2], g[2], b[2];
         const int first = 16 * pair;
         bad = _mm256_or_si256(bad, ConvertRows(p_Y + first, p_Cb + first, p_Cr + first, r, g, b));
         uint8_t* out = p_Destination + 2 * pair * p_Pitch;
         if constexpr (Format == 2) {
+#pragma GCC unroll 8
             for (int h = 0; h < 2; ++h) {
                 const __m256i pixel = _mm256_or_si256(
                     _mm256_or_si256(_mm256_slli_epi32(r[h], 16), _mm256_slli_epi32(g[h], 8)), b[h]);
