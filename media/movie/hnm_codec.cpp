@@ -169,6 +169,9 @@ struct Streams {
 };
 
 constexpr int kTwoBitValue[4] = {1, 2, -2, -1};
+// Tokens 1 to 7 and 14: the zeros they skip before their value, and the value (0 for none).
+constexpr int kShortRun[16] = {0, 5, 1, 1, 2, 2, 3, 3, 0, 0, 0, 0, 0, 0, 1, 0};
+constexpr int kShortValue[16] = {0, 0, 1, -1, 1, -1, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 inline int NibbleValue(int p_N) {
     return p_N < 8 ? p_N + 1 : p_N - 16;
 }
@@ -339,6 +342,29 @@ private:
                 const int t = nibble();
                 if (t == 0) break;
                 bool stored = true;
+                if (t < 8 || t == 14) {
+                    // The short tokens (a zero run, or a short run and a value of 1 or -1), the
+                    // most frequent ones, without a jump on the token: a value that does not fit
+                    // goes to a scratch cell, as the overrun it is.
+                    const int value = kShortValue[t];
+                    stored = value != 0;
+                    k += kShortRun[t];
+                    const bool fits = k < 64;
+                    const bool write = stored && fits;
+                    const int at = fits ? k : 63;
+                    const int n = HnmZigzag[at];
+                    int32_t scratch;
+                    *(write ? block + n : &scratch) = value * mult[at];
+                    mask |= write ? HnmMaskBits(n) : 0;
+                    overrun |= stored && !fits;
+                    k += write;
+                    if (overrun || k > 64) {
+                        in.Fail(HNM_ERR_COEFFICIENT);
+                        break;
+                    }
+                    if (stored && k == 64) break;
+                    continue;
+                }
                 switch (t) {
                 case 1:
                     k += 5;
