@@ -16,4 +16,5 @@ void KelHnm_Stop();
 void KelHnm_StopIfPlaying();
 // Opens the movie and its subtitle file and enters mode 4; false when it did not start. The
 // end of the movie resumes the interrupted script (Interp_CloseInterrupt(true)).
-bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32_t p_Fps, std::int32_t p_Flags);
+bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32_t p_Fps,
+                  std::int32_t p_Flags);

@@ -92,6 +92,8 @@ HnmCodecState* CreateState(int p_Height, int p_Width, int p_FormatCode) {
     st->formatCode = p_FormatCode;
     st->kernels = &ChooseKernels();
     st->output = st->kernels->output[p_FormatCode];
+    if (const HnmCopyRoutine* rowCopies = st->kernels->rowCopies[st->bytesPerPixel == 4 ? 1 : 0])
+        std::copy(rowCopies, rowCopies + 7, st->rowCopies);
     return st;
 }
 

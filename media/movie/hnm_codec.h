@@ -54,6 +54,9 @@ struct HnmKernelSet {
     const char* name;
     HnmInverseDctRoutine inverseDct;
     HnmOutputRoutine output[3]; // by format code
+    // The 7 whole-row copies (isometry 0) by shape group, for 2-byte and 4-byte pixels; null for
+    // the plain ones. Each row is read before it is written.
+    const HnmCopyRoutine* rowCopies[2];
 };
 enum class HnmKernelFamily { Auto, Plain, Sse2, Avx2 };
 const HnmKernelSet& HnmCodec_PlainKernels();

@@ -191,6 +191,7 @@ const HnmKernelSet& HnmCodec_PlainKernels() {
     static const HnmKernelSet set = {
         "plain",
         &HnmCodec_InverseDct,
-        {&HnmCodec_OutputBlock15, &HnmCodec_OutputBlock16, &HnmCodec_OutputBlock32}};
+        {&HnmCodec_OutputBlock15, &HnmCodec_OutputBlock16, &HnmCodec_OutputBlock32},
+        {nullptr, nullptr}};
     return set;
 }

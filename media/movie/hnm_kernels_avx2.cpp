@@ -263,8 +263,40 @@ bool OutputBlockAvx2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_C
     return _mm256_testz_si256(bad, bad) != 0;
 }
 
-const HnmKernelSet kAvx2 = {
-    "avx2", &InverseDctAvx2, {&OutputBlockAvx2<0>, &OutputBlockAvx2<1>, &OutputBlockAvx2<2>}};
+// Whole-row copies: each row is loaded whole before it is stored, as the plain form does.
+template <int RowBytes, int Height>
+void CopyRowsAvx2(const uint8_t* p_Source, uint8_t* p_Destination, std::ptrdiff_t p_Pitch) {
+#pragma GCC unroll 8
+    for (int y = 0; y < Height; ++y) {
+        const uint8_t* from = p_Source + y * p_Pitch;
+        uint8_t* to = p_Destination + y * p_Pitch;
+        if constexpr (RowBytes == 32) {
+            const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), row);
+        } else if constexpr (RowBytes == 16) {
+            const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), row);
+        } else if constexpr (RowBytes == 8) {
+            const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), row);
+        } else {
+            _mm_storeu_si32(to, _mm_loadu_si32(from));
+        }
+    }
+}
+
+// By shape group (8x8, 4x8, 8x4, 4x4, 2x4, 4x2, 2x2) for 2-byte and 4-byte pixels.
+const HnmCopyRoutine kRowCopies16[7] = {&CopyRowsAvx2<16, 8>, &CopyRowsAvx2<8, 8>, &CopyRowsAvx2<16, 4>,
+                                        &CopyRowsAvx2<8, 4>,  &CopyRowsAvx2<4, 4>, &CopyRowsAvx2<8, 2>,
+                                        &CopyRowsAvx2<4, 2>};
+const HnmCopyRoutine kRowCopies32[7] = {&CopyRowsAvx2<32, 8>, &CopyRowsAvx2<16, 8>, &CopyRowsAvx2<32, 4>,
+                                        &CopyRowsAvx2<16, 4>, &CopyRowsAvx2<8, 4>,  &CopyRowsAvx2<16, 2>,
+                                        &CopyRowsAvx2<8, 2>};
+
+const HnmKernelSet kAvx2 = {"avx2",
+                            &InverseDctAvx2,
+                            {&OutputBlockAvx2<0>, &OutputBlockAvx2<1>, &OutputBlockAvx2<2>},
+                            {kRowCopies16, kRowCopies32}};
 
 } // namespace
 

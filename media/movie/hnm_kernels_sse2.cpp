@@ -204,8 +204,10 @@ bool OutputBlockSse2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_C
     return bad == 0;
 }
 
-const HnmKernelSet kSse2 = {
-    "sse2", &InverseDctSse2, {&OutputBlockSse2<0>, &OutputBlockSse2<1>, &OutputBlockSse2<2>}};
+const HnmKernelSet kSse2 = {"sse2",
+                            &InverseDctSse2,
+                            {&OutputBlockSse2<0>, &OutputBlockSse2<1>, &OutputBlockSse2<2>},
+                            {nullptr, nullptr}};
 
 } // namespace
 
