@@ -101,8 +101,9 @@ inline std::int32_t Exact(float p_Numerator, float p_W) {
 }
 
 // The common part of every span: the exact points every 32 pixels and the linear steps between
-// them. p_Write(pixel index, u, v) draws one pixel.
-template <typename Writer> inline void Walk(Writer p_Write) {
+// them. p_Run(first pixel, u, v, du, dv, count) draws a run of pixels, u and v stepping by du and
+// dv after each.
+template <typename Run> inline void Walk(Run p_Run) {
     const RasterEdgeRecord& edge = *g_RasterSpanEdge;
     const std::int32_t left = g_RasterSpanX0;
     const float d = static_cast<float>(left + 1) - edge.x;
@@ -121,11 +122,8 @@ template <typename Writer> inline void Walk(Writer p_Write) {
         const std::int32_t vNext = ClampV(Exact(vw, w));
         const std::int32_t du = (uNext - u) >> 5;
         const std::int32_t dv = (vNext - v) >> 5;
-        for (int i = 0; i < 32; ++i, ++x) {
-            p_Write(x, u, v);
-            u += du;
-            v += dv;
-        }
+        p_Run(x, u, v, du, dv, 32);
+        x += 32;
         u = uNext;
         v = vNext;
     }
@@ -137,11 +135,16 @@ template <typename Writer> inline void Walk(Writer p_Write) {
     const float inverse = 1.0f / static_cast<float>(r);
     const std::int32_t du = TruncateToInt32(static_cast<float>(uEnd - u) * inverse);
     const std::int32_t dv = TruncateToInt32(static_cast<float>(vEnd - v) * inverse);
-    for (std::int32_t i = 0; i < r; ++i, ++x) {
-        p_Write(x, u, v);
-        u += du;
-        v += dv;
-    }
+    p_Run(x, u, v, du, dv, r);
+}
+
+// A run drawn pixel by pixel through p_Write(x, u, v).
+template <typename Writer> inline void WalkPixels(Writer p_Write) {
+    Walk([p_Write](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
+                   std::int32_t n) {
+        for (std::int32_t i = 0; i < n; ++i, ++x, u += du, v += dv)
+            p_Write(x, u, v);
+    });
 }
 
 // The face and the destination row of the current span, read once: the pixel loops store through
@@ -293,23 +296,30 @@ void WarpEdgeC() {
     }
 }
 
-void WarpSpan16C() {
-    const SpanTarget t;
-    Walk([t](std::int32_t x, std::int32_t u, std::int32_t v) {
-        t.Write<std::uint16_t>(x, t.Read<std::uint16_t>(t.Index(u, v)));
+// Nearest spans: the run's texels are read through typed pointers into the face and the row.
+template <typename Texel> inline void NearestRun(const SpanTarget& p_T) {
+    const auto* texels = reinterpret_cast<const Texel*>(p_T.texels);
+    auto* row = reinterpret_cast<Texel*>(p_T.row);
+    const std::int32_t pitch = p_T.pitch;
+    Walk([=](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
+             std::int32_t n) {
+        Texel* out = row + x;
+        for (std::int32_t i = 0; i < n; ++i, u += du, v += dv)
+            out[i] = texels[(v >> 8) * pitch + (u >> 8)];
     });
 }
 
+void WarpSpan16C() {
+    NearestRun<std::uint16_t>(SpanTarget{});
+}
+
 void WarpSpan32C() {
-    const SpanTarget t;
-    Walk([t](std::int32_t x, std::int32_t u, std::int32_t v) {
-        t.Write<std::uint32_t>(x, t.Read<std::uint32_t>(t.Index(u, v)));
-    });
+    NearestRun<std::uint32_t>(SpanTarget{});
 }
 
 void WarpSpan24C() {
     const SpanTarget t;
-    Walk([t](std::int32_t x, std::int32_t u, std::int32_t v) {
+    WalkPixels([t](std::int32_t x, std::int32_t u, std::int32_t v) {
         t.Write24(x, t.Read<std::uint32_t>(t.Index(u, v)));
     });
 }
@@ -319,7 +329,7 @@ void WarpSpan16BFC() {
     const std::uint32_t blueMask = g_WarpChannelMasks[0] & 0xFFFF;
     const std::uint32_t greenMask = g_WarpChannelMasks[1] & 0xFFFF;
     const auto redShift = static_cast<unsigned>(g_WarpRedShift);
-    Walk([t, blueMask, greenMask, redShift](std::int32_t x, std::int32_t u, std::int32_t v) {
+    WalkPixels([t, blueMask, greenMask, redShift](std::int32_t x, std::int32_t u, std::int32_t v) {
         const Quad<std::uint16_t> q = Gather<std::uint16_t>(t, u, v);
         const std::uint32_t blue = Blend(q, blueMask) & blueMask;
         const std::uint32_t green = Blend(q, greenMask) & greenMask;
@@ -332,11 +342,11 @@ void WarpSpan16BFC() {
 
 void WarpSpan32BFC() {
     const SpanTarget t;
-    Walk(
+    WalkPixels(
         [t](std::int32_t x, std::int32_t u, std::int32_t v) { t.Write<std::uint32_t>(x, Blend32(t, u, v)); });
 }
 
 void WarpSpan24BFC() {
     const SpanTarget t;
-    Walk([t](std::int32_t x, std::int32_t u, std::int32_t v) { t.Write24(x, Blend32(t, u, v)); });
+    WalkPixels([t](std::int32_t x, std::int32_t u, std::int32_t v) { t.Write24(x, Blend32(t, u, v)); });
 }
