@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     tools::DemoTreeOptions options;
+    options.panoramas = true;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--language") == 0) {
             options.language = argv[i + 1];

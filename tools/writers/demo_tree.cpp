@@ -1,6 +1,7 @@
 // The demo data tree.
 #include "tools/writers/demo_tree.h"
 
+#include "tools/writers/demo_panoramas.h"
 #include "tools/writers/demo_scene.h"
 #include "tools/writers/font_txt_writer.h"
 #include "tools/writers/scenario_writer.h"
@@ -133,6 +134,9 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(data / "scenar" / ChapterFileName(0), DemoChapter0());
     WriteFile(data / "scenar" / ChapterFileName(1), DemoChapter1());
     WriteFile(data / "font" / "font.txt", WriteFontTxt(DemoFontTxtEntries()));
+    // The views' panoramas, in the first world's panorama directory at the default resolution.
+    if (p_Options.panoramas)
+        WriteDemoPanoramas((data / "warp" / "Warp512" / "hoggar").string(), DemoPanoramaNames());
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     const auto bytes = [](const std::vector<std::uint8_t>& p_Data) {
         return std::string(p_Data.begin(), p_Data.end());

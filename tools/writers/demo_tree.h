@@ -9,6 +9,8 @@ namespace tools {
 struct DemoTreeOptions {
     std::string language = "fra"; // the registry's Language value
     std::string install = "CD";   // the registry's Install value
+    // The views' painted panoramas (several seconds of painting and coding; mkdemo writes them).
+    bool panoramas = false;
 };
 
 // Writes under p_Root: "registry.ini" (the registry the game reads through KELMORA_REGISTRY),
