@@ -45,6 +45,10 @@ void SetClockSource(ClockSource* source) {
     g_source.store(source);
 }
 
+bool ClockSourceReplaced() {
+    return g_source.load() != nullptr;
+}
+
 std::uint64_t PerformanceCounter() {
     if (ClockSource* s = g_source.load()) return s->Counter();
     return SystemNanoseconds();

@@ -17,6 +17,10 @@ public:
 // The caller keeps ownership and must uninstall it before destroying it.
 void SetClockSource(ClockSource* source);
 
+// True while a test's source or the fixed clock stands in for the system clock: nothing then
+// waits in real time for the clock to move.
+bool ClockSourceReplaced();
+
 // High-resolution counter and its frequency (the performance counter).
 std::uint64_t PerformanceCounter();
 std::uint64_t PerformanceFrequency();

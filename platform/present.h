@@ -1,6 +1,8 @@
-// Presentation of finished frames in the program's window. A frame presented from another
-// thread is copied into a pending slot and shown by the main thread's event pump; a test can
-// read back the last frame shown.
+// Presentation of finished frames in the program's window. A frame's bytes are kept as they
+// are, in its own pixel format; with a display they go to a streaming texture of that format,
+// which the window's renderer scales to the window and shows at the display's refresh. A frame
+// presented from another thread is copied into a pending slot and shown by the main thread's
+// event pump. A capture of the last frame shown is converted only when asked for.
 #pragma once
 
 #include "platform/window.h"
@@ -10,18 +12,21 @@
 
 namespace platform {
 
-// A plain view of pixels: bytes per pixel 2, 3 or 4; channel masks give the layout.
+// A plain view of pixels: bytes per pixel 1, 2, 3 or 4; channel masks give the layout of 2 to 4
+// bytes, the palette (256 colours 0x00RRGGBB) the colours of 1.
 struct FrameView {
     const void* pixels = nullptr;
     int width = 0, height = 0;
     int pitchBytes = 0;
     int bitsPerPixel = 0;
     std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+    const std::uint32_t* palette = nullptr;
 };
 
-// Converts and shows the frame in the window (scaled to the window's size). From a thread
-// other than the main one the frame is only copied into the pending slot. False when the
-// view's format cannot be shown.
+// Keeps the frame and shows it in the window. On the main thread, without a renderer that
+// waits for the display's refresh, it paces presentation at 60 frames a second (not under a
+// replaced or fixed clock). From another thread the frame is only copied into the pending
+// slot. False when the view's format cannot be shown.
 bool PresentFrame(HWND hwnd, const FrameView& frame);
 
 // Shows a pending frame, if any (main thread; the event pump calls it).
@@ -34,5 +39,16 @@ struct CapturedFrame {
     std::uint64_t serial = 0; // counts frames shown
 };
 CapturedFrame LastPresentedFrame();
+
+// Whether a frame was shown since the last call (the main loop's pacing asks once a pass).
+bool TakeFramePresented();
+
+// Test and benchmark hook: frames go through a renderer even where the video driver shows
+// nothing (SDL's software renderer on the dummy driver). Off by default: headless, a frame is
+// only kept.
+void RenderWithoutDisplay(bool render);
+
+// The window's renderer and texture go (main thread; before the window is destroyed).
+void ReleaseWindowRenderer(HWND hwnd);
 
 } // namespace platform

@@ -32,6 +32,7 @@ struct SessionState {
     std::optional<std::uint32_t> seed;
     std::uint64_t passes = 0;
     std::uint32_t startMs = 0;
+    double lastPass = 0.0; // when the last pass that showed no frame ended (real clock)
     SessionHooks hooks;
 };
 
@@ -315,9 +316,21 @@ void SetSessionHooks(SessionHooks hooks) {
     S().hooks = std::move(hooks);
 }
 
-void EndFramePass(double) {
-    if (FixedClockActive()) AdvanceFixedClock(FixedClockStep());
+void EndFramePass(double secondsUntilDue) {
     ++S().passes;
+    if (FixedClockActive()) {
+        AdvanceFixedClock(FixedClockStep());
+        return;
+    }
+    // A pass that showed a frame was paced by its presentation. One that did not waits for
+    // input until its frame's time is over, or longer when nothing is due before; a bound keeps
+    // the loop looking at what other threads may have changed.
+    if (TakeFramePresented() || ClockSourceReplaced()) return;
+    constexpr double kFramePeriod = 1.0 / 60.0, kLongestWait = 0.1;
+    const double now = NowSeconds();
+    const double frameOver = S().lastPass + kFramePeriod - now;
+    WaitForSystemEvents(std::min(kLongestWait, std::max(frameOver, secondsUntilDue)));
+    S().lastPass = NowSeconds();
 }
 
 std::uint64_t FramePassCount() {

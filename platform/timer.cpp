@@ -1,8 +1,27 @@
 #include "platform/timer.h"
 
+#include "platform/clock.h"
+
 #include <chrono>
 
 namespace platform {
+namespace {
+
+// Nanoseconds on the fixed clock while there is one, so that the timer keeps step with the
+// frames (its waits then run on that clock too); else on the steady clock, which a test's
+// manual clock does not stop.
+std::int64_t TimerNow() {
+    if (FixedClockActive()) {
+        const std::uint64_t counter = PerformanceCounter(), frequency = PerformanceFrequency();
+        return static_cast<std::int64_t>(counter / frequency * 1000000000ull +
+                                         counter % frequency * 1000000000ull / frequency);
+    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 struct PeriodicTimer::Shared {
     Event stop{true, false};
@@ -25,20 +44,19 @@ bool PeriodicTimer::Start(std::uint32_t periodMs, std::function<void()> callback
     m_shared->callback = std::move(callback);
     m_running = true;
     // The thread touches nothing of the timer object itself: only the shared state it holds.
-    m_thread = Thread([shared = m_shared, periodMs] {
+    // The first call comes one period after now, however late the thread starts.
+    m_thread = Thread([shared = m_shared, period = std::int64_t{periodMs} * 1000000, start = TimerNow()] {
         shared->threadId = CurrentThreadId();
         shared->started.Wait();
-        const auto period = std::chrono::milliseconds(periodMs);
-        auto next = std::chrono::steady_clock::now();
+        std::int64_t next = start;
         for (;;) {
             next += period;
-            const auto now = std::chrono::steady_clock::now();
-            const auto wait = next > now ? std::chrono::ceil<std::chrono::milliseconds>(next - now)
-                                         : std::chrono::milliseconds(0);
-            if (shared->stop.Wait(static_cast<std::uint32_t>(wait.count())) == WaitResult::Signaled) return;
+            const std::int64_t ahead = next - TimerNow();
+            const auto wait = ahead > 0 ? static_cast<std::uint32_t>((ahead + 999999) / 1000000) : 0u;
+            if (shared->stop.Wait(wait) == WaitResult::Signaled) return;
             shared->callback();
             // A callback that overran its period does not make the timer race to catch up.
-            if (std::chrono::steady_clock::now() > next + period) next = std::chrono::steady_clock::now();
+            if (TimerNow() > next + period) next = TimerNow();
         }
     });
     m_shared->started.Set();

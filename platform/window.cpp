@@ -5,11 +5,13 @@
 #include "platform/message_box.h"
 #include "platform/present.h"
 #include "platform/session_internal.h"
+#include "platform/sync.h"
 #include "platform/window_internal.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -36,6 +38,7 @@ struct State {
     bool videoReady = false;
     bool cursorShown = true;
     Point pointer;
+    Event wake{false, false}; // ends a wait for events without a desktop
 };
 
 // Never destroyed: objects with static lifetime elsewhere may still release into it at exit.
@@ -148,6 +151,25 @@ Point& InternalPointer() {
     return S().pointer;
 }
 
+void WaitForSystemEvents(double seconds) {
+    if (seconds <= 0.0) return;
+    const auto ms = static_cast<std::uint32_t>(seconds * 1000.0 + 0.5);
+    const char* driver = S().videoReady ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0) {
+        // The desktop's own wait: it wakes at the first event and leaves it in the queue.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+        return;
+    }
+    // Without a desktop, SDL's wait would poll every millisecond. Events come only from this
+    // program then: what is queued already ends the wait, other threads wake it (WakeMainThread).
+    if (S().videoReady && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    S().wake.Wait(ms);
+}
+
+void WakeMainThread() {
+    S().wake.Set();
+}
+
 std::uint32_t VirtualKeyFromSdl(int sdlScancode) {
     const auto code = static_cast<SDL_Scancode>(sdlScancode);
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
@@ -222,6 +244,7 @@ bool DestroyWindow(HWND hwnd) {
         return false;
     if (w->proc)
         w->proc(hwnd, WM_DESTROY, 0, 0);
+    ReleaseWindowRenderer(hwnd);
     if (w->sdl)
         SDL_DestroyWindow(w->sdl);
     w->sdl = nullptr;

@@ -7,6 +7,8 @@
 #include <vector>
 
 struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace platform {
 
@@ -20,10 +22,20 @@ struct WindowObject {
     bool shown = false;
     bool fullScreen = false;
     int fullScreenWidth = 0, fullScreenHeight = 0;
+    // The presentation's renderer, made at the first frame shown, and its streaming texture.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::uint32_t textureFormat = 0;
+    int textureWidth = 0, textureHeight = 0;
 };
 
 // The program's window (the first one created), or null.
 WindowObject* InternalMainWindow();
+// Waits until an event arrives or the time has passed (main thread); a plain sleep before the
+// video system is up.
+void WaitForSystemEvents(double seconds);
+// Ends such a wait from another thread.
+void WakeMainThread();
 // The mouse pointer in the main window's client area, as the event pump last saw it (or as
 // SetCursorPos put it).
 Point& InternalPointer();

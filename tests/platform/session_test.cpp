@@ -4,6 +4,7 @@
 #include "platform/local_time.h"
 #include "platform/session.h"
 #include "platform/sync.h"
+#include "platform/timer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -222,4 +223,24 @@ TEST_F(SessionTest, OtherThreadsWaitForTheFixedClockToMove) {
     EXPECT_TRUE(slept.load());
     EXPECT_TRUE(timedOut.load());
     ASSERT_TRUE(sleeper.Join());
+}
+
+TEST_F(SessionTest, ThePeriodicTimerKeepsStepWithTheFixedClock) {
+    UseFixedClock(20);
+    std::atomic<int> calls{0};
+    PeriodicTimer timer;
+    ASSERT_TRUE(timer.Start(10, [&] { ++calls; }));
+    const auto settle = [&](int expected) {
+        for (int tries = 0; tries < 500 && calls.load() < expected; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    for (int frame = 1; frame <= 5; ++frame) {
+        EndFramePass(0.0);
+        settle(2 * frame);
+        EXPECT_EQ(calls.load(), 2 * frame) << "two periods of 10 ms in each frame of 20";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(calls.load(), 10) << "real time does not move the timer";
+    EXPECT_TRUE(timer.Kill());
 }

@@ -3,11 +3,13 @@
 #include "platform/present.h"
 #include "platform/sync.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace platform;
@@ -247,4 +249,61 @@ TEST_F(WindowTest, KeysAndTheLeftButtonAlsoArriveAsWindowMessages) {
     EXPECT_EQ(m.wParam, MK_LBUTTON);
     EXPECT_EQ(m.lParam, static_cast<LPARAM>(123 << 16 | 321));
     EXPECT_FALSE(PeekMessage(m, true)) << "neither the right button nor a release is a message";
+}
+
+TEST_F(WindowTest, EveryFrameFormatIsCapturedAndRenderedInItsOwnColours) {
+    const std::uint32_t palette[256] = {0x000000, 0x102030, 0xFFFFFF, 0xC08040};
+    const struct {
+        const char* name;
+        int bits;
+        std::uint32_t r, g, b;
+        std::vector<std::uint8_t> pixel; // the bytes of one pixel
+        std::uint32_t rgb;               // its colour
+    } cases[] = {
+        {"5-6-5 red", 16, 0xF800, 0x07E0, 0x001F, {0x00, 0xF8}, 0xFF0000},
+        {"5-6-5 grey", 16, 0xF800, 0x07E0, 0x001F, {0x10, 0x84}, 0x848284},
+        {"5-5-5 white", 15, 0x7C00, 0x03E0, 0x001F, {0xFF, 0x7F}, 0xFFFFFF},
+        {"5-5-5 grey", 15, 0x7C00, 0x03E0, 0x001F, {0x10, 0x42}, 0x848484},
+        {"24 bits", 24, 0xFF0000, 0x00FF00, 0x0000FF, {0x33, 0x22, 0x11}, 0x112233},
+        {"32 bits", 32, 0xFF0000, 0x00FF00, 0x0000FF, {0x56, 0x34, 0x12, 0xAA}, 0x123456},
+        {"32 bits, blue first", 32, 0x0000FF, 0x00FF00, 0xFF0000, {0x56, 0x34, 0x12, 0x00}, 0x563412},
+        {"8 bits", 8, 0, 0, 0, {3}, 0xC08040},
+    };
+    ShowWindow(hwnd, 1);
+    RenderWithoutDisplay(true);
+    const Rect client = GetClientRect(hwnd);
+    const int width = client.right, height = client.bottom;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The case's pixel on the left half, the palette's second colour or black on the right.
+        const int bytes = (c.bits + 7) / 8;
+        std::vector<std::uint8_t> frame(static_cast<std::size_t>(width * height * bytes), bytes == 1 ? 1 : 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width / 2; ++x)
+                std::memcpy(&frame[static_cast<std::size_t>((y * width + x) * bytes)], c.pixel.data(),
+                            static_cast<std::size_t>(bytes));
+        const FrameView view{frame.data(), width, height, width * bytes, c.bits, c.r, c.g, c.b, palette};
+        ASSERT_TRUE(PresentFrame(hwnd, view));
+        const CapturedFrame captured = LastPresentedFrame();
+        ASSERT_EQ(captured.width, width);
+        EXPECT_EQ(captured.pixels[0], c.rgb);
+        EXPECT_EQ(captured.pixels.back(), bytes == 1 ? 0x102030u : 0u);
+
+        // What the window's renderer shows is what the capture says. SDL widens 5 and 6 bits by
+        // scaling, the capture by repeating the top bits: they may differ by one step.
+        std::vector<std::uint32_t> shown(static_cast<std::size_t>(width * height));
+        ASSERT_NE(hwnd->renderer, nullptr);
+        ASSERT_EQ(
+            SDL_RenderReadPixels(hwnd->renderer, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), width * 4), 0)
+            << SDL_GetError();
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8)
+                differing += std::abs(static_cast<int>((shown[i] >> shift) & 0xFF) -
+                                      static_cast<int>((captured.pixels[i] >> shift) & 0xFF)) > 1;
+        EXPECT_EQ(differing, 0u);
+    }
+    RenderWithoutDisplay(false);
+    std::vector<std::uint8_t> indexed(16);
+    EXPECT_FALSE(PresentFrame(hwnd, FrameView{indexed.data(), 4, 4, 4, 8, 0, 0, 0, nullptr})) << "no palette";
 }
