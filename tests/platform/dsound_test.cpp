@@ -39,6 +39,14 @@ WAVEFORMATEX Pcm(std::uint32_t p_Rate, std::uint16_t p_Bits, std::uint16_t p_Cha
 
 constexpr std::uint32_t kControls = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY;
 
+DSBUFFERDESC Desc(WAVEFORMATEX* p_Format, std::uint32_t p_Bytes, std::uint32_t p_Flags = kControls) {
+    DSBUFFERDESC desc;
+    desc.dwFlags = p_Flags;
+    desc.dwBufferBytes = p_Bytes;
+    desc.lpwfxFormat = p_Format;
+    return desc;
+}
+
 class DSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,10 +67,7 @@ protected:
     IDirectSoundBuffer* Create(const WAVEFORMATEX& p_Format, std::uint32_t p_Bytes,
                                std::uint32_t p_Flags = kControls) {
         WAVEFORMATEX format = p_Format;
-        DSBUFFERDESC desc;
-        desc.dwFlags = p_Flags;
-        desc.dwBufferBytes = p_Bytes;
-        desc.lpwfxFormat = &format;
+        DSBUFFERDESC desc = Desc(&format, p_Bytes, p_Flags);
         IDirectSoundBuffer* buffer = nullptr;
         EXPECT_EQ(m_Sound->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
         if (buffer) m_Buffers.push_back(buffer);
@@ -194,10 +199,7 @@ TEST_F(DSoundTest, BufferCreationChecksFormatAndSize) {
     };
     for (const Case& c : cases) {
         WAVEFORMATEX format = c.format;
-        DSBUFFERDESC desc;
-        desc.dwFlags = kControls;
-        desc.dwBufferBytes = c.bytes;
-        desc.lpwfxFormat = &format;
+        DSBUFFERDESC desc = Desc(&format, c.bytes);
         IDirectSoundBuffer* buffer = nullptr;
         EXPECT_EQ(m_Sound->CreateSoundBuffer(&desc, &buffer, nullptr), c.expected) << c.name;
         EXPECT_EQ(buffer != nullptr, c.expected == DS_OK) << c.name;
@@ -499,10 +501,7 @@ TEST(DSoundOutput, HeadlessOutputKeepsStepWithThePlatformClock) {
     IDirectSound* sound = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
     WAVEFORMATEX format = Pcm(22050, 16, 1);
-    DSBUFFERDESC desc;
-    desc.dwFlags = kControls;
-    desc.dwBufferBytes = 2000;
-    desc.lpwfxFormat = &format;
+    DSBUFFERDESC desc = Desc(&format, 2000);
     IDirectSoundBuffer* buffer = nullptr;
     ASSERT_EQ(sound->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
     CaptureDirectSoundOutput(100000);
@@ -540,10 +539,7 @@ TEST(DSoundStress, BufferCallsRaceTheRunningOutput) {
     IDirectSound* sound = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
     WAVEFORMATEX format = Pcm(22050, 16, 2);
-    DSBUFFERDESC desc;
-    desc.dwFlags = kControls;
-    desc.dwBufferBytes = 4096;
-    desc.lpwfxFormat = &format;
+    DSBUFFERDESC desc = Desc(&format, 4096);
     IDirectSoundBuffer* steady = nullptr;
     ASSERT_EQ(sound->CreateSoundBuffer(&desc, &steady, nullptr), DS_OK);
     ASSERT_EQ(steady->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
@@ -609,10 +605,7 @@ TEST(DSoundOutput, SdlDiskOutputWritesTheMix) {
         tone[i] = static_cast<std::int16_t>(std::lrint(12000 * std::sin(i * 2 * M_PI / 441.0 * 3)));
     const auto play = [&](IDirectSound* p_Sound) {
         WAVEFORMATEX format = Pcm(11025, 16, 1);
-        DSBUFFERDESC desc;
-        desc.dwFlags = kControls;
-        desc.dwBufferBytes = static_cast<std::uint32_t>(tone.size() * 2);
-        desc.lpwfxFormat = &format;
+        DSBUFFERDESC desc = Desc(&format, static_cast<std::uint32_t>(tone.size() * 2));
         IDirectSoundBuffer* buffer = nullptr;
         EXPECT_EQ(p_Sound->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
         void *part1 = nullptr, *part2 = nullptr;
