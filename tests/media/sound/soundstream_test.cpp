@@ -364,10 +364,11 @@ TEST_F(StreamTest, StressStreamsComeAndGoWhileTheMixerRuns) {
     ASSERT_TRUE(m_Manager->SetStreamBlocks(8, 1024));
     std::atomic<bool> stop{false};
     std::thread mixer([&] {
-        // Paced so that the refills keep well ahead of the cursor.
+        // Paced at most at about real speed: a ring of 2048 frames gives a notification thread
+        // more than a tenth of a second before the cursor comes back to a block it refills.
         while (!stop) {
             Mix(32);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     constexpr int kRounds = 24;
@@ -386,7 +387,7 @@ TEST_F(StreamTest, StressStreamsComeAndGoWhileTheMixerRuns) {
             EXPECT_TRUE(m_Manager->SetStreamVolume(playing, 40 + round));
             m_Manager->IsStreamPlaying(playing);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Close the oldest but two.
         if (open.size() > 2) {
             EXPECT_TRUE(m_Manager->CloseStream(open.front()));
@@ -397,8 +398,12 @@ TEST_F(StreamTest, StressStreamsComeAndGoWhileTheMixerRuns) {
         EXPECT_TRUE(m_Manager->CloseStream(stream));
     stop = true;
     mixer.join();
-    for (const auto& source : sources)
+    int loads = 0;
+    for (const auto& source : sources) {
         EXPECT_EQ(source->closes, 1);
+        loads += source->loads;
+    }
+    EXPECT_GT(loads, 2 * kRounds) << "refills ran beside the first loads";
 }
 
 } // namespace
