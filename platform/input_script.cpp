@@ -64,7 +64,10 @@ template <typename T> bool ParseNumber(std::string_view word, T& out) {
 }
 
 std::string Found(std::string_view word) {
-    return word.empty() ? std::string("the end of the line") : "'" + std::string(word) + "'";
+    if (word.empty()) return "the end of the line";
+    std::string quoted = "'";
+    quoted.append(word).append("'");
+    return quoted;
 }
 
 int ScancodeOf(std::string_view name) {
@@ -95,7 +98,7 @@ std::string ParseArguments(std::string_view command, std::string_view rest, Scri
         const std::string_view a = NextWord(rest), b = NextWord(rest);
         if (!ParseNumber(a, e.x) || !ParseNumber(b, e.y))
             return "expected two whole numbers after " + std::string(command) + ", found " + Found(a) +
-                   (a.empty() ? "" : " " + Found(b));
+                   (a.empty() ? std::string() : std::string(" ").append(Found(b)));
         return noMore(command);
     }
     case ScriptAction::ButtonDown:
@@ -197,29 +200,29 @@ std::string FormatScriptEvent(const ScriptEvent& e) {
         const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(e.scancode));
         // A name that does not lead back to the same key is replaced by the number.
         if (name && *name && SDL_GetScancodeFromName(name) == e.scancode)
-            out += " " + std::string(name);
+            out.append(" ").append(name);
         else
-            out += " " + std::string(kScancodePrefix) + std::to_string(e.scancode);
+            out.append(" ").append(kScancodePrefix).append(std::to_string(e.scancode));
         break;
     }
     case ScriptAction::MoveTo:
     case ScriptAction::MoveBy:
-        out += " " + std::to_string(e.x) + " " + std::to_string(e.y);
+        out.append(" ").append(std::to_string(e.x)).append(" ").append(std::to_string(e.y));
         break;
     case ScriptAction::ButtonDown:
     case ScriptAction::ButtonUp:
     case ScriptAction::Click:
-        out += " " + std::string(kButtonNames[static_cast<std::size_t>(e.button)]);
+        out.append(" ").append(kButtonNames[static_cast<std::size_t>(e.button)]);
         break;
     case ScriptAction::Wheel:
-        out += " " + std::to_string(e.x);
+        out.append(" ").append(std::to_string(e.x));
         break;
     case ScriptAction::Shot:
     case ScriptAction::Log:
         out += " " + e.text;
         break;
     case ScriptAction::ExpectMode:
-        out += " " + std::to_string(e.mode);
+        out.append(" ").append(std::to_string(e.mode));
         break;
     case ScriptAction::Close:
     case ScriptAction::Quit:
