@@ -5,29 +5,31 @@
 #include "game/defname.h"
 #include "game/interp.h"
 #include "game/inventaire.h"
-#include "game/sujet.h"
 #include "game/save.h"
+#include "game/sujet.h"
 #include "media/movie/cinema.h"
-#include "media/sound/sound.h"
 
 #include "game/config.h"
 #include "game/log.h"
 #include "game/pending_once.h"
 
+void debug_lines_printf(const char*, ...) {
+    PENDING_ONCE("debug_lines_printf");
+}
 
-void debug_lines_printf(const char*, ...) { PENDING_ONCE("debug_lines_printf"); }
-
-void debug_lines_clear() { PENDING_ONCE("debug_lines_clear"); }
+void debug_lines_clear() {
+    PENDING_ONCE("debug_lines_clear");
+}
 
 const char* debug_lines_get(std::int32_t) {
     PENDING_ONCE("debug_lines_get");
     return "";
 }
 
-#define PENDING_VALUE(type, name, value)                                                               \
-    type name() {                                                                                      \
-        PENDING_ONCE(#name);                                                                           \
-        return value;                                                                                  \
+#define PENDING_VALUE(type, name, value)                                                                     \
+    type name() {                                                                                            \
+        PENDING_ONCE(#name);                                                                                 \
+        return value;                                                                                        \
     }
 
 PENDING_VALUE(CString, KelWam_GetWamName, CString())
@@ -54,48 +56,25 @@ std::int32_t KelSpw_GetAction(std::int32_t) {
     return 0;
 }
 
-
-
-void KelSound_StopAllSfx() { PENDING_ONCE("KelSound_StopAllSfx"); }
-
 std::uint8_t KelHnm_Starting = 0;
 std::uint8_t KelHnm_UseStream = 0;
 std::uint8_t KelHnm_PlayerRunning = 0;
-void KelHnm_Stop() { PENDING_ONCE("KelHnm_Stop"); }
-void KelHnm_StopIfPlaying() { PENDING_ONCE("KelHnm_StopIfPlaying"); }
+void KelHnm_Stop() {
+    PENDING_ONCE("KelHnm_Stop");
+}
+void KelHnm_StopIfPlaying() {
+    PENDING_ONCE("KelHnm_StopIfPlaying");
+}
 
-
-void KelSound_MainInit() { PENDING_ONCE("KelSound_MainInit"); }
-void KelSound_MainClose() { PENDING_ONCE("KelSound_MainClose"); }
-void KelSound_Update() { PENDING_ONCE("KelSound_Update"); }
-
-void KelHnm_MainInit() { PENDING_ONCE("KelHnm_MainInit"); }
-void KelHnm_MainClose() { PENDING_ONCE("KelHnm_MainClose"); }
+void KelHnm_MainInit() {
+    PENDING_ONCE("KelHnm_MainInit");
+}
+void KelHnm_MainClose() {
+    PENDING_ONCE("KelHnm_MainClose");
+}
 
 bool KelHnm_Continue() {
     PENDING_ONCE("KelHnm_Continue");
-    return false;
-}
-
-bool KelSound_LoadSfx(const CString&, std::int32_t, std::int32_t) {
-    PENDING_ONCE("KelSound_LoadSfx");
-    return false;
-}
-
-bool KelSound_PlaySfx(const CString&) {
-    PENDING_ONCE("KelSound_PlaySfx");
-    return false;
-}
-
-bool KelSound_LoadMusic(const CString&, bool) {
-    PENDING_ONCE("KelSound_LoadMusic");
-    return false;
-}
-
-void KelSound_StopMusic(std::int32_t) { PENDING_ONCE("KelSound_StopMusic"); }
-
-bool KelSound_IsMusic(const CString&) {
-    PENDING_ONCE("KelSound_IsMusic");
     return false;
 }
 

@@ -10,8 +10,6 @@
 #include "game/display.h"
 #include "game/main.h"
 
-
-
 // Warp exploration (subsystem 4): the on-screen debug lines (64 lines of 256 bytes), the loaded
 // world file, the current view, what lies under the screen centre.
 void debug_lines_printf(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
@@ -48,12 +46,6 @@ CString KelDial_GetVoiceFile();
 // Cinematics mode (media): the last frame's decode and total times in seconds.
 float KelHnm_GetDecodeTime();
 float KelHnm_GetFrameTime();
-
-
-// Sound service (media): start-up, shut-down and the per-frame update.
-void KelSound_MainInit();
-void KelSound_MainClose();
-void KelSound_Update();
 
 // Cinematics mode (media): start-up, shut-down, the mode-4 step and its end; the two flags the
 // keyboard handling reads to stop a starting movie.

@@ -3,6 +3,7 @@
 #include "game/display.h"
 #include "game/main.h"
 #include "game/pending.h"
+#include "media/sound/sound.h"
 #include "puzzles/pending.h"
 #include "scene3d/pending.h"
 #include "ui/pending.h"

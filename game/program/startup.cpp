@@ -18,6 +18,7 @@
 #include "game/memory.h"
 #include "game/message.h"
 #include "game/pending.h"
+#include "media/sound/sound.h"
 #include "game/save.h"
 #include "game/sujet.h"
 #include "game/timer.h"
