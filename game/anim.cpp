@@ -68,7 +68,7 @@ std::int32_t KelAnim_GetState(std::int32_t p_Id, std::int32_t p_Kind) {
 
 void KelAnim_Start(std::int32_t p_Id, std::int32_t p_Kind, std::int32_t p_Anim) {
     const std::int32_t i = FindIndex(
-        p_Id, p_Kind, [&](const KelSpw_Entry& e) { return p_Anim == 0 || e.animation.num == p_Anim; });
+        p_Id, p_Kind, [&](const KelSpw_Entry& e) { return p_Anim == 0 || e.animation.num_anim == p_Anim; });
     if (KelSpw_Entry* slot = SlotAt(i)) {
         slot->shown = 1;
         slot->restart = 1;
@@ -101,7 +101,7 @@ void KelAnim_Dispatch(std::int32_t p_Id, std::int32_t p_Anim, std::int32_t p_Kin
     }
     if (p_Type != KelAnim_Chain) return;
     const std::int32_t next =
-        FindIndex(p_Id, p_Kind, [&](const KelSpw_Entry& e) { return e.animation.num == p_Anim; });
+        FindIndex(p_Id, p_Kind, [&](const KelSpw_Entry& e) { return e.animation.num_anim == p_Anim; });
     const std::int32_t playing = FindIndex(p_Id, p_Kind, [](const KelSpw_Entry& e) { return e.shown == 1; });
     if (next < 0 || playing < 0) return;
     KelSpw_Entry& from = KelSpw_Tab.entries[playing];
@@ -111,7 +111,7 @@ void KelAnim_Dispatch(std::int32_t p_Id, std::int32_t p_Anim, std::int32_t p_Kin
     KelSpw_Entry& to = KelSpw_Tab.entries[next];
     to.chain_pending = 0;
     to.current_frame = 0;
-    to.end_frame = to.animation.end_frame > 0 ? to.animation.end_frame - 1 : to.frame_count;
+    to.end_frame = to.animation.frame_fin > 0 ? to.animation.frame_fin - 1 : to.frame_count;
 }
 
 KelSpw_Entry* KelAnim_FindSlot(std::int32_t p_Id, std::int32_t p_Kind) {
@@ -119,7 +119,8 @@ KelSpw_Entry* KelAnim_FindSlot(std::int32_t p_Id, std::int32_t p_Kind) {
 }
 
 KelSpw_Entry* KelAnim_GetSlotName(std::int32_t p_Id, std::int32_t p_Kind, std::int32_t p_Anim) {
-    return SlotAt(FindIndex(p_Id, p_Kind, [&](const KelSpw_Entry& e) { return e.animation.num == p_Anim; }));
+    return SlotAt(
+        FindIndex(p_Id, p_Kind, [&](const KelSpw_Entry& e) { return e.animation.num_anim == p_Anim; }));
 }
 
 std::int32_t KelAnim_GetFrame(const CString& p_Name, std::int32_t p_Kind) {
@@ -135,7 +136,7 @@ std::uint8_t KelAnim_GetFlag(const CString& p_Name, std::int32_t p_Kind) {
 std::int32_t KelAnim_GetCurrentAnim(std::int32_t p_Id, std::int32_t p_Kind) {
     const KelSpw_Entry* slot =
         SlotAt(FindIndex(p_Id, p_Kind, [](const KelSpw_Entry& e) { return e.shown == 1; }));
-    return slot ? slot->animation.num : -1;
+    return slot ? slot->animation.num_anim : -1;
 }
 
 std::int32_t KelAnim_GetStateCount() {

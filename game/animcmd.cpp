@@ -146,7 +146,7 @@ void StopAnim(std::int32_t p_Id, std::int32_t p_Anim) {
     const std::int32_t n = KelSpw_GetNbSpw();
     for (std::int32_t i = 0; i < n; ++i) {
         KelSpw_Entry& entry = KelSpw_Tab.entries[i];
-        if (entry.owner_id == p_Id && entry.animation.num == p_Anim) {
+        if (entry.owner_id == p_Id && entry.animation.num_anim == p_Anim) {
             entry.shown = 0;
             entry.current_frame = 0;
         }

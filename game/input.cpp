@@ -236,6 +236,7 @@ bool TurnStep() {
         KelNav_Recalage = KelWarp_Recalage();
         if (KelNav_Recalage == 0) {
             KelNav_RecalageDone = 1;
+            KelNav_ChangeNow = 1;
             return false;
         }
     } else {

@@ -163,7 +163,7 @@ void Interp_SpecialEvent(std::int32_t p_Event) {
                 Entry(KelSpw_find_index(DefName_GetIdName(DefName_SectionPersonnages, event.perso)));
             if (entry == nullptr || entry->current_frame < event.frame) return;
             entry->current_frame = 0;
-            entry->end_frame = entry->animation.end_frame;
+            entry->end_frame = entry->animation.frame_fin;
         }
         CompleteSpecialEvent(1);
     } else if (p_Event == 7 || p_Event == 8) {

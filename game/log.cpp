@@ -12,6 +12,7 @@
 #include "game/pending.h"
 #include "game/variables.h"
 #include "platform/local_time.h"
+#include "warp/warp.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -160,8 +161,7 @@ void KelDebug_LogVariables(const char* p_Label) {
 }
 
 void KelDebug_DisplayInfo(CBitmap& p_Surface) {
-    if (!KelDebug_InfoOn)
-        return;
+    if (!KelDebug_InfoOn) return;
     constexpr float Pi = 3.1415927f;
     auto ms = [](float p_Seconds) { return static_cast<int>(p_Seconds * 1000.0f); };
     debug_lines_printf("Screen = %d x %d", KelDisplay_GetWindowWidth(), KelDisplay_GetWindowHeight());
@@ -178,14 +178,12 @@ void KelDebug_DisplayInfo(CBitmap& p_Surface) {
     debug_lines_printf("Angles : %.0f,%.0f", heading * 180.0f / Pi, pitch * 180.0f / Pi);
     const std::int32_t pointed = KelSpw_GetPointed();
     debug_lines_printf("Pointed Spw : %d", pointed);
-    if (pointed != -1)
-        debug_lines_printf("Spw Action : %d", KelSpw_GetAction(pointed));
+    if (pointed != -1) debug_lines_printf("Spw Action : %d", KelSpw_GetAction(pointed));
     debug_lines_printf("inzone : %d", KelSpw_GetInZone());
     const double now = CWin32Clock::Now();
     const double elapsed = now - Log.lastInfoTime;
     Log.lastInfoTime = now;
-    if (elapsed != 0.0)
-        debug_lines_printf("fps = %.2f", 1.0 / elapsed);
+    if (elapsed != 0.0) debug_lines_printf("fps = %.2f", 1.0 / elapsed);
     debug_lines_printf("flip = %d ms", ms(KelDisplay_GetFlipTime()));
     if (KelMain_GetLoop() == 5) {
         debug_lines_printf("%s", "");
@@ -210,8 +208,7 @@ void KelDebug_DisplayInfo(CBitmap& p_Surface) {
         CSoftwareLock lock(p_Surface, CBitmap::ReadLock | CBitmap::WriteLock);
         for (std::int32_t line = 0; line < 64; ++line) {
             const char* text = debug_lines_get(line);
-            if (!text[0])
-                break;
+            if (!text[0]) break;
             DrawString(p_Surface, CPixelPoint{5, 5 + 20 * line}, text, 0xFFFFFFFFu);
         }
     }

@@ -13,29 +13,12 @@
 #include "game/log.h"
 #include "game/pending_once.h"
 
-void debug_lines_printf(const char*, ...) {
-    PENDING_ONCE("debug_lines_printf");
-}
-
-void debug_lines_clear() {
-    PENDING_ONCE("debug_lines_clear");
-}
-
-const char* debug_lines_get(std::int32_t) {
-    PENDING_ONCE("debug_lines_get");
-    return "";
-}
-
 #define PENDING_VALUE(type, name, value)                                                                     \
     type name() {                                                                                            \
         PENDING_ONCE(#name);                                                                                 \
         return value;                                                                                        \
     }
 
-PENDING_VALUE(CString, KelWam_GetWamName, CString())
-PENDING_VALUE(CString, KelNav_GetVueName, CString())
-PENDING_VALUE(std::int32_t, KelNav_GetCentreZoneId, 0)
-PENDING_VALUE(std::int32_t, KelNav_GetCentreZoneKind, 0)
 PENDING_VALUE(std::int32_t, KelSpw_GetPointed, -1)
 PENDING_VALUE(std::int32_t, KelSpw_GetInZone, 0)
 PENDING_VALUE(std::int32_t, KelDial_GetFrame, 0)

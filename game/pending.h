@@ -10,22 +10,8 @@
 #include "game/display.h"
 #include "game/main.h"
 
-// Warp exploration (subsystem 4): the on-screen debug lines (64 lines of 256 bytes), the loaded
-// world file, the current view, what lies under the screen centre.
-void debug_lines_printf(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
-void debug_lines_clear();
-// Line p_Index (0..63) as a zero-terminated text; "" for an empty line.
-const char* debug_lines_get(std::int32_t p_Index);
-CString KelWam_GetWamName();
-// The current view's name, "" without a view.
-CString KelNav_GetVueName();
-// Id and kind of the click zone under the screen centre, 0 when none.
-std::int32_t KelNav_GetCentreZoneId();
-std::int32_t KelNav_GetCentreZoneKind();
-// Heading and pitch in radians of the direction under the screen centre.
-void KelWarp_GetAngles(float& p_Heading, float& p_Pitch);
-// The view animation under the centre (-1 for none), an animation's click action, the in-zone
-// counter.
+// Warp exploration (subsystem 4): the view animation under the centre (-1 for none), an
+// animation's click action, the in-zone counter.
 std::int32_t KelSpw_GetPointed();
 std::int32_t KelSpw_GetAction(std::int32_t p_Index);
 std::int32_t KelSpw_GetInZone();

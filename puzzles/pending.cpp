@@ -34,3 +34,8 @@ PENDING_VOID(Puzzle_MainInit)
 std::uint8_t PuzzleFirstEntryFlags[Puzzle_FirstEntryCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                               1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 PENDING_VOID(CouvercleAnkh_Reset)
+
+void Puzzle_ClicZone(wam_zclic*) {
+    PENDING_ONCE("Puzzle_ClicZone");
+}
+PENDING_VOID(Puzzle_ReloadSprBank)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct wam_zclic;
+
 // Each overlay screen: start-up, shut-down, one frame of its main-loop mode (false when it has
 // finished) and its end, which restores the saved mode.
 void KelCarte_MainInit();
@@ -52,3 +54,8 @@ extern std::uint8_t PuzzleFirstEntryFlags[Puzzle_FirstEntryCount];
 // Clears the ankh chest lid's state and prepares it for the current view (a game started or
 // loaded).
 void CouvercleAnkh_Reset();
+
+// Keeps a copy of a clicked action zone for the per-view puzzle hook of this frame.
+void Puzzle_ClicZone(wam_zclic* p_Zone);
+// Reloads the sprite banks that the puzzles of the loaded world can need.
+void Puzzle_ReloadSprBank();

@@ -55,6 +55,11 @@ bool KelInterfaceJeu_IsInventaireOpen() {
     return false;
 }
 
+bool KelInterfaceJeu_IsChooseSujetOpen() {
+    PENDING_ONCE("KelInterfaceJeu_IsChooseSujetOpen");
+    return false;
+}
+
 void KelInterfaceJeu_CloseChooseSujet() {
     PENDING_ONCE("KelInterfaceJeu_CloseChooseSujet");
 }

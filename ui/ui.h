@@ -50,6 +50,8 @@ void KelInterfaceJeu_OpenInventaire();
 // Restores the saved mode, resets the turning speeds and clears the pending clicks.
 void KelInterfaceJeu_CloseInventaire();
 bool KelInterfaceJeu_IsInventaireOpen();
+// The subject choice is open over the view.
+bool KelInterfaceJeu_IsChooseSujetOpen();
 void KelInterfaceJeu_CloseChooseSujet();
 // Puts the object in the player's hand (OBJETENMAIN := id); empties the hand (OBJETENMAIN := 0).
 void KelInterfaceJeu_SetObjetEnMain(std::int32_t p_ObjetId);

@@ -6,20 +6,6 @@
 #include "warp/spw.h"
 #include "warp/warp.h"
 
-namespace {
-// Until the world-file reader exists, a world file counts as loaded (one empty place), so that
-// start-up goes on to the menus.
-wam_lieu PendingPlace;
-} // namespace
-
-wam_root wam_game{&PendingPlace};
-
-void KelNav_MainInit() {
-    PENDING_ONCE("KelNav_MainInit");
-}
-void KelNav_MainClose() {
-    PENDING_ONCE("KelNav_MainClose");
-}
 void KelWarp_MainInit() {
     PENDING_ONCE("KelWarp_MainInit");
 }
@@ -45,72 +31,26 @@ void KelWarp_SetProjection(std::int32_t, std::int32_t) {
     PENDING_ONCE("KelWarp_SetProjection");
 }
 
-void wam_free_game() {
-    PENDING_ONCE("wam_free_game");
-}
-
-std::int32_t KelNav_Recalage = 0;
-std::uint8_t KelNav_RecalageDone = 0;
-wam_zclic* KelNav_ZoneList = nullptr;
-wam_zclic* KelNav_CentreZone = nullptr;
 KelWarp_Waits KelWarp_WaitState;
-
-void KelWarp_GetAngles(float& p_Heading, float& p_Pitch) {
-    PENDING_ONCE("KelWarp_GetAngles");
-    p_Heading = 0.0f;
-    p_Pitch = 0.0f;
-}
-
-void KelWarp_TurnX(float) {
-    PENDING_ONCE("KelWarp_TurnX");
-}
-void KelWarp_TurnY(float) {
-    PENDING_ONCE("KelWarp_TurnY");
-}
-void KelWarp_SetFocale(float) {
-    PENDING_ONCE("KelWarp_SetFocale");
-}
-
-std::int32_t KelWarp_Recalage() {
-    PENDING_ONCE("KelWarp_Recalage");
-    return 0;
-}
-
-void KelWarp_SaveOrientation() {
-    PENDING_ONCE("KelWarp_SaveOrientation");
-}
-
-wam_zclic* z3d_cherche_zone(wam_zclic*, std::int32_t, std::int32_t) {
-    PENDING_ONCE("z3d_cherche_zone");
-    return nullptr;
-}
+std::int32_t KelWarp_SpwClic = -1;
 
 void KelBruitages_Dump() {
     PENDING_ONCE("KelBruitages_Dump");
+}
+void KelBruitages_ClearVue() {
+    PENDING_ONCE("KelBruitages_ClearVue");
+}
+void KelBruitages_InitWam(const CString&) {
+    PENDING_ONCE("KelBruitages_InitWam");
+}
+void KelSpr_InitSpf(wam_vue*, wam_vue*) {
+    PENDING_ONCE("KelSpr_InitSpf");
 }
 void AddSpwToFrameTab(std::int32_t, std::int32_t) {
     PENDING_ONCE("AddSpwToFrameTab");
 }
 void SubSpwToFrameTab(std::int32_t, std::int32_t) {
     PENDING_ONCE("SubSpwToFrameTab");
-}
-
-wam_vue* current_vue = nullptr;
-wam_lieu* KelNav_Place = nullptr;
-wam_vue* KelNav_NextVue = nullptr;
-std::int32_t KelNav_ChangeNow = 0;
-std::int32_t KelWarp_SpwClic = -1;
-
-void KelWam_Load(const CString&) {
-    PENDING_ONCE("KelWam_Load");
-}
-void KelWam_SetCurrentVue(wam_vue*) {
-    PENDING_ONCE("KelWam_SetCurrentVue");
-}
-
-wam_vue* wam_cherche_vue_id(wam_lieu*, std::int32_t) {
-    PENDING_ONCE("wam_cherche_vue_id");
-    return nullptr;
 }
 
 void KelWarp_EnterVue(wam_vue*) {
@@ -122,20 +62,6 @@ void KelWarp_Draw(CBitmap*) {
 void KelWarp_UpdateCursor() {
     PENDING_ONCE("KelWarp_UpdateCursor");
 }
-void KelWarp_SetAngleXNow(float) {
-    PENDING_ONCE("KelWarp_SetAngleXNow");
-}
-void KelWarp_SetAngleYNow(float) {
-    PENDING_ONCE("KelWarp_SetAngleYNow");
-}
-void KelWarp_SetTargetAngles(float, float) {
-    PENDING_ONCE("KelWarp_SetTargetAngles");
-}
-
-std::int32_t KelWarp_InitRecalage(float, float) {
-    PENDING_ONCE("KelWarp_InitRecalage");
-    return 0;
-}
 
 std::int32_t KelSpw_find_index(std::int32_t) {
     PENDING_ONCE("KelSpw_find_index");
@@ -146,14 +72,6 @@ std::int32_t KelSpw_find_index_anum(std::int32_t, std::int32_t) {
     PENDING_ONCE("KelSpw_find_index_anum");
     return -1;
 }
-CQuaternion KelWarp_GetOrientation() {
-    PENDING_ONCE("KelWarp_GetOrientation");
-    return CQuaternion();
-}
-void KelWarp_SetOrientation(const CQuaternion&) {
-    PENDING_ONCE("KelWarp_SetOrientation");
-}
-
 // The HNM stream that decodes panorama frames is not built: the faces fall back to the TGA files.
 bool KelWarp_LoadHnmFaces(CMemorySurface*, const CString&) {
     PENDING_ONCE("KelWarp_LoadHnmFaces");

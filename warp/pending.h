@@ -5,10 +5,7 @@
 #include "framework/cstring.h"
 #include "warp/wam.h"
 
-// Navigation state, the warp view, the view animations and the view sprite banks: start-up
-// and shut-down.
-void KelNav_MainInit();
-void KelNav_MainClose();
+// The warp view, the view animations and the view sprite banks: start-up and shut-down.
 void KelWarp_MainInit();
 void KelWarp_MainClose();
 void KelSpw_MainInit();
@@ -22,5 +19,8 @@ bool KelWarp_continue();
 // it could not (the faces then come from the TGA files, as for a missing panorama).
 class CMemorySurface;
 bool KelWarp_LoadHnmFaces(CMemorySurface* p_Faces, const CString& p_Path);
-// Frees the loaded world file (harmless when none is loaded).
-void wam_free_game();
+// Opens the transition sprite banks between two views.
+void KelSpr_InitSpf(wam_vue* p_Depart, wam_vue* p_Arrivee);
+// The ambient sounds: empties the sounds chosen for a view; reads a world's position file.
+void KelBruitages_ClearVue();
+void KelBruitages_InitWam(const CString& p_FileName);

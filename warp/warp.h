@@ -4,7 +4,10 @@
 
 #include "framework/cstring.h"
 #include "framework/math3d.h"
+#include "warp/camera.h"
+#include "warp/nav.h"
 #include "warp/wam.h"
+#include "warp/z3d.h"
 
 #include <cstdint>
 
@@ -26,8 +29,6 @@ extern std::int32_t KelWarp_SpwClic;
 void KelWam_Load(const CString& p_Name);
 // LASTVUE := the previous view's id, current_vue := the view, VUE := its id.
 void KelWam_SetCurrentVue(wam_vue* p_Vue);
-// The view with that id in the place, null when none (a null place is logged).
-wam_vue* wam_cherche_vue_id(wam_lieu* p_Lieu, std::int32_t p_Id);
 // Enters the current view: faces, camera, view animations, ambient sounds, hooks; records the
 // view as the current world's last view.
 void KelWarp_EnterVue(wam_vue* p_Vue);
@@ -49,6 +50,13 @@ extern std::uint8_t KelNav_RecalageDone;
 // The current view's click zones (null without a view) and the zone under the screen centre.
 extern wam_zclic* KelNav_ZoneList;
 extern wam_zclic* KelNav_CentreZone;
+// The name given to the last KelWam_Load.
+CString KelWam_GetWamName();
+// The current view's name, "" without a view.
+CString KelNav_GetVueName();
+// Id and kind of the click zone under the screen centre, 0 when none.
+std::int32_t KelNav_GetCentreZoneId();
+std::int32_t KelNav_GetCentreZoneKind();
 
 // The scenario's waits, tested at the start of every warp frame; -1 means no wait.
 struct KelWarp_Waits {
@@ -74,8 +82,6 @@ void KelWarp_SaveOrientation();
 CQuaternion KelWarp_GetOrientation();
 void KelWarp_SetOrientation(const CQuaternion& p_Orientation);
 
-// The first zone of the list whose polygon holds the direction under screen point (x, y).
-wam_zclic* z3d_cherche_zone(wam_zclic* p_List, std::int32_t p_X, std::int32_t p_Y);
 // One log line per ambient sound of the current view.
 void KelBruitages_Dump();
 

@@ -34,6 +34,7 @@
 #include "puzzles/pending.h"
 #include "scene3d/pending.h"
 #include "ui/pending.h"
+#include "warp/nav.h"
 #include "warp/pending.h"
 
 #include <cstdio>

@@ -49,6 +49,7 @@ public:
 
     void SetRegistry(const std::string& p_Text) { std::ofstream(m_Root / "registry.ini") << p_Text; }
     const fs::path& Root() const { return m_Root; }
+    void RemoveData(const std::string& p_Path) { fs::remove(m_Root / "Datas" / p_Path); }
     void ShareLocksWith(const Game& p_Other) { m_LockDir = p_Other.m_Root; }
     void OfferModes(const std::string& p_Modes) { m_Modes = p_Modes; }
 
@@ -106,18 +107,33 @@ TEST(GameProgram, StartsRunsAndQuitsWhenTheWindowIsClosed) {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string log = game.FinalLog();
     EXPECT_EQ(log.rfind("****** Kelmora3.Log - ", 0), 0u) << log;
-    // In order: the registry, the window, the first chapter's INIT zone, the variables at
-    // shut-down (the game tick counted the seconds of play), the reports.
+    // In order: the registry, the window, the first chapter's INIT zone with its world file and
+    // its view, the variables at shut-down (the game tick counted the seconds of play), the
+    // reports.
     std::size_t at = 0;
     for (const char* line :
          {"Test de la base de registre...", "KelDisplay_OpenWindow() : PixelFormat() rgba=8880",
-          "interp: SET/set(MONDE=1)", "---- Variables ----<OnTerminate()>", "TIME1=", "Exiting Kelmora 3.",
+          "interp: SET/set(MONDE=1)", "Interp_SetInterdimFlag pour le wam : demo.wam",
+          "---- Variables ----<OnTerminate()>", "\nVUE=1\r", "TIME1=", "Exiting Kelmora 3.",
           "Nombre de fichiers non fermés : 0"}) {
         const std::size_t found = log.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << log;
         if (found != std::string::npos) at = found;
     }
     EXPECT_FALSE(game.ReportedAnError()) << log;
+}
+
+TEST(GameProgram, WithoutItsWorldFileTheFirstChapterEndsTheGame) {
+    Game game;
+    game.RemoveData("wam/demo.wam");
+    const ProgramResult result = game.Run();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = game.FinalLog();
+    EXPECT_NE(log.find("<<< ERREUR : KelWam_Load(): Can't load WAM : Datas\\wam\\demo.wam >>>"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos);
+    EXPECT_TRUE(game.ReportedAnError());
 }
 
 TEST(GameProgram, ASecondInstanceQuitsAtOnce) {

@@ -3,6 +3,7 @@
 
 #include "tools/writers/demo_panoramas.h"
 #include "tools/writers/demo_scene.h"
+#include "tools/writers/demo_world.h"
 #include "tools/writers/font_txt_writer.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
@@ -29,7 +30,7 @@ const char* const DemoVariables[] = {"NEARW77"};
 std::string DemoDefNames() {
     DefNamesWriter names;
     names.Comment("Kelmora 3 demo: the names of the first chapter");
-    names.Section(0).Name("HERO").Name("VOL").Name("GARDIEN");
+    names.Section(0).Name("HERO").Name("VOL").Name("GARDIEN").Name("MARCHAND");
     names.Section(1).Name("RIEN").Name("CLE").Name("LAMPE");
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     names.Section(3);
@@ -37,18 +38,20 @@ std::string DemoDefNames() {
         names.Name(variable);
     for (const char* variable : DemoVariables)
         names.Name(variable);
-    names.Section(4).Name("AUCUNE").Name("PORTE_NORD").Name("ESCALIER");
+    names.Section(4).Name("AUCUNE").Name("PORTE_NORD").Name("ESCALIER").Name("FONTAINE");
     return names.End().Text();
 }
 
-// Chapter 0 sets up the hub world and moves the story to chapter 1 on the first click of the
-// north door.
+// Chapter 0 sets up the first world, loads its world file and enters view 1; the first click
+// of the north door moves the story to chapter 1.
 std::string DemoChapter0() {
     ChapterWriter chapter;
     chapter.Comment("Kelmora 3 demo: chapter 0")
         .Init()
         .Set("(MONDE=1)")
         .Set("(TIME1=0)")
+        .Set("(CHANGEWAM=demo.wam)")
+        .Set("(VUE=1)")
         .FinInit()
         .Con("(CLICZONE=PORTE_NORD)")
         .Set("(FLAG1=1)")
@@ -137,6 +140,8 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     // The views' panoramas, in the first world's panorama directory at the default resolution.
     if (p_Options.panoramas)
         WriteDemoPanoramas((data / "warp" / "Warp512" / "hoggar").string(), DemoPanoramaNames());
+    for (const auto& [name, world] : {std::pair{"demo.wam", DemoWam()}, {"demo2.wam", DemoWam2()}})
+        WriteFile(data / "wam" / name, std::string(world.Bytes().begin(), world.Bytes().end()));
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     const auto bytes = [](const std::vector<std::uint8_t>& p_Data) {
         return std::string(p_Data.begin(), p_Data.end());

@@ -16,8 +16,8 @@ struct DemoTreeOptions {
 // Writes under p_Root: "registry.ini" (the registry the game reads through KELMORA_REGISTRY),
 // "demo.script" (DemoScriptText)
 // and "Datas/" with the configuration, the text tables of the language, the name tables, the
-// first chapter, font.txt and the game's font (a copy of an installed DejaVu Sans when one is
-// found). Existing files are replaced. Throws std::runtime_error when a file cannot be written.
+// first chapters, the world files, font.txt and the game's font (a copy of an installed DejaVu Sans when one
+// is found). Existing files are replaced. Throws std::runtime_error when a file cannot be written.
 void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options = {});
 
 // The short scripted session ./run.sh plays without a display and the end-to-end test runs:

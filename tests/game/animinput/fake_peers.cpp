@@ -75,6 +75,7 @@ void Reset() {
     KelWarp_WaitState = KelWarp_Waits{};
     KelNav_Recalage = 0;
     KelNav_RecalageDone = 0;
+    KelNav_ChangeNow = 0;
     KelNav_ZoneList = nullptr;
     KelNav_CentreZone = nullptr;
     KelConfig_InvertMouseY = 0;
@@ -283,6 +284,7 @@ void KelInterfaceJeu_CloseChooseSujet() {
 // Warp view.
 std::int32_t KelNav_Recalage = 0;
 std::uint8_t KelNav_RecalageDone = 0;
+std::int32_t KelNav_ChangeNow = 0;
 wam_zclic* KelNav_ZoneList = nullptr;
 wam_zclic* KelNav_CentreZone = nullptr;
 KelWarp_Waits KelWarp_WaitState;

@@ -215,6 +215,7 @@ TEST_F(InputTest, TheEndOfAReAlignmentEndsTheTurningOfTheFrame) {
     EXPECT_EQ(fake::CallsStartingWith("KelWarp_Recalage").size(), 2u);
     EXPECT_EQ(KelNav_Recalage, 0);
     EXPECT_EQ(KelNav_RecalageDone, 1);
+    EXPECT_EQ(KelNav_ChangeNow, 1); // the view change comes at the end of this frame
     EXPECT_EQ(KelMouse_SpeedX, 1.0f);
     EXPECT_TRUE(fake::CallsStartingWith("z3d_cherche_zone").empty());
 }

@@ -21,8 +21,8 @@ protected:
         e.spw = &m_Data;
         e.owner_kind = p_Kind;
         e.owner_id = p_Id;
-        e.animation.num = p_Anim;
-        e.animation.end_frame = p_EndFrame;
+        e.animation.num_anim = p_Anim;
+        e.animation.frame_fin = p_EndFrame;
         e.frame_count = p_FrameCount;
         KelSpw_Tab.count = std::max(KelSpw_Tab.count, p_Index + 1);
         return e;

@@ -609,7 +609,7 @@ TEST_F(InterpTest, SpecialEventCompletesAtItsFrame) {
     KelSpw_Tab.count = 2;
     KelSpw_Tab.entries[1].owner_id = DefName_GetIdName(DefName_SectionPersonnages, "DEMON_DOGUE");
     KelSpw_Tab.entries[1].current_frame = 69;
-    KelSpw_Tab.entries[1].animation.end_frame = 80;
+    KelSpw_Tab.entries[1].animation.frame_fin = 80;
     V("TestSpecialEvent") = 2;
     Interp_GereFrame();
     EXPECT_EQ(V("SpecialEventDone"), 0);
@@ -629,7 +629,7 @@ TEST_F(InterpTest, SpecialEventCompletesAtItsFrame) {
     EXPECT_EQ(V("SpecialEventDone"), 1);
     current_vue = interp_fakes::Vue(123);
     KelSpw_Tab.entries[0].owner_id = DefName_GetIdName(DefName_SectionPersonnages, "CHAC");
-    KelSpw_Tab.entries[0].animation.num = 2;
+    KelSpw_Tab.entries[0].animation.num_anim = 2;
     KelSpw_Tab.entries[0].current_frame = 59;
     Interp_SpecialEvent(8);
     EXPECT_EQ(V("SpecialEventDone"), 1);

@@ -159,7 +159,7 @@ std::int32_t KelSpw_find_index(std::int32_t p_OwnerId) {
 
 std::int32_t KelSpw_find_index_anum(std::int32_t p_OwnerId, std::int32_t p_Anim) {
     for (std::int32_t i = 0; i < KelSpw_Tab.count; ++i)
-        if (KelSpw_Tab.entries[i].owner_id == p_OwnerId && KelSpw_Tab.entries[i].animation.num == p_Anim)
+        if (KelSpw_Tab.entries[i].owner_id == p_OwnerId && KelSpw_Tab.entries[i].animation.num_anim == p_Anim)
             return i;
     Record("KelSpw_find_index_anum:missing", p_OwnerId, p_Anim);
     return -1;
