@@ -127,7 +127,7 @@ TEST(GameProgram, WithoutItsWorldFileTheFirstChapterEndsTheGame) {
     Game game;
     game.RemoveData("wam/demo.wam");
     const ProgramResult result = game.Run();
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.exitCode, 1) << result.output;
     const std::string log = game.FinalLog();
     EXPECT_NE(log.find("<<< ERREUR : KelWam_Load(): Can't load WAM : Datas\\wam\\demo.wam >>>"),
               std::string::npos)
