@@ -36,12 +36,19 @@ TEST_F(KernelTest, DemoViewsAreDrawnAtFourOrientations) {
         pointers[f] = &faces[f];
 
     CMemorySurface screen(Width, Height, format);
+    CMemorySurface plainScreen(Width, Height, format);
     CCamera camera;
     camera.SetViewport(CPixelRect(0, 0, Width - 1, Height - 1));
     camera.SetCenter(Width / 2.0f, Height / 2.0f);
     CWarpContext context;
     CWarpCube cube;
     cube.m_Context = &context;
+    // The same frames by the plain routines, which every processor's family reproduces up to a
+    // texel where coordinate precision differs.
+    CWarpContext plainContext;
+    plainContext.SetCpuClass(0);
+    CWarpCube plainCube;
+    plainCube.m_Context = &plainContext;
     const std::filesystem::path shots = WARP_SHOTS_DIR;
     std::filesystem::create_directories(shots);
 
@@ -68,9 +75,34 @@ TEST_F(KernelTest, DemoViewsAreDrawnAtFourOrientations) {
             cube.Draw(camera, pointers.data());
             context.End();
 
+            plainContext.SetDestination(&plainScreen);
+            plainContext.SetClipRect(CPixelRect(0, 0, Width - 1, Height - 1));
+            plainContext.SetZBuffer(nullptr);
+            plainContext.Begin();
+            plainCube.Draw(camera, pointers.data());
+            plainContext.End();
+
             const auto* pixels = reinterpret_cast<const std::uint32_t*>(screen.m_Pixels);
-            for (int i = 0; i < Width * Height; ++i)
-                ASSERT_NE(pixels[i], 0xCDCDCDCDu) << name << " pixel " << i;
+            const auto* plainPixels = reinterpret_cast<const std::uint32_t*>(plainScreen.m_Pixels);
+            // A texel off by one shows as the plain frame's pixel beside it (about a texel a
+            // pixel at this field of view).
+            int unmatched = 0;
+            for (int y = 0; y < Height; ++y) {
+                for (int x = 0; x < Width; ++x) {
+                    const std::uint32_t p = pixels[y * Width + x];
+                    ASSERT_NE(p, 0xCDCDCDCDu) << name << " pixel " << x << "," << y;
+                    bool near = false;
+                    for (int dy = -1; dy <= 1 && !near; ++dy) {
+                        for (int dx = -1; dx <= 1 && !near; ++dx) {
+                            const int nx = x + dx, ny = y + dy;
+                            near = nx >= 0 && ny >= 0 && nx < Width && ny < Height &&
+                                   plainPixels[ny * Width + nx] == p;
+                        }
+                    }
+                    unmatched += near ? 0 : 1;
+                }
+            }
+            EXPECT_EQ(unmatched, 0) << name << " turn " << t;
             // The screen's centre shows the middle of the face the camera looks at.
             const std::uint32_t centre = pixels[(Height / 2) * Width + Width / 2];
             const auto* texels = reinterpret_cast<const std::uint32_t*>(faces[turns[t].face].m_Pixels);

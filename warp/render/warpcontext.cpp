@@ -5,6 +5,7 @@
 #include "framework/cpuinfo.h"
 #include "framework/pixelformat.h"
 #include "raster/span_state.h"
+#include "warp/render/warpfamily.h"
 #include "warp/render/warproutines.h"
 
 std::uint32_t g_WarpTexIndexPair[2] = {0, 0};
@@ -32,14 +33,21 @@ struct Triple {
     RasterRoutine span;
 };
 
-// The processor-specific families are not built: every class draws with the plain triple, its
-// spans chosen for the filtering that the class's own row would give.
+// The plain triples, for class 1 and for the classes whose own family is not built: those draw
+// with the plain spans chosen for the filtering that the class's own row would give.
 constexpr Triple Plain16{WarpSetupC, WarpEdgeC, WarpSpan16C};
 constexpr Triple Plain16BF{WarpSetupC, WarpEdgeC, WarpSpan16BFC};
 constexpr Triple Plain24{WarpSetupC, WarpEdgeC, WarpSpan24C};
 constexpr Triple Plain24BF{WarpSetupC, WarpEdgeC, WarpSpan24BFC};
 constexpr Triple Plain32{WarpSetupC, WarpEdgeC, WarpSpan32C};
 constexpr Triple Plain32BF{WarpSetupC, WarpEdgeC, WarpSpan32BFC};
+// The Pentium II family, with the MMX 16-bit span for nearest texels.
+constexpr Triple PII16{WarpSetupPII, WarpEdgePII, WarpSpan16MMX};
+constexpr Triple PII16BF{WarpSetupPII, WarpEdgePII, WarpSpan16BFPII};
+constexpr Triple PII24{WarpSetupPII, WarpEdgePII, WarpSpan24PII};
+constexpr Triple PII24BF{WarpSetupPII, WarpEdgePII, WarpSpan24BFPII};
+constexpr Triple PII32{WarpSetupPII, WarpEdgePII, WarpSpan32PII};
+constexpr Triple PII32BF{WarpSetupPII, WarpEdgePII, WarpSpan32BFPII};
 
 struct Choice {
     Triple triple;
@@ -77,12 +85,12 @@ constexpr ClassRow ClassRows[] = {
      PlainRow.bilinear24,
      PlainRow.bilinear32},
     {WARP_CPU_PII,
-     {Plain16, "warp16PII"},
-     {Plain16BF, "warp16BFPII"},
-     {Plain24, "warp24PII"},
-     {Plain32, "warp32PII"},
-     {Plain24BF, "warp24BFPII"},
-     {Plain32BF, "warp32BFPII"}},
+     {PII16, "warp16PII"},
+     {PII16BF, "warp16BFPII"},
+     {PII24, "warp24PII"},
+     {PII32, "warp32PII"},
+     {PII24BF, "warp24BFPII"},
+     {PII32BF, "warp32BFPII"}},
     {WARP_CPU_K63D,
      {Plain16, "warpK63D"},
      {Plain16, "warpK63D"},
@@ -98,12 +106,12 @@ constexpr ClassRow ClassRows[] = {
      {Plain24BF, "warp24BFPII"},
      {Plain32BF, "warp32BFPII"}},
     {WARP_CPU_P4,
-     {Plain16, "warpPII"},
-     {Plain16BF, "warpBFPII"},
-     {Plain24, "warp24PII"},
-     {Plain32, "warp32PII"},
-     {Plain24BF, "warp24BFPII"},
-     {Plain32BF, "warp32BFPII"}},
+     {PII16, "warpPII"},
+     {PII16BF, "warpBFPII"},
+     {PII24, "warp24PII"},
+     {PII32, "warp32PII"},
+     {PII24BF, "warp24BFPII"},
+     {PII32BF, "warp32BFPII"}},
 };
 
 const ClassRow& RowOf(std::uint8_t p_Class) {
@@ -113,10 +121,10 @@ const ClassRow& RowOf(std::uint8_t p_Class) {
     return PlainRow;
 }
 
-// Whether the class's spans for this texel depth take 21-bit coordinates. They will once the
-// processor-specific families exist; until then every class draws with the plain spans.
-constexpr bool FamilyScales(std::uint8_t, bool) {
-    return false;
+// Whether the class's spans for this texel depth take 21-bit coordinates: those of the families
+// built so far.
+constexpr bool FamilyScales(std::uint8_t p_Class, bool) {
+    return p_Class == WARP_CPU_PII || p_Class == WARP_CPU_P4;
 }
 
 void Load(const Choice& p_Choice) {

@@ -1,5 +1,6 @@
 // The warp context: processor classes, bindings, texel scales and the variant chooser's table.
 #include "warp/render/warpcontext.h"
+#include "warp/render/warpfamily.h"
 
 #include "framework/bitmap.h"
 #include "raster/span_state.h"
@@ -129,7 +130,10 @@ TEST(WarpChooser, EveryClassDepthAndSmoothing) {
         bool smooth;
         const char* name;
         RasterRoutine span;
+        RasterRoutine setup = WarpSetupC;
+        RasterRoutine edge = WarpEdgeC;
     };
+    const RasterRoutine pii = WarpSetupPII, piiEdge = WarpEdgePII;
     const Case cases[] = {
         {0x0, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false, "warpC", WarpSpan16C},
         {0x0, PIXFMT_R5G6B5, PIXFMT_R5G6B5, true, "warpC", WarpSpan16BFC},
@@ -141,18 +145,18 @@ TEST(WarpChooser, EveryClassDepthAndSmoothing) {
         {0x1, PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true, "warp32BFC", WarpSpan32BFC},
         {0x800001, PIXFMT_R5G5B5, PIXFMT_R5G5B5, true, "warpMMX", WarpSpan16C},
         {0x800001, PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false, "warp24C", WarpSpan24C},
-        {0x808001, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false, "warp16PII", WarpSpan16C},
-        {0x808001, PIXFMT_R5G6B5, PIXFMT_R5G6B5, true, "warp16BFPII", WarpSpan16BFC},
-        {0x808001, PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true, "warp24BFPII", WarpSpan24BFC},
+        {0x808001, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false, "warp16PII", WarpSpan16MMX, pii, piiEdge},
+        {0x808001, PIXFMT_R5G6B5, PIXFMT_R5G6B5, true, "warp16BFPII", WarpSpan16BFPII, pii, piiEdge},
+        {0x808001, PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true, "warp24BFPII", WarpSpan24BFPII, pii, piiEdge},
         {0x80800001, PIXFMT_R5G6B5, PIXFMT_R5G6B5, true, "warpK63D", WarpSpan16C},
         {0x80800001, PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true, "warp32K63D", WarpSpan32C},
         {0x80808001, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false, "warpK63D", WarpSpan16C},
         {0x80808001, PIXFMT_R5G6B5, PIXFMT_R5G6B5, true, "warpBFPII(OnK7)", WarpSpan16BFC},
         {0x80808001, PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true, "warp32BFPII", WarpSpan32BFC},
-        {0x25D3FBFF, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false, "warpPII", WarpSpan16C},
-        {0x25D3FBFF, PIXFMT_R5G6B5, PIXFMT_R5G6B5, true, "warpBFPII", WarpSpan16BFC},
-        {0x25D3FBFF, PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, false, "warp32PII", WarpSpan32C},
-        {0x25D3FBFF, PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true, "warp24BFPII", WarpSpan24BFC},
+        {0x25D3FBFF, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false, "warpPII", WarpSpan16MMX, pii, piiEdge},
+        {0x25D3FBFF, PIXFMT_R5G6B5, PIXFMT_R5G6B5, true, "warpBFPII", WarpSpan16BFPII, pii, piiEdge},
+        {0x25D3FBFF, PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, false, "warp32PII", WarpSpan32PII, pii, piiEdge},
+        {0x25D3FBFF, PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true, "warp24BFPII", WarpSpan24BFPII, pii, piiEdge},
     };
     for (const Case& c : cases) {
         CMemorySurface screen(8, 8, Format(c.screen));
@@ -166,8 +170,8 @@ TEST(WarpChooser, EveryClassDepthAndSmoothing) {
         const std::string where = std::string(c.name) + (c.smooth ? " smooth" : "");
         ASSERT_NE(g_RasterName, nullptr) << where;
         EXPECT_STREQ(g_RasterName, c.name) << where;
-        EXPECT_EQ(g_RasterSetup, WarpSetupC) << where;
-        EXPECT_EQ(g_RasterEdge, WarpEdgeC) << where;
+        EXPECT_EQ(g_RasterSetup, c.setup) << where;
+        EXPECT_EQ(g_RasterEdge, c.edge) << where;
         EXPECT_EQ(g_RasterSpan, c.span) << where;
         EXPECT_EQ(g_RasterCaps, context.Mode()) << where;
         EXPECT_EQ(g_RasterKind, context.Kind()) << where;
