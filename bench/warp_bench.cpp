@@ -1,7 +1,8 @@
 // The panorama: a 1024x768 frame of the cube renderer at 16 and 32 bits, nearest and bilinear,
-// over a sweep of orientations. Each iteration also copies the frame with memcpy and has SDL's
-// software renderer fill the screen with one face (SDL_RenderGeometry), with the same filtering:
-// counters "x_memcpy" and "x_sdl" give the panorama's time over theirs.
+// by each routine family (family 0 the plain routines), over a sweep of orientations. Each iteration also
+// copies the frame with memcpy and has SDL's software renderer fill the screen with one face
+// (SDL_RenderGeometry), with the same filtering: counters "x_memcpy" and "x_sdl" give the panorama's time
+// over theirs.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -39,7 +40,8 @@ struct Scene {
     CWarpContext context;
     CWarpCube cube;
 
-    explicit Scene(PixelFormatId p_Format) : screen(kWidth, kHeight, Format(p_Format)) {
+    Scene(PixelFormatId p_Format, std::uint32_t p_Features) : screen(kWidth, kHeight, Format(p_Format)) {
+        context.SetCpuClass(p_Features);
         const tools::PanoramaFaces painted = tools::PaintPanorama(kSide, {});
         for (int f = 0; f < 6; ++f) {
             CMemorySurface source(kSide, kSide, Format(PIXFMT_X8R8G8B8));
@@ -102,10 +104,16 @@ struct SdlFill {
     }
 };
 
+// The processor feature words whose routine families are compared: the plain routines, then the
+// Pentium II family (the MMX 16-bit span and the Pentium II spans, which this machine's class
+// draws with).
+constexpr std::uint32_t Families[] = {0x0, 0x808001};
+
 void BM_WarpPanorama(benchmark::State& p_State) {
     const int bits = static_cast<int>(p_State.range(0));
     const bool bilinear = p_State.range(1) != 0;
-    Scene scene(bits == 16 ? PIXFMT_R5G6B5 : PIXFMT_X8R8G8B8);
+    const std::uint32_t features = Families[p_State.range(2)];
+    Scene scene(bits == 16 ? PIXFMT_R5G6B5 : PIXFMT_X8R8G8B8, features);
     SdlFill sdl(bits, bilinear, *scene.faces[0]);
     if (!sdl.Valid()) {
         p_State.SkipWithError("SDL software renderer unavailable");
@@ -138,8 +146,8 @@ void BM_WarpPanorama(benchmark::State& p_State) {
 }
 
 BENCHMARK(BM_WarpPanorama)
-    ->ArgsProduct({{16, 32}, {0, 1}})
-    ->ArgNames({"bits", "bilinear"})
+    ->ArgsProduct({{16, 32}, {0, 1}, {0, 1}})
+    ->ArgNames({"bits", "bilinear", "family"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
