@@ -15,6 +15,7 @@ export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 tsan_tests='
 platform_tests ^(Sync|SyncStress|Timer|TimerStress|SessionTest|DSoundOutput|DSoundStress)\.
 sound_tests ^(StreamTest|FileLayerTest)\.
+player_tests ^VeskMovieTest\.
 '
 programs=$(echo "$tsan_tests" | awk 'NF { printf "%s ", $1 }')
 names=$(echo "$tsan_tests" | awk 'NF { printf "%s(%s)", sep, $2; sep = "|" }')

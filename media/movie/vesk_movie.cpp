@@ -1,0 +1,787 @@
+#include "media/movie/vesk_movie.h"
+
+#include "media/sound/soundmanager.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr std::int32_t kPictureTag = ('I') | ('X' << 8);
+
+std::uint32_t ReadU32(const std::uint8_t* p_Bytes) {
+    return static_cast<std::uint32_t>(p_Bytes[0]) | static_cast<std::uint32_t>(p_Bytes[1]) << 8 |
+           static_cast<std::uint32_t>(p_Bytes[2]) << 16 | static_cast<std::uint32_t>(p_Bytes[3]) << 24;
+}
+std::uint16_t ReadU16(const std::uint8_t* p_Bytes) {
+    return static_cast<std::uint16_t>(p_Bytes[0] | p_Bytes[1] << 8);
+}
+
+void Yield() {
+    std::this_thread::yield();
+}
+
+// The clip steps shared by both depths; false when nothing is left to copy.
+struct Clipped {
+    std::int32_t sx, sy, w, h, x, y;
+};
+bool Clip(const VeskMovieCopyRect& r, std::int32_t p_X, std::int32_t p_Y, Clipped& c) {
+    c = {r.sourceX, r.sourceY, r.copyWidth, r.copyHeight, p_X, p_Y};
+    if (c.h <= 0) return false;
+    if (c.sy < 0) {
+        c.h += c.sy;
+        c.y -= c.sy;
+        c.sy = 0;
+    }
+    if (c.sy + c.h > r.sourceHeight) c.h = r.sourceHeight - c.sy;
+    if (c.h <= 0 || c.w <= 0) return false;
+    if (c.sx < 0) {
+        c.w += c.sx;
+        c.x -= c.sx;
+        c.sx = 0;
+    }
+    if (c.sx + c.w > r.sourceWidth) c.w = r.sourceWidth - c.sx;
+    if (c.w <= 0) return false;
+    if (c.y < r.clipTop) {
+        c.h -= r.clipTop - c.y;
+        c.sy += r.clipTop - c.y;
+        c.y = r.clipTop;
+    }
+    if (c.x < r.clipLeft) {
+        c.w -= r.clipLeft - c.x;
+        c.sx += r.clipLeft - c.x;
+        c.x = r.clipLeft;
+    }
+    if (c.y + c.h > r.clipBottom) c.h = r.clipBottom - c.y;
+    if (c.x + c.w > r.clipRight) c.w = r.clipRight - c.x;
+    return c.h > 0 && c.w > 0;
+}
+
+template <class Pixel>
+void CopyClipped(const VeskMovieCopyRect& r, std::int32_t p_X, std::int32_t p_Y, void* p_Target) {
+    Clipped c;
+    if (!p_Target || !r.sourcePixels || !Clip(r, p_X, p_Y, c)) return;
+    const Pixel* source = static_cast<const Pixel*>(r.sourcePixels);
+    Pixel* target = static_cast<Pixel*>(p_Target);
+    for (std::int32_t i = 0; i < c.h; ++i)
+        std::memcpy(target + static_cast<std::ptrdiff_t>(c.y + i) * r.targetPitch + c.x,
+                    source + static_cast<std::ptrdiff_t>(c.sy + i) * r.sourceWidth + c.sx,
+                    static_cast<std::size_t>(c.w) * sizeof(Pixel));
+}
+
+} // namespace
+
+void VeskMovie_CopyClipped32(const VeskMovieCopyRect& p_Rect, std::int32_t p_X, std::int32_t p_Y,
+                             void* p_Target) {
+    CopyClipped<std::uint32_t>(p_Rect, p_X, p_Y, p_Target);
+}
+
+void VeskMovie_CopyClipped16(const VeskMovieCopyRect& p_Rect, std::int32_t p_X, std::int32_t p_Y,
+                             void* p_Target) {
+    CopyClipped<std::uint16_t>(p_Rect, p_X, p_Y, p_Target);
+}
+
+const std::uint8_t* VeskMovieSlot::FindChunk(const char* p_Tag, std::int32_t* p_Length) const {
+    const std::uint8_t* bytes = data.get();
+    std::int64_t at = 0;
+    while (bytes && at + 8 <= length) {
+        const std::uint32_t size = ReadU32(bytes + at);
+        const std::int64_t rounded = (static_cast<std::int64_t>(size) + 3) & ~std::int64_t{3};
+        const std::int32_t pad = (size & 3) ? static_cast<std::int32_t>(rounded - size) : (bytes[at + 7] & 3);
+        const std::int64_t payload = rounded - pad - 8;
+        // A chunk shorter than its own head or reaching past the frame ends the walk.
+        if (size < 8 || payload < 0 || at + rounded > length) return nullptr;
+        if (bytes[at + 4] == static_cast<std::uint8_t>(p_Tag[0]) &&
+            bytes[at + 5] == static_cast<std::uint8_t>(p_Tag[1])) {
+            if (p_Length) *p_Length = static_cast<std::int32_t>(payload);
+            return bytes + at + 8;
+        }
+        at += rounded;
+    }
+    return nullptr;
+}
+
+VeskMovie::VeskMovie() {
+    Clear();
+}
+
+VeskMovie::~VeskMovie() {
+    Stop();
+    Release();
+}
+
+void VeskMovie::Clear() {
+    std::memset(m_Header, 0, sizeof m_Header);
+    m_Width = m_Height = m_FrameCount = 0;
+    m_Fps = 15.0f;
+    m_ReadIndex = 0;
+    m_PresentIndex = 0;
+    m_Format = 15;
+    m_BytesPerPixel = 2;
+    m_RedBits = m_GreenBits = m_BlueBits = 5;
+    m_AlphaBits = 0;
+    m_RedMask = m_GreenMask = m_BlueMask = m_AlphaMask = 0;
+    m_Kind = VESKMOVIE_SURFACE;
+    m_Surface = nullptr;
+    m_Window = nullptr;
+    m_X = m_Y = 0;
+    m_Copy = VeskMovieCopyRect{};
+    m_Presenting = m_Stopping = m_HasAudio = m_Playing = m_Open = 0;
+    m_ThroughSoundLibrary = 0;
+    m_Abandoned = 0;
+    m_UseSoundLibrary = 255;
+    m_Owned = 0;
+    m_RingSize = 0;
+    m_Sound = nullptr;
+    m_Stream = nullptr;
+    m_StreamTotal = m_SampleRate = m_Stereo = m_PcmPerFrame = 0;
+    m_Adpcm = AdpcmStream{};
+    m_TimerActive = m_SkipTick = m_TimerBusy = 0;
+    m_TimerPeriod = 0;
+    m_Callback = nullptr;
+    m_CallbackUser = 0;
+    m_ErrorCode = 0;
+    m_Display = nullptr;
+}
+
+std::int32_t VeskMovie::Init(std::int32_t p_Version, std::int32_t p_Flags, CSoundManager* p_Sound,
+                             DDLibrary* p_Display) {
+    if (p_Version != VESKMOVIE_VERSION) return VESKMOVIE_ERR_VERSION;
+    Stop();
+    Release();
+    Clear();
+    if (p_Sound) {
+        m_Sound = p_Sound;
+    } else if (p_Flags & 1) {
+        m_Sound = new CSoundManager();
+        m_Sound->Init(109017, 0);
+        m_Owned |= 1;
+    }
+    // An owned display library is not built: a given one is only kept.
+    m_Display = p_Display;
+    return VESKMOVIE_OK;
+}
+
+void VeskMovie::Release() {
+    if (m_Owned & 1) {
+        m_Sound->Shutdown();
+        delete m_Sound;
+    }
+    m_Owned = 0;
+    m_Sound = nullptr;
+    m_Display = nullptr;
+}
+
+std::int32_t VeskMovie::Open(const char* p_FileName, std::int32_t p_Format) {
+    if (m_Playing.load() || m_Open.load()) return VESKMOVIE_ERR_OPEN;
+    while (m_Stopping.load())
+        Yield();
+    Stop();
+    std::unique_lock<std::mutex> control(m_ControlLock);
+    m_Source = p_FileName ? std::fopen(p_FileName, "rb") : nullptr;
+    if (!m_Source) return VESKMOVIE_ERR_OPEN;
+    m_Open = 1;
+    m_Format = p_Format;
+    ReadHeader();
+    const std::int32_t code = m_ErrorCode.load();
+    control.unlock();
+    if (code != VESKMOVIE_OK) Stop();
+    return code;
+}
+
+std::int32_t VeskMovie::ReadHeader() {
+    m_ErrorCode = 0;
+    if (std::fread(m_Header, 1, sizeof m_Header, m_Source) != sizeof m_Header) {
+        m_ErrorCode = VESKMOVIE_ERR_READ;
+        return VESKMOVIE_ERR_READ;
+    }
+    m_Width = ReadU16(m_Header + 8);
+    m_Height = ReadU16(m_Header + 10);
+    m_FrameCount = ReadU16(m_Header + 16);
+    if (m_Header[6] != 0) {
+        m_HasAudio = 1;
+        if (Adpcm_Init(ADPCM_LIB_VERSION) != 0) {
+            m_HasAudio = 0;
+            m_ErrorCode = VESKMOVIE_ERR_SOUND;
+        }
+    } else {
+        m_HasAudio = 0;
+    }
+    const std::uint16_t period = ReadU16(m_Header + 24);
+    if (period != 0) m_Fps = 200.0f / period;
+    if (SetPixelFormat(m_Format) == VESKMOVIE_ERR_MEMORY) m_ErrorCode = VESKMOVIE_ERR_MEMORY;
+    m_Copy.sourceWidth = m_Copy.copyWidth = m_Width;
+    m_Copy.sourceHeight = m_Copy.copyHeight = m_Height;
+    m_Copy.sourceX = m_Copy.sourceY = 0;
+    return m_ErrorCode.load();
+}
+
+std::int32_t VeskMovie::SetPixelFormat(std::int32_t p_Format) {
+    if (!m_Open.load()) return VESKMOVIE_ERR_OPEN;
+    std::int32_t bytes;
+    switch (p_Format) {
+    case 15:
+        bytes = 2, m_RedBits = 5, m_GreenBits = 5, m_BlueBits = 5;
+        m_RedMask = 0x7C00, m_GreenMask = 0x3E0, m_BlueMask = 0x1F;
+        break;
+    case 16:
+        bytes = 2, m_RedBits = 5, m_GreenBits = 6, m_BlueBits = 5;
+        m_RedMask = 0xF800, m_GreenMask = 0x7E0, m_BlueMask = 0x1F;
+        break;
+    case 32:
+        bytes = 4, m_RedBits = 8, m_GreenBits = 8, m_BlueBits = 8;
+        m_RedMask = 0xFF0000, m_GreenMask = 0xFF00, m_BlueMask = 0xFF;
+        break;
+    default:
+        return VESKMOVIE_ERR_FORMAT;
+    }
+    m_Format = p_Format;
+    m_BytesPerPixel = bytes;
+    m_AlphaBits = 0;
+    m_AlphaMask = 0;
+    InitCodec(m_Width, m_Height, p_Format);
+    const std::size_t size = static_cast<std::size_t>(m_Width) * m_Height * bytes;
+    if (m_BufferPixelBytes != bytes || m_BufferBytes != size) {
+        m_BufferA.reset();
+        m_BufferB.reset();
+    }
+    m_BufferPixelBytes = bytes;
+    m_BufferBytes = size;
+    if (!m_BufferB) m_BufferB.reset(new (std::nothrow) std::uint8_t[size ? size : 1]);
+    if (!m_BufferB) {
+        m_ErrorCode = VESKMOVIE_ERR_MEMORY;
+        return VESKMOVIE_ERR_MEMORY;
+    }
+    m_Current = m_BufferB.get();
+    if (!m_BufferA) m_BufferA.reset(new (std::nothrow) std::uint8_t[size ? size : 1]);
+    if (!m_BufferA) {
+        m_BufferB.reset();
+        m_Current = nullptr;
+        m_ErrorCode = VESKMOVIE_ERR_MEMORY;
+        return VESKMOVIE_ERR_MEMORY;
+    }
+    std::memset(m_BufferA.get(), 0, size);
+    return m_ErrorCode.load();
+}
+
+void VeskMovie::InitCodec(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Format) {
+    // A size the codec refuses leaves no state: every picture of the movie is then refused.
+    if (p_Format == 15)
+        m_Codec.Create15(p_Height, p_Width);
+    else if (p_Format == 16)
+        m_Codec.Create16(p_Height, p_Width);
+    else
+        m_Codec.Create32(p_Height, p_Width);
+}
+
+bool VeskMovie::OnReaderThread() const {
+    const platform::ThreadId id = m_ReaderId.load();
+    return id != 0 && id == platform::CurrentThreadId();
+}
+
+std::int32_t VeskMovie::SlotSemaphoreCount() const {
+    std::lock_guard<std::mutex> lock(m_RingLock);
+    return m_SlotSemaphore ? m_SlotSemaphore->Count() : -1;
+}
+
+std::int32_t VeskMovie::PlayFail(std::unique_lock<std::mutex>& p_Lock, std::int32_t p_Code) {
+    m_ErrorCode = p_Code;
+    p_Lock.unlock();
+    Stop();
+    m_ErrorCode = p_Code;
+    return p_Code;
+}
+
+std::int32_t VeskMovie::Play(void* p_Target, std::int32_t p_Kind, platform::HWND p_Window,
+                             std::int32_t p_RingSize) {
+    m_ErrorCode = 0;
+    while (m_Stopping.load())
+        Yield();
+    std::unique_lock<std::mutex> control(m_ControlLock);
+    if (m_Playing.load() || !m_Open.load() || m_Reader) {
+        m_ErrorCode = VESKMOVIE_ERR_READ;
+        return VESKMOVIE_ERR_READ;
+    }
+    // A movie without frames has ended before it starts: there is nothing to ring or clock.
+    const std::int32_t ring = p_RingSize < m_FrameCount ? p_RingSize : m_FrameCount;
+    if (ring <= 0) return PlayFail(control, VESKMOVIE_OK);
+    {
+        std::lock_guard<std::mutex> lock(m_RingLock);
+        m_Slots.reset(new (std::nothrow) std::atomic<VeskMovieSlot*>[static_cast<std::size_t>(p_RingSize)]);
+        if (!m_Slots) {
+            m_ErrorCode = VESKMOVIE_ERR_MEMORY;
+            return VESKMOVIE_ERR_MEMORY;
+        }
+        for (std::int32_t i = 0; i < p_RingSize; ++i)
+            m_Slots[i] = nullptr;
+        m_RingSize = ring;
+        m_SlotSemaphore = std::make_unique<platform::Semaphore>(ring, ring);
+    }
+    m_Kind = p_Kind;
+    m_PresentIndex = 0;
+    m_ReadIndex = 0;
+    m_Presenting = 0;
+    m_Abandoned = 0;
+    try {
+        m_Reader = std::make_unique<platform::Thread>([this] { ReaderThread(); });
+    } catch (const std::system_error& error) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Erreur Thread no %d,%d,%d\n", error.code().value(), 0, 0);
+        platform::OutputDebugText(line);
+        return PlayFail(control, VESKMOVIE_ERR_THREAD);
+    }
+
+    std::int32_t format = 0;
+    if (p_Kind == VESKMOVIE_SURFACE) {
+        m_Surface = static_cast<platform::IDirectDrawSurface4*>(p_Target);
+        platform::DDPIXELFORMAT pixel;
+        pixel.dwSize = 32;
+        if (m_Surface && m_Surface->GetPixelFormat(&pixel) == platform::DD_OK) {
+            if (pixel.dwRGBBitCount == 16)
+                format = pixel.dwGBitMask == 0x3E0 ? 15 : 16;
+            else if (pixel.dwRGBBitCount == 32)
+                format = 32;
+        }
+        m_Window = p_Window;
+    } else if (p_Kind == VESKMOVIE_MEMORY && p_Target) {
+        m_Surface = nullptr;
+        m_TargetPixels = p_Target;
+        m_Window = p_Window;
+        format = m_Format;
+    } else {
+        return PlayFail(control, VESKMOVIE_ERR_FORMAT);
+    }
+    const std::int32_t result = SetPixelFormat(format);
+    if (result != VESKMOVIE_OK) return PlayFail(control, result);
+    char line[48];
+    std::snprintf(line, sizeof line, "taille pixel %d\n", m_BytesPerPixel);
+    platform::OutputDebugText(line);
+    control.unlock();
+
+    // The reader raises playing as it starts; one that ends at once has stopped the movie.
+    while (!m_Playing.load() && m_Open.load() && !m_Stopping.load())
+        Yield();
+    // The first frame: looked at under the ring lock, so that a ring freed by a stop (the
+    // reader's own at an early end, or another thread's) is never read.
+    for (;;) {
+        bool ready = false;
+        {
+            std::lock_guard<std::mutex> lock(m_RingLock);
+            if (m_Playing.load() && m_Slots) {
+                VeskMovieSlot* first = m_Slots[0].load();
+                ready = first && !first->busy.load();
+            }
+        }
+        if (!m_Playing.load()) {
+            Stop();
+            return m_ErrorCode.load();
+        }
+        if (ready) break;
+        platform::SleepMilliseconds(1);
+    }
+
+    control.lock();
+    if (!m_Playing.load()) return PlayFail(control, m_ErrorCode.load());
+    bool timer = true;
+    if (m_HasAudio.load()) {
+        const std::int32_t sound = SetUpSound();
+        if (sound == VESKMOVIE_ERR_STREAM) return PlayFail(control, sound);
+        timer = !m_ThroughSoundLibrary.load();
+    }
+    if (timer) StartTimer(static_cast<std::int32_t>(1000.0f / m_Fps));
+    return m_ErrorCode.load();
+}
+
+std::int32_t VeskMovie::SetUpSound() {
+    VeskMovieSlot* first;
+    {
+        std::lock_guard<std::mutex> lock(m_RingLock);
+        first = m_Slots ? m_Slots[0].load() : nullptr;
+    }
+    std::int32_t length = 0;
+    const std::uint8_t* payload = first ? first->FindChunk("AA", &length) : nullptr;
+    if (!payload && first) payload = first->FindChunk("BB", &length);
+    if (!payload) {
+        m_HasAudio = 0;
+        return VESKMOVIE_OK;
+    }
+    if (length < static_cast<std::int32_t>(ApcHeaderSize) || Adpcm_InitDecode(payload, &m_Adpcm) != 0) {
+        m_HasAudio = 0;
+        m_ErrorCode = VESKMOVIE_ERR_SOUND;
+        return VESKMOVIE_ERR_SOUND;
+    }
+    std::int32_t pcm = 0;
+    Adpcm_GetPcmSize(payload, &pcm, &m_SampleRate, &m_Stereo);
+    const std::int32_t perFrame = (length - 32) / 32;
+    m_PcmPerFrame = 4 * perFrame;
+    m_StreamTotal = m_PcmPerFrame * (m_FrameCount + 32);
+    // A machine without a sound device still shows its movies: silently, on the timer.
+    if (!m_Sound || perFrame <= 0 || (!(m_Owned & 1) && !m_Sound->IsDeviceOpen())) {
+        m_HasAudio = 0;
+        return VESKMOVIE_OK;
+    }
+    bool ok = true;
+    if (m_Owned & 1) ok = m_Sound->SelectDevice(m_Window, m_Sound->GetDevice(0), SMX_DEVICE_2D);
+    ok = ok && m_Sound->SetPrimaryFormat(m_SampleRate, 16, m_Stereo ? 2 : 1);
+    ok = ok && m_Sound->SetStreamBlocks(32, m_PcmPerFrame);
+    SMXStream* stream = nullptr;
+    ok = ok && m_Sound->OpenStream("", SMX_STREAM_MANAGER_BLOCKS | SMX_STREAM_LOOPING, &stream, StreamInfo,
+                                   StreamData, StreamSeek, StreamClose, this);
+    if (!ok) {
+        if (stream) m_Sound->CloseStream(stream);
+        if (m_Owned & 1) m_Sound->CloseDevice();
+        return VESKMOVIE_ERR_STREAM;
+    }
+    m_Stream = stream;
+    m_ThroughSoundLibrary = 1;
+    return VESKMOVIE_OK;
+}
+
+void VeskMovie::ReaderThread() {
+    m_ReaderId = platform::CurrentThreadId();
+    {
+        // A stop that came before this thread ran has ended the movie already.
+        std::lock_guard<std::mutex> lock(m_PresentLock);
+        if (!m_Stopping.load() && m_Open.load()) m_Playing = 1;
+    }
+    std::int32_t result = 0;
+    while (m_PresentIndex.load() < m_FrameCount && result == 0 && m_Playing.load() && !m_Abandoned.load()) {
+        if (m_ReadIndex.load() < m_FrameCount) {
+            if (m_SlotSemaphore->Wait() == platform::WaitResult::Signaled) {
+                result = ReadFrame();
+                Yield();
+            }
+        } else {
+            platform::SleepMilliseconds(1);
+        }
+    }
+    if (m_Playing.load()) Stop();
+}
+
+std::int32_t VeskMovie::ReadFrame() {
+    if (!m_Playing.load() || HasFrame(m_ReadIndex.load())) return 0;
+    std::int32_t entry = -1;
+    for (std::int32_t i = 0; i < m_RingSize; ++i)
+        if (!m_Slots[i].load()) {
+            entry = i;
+            break;
+        }
+    if (entry < 0) return 0;
+    std::uint8_t head[4];
+    if (std::fread(head, 1, 4, m_Source) != 4) return VESKMOVIE_ERR_READ;
+    const std::uint32_t size = ReadU32(head) & 0xFFFFFF;
+    if (size == 0) return 9;
+    if (size < 4) return VESKMOVIE_ERR_READ;
+    auto slot = std::make_unique<VeskMovieSlot>();
+    slot->frame = m_ReadIndex.load();
+    slot->length = static_cast<std::int32_t>(size - 4);
+    slot->data.reset(new (std::nothrow) std::uint8_t[size - 4 + 1]);
+    if (!slot->data) return VESKMOVIE_ERR_MEMORY;
+    if (std::fread(slot->data.get(), 1, size - 4, m_Source) != size - 4) return VESKMOVIE_ERR_READ;
+    slot->busy = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_RingLock);
+        m_Slots[entry] = slot.release();
+    }
+    m_ReadIndex.fetch_add(1);
+    return 0;
+}
+
+bool VeskMovie::HasFrame(std::int32_t p_Frame) const {
+    return FindSlot(p_Frame) != nullptr;
+}
+
+VeskMovieSlot* VeskMovie::FindSlot(std::int32_t p_Frame) const {
+    // Under the ring lock: the reader looks at entries that the presenting thread may be
+    // emptying, and must never read a slot as it is freed.
+    std::lock_guard<std::mutex> lock(m_RingLock);
+    if (!m_Slots) return nullptr;
+    for (std::int32_t i = 0; i < m_RingSize; ++i) {
+        VeskMovieSlot* slot = m_Slots[i].load();
+        if (slot && slot->frame == p_Frame) return slot;
+    }
+    return nullptr;
+}
+
+bool VeskMovie::FreeSlot(std::int32_t p_Frame) {
+    VeskMovieSlot* found = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_RingLock);
+        if (!m_Slots) return false;
+        for (std::int32_t i = 0; i < m_RingSize && !found; ++i) {
+            VeskMovieSlot* slot = m_Slots[i].load();
+            if (slot && slot->frame == p_Frame) {
+                m_Slots[i] = nullptr;
+                found = slot;
+            }
+        }
+    }
+    delete found;
+    return found != nullptr;
+}
+
+void VeskMovie::Abandon() {
+    // The reader sees this, leaves its loop and stops the movie; a reader waiting for a free
+    // slot is woken for it.
+    m_Abandoned = 1;
+    m_SlotSemaphore->Release();
+    m_Presenting = 0;
+}
+
+std::int32_t VeskMovie::PresentFrame(std::int32_t p_Frame, void* p_Sound, std::int32_t p_SoundLength) {
+    // A frame that ended the movie keeps its code until the stop.
+    if (!m_Playing.load() || m_Abandoned.load()) return 0;
+    m_ErrorCode = 0;
+    VeskMovieSlot* slot = nullptr;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_PresentLock);
+            if (m_Stopping.load() || !m_Playing.load() || m_Abandoned.load()) return 0;
+            m_Presenting = 1;
+        }
+        slot = FindSlot(p_Frame);
+        if (slot) break;
+        m_Presenting = 0;
+        platform::SleepMilliseconds(1);
+    }
+    while (slot->busy.load()) {
+        if (!m_Playing.load()) break;
+        Yield();
+    }
+    if (slot->busy.load()) {
+        m_ErrorCode = VESKMOVIE_ERR_READ;
+        m_Presenting = 0;
+        return VESKMOVIE_ERR_READ;
+    }
+    std::int32_t length = 0;
+    const std::uint8_t* picture = slot->FindChunk("IX", &length);
+    if (!picture) {
+        m_ErrorCode = VESKMOVIE_ERR_NO_PICTURE;
+        Abandon();
+        return VESKMOVIE_ERR_NO_PICTURE;
+    }
+    PresentPicture(picture, length);
+    if (m_HasAudio.load() && p_Sound) {
+        const std::int32_t sound = PresentSound(*slot, p_Frame, p_Sound, p_SoundLength);
+        if (sound != 0) {
+            m_ErrorCode = sound;
+            Abandon();
+            return sound;
+        }
+    }
+    FreeSlot(m_PresentIndex.load());
+    m_PresentIndex.fetch_add(1);
+    m_SlotSemaphore->Release();
+    m_Presenting = 0;
+    return 0;
+}
+
+void VeskMovie::PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Length) {
+    std::uint8_t* previous = m_Current == m_BufferA.get() ? m_BufferB.get() : m_BufferA.get();
+    // A picture the codec refuses leaves what it wrote; the movie goes on with the next one.
+    m_Codec.Decode(p_Payload, static_cast<std::size_t>(p_Length), previous, m_Current);
+    if (m_Kind == VESKMOVIE_SURFACE && m_Surface) {
+        platform::DDSURFACEDESC2 desc{};
+        // A lost surface gives no memory: the frame is not copied, yet counts as shown.
+        if (m_Surface->Lock(nullptr, &desc, platform::DDLOCK_WAIT | platform::DDLOCK_WRITEONLY, nullptr) ==
+                platform::DD_OK &&
+            desc.lpSurface) {
+            m_Copy.sourcePixels = m_Current;
+            m_Copy.clipLeft = 0;
+            m_Copy.clipTop = 0;
+            m_Copy.clipRight = static_cast<std::int32_t>(desc.dwWidth);
+            m_Copy.clipBottom = static_cast<std::int32_t>(desc.dwHeight);
+            m_Copy.targetPitch = desc.lPitch / m_BytesPerPixel;
+            if (m_BytesPerPixel == 4)
+                VeskMovie_CopyClipped32(m_Copy, m_X, m_Y, desc.lpSurface);
+            else
+                VeskMovie_CopyClipped16(m_Copy, m_X, m_Y, desc.lpSurface);
+            m_Surface->Unlock(nullptr);
+        }
+    } else if (m_Kind == VESKMOVIE_MEMORY && m_TargetPixels) {
+        std::memcpy(m_TargetPixels, m_Current, m_BufferBytes);
+    }
+    m_Current = m_Current == m_BufferA.get() ? m_BufferB.get() : m_BufferA.get();
+}
+
+std::int32_t VeskMovie::PresentSound(const VeskMovieSlot& p_Slot, std::int32_t p_Frame, void* p_Sound,
+                                     std::int32_t p_Length) {
+    std::memset(p_Sound, 0, static_cast<std::size_t>(p_Length));
+    std::int32_t length = 0;
+    const std::uint8_t* payload = p_Slot.FindChunk("AA", &length);
+    if (!payload) payload = p_Slot.FindChunk("BB", &length);
+    if (!payload) return 0;
+    if (p_Frame == 0) {
+        if (length < static_cast<std::int32_t>(ApcHeaderSize)) return VESKMOVIE_ERR_SOUND;
+        payload += ApcHeaderSize;
+        length -= static_cast<std::int32_t>(ApcHeaderSize);
+    }
+    std::int32_t samples = p_Length / (m_Stereo ? 4 : 2);
+    if (samples > m_Adpcm.framesLeft) samples = m_Adpcm.framesLeft;
+    if (samples <= 0) return 0;
+    // A chunk shorter than its share decodes what it holds; silence after it.
+    m_Adpcm.input = payload;
+    m_Adpcm.inputEnd = payload + length;
+    std::int16_t* out = static_cast<std::int16_t*>(p_Sound);
+    return Adpcm_Decode(&out, &m_Adpcm, samples, nullptr) == 0 ? 0 : VESKMOVIE_ERR_SOUND;
+}
+
+int VeskMovie::StreamInfo(const char*, std::int32_t* p_Total, std::int32_t* p_Rate, std::int32_t* p_Bits,
+                          std::int32_t* p_Channels, void* p_User) {
+    auto* movie = static_cast<VeskMovie*>(p_User);
+    *p_Total = movie->m_StreamTotal;
+    *p_Rate = movie->m_SampleRate;
+    *p_Bits = 16;
+    *p_Channels = 1 + movie->m_Stereo;
+    return 1;
+}
+
+int VeskMovie::StreamData(void* p_Buffer, std::int32_t p_Length, void* p_User) {
+    auto* movie = static_cast<VeskMovie*>(p_User);
+    movie->PresentFrame(movie->m_PresentIndex.load(), p_Buffer, p_Length);
+    if (movie->m_Callback) movie->m_Callback(movie->m_CallbackUser);
+    return movie->m_ErrorCode.load() == 0 ? 1 : 0;
+}
+
+std::int32_t VeskMovie::StreamSeek(std::int32_t, std::int32_t, void*) {
+    return 1;
+}
+
+void VeskMovie::StreamClose(void*) {}
+
+bool VeskMovie::StartTimer(std::int32_t p_Period) {
+    KillTimer();
+    m_SkipTick = 1;
+    m_TimerPeriod = p_Period;
+    if (p_Period <= 0 || !m_Timer.Start(static_cast<std::uint32_t>(p_Period), [this] { TimerProc(); }))
+        return false;
+    m_TimerActive = 1;
+    return true;
+}
+
+void VeskMovie::KillTimer() {
+    if (!m_TimerActive.load()) return;
+    m_Timer.Kill();
+    m_TimerActive = 0;
+}
+
+void VeskMovie::TimerProc() {
+    if (m_TimerBusy.load() || !m_Playing.load()) return;
+    m_TimerBusy = 1;
+    if (m_SkipTick.load()) {
+        m_SkipTick = 0;
+        m_TimerBusy = 0;
+        return;
+    }
+    PresentFrame(m_PresentIndex.load(), nullptr, m_PcmPerFrame);
+    if (m_Callback) m_Callback(m_CallbackUser);
+    m_TimerBusy = 0;
+}
+
+void VeskMovie::Stop() {
+    const bool reader = OnReaderThread();
+    std::unique_lock<std::mutex> control(m_ControlLock, std::defer_lock);
+    if (!reader) {
+        control.lock();
+    } else {
+        // On the reader: a stop that holds the lock and has begun will join this thread and
+        // free everything after it; a set-up or a rate change holding it ends soon.
+        while (!control.try_lock()) {
+            if (m_Stopping.load()) return;
+            Yield();
+        }
+    }
+    StopLocked(reader);
+}
+
+void VeskMovie::StopLocked(bool p_Reader) {
+    {
+        std::lock_guard<std::mutex> lock(m_PresentLock);
+        m_Playing = 0;
+        m_Stopping = 1;
+    }
+    while (m_Presenting.load())
+        Yield();
+    if (m_ThroughSoundLibrary.load() && m_Stream) {
+        m_Sound->CloseStream(m_Stream);
+        m_Stream = nullptr;
+        if (m_Owned & 1) m_Sound->CloseDevice();
+    }
+    m_ThroughSoundLibrary = 0;
+    m_HasAudio = 0;
+    if (m_TimerActive.load()) {
+        while (m_TimerBusy.load())
+            Yield();
+        KillTimer();
+    }
+    if (!p_Reader && m_Reader) {
+        m_SlotSemaphore->Release();
+        m_Reader->Join();
+        m_Reader.reset();
+        m_ReaderId = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_RingLock);
+        if (m_Slots) {
+            for (std::int32_t i = 0; i < m_RingSize; ++i)
+                delete m_Slots[i].exchange(nullptr);
+            m_Slots.reset();
+        }
+        // The semaphore stays while its reader may still run: the next stop frees it.
+        if (!m_Reader) m_SlotSemaphore.reset();
+    }
+    if (m_Source) {
+        std::fclose(m_Source);
+        m_Source = nullptr;
+    }
+    m_BufferA.reset();
+    m_BufferB.reset();
+    m_Current = nullptr;
+    m_BufferBytes = 0;
+    m_BufferPixelBytes = 0;
+    m_TargetPixels = nullptr;
+    m_Stopping = 0;
+    m_Open = 0;
+}
+
+void VeskMovie::StopIfPlaying() {
+    if (m_Playing.load()) Stop();
+}
+
+void VeskMovie::SetPosition(std::int32_t p_X, std::int32_t p_Y) {
+    m_X = p_X;
+    m_Y = p_Y;
+}
+
+bool VeskMovie::SetFrameCallback(FrameCallback p_Callback, std::int32_t p_User) {
+    if (m_Playing.load()) return false;
+    m_Callback = p_Callback;
+    m_CallbackUser = p_User;
+    return true;
+}
+
+void VeskMovie::SetRate(float p_Fps) {
+    std::lock_guard<std::mutex> control(m_ControlLock);
+    if (m_ThroughSoundLibrary.load()) {
+        if (m_Stream && m_Fps != 0.0f)
+            m_Sound->SetStreamFrequency(m_Stream, static_cast<std::int32_t>(m_SampleRate * p_Fps / m_Fps));
+        return;
+    }
+    if (p_Fps != 0.0f && m_Playing.load() && m_TimerActive.load()) {
+        while (m_TimerBusy.load())
+            Yield();
+        StartTimer(static_cast<std::int32_t>(1000.0f / p_Fps));
+    }
+}
+
+bool VeskMovie::SetVolume(std::int32_t p_Volume) {
+    std::lock_guard<std::mutex> control(m_ControlLock);
+    if (!m_HasAudio.load() || p_Volume >= 100) return false;
+    if (m_ThroughSoundLibrary.load() && m_Stream) m_Sound->SetStreamVolume(m_Stream, p_Volume);
+    return true;
+}

@@ -1,0 +1,217 @@
+// VeskMovie: plays one HNM movie at a time on threads of its own. A reader thread reads frames
+// ahead into a ring of slots; the thread that clocks the movie (the sound stream's notification
+// thread when the movie has sound, a periodic timer otherwise) presents each frame into the
+// target surface and decodes its sound; the caller only watches the playing and stopping flags
+// and the present index.
+#pragma once
+
+#include "media/movie/hnm_codec.h"
+#include "media/sound/apc_codec.h"
+#include "platform/ddraw.h"
+#include "platform/sync.h"
+#include "platform/timer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+class CSoundManager;
+struct SMXStream;
+class DDLibrary;
+
+inline constexpr std::int32_t VESKMOVIE_VERSION = 20104;
+
+// Result codes, kept in the player's error code too.
+enum VeskMovieResult : std::int32_t {
+    VESKMOVIE_OK = 0,
+    VESKMOVIE_ERR_MEMORY = 1,
+    VESKMOVIE_ERR_OPEN = 2,
+    VESKMOVIE_ERR_READ = 3,
+    VESKMOVIE_ERR_NO_PICTURE = 4,
+    VESKMOVIE_ERR_VERSION = 5,
+    VESKMOVIE_ERR_STREAM = 6,
+    VESKMOVIE_ERR_DIB = 8,
+    VESKMOVIE_ERR_FORMAT = 10,
+    VESKMOVIE_ERR_THREAD = 11,
+    VESKMOVIE_ERR_SOUND = 12,
+    VESKMOVIE_ERR_WAVE = 13,
+};
+
+// Output kinds of Play.
+inline constexpr std::int32_t VESKMOVIE_SURFACE = 0, VESKMOVIE_DIB = 1, VESKMOVIE_MEMORY = 2;
+
+// The copy of a picture into a target (all in pixels).
+struct VeskMovieCopyRect {
+    const void* sourcePixels = nullptr;
+    std::int32_t sourceWidth = 0; // also the source pitch
+    std::int32_t sourceHeight = 0;
+    std::int32_t targetPitch = 0;
+    std::int32_t sourceX = 0, sourceY = 0;
+    std::int32_t copyWidth = 0, copyHeight = 0;
+    std::int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+};
+
+// Copy the descriptor's source rectangle to (x, y) in the target, clipped to the source and the
+// clip rectangle; nothing when nothing is left.
+void VeskMovie_CopyClipped32(const VeskMovieCopyRect& p_Rect, std::int32_t p_X, std::int32_t p_Y,
+                             void* p_Target);
+void VeskMovie_CopyClipped16(const VeskMovieCopyRect& p_Rect, std::int32_t p_X, std::int32_t p_Y,
+                             void* p_Target);
+
+// One frame read ahead.
+struct VeskMovieSlot {
+    std::unique_ptr<std::uint8_t[]> data; // the frame's chunks
+    std::int32_t length = 0;              // frame size - 4
+    std::int32_t frame = 0;
+    std::atomic<std::uint8_t> busy{1}; // until the data has been read
+
+    // The payload of the first chunk with the tag, or null. Never reads past the frame: a chunk
+    // whose size does not fit what is left ends the walk.
+    const std::uint8_t* FindChunk(const char* p_Tag, std::int32_t* p_Length) const;
+};
+
+class VeskMovie {
+public:
+    using FrameCallback = void (*)(std::int32_t p_User);
+
+    VeskMovie();
+    ~VeskMovie();
+    VeskMovie(const VeskMovie&) = delete;
+    VeskMovie& operator=(const VeskMovie&) = delete;
+
+    std::int32_t Init(std::int32_t p_Version, std::int32_t p_Flags, CSoundManager* p_Sound,
+                      DDLibrary* p_Display);
+    void Release();
+    std::int32_t Open(const char* p_FileName, std::int32_t p_Format);
+    // p_Target: the surface (kind 0) or the pixel memory (kind 2).
+    std::int32_t Play(void* p_Target, std::int32_t p_Kind, platform::HWND p_Window, std::int32_t p_RingSize);
+    void Stop();
+    void StopIfPlaying();
+    void SetPosition(std::int32_t p_X, std::int32_t p_Y);
+    bool SetFrameCallback(FrameCallback p_Callback, std::int32_t p_User);
+    void SetRate(float p_Fps);
+    bool SetVolume(std::int32_t p_Volume);
+    std::int32_t SetPixelFormat(std::int32_t p_Format);
+
+    // What callers read.
+    std::int32_t Width() const { return m_Width; }
+    std::int32_t Height() const { return m_Height; }
+    std::int32_t FrameCount() const { return m_FrameCount; }
+    float FramesPerSecond() const { return m_Fps; }
+    std::int32_t PresentIndex() const { return m_PresentIndex.load(); }
+    bool Playing() const { return m_Playing.load() != 0; }
+    bool Stopping() const { return m_Stopping.load() != 0; }
+    bool IsOpen() const { return m_Open.load() != 0; }
+    bool HasAudio() const { return m_HasAudio.load() != 0; }
+    std::int32_t ErrorCode() const { return m_ErrorCode.load(); }
+    std::int32_t BytesPerPixel() const { return m_BytesPerPixel; }
+    std::int32_t RingSize() const { return m_RingSize; }
+    std::int32_t TimerPeriod() const { return m_TimerPeriod; }
+    bool TimerActive() const { return m_TimerActive.load() != 0; }
+    std::int32_t PcmBytesPerFrame() const { return m_PcmPerFrame; }
+    SMXStream* Stream() const { return m_Stream; }
+    CSoundManager* SoundManager() const { return m_Sound; }
+    std::int32_t SlotSemaphoreCount() const;
+
+    // The threads' work, public for the callbacks of the sound library and the timer.
+    std::int32_t ReadFrame();
+    bool HasFrame(std::int32_t p_Frame) const;
+    VeskMovieSlot* FindSlot(std::int32_t p_Frame) const;
+    bool FreeSlot(std::int32_t p_Frame);
+    std::int32_t PresentFrame(std::int32_t p_Frame, void* p_Sound, std::int32_t p_SoundLength);
+    static int StreamInfo(const char* p_Name, std::int32_t* p_Total, std::int32_t* p_Rate,
+                          std::int32_t* p_Bits, std::int32_t* p_Channels, void* p_User);
+    static int StreamData(void* p_Buffer, std::int32_t p_Length, void* p_User);
+    static std::int32_t StreamSeek(std::int32_t p_Offset, std::int32_t p_Origin, void* p_User);
+    static void StreamClose(void* p_User);
+    void TimerProc();
+
+private:
+    void Clear();
+    void StopLocked(bool p_Reader);
+    std::int32_t PlayFail(std::unique_lock<std::mutex>& p_Lock, std::int32_t p_Code);
+    void ReaderThread();
+    std::int32_t ReadHeader();
+    void InitCodec(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Format);
+    bool StartTimer(std::int32_t p_Period);
+    void KillTimer();
+    std::int32_t SetUpSound();
+    void PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Length);
+    std::int32_t PresentSound(const VeskMovieSlot& p_Slot, std::int32_t p_Frame, void* p_Sound,
+                              std::int32_t p_Length);
+    // Ends the movie from the presenting thread: the reader runs the stop.
+    void Abandon();
+    bool OnReaderThread() const;
+
+    // Header and movie.
+    std::uint8_t m_Header[64] = {};
+    std::int32_t m_Width = 0, m_Height = 0, m_FrameCount = 0;
+    float m_Fps = 15.0f;
+    std::atomic<std::int32_t> m_ReadIndex{0}, m_PresentIndex{0};
+
+    // Pixel format.
+    std::int32_t m_Format = 15;
+    std::int32_t m_BytesPerPixel = 2;
+    std::int32_t m_RedBits = 5, m_GreenBits = 5, m_BlueBits = 5, m_AlphaBits = 0;
+    std::uint32_t m_RedMask = 0, m_GreenMask = 0, m_BlueMask = 0, m_AlphaMask = 0;
+
+    // Output.
+    std::int32_t m_Kind = VESKMOVIE_SURFACE;
+    platform::IDirectDrawSurface4* m_Surface = nullptr;
+    platform::HWND m_Window = nullptr;
+    void* m_TargetPixels = nullptr;
+    std::int32_t m_X = 0, m_Y = 0;
+    VeskMovieCopyRect m_Copy;
+
+    // Decoding.
+    HnmCodec m_Codec;
+    std::unique_ptr<std::uint8_t[]> m_BufferA, m_BufferB;
+    std::size_t m_BufferBytes = 0;
+    std::int32_t m_BufferPixelBytes = 0;
+    std::uint8_t* m_Current = nullptr;
+
+    // Flags.
+    std::atomic<std::uint8_t> m_Presenting{0}, m_Stopping{0}, m_HasAudio{0}, m_Playing{0}, m_Open{0};
+    std::atomic<std::uint8_t> m_ThroughSoundLibrary{0};
+    std::atomic<std::uint8_t> m_Abandoned{0};
+    std::uint8_t m_UseSoundLibrary = 255;
+    std::uint8_t m_Owned = 0;
+
+    // Ring.
+    std::unique_ptr<std::atomic<VeskMovieSlot*>[]> m_Slots;
+    std::int32_t m_RingSize = 0;
+    std::unique_ptr<platform::Semaphore> m_SlotSemaphore;
+    std::unique_ptr<platform::Thread> m_Reader;
+    std::atomic<platform::ThreadId> m_ReaderId{0};
+    // Play's look at the first slot and Stop's freeing of the ring exclude each other.
+    mutable std::mutex m_RingLock;
+    // Held by Stop for its whole run, and by Play's set-up, SetRate and SetVolume: two stops
+    // never free the same things (the second waits for the first), and no stop runs while
+    // playback is being set up or changed. A stop on the reader thread never waits for a stop
+    // that is joining it.
+    std::mutex m_ControlLock;
+    // The presenting thread's test of the flags and its raising of presenting are one step
+    // against Stop's clearing of playing.
+    std::mutex m_PresentLock;
+
+    // Sound.
+    CSoundManager* m_Sound = nullptr;
+    SMXStream* m_Stream = nullptr;
+    std::int32_t m_StreamTotal = 0, m_SampleRate = 0, m_Stereo = 0, m_PcmPerFrame = 0;
+    AdpcmStream m_Adpcm = {};
+
+    // Timer.
+    platform::PeriodicTimer m_Timer;
+    std::atomic<std::uint8_t> m_TimerActive{0}, m_SkipTick{0}, m_TimerBusy{0};
+    std::int32_t m_TimerPeriod = 0;
+
+    // Frame callback.
+    FrameCallback m_Callback = nullptr;
+    std::int32_t m_CallbackUser = 0;
+
+    std::atomic<std::int32_t> m_ErrorCode{0};
+    std::FILE* m_Source = nullptr;
+    DDLibrary* m_Display = nullptr;
+};

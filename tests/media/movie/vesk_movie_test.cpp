@@ -1,0 +1,521 @@
+// The threaded movie player: chunk walking, the clipped copies, the life cycle and its result
+// codes, silent playback on the timer into a surface and into memory, damaged movies, and stops
+// at every phase and from two threads at once.
+#include "media/movie/vesk_movie.h"
+#include "platform/ddraw.h"
+#include "tools/writers/hnm_picture_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+HnmChunkData Chunk(const char* tag, std::vector<uint8_t> payload) {
+    return {{tag[0], tag[1]}, std::move(payload)};
+}
+
+// An intra picture of flat grey: luminance DC value v gives level 2 v + 128.
+std::vector<uint8_t> FlatIntra(int width, int height, int v) {
+    HnmPictureWriter w;
+    std::array<int, 64> y{}, zero{};
+    y[0] = v;
+    for (int i = 0; i < width * height / 64; ++i) {
+        w.Code(0b110, 3);
+        w.CoefficientBlock(y);
+        w.CoefficientBlock(zero);
+        w.CoefficientBlock(zero);
+    }
+    return w.Finish(-50);
+}
+uint32_t Grey32(int v) {
+    const uint32_t l = static_cast<uint32_t>(2 * v + 128);
+    return l << 16 | l << 8 | l;
+}
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("vesk_" + std::to_string(::getpid()) + "_" + name))
+        .string();
+}
+
+void Save(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A silent movie of flat grey frames (grey 10 + i for frame i), then the end marker.
+std::vector<uint8_t> GreyMovie(int width, int height, int frames, int period, bool audioFlag = false) {
+    HnmFileWriter file(width, height, period, audioFlag);
+    for (int i = 0; i < frames; ++i)
+        file.AddFrame({Chunk("IX", FlatIntra(width, height, 10 + i % 40))});
+    std::vector<uint8_t> bytes = file.Bytes();
+    bytes.insert(bytes.end(), 4, 0);
+    return bytes;
+}
+
+std::unique_ptr<VeskMovieSlot> SlotOf(const std::vector<uint8_t>& bytes) {
+    auto slot = std::make_unique<VeskMovieSlot>();
+    slot->length = static_cast<int32_t>(bytes.size());
+    slot->data.reset(new uint8_t[bytes.size() + 1]);
+    std::memcpy(slot->data.get(), bytes.data(), bytes.size());
+    slot->busy = 0;
+    return slot;
+}
+
+std::vector<uint8_t> RawChunk(uint32_t size, const char* tag, uint8_t pad, std::size_t stored) {
+    std::vector<uint8_t> c(stored, 0x55);
+    c[0] = size & 0xFF, c[1] = size >> 8 & 0xFF, c[2] = size >> 16 & 0xFF, c[3] = size >> 24;
+    c[4] = tag[0], c[5] = tag[1], c[6] = 0, c[7] = pad;
+    return c;
+}
+
+TEST(VeskMovieChunks, PaddingRulesAndFrameBounds) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> frame;
+        const char* tag;
+        int offset; // of the payload, -1: not found
+        int length;
+    };
+    auto join = [](std::vector<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> all;
+        for (auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"size 13: pad 3, next chunk 16 on", join({RawChunk(13, "AA", 0, 16), RawChunk(12, "IX", 0, 12)}),
+         "IX", 24, 4},
+        {"size 13 payload", join({RawChunk(13, "AA", 0, 16)}), "AA", 8, 5},
+        {"aligned size keeps the pad bits", join({RawChunk(16, "BB", 2, 16)}), "BB", 8, 6},
+        {"only the low two pad bits count", join({RawChunk(16, "BB", 0xFD, 16)}), "BB", 8, 7},
+        {"chunk reaching past the frame", join({RawChunk(40, "IX", 0, 16)}), "IX", -1, 0},
+        {"size below its head", join({RawChunk(4, "AA", 0, 8), RawChunk(12, "IX", 0, 12)}), "IX", -1, 0},
+        {"aligned head-only chunk with pad bits", join({RawChunk(8, "AA", 3, 8)}), "AA", -1, 0},
+        {"huge size", join({RawChunk(0xFFFFFFF0u, "AA", 0, 8), RawChunk(12, "IX", 0, 12)}), "IX", -1, 0},
+        {"truncated head", std::vector<uint8_t>{12, 0, 0, 0, 'I'}, "IX", -1, 0},
+        {"absent tag", join({RawChunk(12, "AA", 0, 12)}), "IX", -1, 0},
+    };
+    for (const Case& c : cases) {
+        const auto slot = SlotOf(c.frame);
+        int32_t length = -1;
+        const uint8_t* payload = slot->FindChunk(c.tag, &length);
+        if (c.offset < 0) {
+            EXPECT_EQ(payload, nullptr) << c.what;
+        } else {
+            ASSERT_NE(payload, nullptr) << c.what;
+            EXPECT_EQ(payload - slot->data.get(), c.offset) << c.what;
+            EXPECT_EQ(length, c.length) << c.what;
+        }
+    }
+}
+
+// The clipped copies against a plain geometric rule: target pixel (tx, ty) receives source pixel
+// (tx - x + sx, ty - y + sy) when that lies in the copied source rectangle and (tx, ty) in the
+// clip rectangle; every other pixel keeps its value.
+template <class Pixel>
+void CheckCopy(const char* what, int sw, int sh, int sx, int sy, int cw, int ch, int tw, int th, int pitch,
+               int x, int y) {
+    std::vector<Pixel> source(static_cast<std::size_t>(sw) * sh);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<Pixel>(i * 2654435761u + 1);
+    const Pixel sentinel = static_cast<Pixel>(0xA5A5A5A5u);
+    std::vector<Pixel> target(static_cast<std::size_t>(pitch) * th, sentinel);
+    VeskMovieCopyRect r;
+    r.sourcePixels = source.data();
+    r.sourceWidth = sw, r.sourceHeight = sh, r.targetPitch = pitch;
+    r.sourceX = sx, r.sourceY = sy, r.copyWidth = cw, r.copyHeight = ch;
+    r.clipLeft = 0, r.clipTop = 0, r.clipRight = tw, r.clipBottom = th;
+    if (sizeof(Pixel) == 4)
+        VeskMovie_CopyClipped32(r, x, y, target.data());
+    else
+        VeskMovie_CopyClipped16(r, x, y, target.data());
+    std::size_t copied = 0;
+    for (int ty = 0; ty < th; ++ty)
+        for (int tx = 0; tx < pitch; ++tx) {
+            const int u = tx - x + sx, v = ty - y + sy;
+            const bool inside = tx < tw && u >= std::max(sx, 0) && u < std::min(sx + cw, sw) &&
+                                v >= std::max(sy, 0) && v < std::min(sy + ch, sh);
+            const Pixel want = inside ? source[static_cast<std::size_t>(v) * sw + u] : sentinel;
+            copied += inside;
+            ASSERT_EQ(target[static_cast<std::size_t>(ty) * pitch + tx], want)
+                << what << " at " << tx << "," << ty;
+        }
+    if (std::string(what).find("nothing") != std::string::npos) {
+        EXPECT_EQ(copied, 0u) << what;
+    }
+}
+
+TEST(VeskMovieCopy, ClipCasesAtBothDepths) {
+    struct Case {
+        const char* what;
+        int sw, sh, sx, sy, cw, ch, tw, th, pitch, x, y;
+    } cases[] = {
+        {"640x360 at (0, 60) in 640x480", 640, 360, 0, 0, 640, 360, 640, 480, 640, 0, 60},
+        {"negative position", 64, 48, 0, 0, 64, 48, 100, 80, 100, -10, -5},
+        {"640 wide into 512", 640, 40, 0, 0, 640, 40, 512, 60, 512, 0, 0},
+        {"nothing at the right edge", 32, 16, 0, 0, 32, 16, 64, 32, 64, 64, 0},
+        {"nothing at the bottom edge", 32, 16, 0, 0, 32, 16, 64, 32, 64, 0, 32},
+        {"nothing far left", 32, 16, 0, 0, 32, 16, 64, 32, 64, -32, 0},
+        {"pitch above width", 40, 20, 0, 0, 40, 20, 48, 30, 70, 3, 4},
+        {"odd width 321", 321, 9, 0, 0, 321, 9, 400, 12, 400, 1, 1},
+        {"source origin and copy size", 64, 32, 5, 3, 20, 10, 64, 32, 64, 7, 2},
+        {"source origin negative", 64, 32, -4, -2, 20, 10, 64, 32, 64, 7, 2},
+        {"nothing for a zero copy", 64, 32, 0, 0, 0, 10, 64, 32, 64, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CheckCopy<uint32_t>(c.what, c.sw, c.sh, c.sx, c.sy, c.cw, c.ch, c.tw, c.th, c.pitch, c.x, c.y);
+        CheckCopy<uint16_t>(c.what, c.sw, c.sh, c.sx, c.sy, c.cw, c.ch, c.tw, c.th, c.pitch, c.x, c.y);
+    }
+}
+
+DDPIXELFORMAT Rgb(uint32_t bits, uint32_t red, uint32_t green, uint32_t blue) {
+    DDPIXELFORMAT format;
+    format.dwFlags = DDPF_RGB;
+    format.dwRGBBitCount = bits;
+    format.dwRBitMask = red;
+    format.dwGBitMask = green;
+    format.dwBBitMask = blue;
+    return format;
+}
+
+std::atomic<int> g_Frames{0};
+void CountFrame(int32_t user) {
+    g_Frames.fetch_add(user);
+}
+
+template <class Ready> bool WaitFor(Ready ready, int ms = 10000) {
+    for (int i = 0; i < ms; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ready();
+}
+
+class VeskMovieTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDirectDrawStandIn();
+        m_Baseline = LiveDirectDrawObjects();
+        ASSERT_EQ(DirectDrawCreate(nullptr, &m_Draw), DD_OK);
+        g_Frames = 0;
+    }
+    void TearDown() override {
+        m_Movie.reset();
+        for (IDirectDrawSurface4* surface : m_Surfaces)
+            surface->Release();
+        m_Draw->Release();
+        ResetDirectDrawStandIn();
+        EXPECT_EQ(LiveDirectDrawObjects(), m_Baseline);
+        for (const std::string& path : m_Files)
+            std::filesystem::remove(path);
+    }
+
+    IDirectDrawSurface4* Surface(uint32_t width, uint32_t height, const DDPIXELFORMAT& format) {
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.dwWidth = width;
+        desc.dwHeight = height;
+        desc.ddpfPixelFormat = format;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        IDirectDrawSurface4* surface = nullptr;
+        EXPECT_EQ(m_Draw->CreateSurface(&desc, &surface), DD_OK);
+        if (surface) m_Surfaces.push_back(surface);
+        return surface;
+    }
+    std::vector<uint32_t> Pixels32(IDirectDrawSurface4* surface) {
+        DDSURFACEDESC2 desc;
+        EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        std::vector<uint32_t> pixels(desc.dwWidth * desc.dwHeight);
+        for (uint32_t y = 0; y < desc.dwHeight; ++y)
+            std::memcpy(&pixels[y * desc.dwWidth], static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch,
+                        desc.dwWidth * 4);
+        surface->Unlock(nullptr);
+        return pixels;
+    }
+    std::string File(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = TempPath(name);
+        Save(path, bytes);
+        m_Files.push_back(path);
+        return path;
+    }
+    VeskMovie& Movie() {
+        if (!m_Movie) {
+            m_Movie = std::make_unique<VeskMovie>();
+            EXPECT_EQ(m_Movie->Init(VESKMOVIE_VERSION, 0, nullptr, nullptr), 0);
+        }
+        return *m_Movie;
+    }
+    bool Ended() {
+        return WaitFor([this] { return !m_Movie->Playing() && !m_Movie->Stopping(); });
+    }
+
+    IDirectDraw4* m_Draw = nullptr;
+    std::vector<IDirectDrawSurface4*> m_Surfaces;
+    std::vector<std::string> m_Files;
+    std::unique_ptr<VeskMovie> m_Movie;
+    std::size_t m_Baseline = 0;
+};
+
+const DDPIXELFORMAT kX8R8G8B8 = Rgb(32, 0xFF0000, 0xFF00, 0xFF);
+
+TEST_F(VeskMovieTest, LifeCycleResultCodes) {
+    VeskMovie movie;
+    EXPECT_EQ(movie.Init(20103, 0, nullptr, nullptr), VESKMOVIE_ERR_VERSION);
+    EXPECT_EQ(movie.SoundManager(), nullptr);
+    EXPECT_EQ(movie.Init(VESKMOVIE_VERSION, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(movie.SetPixelFormat(32), VESKMOVIE_ERR_OPEN) << "no movie open";
+    EXPECT_EQ(movie.Play(nullptr, VESKMOVIE_SURFACE, nullptr, 16), VESKMOVIE_ERR_READ) << "no movie open";
+    movie.StopIfPlaying();
+    movie.Stop();
+
+    const std::string eight = File("p8.hnm", GreyMovie(16, 8, 3, 8));
+    const std::string zero = File("p0.hnm", GreyMovie(16, 8, 3, 0));
+    EXPECT_FLOAT_EQ(movie.FramesPerSecond(), 15.0f);
+    ASSERT_EQ(movie.Open(eight.c_str(), 32), 0);
+    EXPECT_EQ(movie.Width(), 16);
+    EXPECT_EQ(movie.Height(), 8);
+    EXPECT_FLOAT_EQ(movie.FramesPerSecond(), 25.0f);
+    EXPECT_EQ(movie.Open(zero.c_str(), 32), VESKMOVIE_ERR_OPEN) << "second open";
+    EXPECT_TRUE(movie.IsOpen());
+    EXPECT_EQ(movie.SetPixelFormat(24), VESKMOVIE_ERR_FORMAT);
+    EXPECT_EQ(movie.BytesPerPixel(), 4);
+    movie.Stop();
+    EXPECT_FALSE(movie.IsOpen());
+    ASSERT_EQ(movie.Open(zero.c_str(), 16), 0);
+    EXPECT_FLOAT_EQ(movie.FramesPerSecond(), 25.0f) << "period 0 keeps the rate";
+    movie.Stop();
+
+    EXPECT_EQ(movie.Open(TempPath("missing.hnm").c_str(), 32), VESKMOVIE_ERR_OPEN);
+    std::vector<uint8_t> shortHeader = GreyMovie(16, 8, 1, 8);
+    shortHeader.resize(40);
+    EXPECT_EQ(movie.Open(File("short.hnm", shortHeader).c_str(), 32), VESKMOVIE_ERR_READ);
+    EXPECT_FALSE(movie.IsOpen());
+
+    // A 24-bit target is refused and the movie closed.
+    ASSERT_EQ(movie.Open(eight.c_str(), 32), 0);
+    EXPECT_EQ(movie.Play(Surface(16, 8, Rgb(24, 0xFF0000, 0xFF00, 0xFF)), VESKMOVIE_SURFACE, nullptr, 16),
+              VESKMOVIE_ERR_FORMAT);
+    EXPECT_FALSE(movie.IsOpen());
+    EXPECT_FALSE(movie.Playing());
+    // Any other output kind likewise.
+    ASSERT_EQ(movie.Open(eight.c_str(), 32), 0);
+    EXPECT_EQ(movie.Play(nullptr, 7, nullptr, 16), VESKMOVIE_ERR_FORMAT);
+    EXPECT_FALSE(movie.IsOpen());
+    // Volume on a silent movie.
+    EXPECT_FALSE(movie.SetVolume(99));
+    EXPECT_TRUE(movie.SetFrameCallback(nullptr, 0)) << "allowed while not playing";
+}
+
+TEST_F(VeskMovieTest, SilentMoviePresentsEveryFrameThenEndsByItself) {
+    // 100 frames a second; a 32-bit surface taller than the movie, picture at (0, 4).
+    const std::string path = File("grey.hnm", GreyMovie(16, 8, 12, 2));
+    IDirectDrawSurface4* surface = Surface(16, 16, kX8R8G8B8);
+    VeskMovie& movie = Movie();
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    movie.SetPosition(0, 4);
+    ASSERT_TRUE(movie.SetFrameCallback(CountFrame, 1));
+    ASSERT_EQ(movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 16), 0);
+    EXPECT_FALSE(movie.SetFrameCallback(nullptr, 0)) << "refused while playing";
+    EXPECT_EQ(movie.RingSize(), 12) << "ring cut to the frame count";
+    EXPECT_EQ(movie.TimerPeriod(), 10);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), 12);
+    EXPECT_GE(g_Frames.load(), 12);
+    EXPECT_FALSE(movie.IsOpen());
+    const std::vector<uint32_t> pixels = Pixels32(surface);
+    for (int y = 0; y < 16; ++y)
+        EXPECT_EQ(pixels[y * 16 + 5], y >= 4 && y < 12 ? Grey32(10 + 11) : 0u) << "row " << y;
+
+    // The next movie opens and plays after one that ended by itself; a ring of 16 on 5 frames
+    // is one of 5.
+    const std::string five = File("five.hnm", GreyMovie(16, 8, 5, 2));
+    ASSERT_EQ(movie.Open(five.c_str(), 32), 0);
+    ASSERT_EQ(movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 16), 0);
+    EXPECT_EQ(movie.RingSize(), 5);
+    const int32_t count = movie.SlotSemaphoreCount();
+    EXPECT_TRUE(count >= -1 && count <= 5) << count;
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), 5);
+}
+
+TEST_F(VeskMovieTest, MemoryTargetTakesExactlyThePicture) {
+    const std::string path = File("mem.hnm", GreyMovie(320, 240, 3, 2));
+    VeskMovie& movie = Movie();
+    ASSERT_EQ(movie.Open(path.c_str(), 16), 0);
+    std::vector<uint8_t> memory(153600 + 64, 0xEE);
+    ASSERT_EQ(movie.Play(memory.data(), VESKMOVIE_MEMORY, nullptr, 16), 0);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), 3);
+    EXPECT_NE(memory[0], 0xEE);
+    EXPECT_NE(memory[153599], 0xEE);
+    for (std::size_t i = 153600; i < memory.size(); ++i)
+        ASSERT_EQ(memory[i], 0xEE) << i;
+    EXPECT_EQ(movie.Play(nullptr, VESKMOVIE_MEMORY, nullptr, 16), VESKMOVIE_ERR_READ) << "closed by the end";
+}
+
+TEST_F(VeskMovieTest, TimerSkipsItsFirstTickAndFollowsTheRate) {
+    // 15 frames a second: 66 ms, and nothing before the second tick.
+    const std::string path = File("slow.hnm", GreyMovie(16, 8, 40, 0));
+    IDirectDrawSurface4* surface = Surface(16, 8, kX8R8G8B8);
+    VeskMovie& movie = Movie();
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    ASSERT_TRUE(movie.SetFrameCallback(CountFrame, 1));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 16), 0);
+    EXPECT_EQ(movie.TimerPeriod(), 66);
+    ASSERT_TRUE(WaitFor([&] { return movie.PresentIndex() >= 1; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(130));
+    movie.SetRate(25.0f);
+    EXPECT_EQ(movie.TimerPeriod(), 40);
+    EXPECT_TRUE(movie.TimerActive());
+    movie.Stop();
+    EXPECT_FALSE(movie.TimerActive());
+    movie.SetRate(50.0f);
+    EXPECT_EQ(movie.TimerPeriod(), 40) << "a stopped movie keeps no rate";
+    EXPECT_FALSE(movie.TimerActive());
+}
+
+TEST_F(VeskMovieTest, DamagedMoviesEndInsteadOfHanging) {
+    IDirectDrawSurface4* surface = Surface(16, 8, kX8R8G8B8);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int maxPresented;
+        int32_t code; // the error code once ended, -1: not checked
+    };
+    // 100 frames promised, frame data ending after 40.
+    std::vector<uint8_t> promised = GreyMovie(16, 8, 40, 1);
+    promised[16] = 100;
+    // Any value in the top byte of a frame header.
+    std::vector<uint8_t> topByte = GreyMovie(16, 8, 4, 1);
+    {
+        std::size_t at = 64;
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t size = topByte[at] | topByte[at + 1] << 8 | topByte[at + 2] << 16;
+            topByte[at + 3] = static_cast<uint8_t>(0x11 * (i + 1));
+            at += size;
+        }
+    }
+    // A frame without a picture.
+    HnmFileWriter noPicture(16, 8, 1);
+    noPicture.AddFrame({Chunk("IX", FlatIntra(16, 8, 3))});
+    noPicture.AddFrame({Chunk("zz", {1, 2, 3})});
+    for (int i = 0; i < 20; ++i)
+        noPicture.AddFrame({Chunk("IX", FlatIntra(16, 8, 3))});
+    // A truncated frame in the middle.
+    std::vector<uint8_t> truncated = GreyMovie(16, 8, 10, 1);
+    truncated.resize(truncated.size() - 200);
+    // A frame whose chunk runs past its frame.
+    HnmFileWriter overrun(16, 8, 1);
+    overrun.AddFrame({Chunk("IX", FlatIntra(16, 8, 3))});
+    std::vector<uint8_t> overrunBytes = overrun.Bytes();
+    overrunBytes[68] = 0xF0;
+
+    const Case cases[] = {
+        {"data ends at 40", promised, 40, -1},
+        {"top byte of frame headers", topByte, 4, -1},
+        {"frame without picture", noPicture.Bytes(), 1, VESKMOVIE_ERR_NO_PICTURE},
+        {"truncated", truncated, 10, -1},
+        {"chunk past its frame", overrunBytes, 0, VESKMOVIE_ERR_NO_PICTURE},
+    };
+    for (const Case& c : cases) {
+        VeskMovie& movie = Movie();
+        ASSERT_EQ(movie.Open(File("damaged.hnm", c.bytes).c_str(), 32), 0) << c.what;
+        ASSERT_EQ(movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 16), 0) << c.what;
+        ASSERT_TRUE(Ended()) << c.what;
+        EXPECT_LE(movie.PresentIndex(), c.maxPresented) << c.what;
+        if (std::string(c.what) == "top byte of frame headers") {
+            EXPECT_EQ(movie.PresentIndex(), 4);
+        }
+        if (c.code >= 0) {
+            EXPECT_EQ(movie.ErrorCode(), c.code) << c.what;
+        }
+        EXPECT_FALSE(movie.IsOpen()) << c.what;
+    }
+
+    // A movie of 0 frames returns at once.
+    HnmFileWriter empty(16, 8, 1);
+    VeskMovie& movie = Movie();
+    ASSERT_EQ(movie.Open(File("empty.hnm", empty.Bytes()).c_str(), 32), 0);
+    EXPECT_EQ(movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 16), 0);
+    EXPECT_FALSE(movie.Playing());
+    EXPECT_FALSE(movie.IsOpen());
+}
+
+TEST_F(VeskMovieTest, LostSurfaceCopiesNothingButCountsTheFrame) {
+    const std::string path = File("lost.hnm", GreyMovie(16, 8, 6, 1));
+    IDirectDrawSurface4* surface = Surface(16, 8, kX8R8G8B8);
+    VeskMovie& movie = Movie();
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    FailDirectDrawCall(DDCall::Lock, DDERR_SURFACELOST, 0, 100);
+    ASSERT_EQ(movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 16), 0);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), 6);
+    ResetDirectDrawStandIn();
+    EXPECT_EQ(Pixels32(surface), std::vector<uint32_t>(16 * 8, 0));
+}
+
+TEST_F(VeskMovieTest, SoundFlagWithoutSoundChunkPlaysSilentlyOnTheTimer) {
+    const std::string path = File("mute.hnm", GreyMovie(16, 8, 4, 1, true));
+    IDirectDrawSurface4* surface = Surface(16, 8, kX8R8G8B8);
+    VeskMovie& movie = Movie();
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    EXPECT_TRUE(movie.HasAudio());
+    ASSERT_EQ(movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 16), 0);
+    EXPECT_FALSE(movie.HasAudio());
+    EXPECT_FALSE(movie.SetVolume(99));
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), 4);
+}
+
+// Stops at every phase, twice, and from two threads at once, on a fast movie with a small
+// ring; each round must end with the player closed and every thread gone.
+TEST_F(VeskMovieTest, StressStopsAtEveryPhaseFromTwoThreads) {
+    const std::string path = File("stress.hnm", GreyMovie(16, 8, 30, 1));
+    IDirectDrawSurface4* surface = Surface(16, 8, kX8R8G8B8);
+    VeskMovie& movie = Movie();
+    ASSERT_TRUE(movie.SetFrameCallback(CountFrame, 1));
+    std::mt19937 random(7);
+    for (int round = 0; round < 60; ++round) {
+        ASSERT_EQ(movie.Open(path.c_str(), 32), 0) << round;
+        const int phase = round % 5;
+        if (phase == 0) {
+            movie.Stop(); // before Play
+            movie.Stop();
+            EXPECT_FALSE(movie.IsOpen());
+            continue;
+        }
+        std::atomic<bool> go{false};
+        std::thread other([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            if (phase >= 2) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+            movie.StopIfPlaying();
+            movie.Stop();
+        });
+        if (phase == 1) go = true; // during the pre-roll
+        const int32_t code = movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 4);
+        EXPECT_TRUE(code == 0) << round << " " << code;
+        go = true;
+        if (phase == 3) movie.Stop();
+        if (phase == 4) Ended(); // the end
+        other.join();
+        movie.Stop();
+        EXPECT_FALSE(movie.Playing()) << round;
+        EXPECT_FALSE(movie.Stopping()) << round;
+        EXPECT_FALSE(movie.IsOpen()) << round;
+        EXPECT_FALSE(movie.TimerActive()) << round;
+        EXPECT_EQ(movie.SlotSemaphoreCount(), -1) << round;
+    }
+}
+
+} // namespace
