@@ -110,8 +110,12 @@ TEST(RenderDevice, CapacitiesGrowToTheNextStepStrictlyAboveAndRebuild) {
         EXPECT_EQ(device.m_FaceNormals.size(), c.wantFaces);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(device.m_FaceFlags) % 64, 0u);
         // A rebuilt array does not keep its contents.
-        if (c.wantVertices != c.capacity) EXPECT_EQ(device.m_VertexCodes[0], 0);
-        if (c.wantFaces != c.capacity) EXPECT_EQ(device.m_FaceNormals[0].z, 1.0f);
+        if (c.wantVertices != c.capacity) {
+            EXPECT_EQ(device.m_VertexCodes[0], 0);
+        }
+        if (c.wantFaces != c.capacity) {
+            EXPECT_EQ(device.m_FaceNormals[0].z, 1.0f);
+        }
     }
 }
 
@@ -288,6 +292,15 @@ TEST_F(DeviceTest, SegmentsSkipEmptyBonesInEveryForm) {
         EXPECT_NEAR(device.m_Positions[2].y, 32.0f, 1e-2f) << Name(f);
         EXPECT_NEAR(device.m_Positions[3].x, 2.0f, 1e-3f) << Name(f);
         EXPECT_NEAR(device.m_Positions[3].z, 200.0f, 0.1f) << Name(f);
+        // Turning the first bone moves its vertices only.
+        const Float4 before = device.m_Positions[3];
+        group.m_Objects.front().m_Node.Rotate(&group.m_Objects.front().m_Node,
+                                              CQuaternion(CVector3(0, 0, 1), 1.0f));
+        device.TransformMeshDirect(camera, group, mesh, RENDER_TRANSFORM);
+        EXPECT_NE(device.m_Positions[1].y, 0.0f) << Name(f);
+        EXPECT_EQ(device.m_Positions[3].x, before.x) << Name(f);
+        EXPECT_EQ(device.m_Positions[3].y, before.y) << Name(f);
+        group.m_Objects.front().m_Node.SetRotation(&group.m_Root, CQuaternion());
         // No vertex owned at all: the AND code stays full and nothing is drawn.
         CRenderMesh none = mesh;
         none.m_VerticesPerBone = {0, 0, 0};
@@ -405,8 +418,9 @@ TEST(RenderDeviceForms, AgreeWithTheReferenceOverRandomMeshes) {
                 if (clear[i]) {
                     ASSERT_EQ(form.codes[i] & 0x7F, plain.codes[i] & 0x7F) << "vertex " << i;
                     // The mark agrees where every face using the vertex is decided alike.
-                    if (vertexSettled[i] && !(plain.andCode & kOutsideBits))
+                    if (vertexSettled[i] && !(plain.andCode & kOutsideBits)) {
                         ASSERT_EQ(form.codes[i], plain.codes[i]) << "vertex " << i;
+                    }
                     ++compared;
                 } else if (p.z < camera.Near() - 1e-2f * scale) {
                     // Behind the near plane the forms may set both bits of a pair.
@@ -432,9 +446,11 @@ TEST(RenderDeviceForms, AgreeWithTheReferenceOverRandomMeshes) {
                 }
             }
             if (plain.andCode & kOutsideBits) continue;
-            for (std::uint32_t face = 0; face < mesh.m_FaceCount; ++face)
-                if (faceClear[face])
+            for (std::uint32_t face = 0; face < mesh.m_FaceCount; ++face) {
+                if (faceClear[face]) {
                     ASSERT_EQ(form.flags[face] & 0x7F, plain.flags[face] & 0x7F) << "face " << face;
+                }
+            }
         }
     }
     // The random scenes do exercise the comparisons.
