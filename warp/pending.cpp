@@ -12,12 +12,6 @@ void KelWarp_MainInit() {
 void KelWarp_MainClose() {
     PENDING_ONCE("KelWarp_MainClose");
 }
-void KelSpw_MainInit() {
-    PENDING_ONCE("KelSpw_MainInit");
-}
-void KelSpw_MainClose() {
-    PENDING_ONCE("KelSpw_MainClose");
-}
 void KelSpf_MainClose() {
     PENDING_ONCE("KelSpf_MainClose");
 }
@@ -32,7 +26,6 @@ void KelWarp_SetProjection(std::int32_t, std::int32_t) {
 }
 
 KelWarp_Waits KelWarp_WaitState;
-std::int32_t KelWarp_SpwClic = -1;
 
 void KelBruitages_Dump() {
     PENDING_ONCE("KelBruitages_Dump");
@@ -46,12 +39,6 @@ void KelBruitages_InitWam(const CString&) {
 void KelSpr_InitSpf(wam_vue*, wam_vue*) {
     PENDING_ONCE("KelSpr_InitSpf");
 }
-void AddSpwToFrameTab(std::int32_t, std::int32_t) {
-    PENDING_ONCE("AddSpwToFrameTab");
-}
-void SubSpwToFrameTab(std::int32_t, std::int32_t) {
-    PENDING_ONCE("SubSpwToFrameTab");
-}
 
 void KelWarp_EnterVue(wam_vue*) {
     PENDING_ONCE("KelWarp_EnterVue");
@@ -63,15 +50,6 @@ void KelWarp_UpdateCursor() {
     PENDING_ONCE("KelWarp_UpdateCursor");
 }
 
-std::int32_t KelSpw_find_index(std::int32_t) {
-    PENDING_ONCE("KelSpw_find_index");
-    return -1;
-}
-
-std::int32_t KelSpw_find_index_anum(std::int32_t, std::int32_t) {
-    PENDING_ONCE("KelSpw_find_index_anum");
-    return -1;
-}
 // The HNM stream that decodes panorama frames is not built: the faces fall back to the TGA files.
 bool KelWarp_LoadHnmFaces(CMemorySurface*, const CString&) {
     PENDING_ONCE("KelWarp_LoadHnmFaces");

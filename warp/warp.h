@@ -84,7 +84,3 @@ void KelWarp_SetOrientation(const CQuaternion& p_Orientation);
 
 // One log line per ambient sound of the current view.
 void KelBruitages_Dump();
-
-// Add or remove a frame number in the frame table of an owner's view animation.
-void AddSpwToFrameTab(std::int32_t p_OwnerId, std::int32_t p_Frame);
-void SubSpwToFrameTab(std::int32_t p_OwnerId, std::int32_t p_Frame);

@@ -318,9 +318,11 @@ wam_zclic* z3d_cherche_zone(wam_zclic* p_List, std::int32_t p_X, std::int32_t p_
 void KelBruitages_Dump() {
     Record("KelBruitages_Dump");
 }
-void AddSpwToFrameTab(std::int32_t p_Id, std::int32_t p_Frame) {
+std::int32_t AddSpwToFrameTab(std::int32_t p_Id, std::int32_t p_Frame) {
     Record("AddSpwToFrameTab(" + std::to_string(p_Id) + "," + std::to_string(p_Frame) + ")");
+    return 1;
 }
-void SubSpwToFrameTab(std::int32_t p_Id, std::int32_t p_Frame) {
+std::int32_t SubSpwToFrameTab(std::int32_t p_Id, std::int32_t p_Frame) {
     Record("SubSpwToFrameTab(" + std::to_string(p_Id) + "," + std::to_string(p_Frame) + ")");
+    return 1;
 }
