@@ -97,3 +97,13 @@ std::int32_t CheckRnd(std::int32_t p_Index);
 // The driver, on a game tick once loaded: the clock pass, then the end pass (loop, delay,
 // random choice, chain or hide).
 void KelSpw_RandomAnims(std::int32_t p_Count);
+
+// The per-frame work around the panorama drawing, in the order the frame loop calls it: save
+// the face areas the animations cover, draw the shown animations into the faces (the entry
+// under the screen centre and the click), then put the bare faces back.
+std::int32_t KelWarp_SaveFaceAreas(std::int32_t p_Count);
+std::int32_t KelWarp_SpwAnimate(std::int32_t p_Count);
+std::int32_t KelWarp_RestoreFaceAreas(std::int32_t p_Count);
+// The click actions of the entry hit on a click frame.
+void KelWarp_SpwClicObjet();
+void KelWarp_SpwClicPerso();
