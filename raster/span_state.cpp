@@ -3,7 +3,13 @@
 
 #include "raster/rasterizer.h"
 
+#include "framework/debugstream.h"
+
+#include <cstdint>
 #include <cstring>
+#include <ostream>
+#include <set>
+#include <string>
 
 RasterVertex g_RasterVertices[RASTER_MAX_VERTICES];
 RasterVertex* g_RasterVertexEnd = g_RasterVertices;
@@ -107,4 +113,37 @@ void RasterVertexBuffer_Draw() {
         return;
     }
     if (g_RasterSetup != nullptr) g_RasterSetup();
+}
+
+bool g_RasterClipFitsDest = false;
+bool g_RasterClipFitsZ = false;
+
+bool RasterSetupMayDraw(const char* p_Setup) {
+    const auto start = reinterpret_cast<std::uintptr_t>(g_RasterVertices);
+    const auto end = reinterpret_cast<std::uintptr_t>(g_RasterVertexEnd);
+    const char* fault = nullptr;
+    if (end < start || end - start > sizeof g_RasterVertices || (end - start) % sizeof(RasterVertex) != 0)
+        fault = "the vertex end is not a vertex of the buffer";
+    else if (g_RasterClipTop >= g_RasterClipYEnd || g_RasterClipLeft >= g_RasterClipXEnd)
+        fault = "the clip rectangle is reversed";
+    else if (!g_RasterClipFitsDest)
+        fault = "the clip rectangle did not fit the destination at Begin";
+    else if ((g_RasterCaps & (RASTER_ZBUFFER | RASTER_SHADOW)) != 0 && !g_RasterClipFitsZ)
+        fault = "the clip rectangle did not fit the z-buffer at Begin";
+    if (fault == nullptr) return true;
+    static std::set<std::string> logged;
+    if (logged.insert(std::string(p_Setup) + fault).second)
+        DebugOut << p_Setup << ": nothing drawn, " << fault << std::endl;
+    return false;
+}
+
+void SetRasterShadowProjection(const RasterShadowProjection& p_Projection) {
+    std::memcpy(g_RasterShadowMatrix, p_Projection.matrix, sizeof g_RasterShadowMatrix);
+    g_RasterShadowMinS = p_Projection.minS;
+    g_RasterShadowMaxS = p_Projection.maxS;
+    g_RasterShadowMinT = p_Projection.minT;
+    g_RasterShadowMaxT = p_Projection.maxT;
+    g_RasterShadowOffsetS = p_Projection.offsetS;
+    g_RasterShadowOffsetT = p_Projection.offsetT;
+    g_RasterShadowBias = p_Projection.bias;
 }

@@ -180,3 +180,22 @@ extern std::int32_t g_RasterSpanX0;
 extern std::int32_t g_RasterSpanX1;
 extern std::uint8_t* g_RasterDestRow;
 extern std::uint8_t* g_RasterZRow;
+
+// What CRasterizer::Begin found: the clip rectangle lies within the bound destination, and within
+// the bound z-buffer (false when none is bound).
+extern bool g_RasterClipFitsDest;
+extern bool g_RasterClipFitsZ;
+
+// Whether a set-up may draw the buffer: g_RasterVertexEnd is a vertex boundary within the 64
+// entries, the clip rectangle is not reversed, and at Begin it fitted the destination and, when
+// g_RasterCaps tests a z-buffer, the z-buffer. Otherwise logs once for p_Setup and returns false.
+bool RasterSetupMayDraw(const char* p_Setup);
+
+// The shadow projection of the ShadowFlat routines, written whole.
+struct RasterShadowProjection {
+    float matrix[4][4]; // rows: per row, per column, base, depth constants (columns W, -, S, T)
+    float minS, maxS, minT, maxT;
+    float offsetS, offsetT;
+    std::int32_t bias;
+};
+void SetRasterShadowProjection(const RasterShadowProjection& p_Projection);
