@@ -14,5 +14,6 @@ inline std::int32_t TruncateToInt32(double p_Value) {
 // by a 32-bit read does: NaN and values outside the int64 range give 0.
 inline std::int32_t TruncateLow32(double p_Value) {
     if (!(p_Value > -9223372036854775808.0 && p_Value < 9223372036854775808.0)) return 0;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(p_Value))));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(p_Value))));
 }

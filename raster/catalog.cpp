@@ -99,13 +99,15 @@ public:
     std::size_t count = 0;
 
     // Appends a record named by the concatenation of the pieces.
-    constexpr void Add(std::uint32_t p_Kind, std::uint32_t p_Caps, std::initializer_list<const char*> p_Pieces) {
+    constexpr void Add(std::uint32_t p_Kind, std::uint32_t p_Caps,
+                       std::initializer_list<const char*> p_Pieces) {
         RecordShape& record = records[count++];
         record.kind = p_Kind;
         record.caps = p_Caps;
         std::size_t length = 0;
         for (const char* piece : p_Pieces)
-            for (const char* c = piece; *c != '\0'; ++c) record.name[length++] = *c;
+            for (const char* c = piece; *c != '\0'; ++c)
+                record.name[length++] = *c;
     }
 
     // Four runs of the portable modes: Linear, FastPerspective, Zi32 Linear, Zi32 FastPerspective.
@@ -123,7 +125,8 @@ public:
                 if (eightBit && z && perspective && m == 11) mode = "VarTransparencyOpacity";
                 if (!eightBit && m >= 7 && m <= 9) extra = "Gouraudmono";
                 Add(0x601, caps,
-                    {z ? "Zi32" : "", p_Texture, perspective ? "FastPerspective" : "Linear", mode, extra, "1516C"});
+                    {z ? "Zi32" : "", p_Texture, perspective ? "FastPerspective" : "Linear", mode, extra,
+                     "1516C"});
             }
         }
     }
@@ -153,21 +156,31 @@ public:
                     const char* dest = "1516";
                     // Shortened stored names, at the same places of every hand-tuned run.
                     switch (count - first) {
-                    case 7: tail = "VarTransparencyGoudmono", dest = "1516"; break;
+                    case 7:
+                        tail = "VarTransparencyGoudmono", dest = "1516";
+                        break;
                     case 9:
                         tail = eightBit ? "VarTransparencyOpacityGoudm" : "VarTransparencyOpacitGoudm";
                         dest = "156";
                         break;
-                    case 15: tail = "AddTransparencyGoudmono"; break;
-                    case 34: tail = "GouraudmonoOpacity"; break;
-                    case 41: tail = "VarTransparencyOpacityGourdmon", dest = "5"; break;
-                    default: break;
+                    case 15:
+                        tail = "AddTransparencyGoudmono";
+                        break;
+                    case 34:
+                        tail = "GouraudmonoOpacity";
+                        break;
+                    case 41:
+                        tail = "VarTransparencyOpacityGourdmon", dest = "5";
+                        break;
+                    default:
+                        break;
                     }
                     const char* suffix = p_Suffix;
                     for (const SuffixOverride& o : K63DSuffixes)
                         if ((p_Kind & 0xFF) == RASTER_CPU_K63D && o.index == count) suffix = o.suffix;
                     Add(p_Kind, caps,
-                        {z ? "Zi32" : "", p_Texture, twin ? "FastPerspective" : "Linear", tail, dest, suffix});
+                        {z ? "Zi32" : "", p_Texture, twin ? "FastPerspective" : "Linear", tail, dest,
+                         suffix});
                 }
             }
         }
@@ -224,8 +237,8 @@ template <std::uint32_t Kind, std::uint32_t Caps> constexpr RasterRoutines Routi
 
 template <std::size_t I> constexpr RasterCatalogEntry MakeEntry() {
     constexpr RasterRoutines routines = RoutinesOf<Shape.records[I].kind, Shape.records[I].caps>();
-    return {Shape.records[I].kind, Shape.records[I].caps, routines.setup, routines.edge, routines.span,
-            Shape.records[I].name.data()};
+    return {Shape.records[I].kind, Shape.records[I].caps, routines.setup,
+            routines.edge,         routines.span,         Shape.records[I].name.data()};
 }
 
 template <std::size_t... I>
@@ -241,7 +254,8 @@ constexpr std::array<RasterCatalogEntry, RASTER_CATALOG_SIZE> g_RasterCatalog =
 std::uint16_t g_RasterFirstByKind[256];
 
 void RasterCatalog_BuildIndex() {
-    for (std::uint16_t& start : g_RasterFirstByKind) start = RASTER_CATALOG_SIZE;
+    for (std::uint16_t& start : g_RasterFirstByKind)
+        start = RASTER_CATALOG_SIZE;
     for (std::size_t i = RASTER_CATALOG_SIZE; i-- > 0;)
         g_RasterFirstByKind[g_RasterCatalog[i].kind & 0xFF] = static_cast<std::uint16_t>(i);
     g_RasterFirstByKind[0] = RASTER_CATALOG_SIZE;

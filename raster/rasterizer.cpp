@@ -37,13 +37,15 @@ const RasterCatalogEntry* Scan(std::size_t p_From, std::uint32_t p_Want, std::ui
 
 std::uint32_t CeilLog2(std::uint32_t p_Value) {
     std::uint32_t n = 0;
-    while (n < 32 && (std::uint64_t{1} << n) < p_Value) ++n;
+    while (n < 32 && (std::uint64_t{1} << n) < p_Value)
+        ++n;
     return n;
 }
 
 std::uint32_t FloorLog2(std::uint32_t p_Value) {
     std::uint32_t n = 0;
-    while (p_Value > 1) p_Value >>= 1, ++n;
+    while (p_Value > 1)
+        p_Value >>= 1, ++n;
     return n;
 }
 
@@ -71,14 +73,14 @@ bool ClipFits(const CBitmap* p_Surface) {
 
 } // namespace
 
-RasterTextureWords ComputeRasterTextureWords(std::uint32_t p_Width, std::uint32_t p_Height, std::int32_t p_Pitch,
-                                             std::uint32_t p_BitsPerPixel) {
+RasterTextureWords ComputeRasterTextureWords(std::uint32_t p_Width, std::uint32_t p_Height,
+                                             std::int32_t p_Pitch, std::uint32_t p_BitsPerPixel) {
     RasterTextureWords words{};
     words.lw = CeilLog2(p_Width);
     words.lh = CeilLog2(p_Height);
     const std::uint32_t bytes = p_BitsPerPixel / 8;
-    words.pitchLog2 = static_cast<std::int32_t>(FloorLog2(p_Pitch > 0 ? static_cast<std::uint32_t>(p_Pitch) : 1) +
-                                                FloorLog2(bytes > 0 ? bytes : 1));
+    words.pitchLog2 = static_cast<std::int32_t>(
+        FloorLog2(p_Pitch > 0 ? static_cast<std::uint32_t>(p_Pitch) : 1) + FloorLog2(bytes > 0 ? bytes : 1));
     words.widthNotMask = ~(p_Width - 1);
     words.heightNotMask = ~(p_Height - 1);
     const int lw = static_cast<int>(words.lw), lh = static_cast<int>(words.lh);
@@ -122,11 +124,20 @@ CPixelFormat& CRasterizer::GetZBufferFormat(CPixelFormat& p_Format) const {
     switch (m_ZFormat) {
     case 0x86:
     case 0x806:
-    case 0x1006: p_Format.SetById(PIXFMT_Z16); break;
-    case 0x106: p_Format.SetById(PIXFMT_Z32); break;
-    case 0x206: p_Format.SetById(PIXFMT_D16); break;
-    case 0x406: p_Format.SetById(PIXFMT_D32); break;
-    default: break;
+    case 0x1006:
+        p_Format.SetById(PIXFMT_Z16);
+        break;
+    case 0x106:
+        p_Format.SetById(PIXFMT_Z32);
+        break;
+    case 0x206:
+        p_Format.SetById(PIXFMT_D16);
+        break;
+    case 0x406:
+        p_Format.SetById(PIXFMT_D32);
+        break;
+    default:
+        break;
     }
     return p_Format;
 }
@@ -153,7 +164,9 @@ void CRasterizer::SetDestination(CBitmap* p_Surface) {
     g_RasterLevel = MakePixel(format, m_LevelWord);
     std::uint32_t layout = 0;
     switch (format.m_BitsPerPixel) {
-    case 8: layout = RASTER_DEST_8; break;
+    case 8:
+        layout = RASTER_DEST_8;
+        break;
     case 16:
         if (format == Named(PIXFMT_R5G6B5)) {
             layout = RASTER_DEST_565;
@@ -181,7 +194,8 @@ void CRasterizer::SetDestination(CBitmap* p_Surface) {
         layout = RASTER_DEST_32;
         SetChannelMasks(0x00FF00FF, 0xF80000E0);
         break;
-    default: return;
+    default:
+        return;
     }
     m_Kind = (m_Kind & ~0xFF00u) | layout;
 }
@@ -195,9 +209,8 @@ void CRasterizer::SetZBuffer(CBitmap* p_Surface) {
 }
 
 void CRasterizer::SetTexture(CBitmap* p_Texture) {
-    if (p_Texture != nullptr &&
-        (!IsPowerOfTwo(p_Texture->m_Width) || !IsPowerOfTwo(p_Texture->m_Height) ||
-         p_Texture->m_Pitch != static_cast<std::int64_t>(p_Texture->m_Width))) {
+    if (p_Texture != nullptr && (!IsPowerOfTwo(p_Texture->m_Width) || !IsPowerOfTwo(p_Texture->m_Height) ||
+                                 p_Texture->m_Pitch != static_cast<std::int64_t>(p_Texture->m_Width))) {
         static bool logged = false;
         if (!logged) {
             logged = true;
@@ -247,7 +260,8 @@ void CRasterizer::SetPalette(CBitmap* p_Palette) {
 
 void CRasterizer::SetColor(std::uint32_t p_Argb) {
     m_Color = p_Argb;
-    if (g_RasterDestination != nullptr) g_RasterFlatColor = MakePixel(g_RasterDestination->m_PixelFormat, p_Argb);
+    if (g_RasterDestination != nullptr)
+        g_RasterFlatColor = MakePixel(g_RasterDestination->m_PixelFormat, p_Argb);
 }
 
 void CRasterizer::SetOpacityLevel(std::uint32_t p_Level) {
@@ -309,10 +323,12 @@ void CRasterizer::SelectRoutine(std::uint32_t p_Caps, std::uint32_t p_Kind) {
 
 void CRasterizer::DrawPolygon() {
     const RasterCatalogEntry* entry = s_Loaded;
-    const int a = TruncateToInt32(std::fabs(static_cast<double>(g_RasterVertices[0].x - g_RasterVertices[1].x)));
-    const int b = TruncateToInt32(std::fabs(static_cast<double>(g_RasterVertices[0].x - g_RasterVertices[2].x)));
-    if (entry == nullptr || (entry->caps & RASTER_AFFINETWIN) == 0 || entry == &g_RasterCatalog[0] || a > 32 ||
-        b > 32) {
+    const int a =
+        TruncateToInt32(std::fabs(static_cast<double>(g_RasterVertices[0].x - g_RasterVertices[1].x)));
+    const int b =
+        TruncateToInt32(std::fabs(static_cast<double>(g_RasterVertices[0].x - g_RasterVertices[2].x)));
+    if (entry == nullptr || (entry->caps & RASTER_AFFINETWIN) == 0 || entry == &g_RasterCatalog[0] ||
+        a > 32 || b > 32) {
         if (g_RasterSetup != nullptr) g_RasterSetup();
         return;
     }

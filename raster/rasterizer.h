@@ -21,8 +21,8 @@ struct RasterTextureWords {
     std::uint32_t maskU, maskV;
     std::uint64_t shift;
 };
-RasterTextureWords ComputeRasterTextureWords(std::uint32_t p_Width, std::uint32_t p_Height, std::int32_t p_Pitch,
-                                             std::uint32_t p_BitsPerPixel);
+RasterTextureWords ComputeRasterTextureWords(std::uint32_t p_Width, std::uint32_t p_Height,
+                                             std::int32_t p_Pitch, std::uint32_t p_BitsPerPixel);
 
 class CRasterizer {
 public:

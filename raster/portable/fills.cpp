@@ -23,7 +23,8 @@ std::uint32_t StartDepth() {
 void FlatC() {
     std::uint16_t* pixels = DestPixels();
     const auto colour = static_cast<std::uint16_t>(g_RasterFlatColor);
-    for (std::int32_t x = g_RasterSpanX0; x < g_RasterSpanX1; ++x) pixels[x] = colour;
+    for (std::int32_t x = g_RasterSpanX0; x < g_RasterSpanX1; ++x)
+        pixels[x] = colour;
 }
 
 // The flat and z-only fills let an equal depth lose.
@@ -87,7 +88,8 @@ void ShadowFlatC() {
                 // Outside the image the pixel is left alone instead of reading past it.
                 if (image != nullptr && row >= 0 && row < rows && column >= 0 && column < columns) {
                     const std::uint16_t value = image[row * columns + column];
-                    if (value != 0 && TruncateLow32(static_cast<float>(value) - 32767.0f * k) > g_RasterShadowBias)
+                    if (value != 0 &&
+                        TruncateLow32(static_cast<float>(value) - 32767.0f * k) > g_RasterShadowBias)
                         pixels[x] = colour;
                 }
             }

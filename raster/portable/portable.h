@@ -40,8 +40,8 @@ template <std::uint32_t Kind, std::uint32_t Caps> constexpr RasterRoutine Portab
         return &Zi32FlatC;
     else if constexpr (Caps == RASTER_FLAT)
         return &FlatC;
-    else if constexpr (Caps == (RASTER_FLAT | RASTER_DEPTH | RASTER_ZBUFFER | RASTER_DEPTHTEX16 | RASTER_ZI32 |
-                                RASTER_SHADOW))
+    else if constexpr (Caps == (RASTER_FLAT | RASTER_DEPTH | RASTER_ZBUFFER | RASTER_DEPTHTEX16 |
+                                RASTER_ZI32 | RASTER_SHADOW))
         return &ShadowFlatC;
     else
         return &RasterPendingRoutine;

@@ -110,7 +110,8 @@ void RowBody(RasterEdgeRecord* p_Left, RasterEdgeRecord* p_Right, std::uint32_t 
     g_RasterDestRow += g_RasterDestPitch;
     p_Right->x += p_Right->dxdy;
     p_Left->x += p_Left->dxdy;
-    if ((p_Caps & (RASTER_DEPTH | RASTER_ZBUFFER)) != 0 && g_RasterZRow != nullptr) g_RasterZRow += g_RasterZPitch;
+    if ((p_Caps & (RASTER_DEPTH | RASTER_ZBUFFER)) != 0 && g_RasterZRow != nullptr)
+        g_RasterZRow += g_RasterZPitch;
     if ((p_Caps & RASTER_DEPTH) != 0) p_Left->z += p_Left->dzdy;
     if ((p_Caps & RASTER_TEXTURE) != 0) {
         p_Left->u += p_Left->dudy;
@@ -191,7 +192,8 @@ void EdgeWalkC() {
     if ((caps & RASTER_DEPTH) != 0) {
         g_RasterDzDx = (right->dzdy - left->dzdy) * inv;
         g_RasterDzDx32 = g_RasterDzDx * 32.0f;
-        g_RasterDzDxInt = perspective ? TruncateLow32(g_RasterDzDx * 2147483648.0f) : TruncateLow32(g_RasterDzDx);
+        g_RasterDzDxInt =
+            perspective ? TruncateLow32(g_RasterDzDx * 2147483648.0f) : TruncateLow32(g_RasterDzDx);
     }
     if ((caps & RASTER_TEXTURE) != 0) {
         g_RasterDuDx = (right->dudy - left->dudy) * inv;
@@ -200,8 +202,10 @@ void EdgeWalkC() {
             g_RasterDuDx32 = g_RasterDuDx * 32.0f;
             g_RasterDvDx32 = g_RasterDvDx * 32.0f;
         } else {
-            g_RasterDuDxInt = static_cast<std::int32_t>(static_cast<std::uint32_t>(TruncateLow32(g_RasterDuDx)) << 6);
-            g_RasterDvDxInt = static_cast<std::int32_t>(static_cast<std::uint32_t>(TruncateLow32(g_RasterDvDx)) << 6);
+            g_RasterDuDxInt =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(TruncateLow32(g_RasterDuDx)) << 6);
+            g_RasterDvDxInt =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(TruncateLow32(g_RasterDvDx)) << 6);
         }
     }
     if ((caps & RASTER_GOURAUDMONO) != 0) {
@@ -216,16 +220,19 @@ void EdgeWalkC() {
     }
 
     const std::int32_t upperEnd = std::min(left->yEnd, right->yEnd);
-    for (std::int32_t row = left->yStart; row < upperEnd; ++row) RowBody(left, right, caps);
+    for (std::int32_t row = left->yStart; row < upperEnd; ++row)
+        RowBody(left, right, caps);
     if (g_RasterEdgeLeft2 != nullptr) {
         g_RasterSpanEdge = g_RasterEdgeLeft2;
         EdgeWalkPartC(upperEnd, g_RasterEdgeLeft2->yEnd, g_RasterEdgeLeft2, g_RasterEdgeRight2);
     }
 }
 
-void EdgeWalkPartC(std::int32_t p_First, std::int32_t p_End, RasterEdgeRecord* p_Left, RasterEdgeRecord* p_Right) {
+void EdgeWalkPartC(std::int32_t p_First, std::int32_t p_End, RasterEdgeRecord* p_Left,
+                   RasterEdgeRecord* p_Right) {
     const std::uint32_t caps = g_RasterCaps;
-    for (std::int32_t row = p_First; row < p_End; ++row) RowBody(p_Left, p_Right, caps);
+    for (std::int32_t row = p_First; row < p_End; ++row)
+        RowBody(p_Left, p_Right, caps);
 }
 
 void WireframeSetupC() {

@@ -27,9 +27,12 @@ TEST(RasterContext, ProcessorClassFromTheFeatureWord) {
         std::uint32_t features;
         std::uint32_t cpuClass;
     } cases[] = {
-        {"pentium-mmx", MMX, 0x04},          {"pentium2", PII, 0x08},
-        {"pentium3", PIII, 0x20},            {"k6-2", K63D, 0x10},
-        {"athlon", K63D | 0x8000 | 0x2000000, 0x10}, {"pentium", 0x00000001, 0x02},
+        {"pentium-mmx", MMX, 0x04},
+        {"pentium2", PII, 0x08},
+        {"pentium3", PIII, 0x20},
+        {"k6-2", K63D, 0x10},
+        {"athlon", K63D | 0x8000 | 0x2000000, 0x10},
+        {"pentium", 0x00000001, 0x02},
         {"no floating-point unit", 0, 0x01},
     };
     for (const auto& c : cases) {
@@ -83,7 +86,8 @@ TEST(RasterContext, DestinationLayoutsComparedFieldByField) {
 
 TEST(RasterContext, CapabilitiesGrantedByBindings) {
     CMemorySurface zbuffer(8, 8, Format(PIXFMT_Z32)), depthImage(8, 8, Format(PIXFMT_Z16)),
-        deep(8, 8, Format(PIXFMT_R8G8B8)), shallow(8, 8, Format(PIXFMT_R5G6B5)), palette(256, 1, Format(PIXFMT_R5G6B5));
+        deep(8, 8, Format(PIXFMT_R8G8B8)), shallow(8, 8, Format(PIXFMT_R5G6B5)),
+        palette(256, 1, Format(PIXFMT_R5G6B5));
     CRasterizer context;
     context.Init();
     const struct {
@@ -190,7 +194,8 @@ TEST(RasterCatalog, IndexStartsAndTwins) {
         std::size_t start;
     } starts[] = {{0x01, 0},   {0x10, 134}, {0x20, 273}, {0x28, 274},
                   {0x08, 276}, {0x04, 413}, {0x02, 518}, {0x00, 518}};
-    for (const auto& s : starts) EXPECT_EQ(g_RasterFirstByKind[s.cpuClass], s.start) << int(s.cpuClass);
+    for (const auto& s : starts)
+        EXPECT_EQ(g_RasterFirstByKind[s.cpuClass], s.start) << int(s.cpuClass);
 
     int twins = 0;
     for (std::size_t i = 0; i < RASTER_CATALOG_SIZE; ++i) {
