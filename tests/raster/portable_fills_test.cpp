@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -215,6 +216,32 @@ TEST_F(PortableFills, WireframeOutlinesEveryFanTriangleWithinTheClip) {
                                 y <= c.clip.bottom);
                 }
         EXPECT_GT(lit, 10) << c.what;
+    }
+}
+
+// Zero-area triangles give infinite or undefined steps, and far-off corners values beyond any
+// integer: they convert cleanly, zero-area ones draw nothing and none draws outside its rows.
+TEST_F(PortableFills, ZeroAreaAndFarOffTriangles) {
+    const struct {
+        const char* what;
+        std::initializer_list<Point> polygon;
+        bool empty;
+    } cases[] = {
+        {"collinear", {{0, 5}, {10, 15}, {20, 25}}, true},
+        {"two corners equal", {{5, 5}, {30, 40}, {5, 5}}, true},
+        {"far off", {{1e30f, 5}, {-1e30f, 30}, {3e9f, 40}}, false},
+        {"not a number", {{std::nanf(""), 5}, {30, 40}, {10, 20}}, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        context.Select(0x107);
+        Draw(c.polygon, 0.5f);
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                if (Pixel(x, y) != 0) {
+                    EXPECT_FALSE(c.empty) << c.what << " " << x << "," << y;
+                    EXPECT_TRUE(y >= 5 && y < 40) << c.what << " " << x << "," << y;
+                }
     }
 }
 
