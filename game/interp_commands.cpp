@@ -25,6 +25,7 @@
 #include "media/movie/cinema.h"
 #include "media/sound/sound.h"
 #include "scene3d/dial.h"
+#include "scene3d/dialogue_tables.h"
 #include "scene3d/pending.h"
 #include "ui/ui.h"
 #include "warp/warp.h"

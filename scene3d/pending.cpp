@@ -13,11 +13,8 @@ void KelDial_DrawSubtitles(CBitmap&) {
     PENDING_ONCE("KelDial_DrawSubtitles");
 }
 
-void KelDial_MainInit() {
-    PENDING_ONCE("KelDial_MainInit");
-}
-void KelDial_MainClose() {
-    PENDING_ONCE("KelDial_MainClose");
+void KelDial_FreeVoiceSlots() {
+    PENDING_ONCE("KelDial_FreeVoiceSlots");
 }
 
 bool KelDial_AddPlayerPerso(const CString&) {

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-// Loads and empties the dialogue tables of the current language.
-void KelDial_MainInit();
-void KelDial_MainClose();
+// Frees the three voice slots (texts and voices "", colour white, not busy) without stopping
+// their sounds.
+void KelDial_FreeVoiceSlots();
 // Adds a speaker whose lines are the player's own: false when the list is full or holds it.
 bool KelDial_AddPlayerPerso(const CString& p_Name);
 // 1 while the dialogue mode runs.

@@ -32,6 +32,7 @@
 #include "platform/session.h"
 #include "platform/window.h"
 #include "puzzles/pending.h"
+#include "scene3d/dialogue_tables.h"
 #include "scene3d/pending.h"
 #include "ui/pending.h"
 #include "warp/nav.h"

@@ -15,6 +15,7 @@
 #include "media/movie/cinema.h"
 #include "media/sound/sound.h"
 #include "scene3d/dial.h"
+#include "scene3d/dialogue_tables.h"
 #include "ui/ui.h"
 #include "warp/spw.h"
 #include "warp/warp.h"
