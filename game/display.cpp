@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "scene3d/pending.h"
+#include "scene3d/voice_lines.h"
 #include "warp/pending.h"
 
 #include <cstring>

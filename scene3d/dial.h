@@ -11,8 +11,8 @@ void KelDial_Start(std::int32_t p_Dialogue, std::int32_t p_VoiceOver);
 void KelDial_RemovePlayerPerso(const CString& p_Name);
 // Plays one dialogue line as a voice outside the dialogue mode; the three values stay with the
 // voice slot.
-void KelDial_PlayVoice(std::int32_t p_Dialogue, std::int32_t p_Line, std::int32_t p_Value1, std::int32_t p_Value2,
-                       std::int32_t p_Value3);
+void KelDial_PlayVoice(std::int32_t p_Dialogue, std::int32_t p_Line, std::int32_t p_Value1,
+                       std::int32_t p_Value2, std::int32_t p_Value3);
 // The heading (radians) used when the speaker is "mons" or "dame".
 void KelDial_SetAngleMons(float p_Heading);
 void KelDial_SetAngleDame(float p_Heading);

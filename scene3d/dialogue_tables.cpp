@@ -4,7 +4,7 @@
 #include "framework/random.h"
 #include "game/error.h"
 #include "game/file.h"
-#include "scene3d/pending.h"
+#include "scene3d/voice_lines.h"
 
 #include <string>
 

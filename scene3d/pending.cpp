@@ -9,13 +9,6 @@ std::uint8_t KelDial_Active = 0;
 void KelDial_DisplayText(CBitmap&) {
     PENDING_ONCE("KelDial_DisplayText");
 }
-void KelDial_DrawSubtitles(CBitmap&) {
-    PENDING_ONCE("KelDial_DrawSubtitles");
-}
-
-void KelDial_FreeVoiceSlots() {
-    PENDING_ONCE("KelDial_FreeVoiceSlots");
-}
 
 bool KelDial_AddPlayerPerso(const CString&) {
     PENDING_ONCE("KelDial_AddPlayerPerso");
@@ -30,12 +23,6 @@ bool KelDial_Continue() {
 void KelDial_Close() {
     PENDING_ONCE("KelDial_Close");
 }
-void KelDial_ClearSubtitle() {
-    PENDING_ONCE("KelDial_ClearSubtitle");
-}
-void KelDial_StopAllVoices() {
-    PENDING_ONCE("KelDial_StopAllVoices");
-}
 
 void KelDial_Start(std::int32_t, std::int32_t) {
     PENDING_ONCE("KelDial_Start");
@@ -43,9 +30,6 @@ void KelDial_Start(std::int32_t, std::int32_t) {
 
 void KelDial_RemovePlayerPerso(const CString&) {
     PENDING_ONCE("KelDial_RemovePlayerPerso");
-}
-void KelDial_PlayVoice(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-    PENDING_ONCE("KelDial_PlayVoice");
 }
 void KelDial_SetAngleMons(float) {
     PENDING_ONCE("KelDial_SetAngleMons");

@@ -6,18 +6,13 @@
 
 #include <cstdint>
 
-// Frees the three voice slots (texts and voices "", colour white, not busy) without stopping
-// their sounds.
-void KelDial_FreeVoiceSlots();
 // Adds a speaker whose lines are the player's own: false when the list is full or holds it.
 bool KelDial_AddPlayerPerso(const CString& p_Name);
 // 1 while the dialogue mode runs.
 extern std::uint8_t KelDial_Active;
 class CBitmap;
-// The current dialogue line's text, and the subtitles (the shared one, else the voice slots'),
-// drawn into the surface being presented.
+// The current dialogue line's text, drawn into the surface being presented.
 void KelDial_DisplayText(CBitmap& p_Surface);
-void KelDial_DrawSubtitles(CBitmap& p_Surface);
 // One frame of main-loop mode 5 (false when the dialogue has ended), and its end.
 bool KelDial_Continue();
 void KelDial_Close();

@@ -1,0 +1,21 @@
+// Up to three voice lines with their coloured subtitles, and the one shared subtitle line, in
+// every main-loop mode. The setters take the presentation lock themselves: a presentation on
+// another thread draws the subtitles.
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <cstdint>
+
+class CBitmap;
+
+// Stops the busy slots holding that voice path and frees them; another path changes nothing.
+void KelDial_StopVoice(const CString& p_Voice);
+// The shared subtitle: while its text is not empty it hides the voice-line subtitles.
+void KelDial_SetSubtitle(const CString& p_Text, std::int32_t p_Red, std::int32_t p_Green, std::int32_t p_Blue,
+                         bool p_Special);
+// On every presented frame: frees the slots whose voice has ended, then, while subtitles are
+// switched on, draws the shared subtitle or else the playing slots' texts.
+void KelDial_DrawSubtitles(CBitmap& p_Surface);
+// Frees the three slots without stopping their sounds (the tables are being reloaded).
+void KelDial_FreeVoiceSlots();
