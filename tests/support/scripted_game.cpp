@@ -5,6 +5,7 @@
 #include "tests/support/run_program.h"
 #include "tools/writers/tga_writer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -161,9 +162,14 @@ ScriptedRun ScriptedGame::Run(const std::string& script, const RunOptions& optio
     std::vector<std::string> args = {"--script", "run.script", "--seed", std::to_string(options.seed)};
     if (options.stepMs) args.insert(args.end(), {"--fixed-step", std::to_string(options.stepMs)});
     if (!options.record.empty()) args.insert(args.end(), {"--record", options.record});
-    const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                          "KELMORA_REGISTRY=" + (m_Root / "registry.ini").string(),
-                                          "KELMORA_LOCK_DIR=" + m_Root.string()};
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy",
+                                    "KELMORA_REGISTRY=" + (m_Root / "registry.ini").string(),
+                                    "KELMORA_LOCK_DIR=" + m_Root.string()};
+    const bool ownAudio = std::any_of(
+        options.environment.begin(), options.environment.end(),
+        [](const std::string& p_Variable) { return p_Variable.rfind("SDL_AUDIODRIVER=", 0) == 0; });
+    if (!ownAudio) env.push_back("SDL_AUDIODRIVER=dummy");
+    env.insert(env.end(), options.environment.begin(), options.environment.end());
     const ProgramResult program =
         RunProgram(KELMORA3_PATH, args, env, m_Root.string(), options.timeoutSeconds);
 

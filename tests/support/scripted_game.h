@@ -64,6 +64,9 @@ struct RunOptions {
     std::uint32_t seed = 1;
     std::string record; // a file name in the tree for --record, none when empty
     int timeoutSeconds = 60;
+    // Further environment variables ("NAME=value"); one naming SDL_AUDIODRIVER replaces the
+    // silent driver.
+    std::vector<std::string> environment = {};
 };
 
 class ScriptedGame {

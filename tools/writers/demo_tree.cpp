@@ -1,6 +1,7 @@
 // The demo data tree.
 #include "tools/writers/demo_tree.h"
 
+#include "tools/writers/apc_writer.h"
 #include "tools/writers/demo_panoramas.h"
 #include "tools/writers/demo_scene.h"
 #include "tools/writers/demo_world.h"
@@ -8,6 +9,7 @@
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -42,8 +44,9 @@ std::string DemoDefNames() {
     return names.End().Text();
 }
 
-// Chapter 0 sets up the first world, loads its world file and enters view 1; the first click
-// of the north door moves the story to chapter 1.
+// Chapter 0 sets up the first world, loads its world file and enters view 1, starts the
+// world's music and rings the chime; the first click of the north door moves the story to
+// chapter 1.
 std::string DemoChapter0() {
     ChapterWriter chapter;
     chapter.Comment("Kelmora 3 demo: chapter 0")
@@ -52,6 +55,8 @@ std::string DemoChapter0() {
         .Set("(TIME1=0)")
         .Set("(CHANGEWAM=demo.wam)")
         .Set("(VUE=1)")
+        .Set("(STARTMUSIK=1)")
+        .Set("(PLAYSOUND=1)")
         .FinInit()
         .Con("(CLICZONE=PORTE_NORD)")
         .Set("(FLAG1=1)")
@@ -85,7 +90,44 @@ void CopyDemoFont(const fs::path& p_Destination) {
     }
 }
 
+// Mono 22050 Hz: the sum of the tones, each of the amplitude, under an envelope that rises over
+// 10 ms and, when p_Decay is set, falls away exponentially (a bell); a steady tone otherwise.
+std::vector<std::int16_t> DemoTones(double p_Seconds, std::span<const double> p_Hertz, double p_Amplitude,
+                                    bool p_Decay) {
+    constexpr double rate = 22050.0;
+    const auto frames = static_cast<std::size_t>(p_Seconds * rate);
+    std::vector<std::int16_t> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double envelope = std::min(1.0, t / 0.01);
+        if (p_Decay) envelope *= std::exp(-3.0 * t);
+        double value = 0.0;
+        for (const double hertz : p_Hertz)
+            value += std::sin(2.0 * M_PI * hertz * t);
+        samples[i] = static_cast<std::int16_t>(std::lrint(p_Amplitude * envelope * value));
+    }
+    return samples;
+}
+
+void WriteApc(const fs::path& p_Path, const std::vector<std::int16_t>& p_Samples) {
+    fs::create_directories(p_Path.parent_path());
+    if (!ApcWriteFile(p_Path.string(), p_Samples, false, 22050))
+        throw std::runtime_error("cannot write " + p_Path.string());
+}
+
 } // namespace
+
+std::span<const double> DemoChimeHertz() {
+    static const double hertz[] = {1568.0};
+    return hertz;
+}
+
+std::span<const double> DemoMusicHertz(int p_Music) {
+    // Music 1: A major (A3, C#4, E4); music 2: D minor (D3, F3, A3 an octave up: A4).
+    static const double first[] = {220.0, 277.18, 329.63};
+    static const double second[] = {146.83, 174.61, 440.0};
+    return p_Music == 1 ? std::span<const double>(first) : std::span<const double>(second);
+}
 
 std::string DemoScriptText() {
     return "# The demo's scripted session: pass numbers, or times with ms.\n"
@@ -143,6 +185,12 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     for (const auto& [name, world] : {std::pair{"demo.wam", DemoWam()}, {"demo2.wam", DemoWam2()}})
         WriteFile(data / "wam" / name, std::string(world.Bytes().begin(), world.Bytes().end()));
     CopyDemoFont(data / "font" / "Kelmora.ttf");
+    if (p_Options.sounds) {
+        WriteApc(data / "sfx" / "sound001.apc", DemoTones(1.0, DemoChimeHertz(), 12000.0, true));
+        // The first world's musics, where the game looks for "Muzik0<n>.apc".
+        WriteApc(data / "music" / "hoggar" / "Muzik01.apc", DemoTones(2.0, DemoMusicHertz(1), 6000.0, false));
+        WriteApc(data / "music" / "hoggar" / "Muzik02.apc", DemoTones(2.0, DemoMusicHertz(2), 6000.0, false));
+    }
     const auto bytes = [](const std::vector<std::uint8_t>& p_Data) {
         return std::string(p_Data.begin(), p_Data.end());
     };

@@ -2,6 +2,7 @@
 // own writers. It grows with each subsystem, so that ./run.sh shows all that works.
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace tools {
@@ -11,6 +12,8 @@ struct DemoTreeOptions {
     std::string install = "CD";   // the registry's Install value
     // The views' painted panoramas (several seconds of painting and coding; mkdemo writes them).
     bool panoramas = false;
+    // The sounds of the first chapter: a chime and two musics (a few seconds of coding).
+    bool sounds = false;
 };
 
 // Writes under p_Root: "registry.ini" (the registry the game reads through KELMORA_REGISTRY),
@@ -24,6 +27,11 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options =
 // the black first frame, Escape into the menus, a click, the window closed. WriteDemoTree
 // writes it as "demo.script".
 std::string DemoScriptText();
+
+// The frequencies of the demo's chime (sfx\\sound001.apc) and of its musics 1 and 2
+// (music\\hoggar\\Muzik0<n>.apc), for tests that listen for them.
+std::span<const double> DemoChimeHertz();
+std::span<const double> DemoMusicHertz(int p_Music);
 
 // The registry file's text for a language and an install kind.
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install);
