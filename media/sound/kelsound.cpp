@@ -395,7 +395,9 @@ void KelSound_UpdateListener(const float* p_Position, const CTransform* p_Camera
         const CVector3& at = p_Camera->WorldPosition();
         return platform::D3DVECTOR{turned.x + at.x, turned.y + at.y, turned.z + at.z};
     };
-    const platform::D3DVECTOR front = place(CVector3(0.0f, 0.0f, -1.0f));
+    // The camera looks along its +z (x right, y down): a front from -z would face backwards and
+    // put whatever is on the camera's right on the listener's left.
+    const platform::D3DVECTOR front = place(CVector3(0.0f, 0.0f, 1.0f));
     const platform::D3DVECTOR top = place(CVector3(0.0f, -1.0f, 0.0f));
     KelSound_SoundManager.SetListenerPosition(platform::D3DVECTOR{p_Position[0], 0.0f, p_Position[1]});
     KelSound_SoundManager.SetListenerOrientation(front, top);

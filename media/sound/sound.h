@@ -35,7 +35,8 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
 bool KelSound_PlaySfx(const CString& p_Name);
 // Plays a loaded sound at (x, 0, z) of p_Position's first two values.
 bool KelSound_PlaySfx3d(const CString& p_Name, const float* p_Position);
-// The listener at (x, 0, z) of p_Position's first two values, turned as p_Camera is.
+// The listener at (x, 0, z) of p_Position's first two values, facing where p_Camera looks
+// (its +z) with its top along the camera's up (-y).
 void KelSound_UpdateListener(const float* p_Position, const CTransform* p_Camera);
 void KelSound_StopAllSfx();
 void KelSound_StopSfx(const CString& p_Name);

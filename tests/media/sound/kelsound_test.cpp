@@ -2,6 +2,7 @@
 // their fades, locked sounds, and a machine without sound.
 #include "media/sound/sound.h"
 
+#include "framework/transform.h"
 #include "game/display.h"
 #include "game/timer.h"
 #include "media/sound/apc_codec.h"
@@ -304,6 +305,31 @@ TEST_F(SoundServiceTest, ALockedSoundKeepsItsBufferUntilTheUnlock) {
     KelSound_GetSfxData("sfx\\voice.apc", &data, &size);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0);
+}
+
+// The camera looks along its +z with +x to its right and +y down; the warp camera turns about
+// the vertical axis. An effect at the camera's right sounds louder on the right at any heading.
+TEST_F(SoundServiceTest, AnEffectAtTheCamerasRightSoundsOnTheRight) {
+    CTransformRootInit root;
+    KelSound_MainInit();
+    ASSERT_TRUE(KelSound_LoadSfx("sfx\\a.apc", 1, KelSound_KindSfx));
+    for (const float degrees : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        const CQuaternion heading(CVector3(0.0f, 1.0f, 0.0f), degrees * 3.14159265f / 180.0f);
+        CTransform camera(CTransform::Root, CVector3(), heading, 1.0f);
+        const float listener[3] = {0.0f, 0.0f, 0.0f};
+        KelSound_UpdateListener(listener, &camera);
+        const CVector3 right = heading.Rotate(CVector3(500.0f, 0.0f, 0.0f));
+        const float at[3] = {right.x, right.z, 12.0f}; // a triple: the third value is ignored
+        KelSound_StopAllSfx();
+        ASSERT_TRUE(KelSound_PlaySfx3d("sfx\\a.apc", at)) << degrees;
+        const std::vector<std::int16_t> mixed = Mix(1000);
+        std::int64_t left = 0, rightSide = 0;
+        for (std::size_t i = 0; i + 1 < mixed.size(); i += 2) {
+            left += std::abs(static_cast<int>(mixed[i]));
+            rightSide += std::abs(static_cast<int>(mixed[i + 1]));
+        }
+        EXPECT_GT(rightSide, 2 * left) << "heading " << degrees;
+    }
 }
 
 TEST_F(SoundServiceTest, AMachineWithoutSoundStaysQuiet) {
