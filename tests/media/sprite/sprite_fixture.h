@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 namespace sprtest {
@@ -94,7 +96,9 @@ struct Loaded {
 };
 
 inline std::string TempPath(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / "kelmora_sprite_tests";
+    // One folder per process: the same test may run at once from another build tree.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("kelmora_sprite_tests_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string test = std::string(info->test_suite_name()) + "_" + info->name();
