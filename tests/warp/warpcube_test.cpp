@@ -50,46 +50,6 @@ struct Faces {
     }
 };
 
-// The model: the cube's faces as planes with their texture axes, in world coordinates.
-struct FaceModel {
-    int axis;     // 0 x, 1 y, 2 z
-    double sign;  // the plane is axis = sign x 10
-    int uAxis;    // u grows with this axis...
-    double uSign; // ... in this direction
-    int vAxis;
-    double vSign;
-};
-constexpr FaceModel Model[6] = {
-    {2, +1, 0, +1, 1, +1}, {2, -1, 0, -1, 1, +1}, {1, -1, 0, +1, 2, +1},
-    {1, +1, 0, +1, 2, -1}, {0, -1, 2, +1, 1, +1}, {0, +1, 2, -1, 1, +1},
-};
-
-// Texel coordinates (in texels) of the direction on face f, false when the direction does not
-// meet the face's plane in front.
-bool FaceTexel(int p_Face, const double p_Dir[3], double p_Side, double& p_U, double& p_V) {
-    const FaceModel& m = Model[p_Face];
-    const double along = p_Dir[m.axis] * m.sign;
-    if (along <= 0.0) return false;
-    const double s = 10.0 / along;
-    const double g = 1.0 / 512.0, h = 1.0 - g;
-    const double a = (p_Dir[m.uAxis] * s * m.uSign + 10.0) / 20.0;
-    const double b = (p_Dir[m.vAxis] * s * m.vSign + 10.0) / 20.0;
-    p_U = (g + a * (h - g)) * p_Side;
-    p_V = (g + b * (h - g)) * p_Side;
-    return true;
-}
-
-int FaceOf(const double p_Dir[3]) {
-    int axis = 0;
-    for (int i = 1; i < 3; ++i) {
-        if (std::fabs(p_Dir[i]) > std::fabs(p_Dir[axis])) axis = i;
-    }
-    for (int f = 0; f < 6; ++f) {
-        if (Model[f].axis == axis && Model[f].sign * p_Dir[axis] > 0) return f;
-    }
-    return 0;
-}
-
 constexpr std::uint8_t Guard = 0xCD;
 
 struct View {
