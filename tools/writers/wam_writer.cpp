@@ -10,6 +10,12 @@ namespace {
 
 constexpr std::uint32_t TagBase = 0xDEC0DE00u;
 
+// g++ 12 at -O2 reports reads of an empty region inside std::vector's growth once these appends
+// are inlined, which no run can reach (the same code is clean under the address sanitizer).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+
 class Payload {
 public:
     Payload& I32(std::int32_t p_Value) { return U32(static_cast<std::uint32_t>(p_Value)); }
