@@ -11,6 +11,10 @@
 #include <cmath>
 
 CCamera KelWarp_Camera;
+
+CCamera& KelWarp_GetCamera() {
+    return KelWarp_Camera;
+}
 float KelWarp_Focale = 76.0f;
 std::uint8_t KelWarp_RotationLock = 0;
 float KelWarp_TargetAngles[2] = {0.0f, 0.0f};

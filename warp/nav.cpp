@@ -9,6 +9,7 @@
 #include "game/variables.h"
 #include "puzzles/pending.h"
 #include "ui/ui.h"
+#include "warp/bruitages.h"
 #include "warp/camera.h"
 #include "warp/pending.h"
 #include "warp/warp.h"

@@ -27,15 +27,6 @@ void KelWarp_SetProjection(std::int32_t, std::int32_t) {
 
 KelWarp_Waits KelWarp_WaitState;
 
-void KelBruitages_Dump() {
-    PENDING_ONCE("KelBruitages_Dump");
-}
-void KelBruitages_ClearVue() {
-    PENDING_ONCE("KelBruitages_ClearVue");
-}
-void KelBruitages_InitWam(const CString&) {
-    PENDING_ONCE("KelBruitages_InitWam");
-}
 void KelSpr_InitSpf(wam_vue*, wam_vue*) {
     PENDING_ONCE("KelSpr_InitSpf");
 }

@@ -21,6 +21,3 @@ class CMemorySurface;
 bool KelWarp_LoadHnmFaces(CMemorySurface* p_Faces, const CString& p_Path);
 // Opens the transition sprite banks between two views.
 void KelSpr_InitSpf(wam_vue* p_Depart, wam_vue* p_Arrivee);
-// The ambient sounds: empties the sounds chosen for a view; reads a world's position file.
-void KelBruitages_ClearVue();
-void KelBruitages_InitWam(const CString& p_FileName);

@@ -4,6 +4,7 @@
 
 #include "framework/cstring.h"
 #include "framework/math3d.h"
+#include "warp/bruitages.h"
 #include "warp/camera.h"
 #include "warp/nav.h"
 #include "warp/wam.h"
@@ -82,5 +83,5 @@ void KelWarp_SaveOrientation();
 CQuaternion KelWarp_GetOrientation();
 void KelWarp_SetOrientation(const CQuaternion& p_Orientation);
 
-// One log line per ambient sound of the current view.
-void KelBruitages_Dump();
+// The warp camera, whose node holds the view orientation.
+CCamera& KelWarp_GetCamera();
