@@ -337,3 +337,15 @@ void CRasterizer::DrawPolygon() {
     if (g_RasterSetup != nullptr) g_RasterSetup();
     Load(*entry, entry->caps, entry->kind);
 }
+
+void CRasterizer::PushPosition(const RasterPosition& p_Position) {
+    RasterVertex* vertex = RasterVertexBuffer_Next();
+    if (vertex == nullptr) return;
+    vertex->x = p_Position.x;
+    vertex->y = p_Position.y;
+    vertex->w = p_Position.w;
+}
+
+void CRasterizer::FlushPolygon() {
+    RasterVertexBuffer_Draw();
+}

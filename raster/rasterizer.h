@@ -11,6 +11,11 @@
 class CBitmap;
 struct RasterCatalogEntry;
 
+// A projected position: screen x and y, depth value (0 at near, 1 at far) and reciprocal depth.
+struct RasterPosition {
+    float x, y, depth, w;
+};
+
 // What a texture binding writes into the span state; lw and lh are the base-2 logarithms of the
 // width and height rounded up, the spans fetching 2^lw x 2^lh texels.
 struct RasterTextureWords {
@@ -52,6 +57,12 @@ public:
     // Draws the vertex buffer through the loaded record; when the first fan triangle is at most 32
     // pixels wide from vertex 0, through the affine twin before it.
     static void DrawPolygon();
+    // Appends a vertex with x, y and the reciprocal depth of the position; its other slots keep
+    // what an earlier polygon left there. Nothing is written once the buffer is full.
+    static void PushPosition(const RasterPosition& p_Position);
+    // Draws the vertices gathered since the last reset when there are at least three; the write
+    // position stays where it is.
+    static void FlushPolygon();
 
     // The outcode of the face being drawn, kept for the mesh renderer; the context never reads it.
     void SetFaceClip(std::uint32_t p_Code) { m_FaceClip = p_Code; }

@@ -38,4 +38,10 @@ struct CMaterial {
     std::int32_t m_OpacityLevel = 127; // alpha x 127.5, truncated
     std::uint32_t m_Word = 0;
     CTexture* m_Texture = nullptr;
+
+    // The colour with the opacity as its fourth component.
+    Color4& GetColor(Color4& p_Out) const {
+        p_Out = m_Colour;
+        return p_Out;
+    }
 };

@@ -268,4 +268,6 @@ std::uint32_t CRenderDevice::GenerateTexCoords(const CCamera&, const CTransform&
 void CRenderDevice::EndMesh() {
     m_TexCoords0 = nullptr;
     m_TexCoords1 = nullptr;
+    m_ColourWords = nullptr;
+    m_AlphaWords = nullptr;
 }

@@ -72,7 +72,7 @@ public:
     // them; returns RENDER_TEX0 then.
     std::uint32_t GenerateTexCoords(const CCamera& p_Camera, const CTransform& p_Node,
                                     const CRenderMesh& p_Mesh, std::uint32_t p_Flags);
-    // Ends one draw: the texture-coordinate outputs go back to none.
+    // Ends one draw: the texture-coordinate outputs and the colour and alpha words go back to none.
     void EndMesh();
 
     bool WhollyOutside() const { return (m_AndCode & kOutsideBits) != 0; }
@@ -85,6 +85,10 @@ public:
     std::vector<CMaterial*> m_MaterialList;
     const CRenderMesh::TexCoord* m_TexCoords0 = nullptr;
     const CRenderMesh::TexCoord* m_TexCoords1 = nullptr;
+    // Colour and alpha words (0xAARRGGBB) of the draw, indexed by the mesh's attribute indices;
+    // nothing of the game provides them.
+    const std::uint32_t* m_ColourWords = nullptr;
+    const std::uint32_t* m_AlphaWords = nullptr;
     std::uint32_t m_OrCode = 0;
     std::uint32_t m_AndCode = 0;
     std::uint32_t m_FaceCapacity = 0;

@@ -52,13 +52,14 @@ public:
     std::uint32_t m_VertexCount = 0;
     std::uint32_t m_FaceCount = 0;
     std::uint32_t m_CornerCount = 0;
-    std::uint32_t m_SlotCount = 0;                // entries of m_SlotFaceCounts: the sub-meshes drawn
-    std::vector<CVector3> m_Positions;            // V, then PositionEnd()
-    std::vector<std::uint8_t> m_VertexBones;      // per vertex
-    std::vector<std::uint16_t> m_SlotFaceCounts;  // faces of each slot, stored slot after slot
-    std::vector<std::uint16_t> m_CornerIndices;   // three per face, then CornerEnd
-    std::vector<TexCoord> m_TexCoords;            // one pair per corner
-    std::vector<CString> m_BoneNames;             // emptied by BindToBones
-    std::vector<std::uint16_t> m_VerticesPerBone; // one per scene object, filled by BindToBones
-    std::vector<CMaterial*> m_Materials;          // one per material name of the record, or null
+    std::uint32_t m_SlotCount = 0;                 // entries of m_SlotFaceCounts: the sub-meshes drawn
+    std::vector<CVector3> m_Positions;             // V, then PositionEnd()
+    std::vector<std::uint8_t> m_VertexBones;       // per vertex
+    std::vector<std::uint16_t> m_SlotFaceCounts;   // faces of each slot, stored slot after slot
+    std::vector<std::uint16_t> m_CornerIndices;    // three per face, then CornerEnd
+    std::vector<TexCoord> m_TexCoords;             // one pair per corner
+    std::vector<CString> m_BoneNames;              // emptied by BindToBones
+    std::vector<std::uint16_t> m_VerticesPerBone;  // one per scene object, filled by BindToBones
+    std::vector<CMaterial*> m_Materials;           // one per material name of the record, or null
+    std::vector<std::uint16_t> m_AttributeIndices; // three per face into colour and alpha words; none loaded
 };

@@ -112,4 +112,33 @@ TEST(MeshRenderer, PerInstanceMaterialsAreCopiedPerSubMeshAndDraw) {
     EXPECT_FALSE(renderer.WhollyOutside());
 }
 
+TEST(MeshRenderer, OverridesReplaceTheMeshMaterials) {
+    CRenderMesh mesh = Quad();
+    CMaterial own, flagged, other;
+    flagged.m_Flags = CMaterial::FlagCopyPerInstance;
+    mesh.m_Materials = {&own, &own, &own};
+    CMeshRenderer renderer;
+
+    // One override material: every sub-mesh shares its one copy.
+    renderer.m_OverrideMaterial = &flagged;
+    renderer.BuildMaterialList(mesh);
+    ASSERT_EQ(renderer.m_MaterialCopies.size(), 1u);
+    EXPECT_EQ(renderer.m_MaterialList,
+              (std::vector<CMaterial*>{&renderer.m_MaterialCopies.front(), &renderer.m_MaterialCopies.front(),
+                                       &renderer.m_MaterialCopies.front(), nullptr}));
+
+    // An override table: its entries, each flagged one copied on its own; the copies made
+    // before keep their addresses.
+    CMaterial* const table[3] = {&flagged, &other, &flagged};
+    const CMaterial* first = &renderer.m_MaterialCopies.front();
+    renderer.m_OverrideMaterial = nullptr;
+    renderer.m_OverrideMaterialTable = table;
+    renderer.BuildMaterialList(mesh);
+    ASSERT_EQ(renderer.m_MaterialCopies.size(), 3u);
+    EXPECT_EQ(&renderer.m_MaterialCopies.front(), first);
+    EXPECT_EQ(renderer.m_MaterialList[1], &other);
+    EXPECT_NE(renderer.m_MaterialList[0], renderer.m_MaterialList[2]);
+    EXPECT_EQ(renderer.m_MaterialList[3], nullptr);
+}
+
 } // namespace
