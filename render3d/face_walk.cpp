@@ -45,6 +45,35 @@ Side SideOf(std::uint8_t p_Code) {
     return Side::Inside;
 }
 
+// A deferred vertex at a projected position, every other field at its default.
+ClipVertex RecordAt(const ProjectedVertex& p_Projected) {
+    ClipVertex vertex;
+    vertex.x = p_Projected.x;
+    vertex.y = p_Projected.y;
+    vertex.z = p_Projected.depth;
+    vertex.w = p_Projected.w;
+    return vertex;
+}
+
+// The record of corner k of the face at the walk's cursors: its projected position and, as the
+// format carries them, its own texture pairs and words.
+template <std::uint32_t Format> ClipVertex CornerRecord(const CMeshRenderer& p_Renderer, int p_Corner) {
+    ClipVertex vertex = RecordAt(p_Renderer.m_Projected[p_Renderer.m_IndexCursor[p_Corner]]);
+    if constexpr (Carries(Format, POLY_UV0)) {
+        vertex.u0 = p_Renderer.m_TexCoords0[p_Corner].u;
+        vertex.v0 = p_Renderer.m_TexCoords0[p_Corner].v;
+    }
+    if constexpr (Carries(Format, POLY_UV1)) {
+        vertex.u1 = p_Renderer.m_TexCoords1[p_Corner].u;
+        vertex.v1 = p_Renderer.m_TexCoords1[p_Corner].v;
+    }
+    if constexpr (Carries(Format, POLY_COLOR))
+        vertex.colour = p_Renderer.m_ColourWords[p_Renderer.m_AttributeCursor[p_Corner]];
+    if constexpr (Carries(Format, POLY_ALPHA))
+        vertex.alpha = p_Renderer.m_AlphaWords[p_Renderer.m_AttributeCursor[p_Corner]];
+    return vertex;
+}
+
 void LogMissing(const char* p_What) {
     static bool logged = false;
     if (logged) return;
@@ -154,23 +183,8 @@ void CMeshRenderer::KeepTranslucentFace(const CCamera& p_Camera, CMaterial* p_Ma
     polygon.tag = m_BindValue;
     float sum = 0.0f;
     for (int k = 0; k < 3; ++k) {
-        const ProjectedVertex& projected = m_Projected[m_IndexCursor[k]];
-        ClipVertex& vertex = m_ClipVertices.emplace_back();
-        vertex.x = projected.x;
-        vertex.y = projected.y;
-        vertex.z = projected.depth;
-        vertex.w = projected.w;
-        if constexpr (Carries(Format, POLY_UV0)) {
-            vertex.u0 = m_TexCoords0[k].u;
-            vertex.v0 = m_TexCoords0[k].v;
-        }
-        if constexpr (Carries(Format, POLY_UV1)) {
-            vertex.u1 = m_TexCoords1[k].u;
-            vertex.v1 = m_TexCoords1[k].v;
-        }
-        if constexpr (Carries(Format, POLY_COLOR)) vertex.colour = m_ColourWords[m_AttributeCursor[k]];
-        if constexpr (Carries(Format, POLY_ALPHA)) vertex.alpha = m_AlphaWords[m_AttributeCursor[k]];
-        sum = k == 0 ? projected.w : sum + projected.w;
+        const ClipVertex& vertex = m_ClipVertices.emplace_back(CornerRecord<Format>(*this, k));
+        sum = k == 0 ? vertex.w : sum + vertex.w;
     }
     // A product by the float nearest 1/3, which a clipped polygon's division does not match.
     polygon.key = sum * std::bit_cast<float>(0x3EAAAAABu);
@@ -258,11 +272,7 @@ void CMeshRenderer::ClipDeferred(const CCamera& p_Camera, CMaterial* p_Material,
         const float t = (planeZ - a.z) / (b.z - a.z);
         ProjectedVertex projected;
         ProjectVertex(p_Camera, projected, CVector3(Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), planeZ));
-        ClipVertex vertex;
-        vertex.x = projected.x;
-        vertex.y = projected.y;
-        vertex.z = projected.depth;
-        vertex.w = projected.w;
+        ClipVertex vertex = RecordAt(projected);
         if constexpr (Carries(Format, POLY_UV0)) {
             vertex.u0 = Lerp(m_TexCoords0[p_Inside].u, m_TexCoords0[p_Outside].u, t);
             vertex.v0 = Lerp(m_TexCoords0[p_Inside].v, m_TexCoords0[p_Outside].v, t);
@@ -279,25 +289,7 @@ void CMeshRenderer::ClipDeferred(const CCamera& p_Camera, CMaterial* p_Material,
         if constexpr (Carries(Format, POLY_ALPHA)) vertex.alpha = word(m_AlphaWords);
         keep(vertex);
     };
-    const auto corner = [&](int p_Corner) {
-        const ProjectedVertex& projected = m_Projected[corners[p_Corner]];
-        ClipVertex vertex;
-        vertex.x = projected.x;
-        vertex.y = projected.y;
-        vertex.z = projected.depth;
-        vertex.w = projected.w;
-        if constexpr (Carries(Format, POLY_UV0)) {
-            vertex.u0 = m_TexCoords0[p_Corner].u;
-            vertex.v0 = m_TexCoords0[p_Corner].v;
-        }
-        if constexpr (Carries(Format, POLY_UV1)) {
-            vertex.u1 = m_TexCoords1[p_Corner].u;
-            vertex.v1 = m_TexCoords1[p_Corner].v;
-        }
-        if constexpr (Carries(Format, POLY_COLOR)) vertex.colour = m_ColourWords[m_AttributeCursor[p_Corner]];
-        if constexpr (Carries(Format, POLY_ALPHA)) vertex.alpha = m_AlphaWords[m_AttributeCursor[p_Corner]];
-        keep(vertex);
-    };
+    const auto corner = [&](int p_Corner) { keep(CornerRecord<Format>(*this, p_Corner)); };
 
     for (int cur = 0; cur < 3; ++cur) {
         const int prev = (cur + 2) % 3;
