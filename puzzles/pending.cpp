@@ -39,3 +39,6 @@ void Puzzle_ClicZone(wam_zclic*) {
     PENDING_ONCE("Puzzle_ClicZone");
 }
 PENDING_VOID(Puzzle_ReloadSprBank)
+PENDING_VOID(Puzzle_Continue)
+PENDING_VOID(Puzzle_InitVue)
+PENDING_VOID(CouvercleAnkh_InitVue)

@@ -59,3 +59,8 @@ void CouvercleAnkh_Reset();
 void Puzzle_ClicZone(wam_zclic* p_Zone);
 // Reloads the sprite banks that the puzzles of the loaded world can need.
 void Puzzle_ReloadSprBank();
+// The per-frame step of the puzzle unit of the world file and view.
+void Puzzle_Continue();
+// On entering or reloading a view: the puzzle units' Init and the ankh chest lid.
+void Puzzle_InitVue();
+void CouvercleAnkh_InitVue();

@@ -91,6 +91,13 @@ void KelInterfaceJeu_MainClose() {
 void KelInterfaceJeu_Continue() {
     PENDING_ONCE("KelInterfaceJeu_Continue");
 }
+bool KelInterfaceJeu_AffObjetEnMain() {
+    PENDING_ONCE("KelInterfaceJeu_AffObjetEnMain");
+    return false;
+}
+void KelInterfaceJeu_AffCurseurCentre(std::int32_t, std::int32_t) {
+    PENDING_ONCE("KelInterfaceJeu_AffCurseurCentre");
+}
 
 void Menu_OpenCredits() {
     PENDING_ONCE("Menu_OpenCredits");

@@ -20,3 +20,8 @@ void Menu_Close();
 void KelInterfaceJeu_MainInit();
 void KelInterfaceJeu_MainClose();
 void KelInterfaceJeu_Continue();
+// Over the warp view: the object in hand (true when drawn) and the animated centre cursor for
+// what lies under the screen centre (a zone's kind, or an animation's click action with
+// KelSpw_InZone as p_Pointed).
+bool KelInterfaceJeu_AffObjetEnMain();
+void KelInterfaceJeu_AffCurseurCentre(std::int32_t p_Kind, std::int32_t p_Pointed);

@@ -6,39 +6,12 @@
 #include "warp/spw.h"
 #include "warp/warp.h"
 
-void KelWarp_MainInit() {
-    PENDING_ONCE("KelWarp_MainInit");
-}
-void KelWarp_MainClose() {
-    PENDING_ONCE("KelWarp_MainClose");
-}
 void KelSpf_MainClose() {
     PENDING_ONCE("KelSpf_MainClose");
 }
 
-bool KelWarp_continue() {
-    PENDING_ONCE("KelWarp_continue");
-    return true;
-}
-
-void KelWarp_SetProjection(std::int32_t, std::int32_t) {
-    PENDING_ONCE("KelWarp_SetProjection");
-}
-
-KelWarp_Waits KelWarp_WaitState;
-
 void KelSpr_InitSpf(wam_vue*, wam_vue*) {
     PENDING_ONCE("KelSpr_InitSpf");
-}
-
-void KelWarp_EnterVue(wam_vue*) {
-    PENDING_ONCE("KelWarp_EnterVue");
-}
-void KelWarp_Draw(CBitmap*) {
-    PENDING_ONCE("KelWarp_Draw");
-}
-void KelWarp_UpdateCursor() {
-    PENDING_ONCE("KelWarp_UpdateCursor");
 }
 
 // The HNM stream that decodes panorama frames is not built: the faces fall back to the TGA files.

@@ -4,17 +4,13 @@
 
 #include "framework/cstring.h"
 #include "warp/wam.h"
+#include "warp/warpview.h"
 
-// The warp view, the view animations and the view sprite banks: start-up and shut-down.
-void KelWarp_MainInit();
-void KelWarp_MainClose();
+// The view animations and the view sprite banks: start-up and shut-down. The warp view's own
+// are in warp/warpview.h.
 void KelSpw_MainInit();
 void KelSpw_MainClose();
 void KelSpf_MainClose();
-// The warp camera for a screen of that size (after every screen-size change).
-void KelWarp_SetProjection(std::int32_t p_Width, std::int32_t p_Height);
-// One frame of main-loop mode 3.
-bool KelWarp_continue();
 // Decodes the six frames of an HNM panorama into the faces bk, dn, ft, lf, rt, up; false when
 // it could not (the faces then come from the TGA files, as for a missing panorama).
 class CMemorySurface;

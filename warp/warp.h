@@ -8,6 +8,7 @@
 #include "warp/camera.h"
 #include "warp/nav.h"
 #include "warp/wam.h"
+#include "warp/warpview.h"
 #include "warp/z3d.h"
 
 #include <cstdint>
@@ -30,12 +31,6 @@ extern std::int32_t KelWarp_SpwClic;
 void KelWam_Load(const CString& p_Name);
 // LASTVUE := the previous view's id, current_vue := the view, VUE := its id.
 void KelWam_SetCurrentVue(wam_vue* p_Vue);
-// Enters the current view: faces, camera, view animations, ambient sounds, hooks; records the
-// view as the current world's last view.
-void KelWarp_EnterVue(wam_vue* p_Vue);
-// Draws the warp view into the surface; sets the cursor from what lies under the centre.
-void KelWarp_Draw(CBitmap* p_Surface);
-void KelWarp_UpdateCursor();
 // The camera heading or pitch at once (radians).
 void KelWarp_SetAngleXNow(float p_Heading);
 void KelWarp_SetAngleYNow(float p_Pitch);
