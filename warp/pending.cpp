@@ -6,14 +6,6 @@
 #include "warp/spw.h"
 #include "warp/warp.h"
 
-void KelSpf_MainClose() {
-    PENDING_ONCE("KelSpf_MainClose");
-}
-
-void KelSpr_InitSpf(wam_vue*, wam_vue*) {
-    PENDING_ONCE("KelSpr_InitSpf");
-}
-
 // The HNM stream that decodes panorama frames is not built: the faces fall back to the TGA files.
 bool KelWarp_LoadHnmFaces(CMemorySurface*, const CString&) {
     PENDING_ONCE("KelWarp_LoadHnmFaces");

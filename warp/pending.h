@@ -10,10 +10,7 @@
 // are in warp/warpview.h.
 void KelSpw_MainInit();
 void KelSpw_MainClose();
-void KelSpf_MainClose();
 // Decodes the six frames of an HNM panorama into the faces bk, dn, ft, lf, rt, up; false when
 // it could not (the faces then come from the TGA files, as for a missing panorama).
 class CMemorySurface;
 bool KelWarp_LoadHnmFaces(CMemorySurface* p_Faces, const CString& p_Path);
-// Opens the transition sprite banks between two views.
-void KelSpr_InitSpf(wam_vue* p_Depart, wam_vue* p_Arrivee);

@@ -37,6 +37,7 @@
 #include "ui/pending.h"
 #include "warp/nav.h"
 #include "warp/pending.h"
+#include "warp/spf.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,6 +13,7 @@
 #include "puzzles/pending.h"
 #include "ui/ui.h"
 #include "warp/pending.h"
+#include "warp/spf.h"
 #include "warp/warp.h"
 
 #include <cctype>
