@@ -12,6 +12,7 @@
 #include "game/pending.h"
 #include "game/variables.h"
 #include "platform/local_time.h"
+#include "warp/spwdraw.h"
 #include "warp/warp.h"
 
 #include <cstdarg>

@@ -19,8 +19,6 @@
         return value;                                                                                        \
     }
 
-PENDING_VALUE(std::int32_t, KelSpw_GetPointed, -1)
-PENDING_VALUE(std::int32_t, KelSpw_GetInZone, 0)
 PENDING_VALUE(std::int32_t, KelDial_GetFrame, 0)
 PENDING_VALUE(float, KelDial_GetWarpTime, 0.0f)
 PENDING_VALUE(float, KelDial_GetHnmTime, 0.0f)
@@ -33,11 +31,6 @@ PENDING_VALUE(std::int32_t, KelDial_GetReplique, 0)
 PENDING_VALUE(CString, KelDial_GetVoiceFile, CString())
 PENDING_VALUE(float, KelHnm_GetDecodeTime, 0.0f)
 PENDING_VALUE(float, KelHnm_GetFrameTime, 0.0f)
-
-std::int32_t KelSpw_GetAction(std::int32_t) {
-    PENDING_ONCE("KelSpw_GetAction");
-    return 0;
-}
 
 std::uint8_t KelHnm_Starting = 0;
 std::uint8_t KelHnm_UseStream = 0;

@@ -10,12 +10,6 @@
 #include "game/display.h"
 #include "game/main.h"
 
-// Warp exploration (subsystem 4): the view animation under the centre (-1 for none), an
-// animation's click action, the in-zone counter.
-std::int32_t KelSpw_GetPointed();
-std::int32_t KelSpw_GetAction(std::int32_t p_Index);
-std::int32_t KelSpw_GetInZone();
-
 // Dialogue mode (subsystem 8): the frame counter, the last frame's timings in seconds, the
 // current dialogue, line and voice file.
 std::int32_t KelDial_GetFrame();

@@ -55,6 +55,9 @@ bool KelInterfaceJeu_IsInventaireOpen() {
     return false;
 }
 
+void KelInterfaceJeu_OpenChooseSujet() {
+    PENDING_ONCE("KelInterfaceJeu_OpenChooseSujet");
+}
 bool KelInterfaceJeu_IsChooseSujetOpen() {
     PENDING_ONCE("KelInterfaceJeu_IsChooseSujetOpen");
     return false;

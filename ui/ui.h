@@ -52,6 +52,8 @@ void KelInterfaceJeu_CloseInventaire();
 bool KelInterfaceJeu_IsInventaireOpen();
 // The subject choice is open over the view.
 bool KelInterfaceJeu_IsChooseSujetOpen();
+// Opens the subject choice of the character in CLICPERSO over the view (main-loop mode 8).
+void KelInterfaceJeu_OpenChooseSujet();
 void KelInterfaceJeu_CloseChooseSujet();
 // Puts the object in the player's hand (OBJETENMAIN := id); empties the hand (OBJETENMAIN := 0).
 void KelInterfaceJeu_SetObjetEnMain(std::int32_t p_ObjetId);

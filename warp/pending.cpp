@@ -24,9 +24,3 @@ std::int32_t KelWarp_RestoreFaceAreas(std::int32_t) {
     PENDING_ONCE("KelWarp_RestoreFaceAreas");
     return 0;
 }
-void KelWarp_SpwClicObjet() {
-    PENDING_ONCE("KelWarp_SpwClicObjet");
-}
-void KelWarp_SpwClicPerso() {
-    PENDING_ONCE("KelWarp_SpwClicPerso");
-}
