@@ -2,6 +2,7 @@
 #include "raster/catalog.h"
 
 #include "raster/portable/portable.h"
+#include "raster/portable/textured.h"
 
 #include <utility>
 

@@ -302,7 +302,8 @@ void CRasterizer::End() {
 }
 
 void CRasterizer::SelectRoutine(std::uint32_t p_Caps, std::uint32_t p_Kind) {
-    if (p_Caps == g_RasterCaps && p_Kind == g_RasterKind) return;
+    // A palette may have been bound since: an 8-bit request is always chosen again.
+    if (p_Caps == g_RasterCaps && p_Kind == g_RasterKind && (p_Caps & RASTER_TEXEL8) == 0) return;
     const std::uint32_t twin = p_Caps & RASTER_AFFINETWIN;
     std::uint32_t want = p_Caps & ~RASTER_AFFINETWIN;
     // A z-buffer asked for without naming its format gets the context's format.
@@ -317,8 +318,31 @@ void CRasterizer::SelectRoutine(std::uint32_t p_Caps, std::uint32_t p_Kind) {
         }
         if (found != nullptr) entry = found;
     }
+    if (!PaletteServes(*entry)) entry = &g_RasterCatalog[0];
     Load(*entry, want | (twin & entry->caps & RASTER_AFFINETWIN), kind);
     m_Entry = entry;
+}
+
+bool CRasterizer::PaletteServes(const RasterCatalogEntry& p_Entry) const {
+    if ((p_Entry.caps & RASTER_TEXEL8) == 0) return true;
+    const std::uint64_t needed = (p_Entry.caps & RASTER_GOURAUDMONO) != 0 ? 35 : 1;
+    std::uint64_t rows = 0;
+    const CBitmap* palette = m_Palette;
+    if (palette != nullptr && palette->m_Pixels != nullptr && palette->m_Pitch > 0 && palette->m_Height > 0) {
+        const std::uint64_t bytes =
+            (std::uint64_t(palette->m_Pitch) * (palette->m_Height - 1) + palette->m_Width) *
+            palette->BytesPerPixel();
+        rows = bytes / 512;
+    }
+    if (rows >= needed) return true;
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        DebugOut << "CRasterizer::Select: " << p_Entry.name << " reads " << needed
+                 << " palette rows of 256 pixels, the bound palette holds " << rows << ": wireframe instead"
+                 << std::endl;
+    }
+    return false;
 }
 
 void CRasterizer::DrawPolygon() {

@@ -52,6 +52,8 @@ public:
     void Begin();
     void End();
 
+    // An 8-bit-texel record whose rows the bound palette does not hold falls back to the
+    // wireframe record: the span would read past the palette.
     void SelectRoutine(std::uint32_t p_Caps, std::uint32_t p_Kind);
     void Select(std::uint32_t p_Caps) { SelectRoutine(p_Caps, m_Kind); }
     // Draws the vertex buffer through the loaded record; when the first fan triangle is at most 32
@@ -74,6 +76,10 @@ public:
     bool IsActive() const { return m_Active != 0; }
 
 private:
+    // Whether the bound palette holds every row the record reads (35 with Gouraudmono, else 1);
+    // logs once when it does not.
+    bool PaletteServes(const RasterCatalogEntry& p_Entry) const;
+
     const RasterCatalogEntry* m_Entry = nullptr;
     std::uint8_t m_Active = 0;
     CBitmap* m_ZBuffer = nullptr;
