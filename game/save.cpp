@@ -14,7 +14,8 @@
 #include "game/worlds.h"
 #include "platform/file.h"
 #include "platform/local_time.h"
-#include "puzzles/pending.h"
+#include "puzzles/couvercle.h"
+#include "puzzles/puzzle.h"
 #include "ui/ui.h"
 #include "warp/warp.h"
 

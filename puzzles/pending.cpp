@@ -3,9 +3,15 @@
 #include "puzzles/pending.h"
 
 #include "game/pending_once.h"
+#include "puzzles/couvercle.h"
+#include "puzzles/units.h"
 
 #define PENDING_VOID(name)                                                                                   \
     void name() {                                                                                            \
+        PENDING_ONCE(#name);                                                                                 \
+    }
+#define PENDING_ZONE(name)                                                                                   \
+    void name(wam_zclic) {                                                                                   \
         PENDING_ONCE(#name);                                                                                 \
     }
 // An overlay that is not built is never open: its frame reports it finished.
@@ -18,27 +24,88 @@
     PENDING_VOID(prefix##_MainInit)                                                                          \
     PENDING_VOID(prefix##_MainClose)                                                                         \
     PENDING_FINISHED(prefix##_Continue)                                                                      \
-    PENDING_VOID(prefix##_##close)
+    PENDING_VOID(prefix##_##close)                                                                           \
+    PENDING_VOID(prefix##_ReloadSprBank)
 
 PENDING_OVERLAY(KelCarte, Close)
 PENDING_OVERLAY(KelCarteTour, Close)
-PENDING_OVERLAY(KelLicorne, Close)
+PENDING_VOID(KelLicorne_MainInit)
+PENDING_VOID(KelLicorne_MainClose)
+PENDING_FINISHED(KelLicorne_Continue)
+PENDING_VOID(KelLicorne_Close)
 PENDING_OVERLAY(KelGBoy, Close)
 PENDING_OVERLAY(KelScarabee, Close)
 PENDING_OVERLAY(KelEcrin, Stop)
 PENDING_OVERLAY(KelCraneBagdad, Stop)
 PENDING_OVERLAY(PuzzleTelecommande, Close)
-PENDING_VOID(CouvercleAnkh_Continue)
-PENDING_VOID(Puzzle_MainInit)
+PENDING_VOID(KelCarte_Start)
+PENDING_VOID(KelCarteTour_Start)
+PENDING_VOID(KelLicorne_Start)
+PENDING_VOID(KelScarabee_Start)
+PENDING_VOID(KelEcrin_Start)
+PENDING_VOID(KelCraneBagdad_Start)
+PENDING_VOID(KelCraneBagdad_GotoInterdim)
+PENDING_VOID(PuzzleTelecommande_Start)
 
-std::uint8_t PuzzleFirstEntryFlags[Puzzle_FirstEntryCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                              1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+PENDING_VOID(CouvercleAnkh_InitVue)
+PENDING_VOID(CouvercleAnkh_Continue)
 PENDING_VOID(CouvercleAnkh_Reset)
 
-void Puzzle_ClicZone(wam_zclic*) {
-    PENDING_ONCE("Puzzle_ClicZone");
+// The puzzle units.
+PENDING_VOID(PuzzleToupies_Init)
+PENDING_VOID(PuzzleToupies_Continue)
+void PuzzleToupies_ClicZone(const wam_zclic*) {
+    PENDING_ONCE("PuzzleToupies_ClicZone");
 }
-PENDING_VOID(Puzzle_ReloadSprBank)
-PENDING_VOID(Puzzle_Continue)
-PENDING_VOID(Puzzle_InitVue)
-PENDING_VOID(CouvercleAnkh_InitVue)
+PENDING_VOID(PuzzleLoups_Init)
+PENDING_ZONE(PuzzleLoups_Continue)
+PENDING_VOID(PuzzleLance_Init)
+PENDING_ZONE(PuzzleLance_Continue)
+PENDING_VOID(PuzzleLance_ReloadSprBank)
+PENDING_VOID(PuzzleCoeurs_Init)
+PENDING_ZONE(PuzzleCoeurs_Continue)
+PENDING_VOID(PuzzleOurs_Init)
+PENDING_VOID(PuzzleOurs_Continue)
+PENDING_VOID(PuzzleTigre_Init)
+PENDING_ZONE(PuzzleTigre_Continue)
+PENDING_VOID(PuzzleTigre_ReloadSprBank)
+PENDING_VOID(PuzzleEtoilesCFuner_Init)
+PENDING_ZONE(PuzzleEtoilesCFuner_Continue)
+PENDING_VOID(PuzzlePlumes_Init)
+PENDING_ZONE(PuzzlePlumes_Continue)
+PENDING_VOID(PuzzleIsis_Init)
+PENDING_ZONE(PuzzleIsis_Continue)
+PENDING_VOID(PuzzleBalance_Init)
+PENDING_ZONE(PuzzleBalance_Continue)
+PENDING_VOID(PuzzleGarde_Init)
+PENDING_ZONE(PuzzleGarde_Continue)
+PENDING_VOID(PuzzleGarde_ReloadSprBank)
+PENDING_VOID(PuzzleSinge_Init)
+PENDING_VOID(PuzzleBananes_Init)
+PENDING_VOID(PuzzleBananes_Continue)
+PENDING_VOID(PuzzleTour_Init)
+PENDING_ZONE(PuzzleTour)
+PENDING_VOID(PuzzleSalleEtoile_Init)
+PENDING_ZONE(PuzzleSalleEtoile_Continue)
+PENDING_VOID(PuzzleTiroirsVerrou_Init)
+PENDING_ZONE(PuzzleTiroirsVerrou_Continue)
+PENDING_VOID(PuzzleTiroirsVerrou_Resolu)
+PENDING_VOID(PuzzleTiroirs_Init)
+PENDING_ZONE(PuzzleTiroirs_Continue)
+PENDING_VOID(PuzzleInterdim_Init)
+PENDING_ZONE(PuzzleInterdim_Continue)
+PENDING_VOID(PuzzleCouloir_Init)
+PENDING_ZONE(PuzzleCouloir_Continue)
+PENDING_VOID(PuzzleCouloir_Resolu)
+PENDING_VOID(PuzzleRhea_Init)
+PENDING_ZONE(PuzzleRhea_Continue)
+
+// A unit that is not built is never solved: it keeps getting its frames.
+bool PuzzleTiroirsVerrou_IsSolved() {
+    PENDING_ONCE("PuzzleTiroirsVerrou_IsSolved");
+    return false;
+}
+bool PuzzleCouloir_IsSolved() {
+    PENDING_ONCE("PuzzleCouloir_IsSolved");
+    return false;
+}

@@ -43,6 +43,15 @@ CString KelInterfaceJeu_GetBankName() {
 void KelInterfaceJeu_SetCurseur(const CString&, std::int32_t) {
     PENDING_ONCE("KelInterfaceJeu_SetCurseur");
 }
+void KelInterfaceJeu_ResetCurseur() {
+    PENDING_ONCE("KelInterfaceJeu_ResetCurseur");
+}
+void KelInterfaceJeu_AffCurseur() {
+    PENDING_ONCE("KelInterfaceJeu_AffCurseur");
+}
+void KelInterfaceJeu_ReloadSprBank() {
+    PENDING_ONCE("KelInterfaceJeu_ReloadSprBank");
+}
 void KelInterfaceJeu_OpenInventaire() {
     PENDING_ONCE("KelInterfaceJeu_OpenInventaire");
 }

@@ -45,6 +45,12 @@ void Menu_TestChangeCD(std::int32_t p_DiscMask);
 // The interface sprite bank (cursors, subject frames).
 CString KelInterfaceJeu_GetBankName();
 void KelInterfaceJeu_SetCurseur(const CString& p_Bank, std::int32_t p_Sprite);
+// Removes the mouse cursor and the object in hand from the cursor.
+void KelInterfaceJeu_ResetCurseur();
+// Draws the current cursor at the cursor position.
+void KelInterfaceJeu_AffCurseur();
+// Reopens the interface bank "Interface.spr".
+void KelInterfaceJeu_ReloadSprBank();
 // Opens the inventory over the warp view (main-loop mode 7, the previous mode kept).
 void KelInterfaceJeu_OpenInventaire();
 // Restores the saved mode, resets the turning speeds and clears the pending clicks.

@@ -7,7 +7,7 @@
 #include "game/input.h"
 #include "game/interp_frame.h"
 #include "game/variables.h"
-#include "puzzles/pending.h"
+#include "puzzles/puzzle.h"
 #include "ui/ui.h"
 #include "warp/bruitages.h"
 #include "warp/camera.h"

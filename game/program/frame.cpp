@@ -4,6 +4,7 @@
 #include "game/main.h"
 #include "game/pending.h"
 #include "media/sound/sound.h"
+#include "puzzles/couvercle.h"
 #include "puzzles/pending.h"
 #include "scene3d/pending.h"
 #include "ui/pending.h"

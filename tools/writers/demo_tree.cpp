@@ -29,11 +29,19 @@ void WriteFile(const fs::path& p_Path, const std::string& p_Bytes) {
 // The demo's own scenario variables, after every name the interpreter looks up.
 const char* const DemoVariables[] = {"NEARW77"};
 
+// The objects whose presence in the hand the puzzle dispatcher tests on every frame: the name
+// tables must know them.
+const char* const PuzzleHandObjets[] = {
+    "LDM_CARTELIEUX", "BAG_MAP_TOUR",     "CHF_ECRIN_SCARABEE", "HOG_OBJ_CRANE",    "PMA_CRANE",
+    "PAL_CRANE",      "CMP_TELECOMMANDE", "BAG_TELECOMMANDE",   "PAL_TELECOMMANDE", "CMP_OMEGA"};
+
 std::string DemoDefNames() {
     DefNamesWriter names;
     names.Comment("Kelmora 3 demo: the names of the first chapter");
     names.Section(0).Name("HERO").Name("VOL").Name("GARDIEN").Name("MARCHAND");
     names.Section(1).Name("RIEN").Name("CLE").Name("LAMPE");
+    for (const char* objet : PuzzleHandObjets)
+        names.Name(objet);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     names.Section(3);
     for (const char* variable : InterpreterVariableNames())

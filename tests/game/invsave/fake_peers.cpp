@@ -14,7 +14,8 @@
 #include "media/sprite/kelspr.h"
 #include "media/text/fonts.h"
 #include "media/text/textmanager.h"
-#include "puzzles/pending.h"
+#include "puzzles/couvercle.h"
+#include "puzzles/puzzle.h"
 #include "ui/ui.h"
 #include "warp/warp.h"
 

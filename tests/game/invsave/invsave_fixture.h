@@ -8,7 +8,7 @@
 #include "game/inventaire.h"
 #include "game/save.h"
 #include "game/sujet.h"
-#include "puzzles/pending.h"
+#include "puzzles/puzzle.h"
 #include "tests/game/invsave/fake_peers.h"
 #include "tests/game/kernel_fixture.h"
 #include "ui/ui.h"

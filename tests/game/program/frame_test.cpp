@@ -2,6 +2,7 @@
 #include "game/display.h"
 #include "game/main.h"
 #include "game/pending.h"
+#include "puzzles/couvercle.h"
 #include "puzzles/pending.h"
 #include "scene3d/pending.h"
 #include "ui/pending.h"

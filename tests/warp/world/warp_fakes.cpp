@@ -10,7 +10,7 @@
 #include "game/log.h"
 #include "game/memory.h"
 #include "game/variables.h"
-#include "puzzles/pending.h"
+#include "puzzles/puzzle.h"
 #include "ui/ui.h"
 #include "warp/pending.h"
 #include "warp/spf.h"
@@ -163,7 +163,7 @@ bool KelInterfaceJeu_IsChooseSujetOpen() {
 bool KelInterfaceJeu_IsInventaireOpen() {
     return rec.inventaireOpen;
 }
-void Puzzle_ClicZone(wam_zclic* p_Zone) {
+void Puzzle_ClicZone(const wam_zclic* p_Zone) {
     rec.calls.push_back("Puzzle_ClicZone(" + std::to_string(p_Zone->id) + ")");
 }
 void Puzzle_ReloadSprBank() {
