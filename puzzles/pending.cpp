@@ -3,7 +3,6 @@
 #include "puzzles/pending.h"
 
 #include "game/pending_once.h"
-#include "puzzles/couvercle.h"
 #include "puzzles/units.h"
 
 #define PENDING_VOID(name)                                                                                   \
@@ -47,9 +46,6 @@ PENDING_VOID(KelCraneBagdad_Start)
 PENDING_VOID(KelCraneBagdad_GotoInterdim)
 PENDING_VOID(PuzzleTelecommande_Start)
 
-PENDING_VOID(CouvercleAnkh_InitVue)
-PENDING_VOID(CouvercleAnkh_Continue)
-PENDING_VOID(CouvercleAnkh_Reset)
 
 // The puzzle units.
 PENDING_VOID(PuzzleToupies_Init)
