@@ -16,6 +16,7 @@ tsan_tests='
 platform_tests ^(Sync|SyncStress|Timer|TimerStress|SessionTest|DSoundOutput|DSoundStress)\.
 sound_tests ^(StreamTest|FileLayerTest)\.
 player_tests ^VeskMovieTest\.
+cinema_tests ^CinemaTest\.
 kelsound_tests ^SoundServiceTest\.MusicStreams
 '
 programs=$(echo "$tsan_tests" | awk 'NF { printf "%s ", $1 }')

@@ -36,7 +36,7 @@ endfunction()
 
 # The object libraries that a program linking the game folder links too: the other game folders
 # and the game modules of the media (sprite banks, fonts).
-set(KELMORA_GAME_PEERS warp ui scene3d puzzles kelspr media_text media_sound)
+set(KELMORA_GAME_PEERS warp ui scene3d puzzles kelspr media_text media_sound media_movie)
 
 # kelmora_test(name LIBS ...): one GoogleTest program of every .cpp in the calling
 # folder, registered with CTest.

@@ -10,6 +10,7 @@
 #include "game/file.h"
 #include "game/memory.h"
 #include "game/pending.h"
+#include "media/movie/cinema.h"
 #include "game/variables.h"
 #include "platform/local_time.h"
 #include "warp/spwdraw.h"

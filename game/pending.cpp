@@ -7,7 +7,6 @@
 #include "game/inventaire.h"
 #include "game/save.h"
 #include "game/sujet.h"
-#include "media/movie/cinema.h"
 
 #include "game/config.h"
 #include "game/log.h"
@@ -29,32 +28,4 @@ PENDING_VALUE(float, KelDial_GetFrameTime, 0.0f)
 PENDING_VALUE(std::int32_t, KelDial_GetDialogue, 0)
 PENDING_VALUE(std::int32_t, KelDial_GetReplique, 0)
 PENDING_VALUE(CString, KelDial_GetVoiceFile, CString())
-PENDING_VALUE(float, KelHnm_GetDecodeTime, 0.0f)
-PENDING_VALUE(float, KelHnm_GetFrameTime, 0.0f)
 
-std::uint8_t KelHnm_Starting = 0;
-std::uint8_t KelHnm_UseStream = 0;
-std::uint8_t KelHnm_PlayerRunning = 0;
-void KelHnm_Stop() {
-    PENDING_ONCE("KelHnm_Stop");
-}
-void KelHnm_StopIfPlaying() {
-    PENDING_ONCE("KelHnm_StopIfPlaying");
-}
-
-void KelHnm_MainInit() {
-    PENDING_ONCE("KelHnm_MainInit");
-}
-void KelHnm_MainClose() {
-    PENDING_ONCE("KelHnm_MainClose");
-}
-
-bool KelHnm_Continue() {
-    PENDING_ONCE("KelHnm_Continue");
-    return false;
-}
-
-bool KelHnm_Start(const CString&, const CString&, std::int32_t, std::int32_t) {
-    PENDING_ONCE("KelHnm_Start");
-    return false;
-}

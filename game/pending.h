@@ -22,16 +22,3 @@ float KelDial_GetFrameTime();
 std::int32_t KelDial_GetDialogue();
 std::int32_t KelDial_GetReplique();
 CString KelDial_GetVoiceFile();
-
-// Cinematics mode (media): the last frame's decode and total times in seconds.
-float KelHnm_GetDecodeTime();
-float KelHnm_GetFrameTime();
-
-// Cinematics mode (media): start-up, shut-down, the mode-4 step and its end; the two flags the
-// keyboard handling reads to stop a starting movie.
-void KelHnm_MainInit();
-void KelHnm_MainClose();
-bool KelHnm_Continue();
-void KelHnm_Stop();
-extern std::uint8_t KelHnm_Starting;
-extern std::uint8_t KelHnm_PlayerRunning;

@@ -3,6 +3,7 @@
 #include "game/display.h"
 #include "game/main.h"
 #include "game/pending.h"
+#include "media/movie/cinema.h"
 #include "media/sound/sound.h"
 #include "puzzles/couvercle.h"
 #include "puzzles/pending.h"

@@ -18,6 +18,8 @@
 #include "game/memory.h"
 #include "game/message.h"
 #include "game/pending.h"
+#include "media/movie/cinema.h"
+#include "media/sound/sound.h"
 #include "game/save.h"
 #include "game/sujet.h"
 #include "game/timer.h"

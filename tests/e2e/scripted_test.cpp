@@ -38,9 +38,8 @@ TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Escape reached the keyboard handler (the intro gives way to the menus, which expect-mode
     // checked), the click reached the button handler, the close box ended the game.
-    EXPECT_TRUE(
-        LogInOrder(run, {"KelDisplay_OpenWindow()", "demo: start", "KelHnm_StopIfPlaying: not built yet",
-                         "demo: menu", "demo: clicked", "Exiting Kelmora 3."}));
+    EXPECT_TRUE(LogInOrder(run, {"KelDisplay_OpenWindow()", "demo: start", "demo: menu", "demo: clicked",
+                                 "Exiting Kelmora 3."}));
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
     ASSERT_EQ(run.shots.count("start"), 1u);
     const Capture& start = run.shots.at("start");

@@ -1,5 +1,5 @@
-// Neutral answers for what the log's on-screen information reads of the views, the dialogue
-// and the cinematics, for test programs that link the log without those modules.
+// Neutral answers for what the log's on-screen information reads of the views and the
+// dialogue, for test programs that link the log without those modules.
 #include "game/pending.h"
 #include "warp/spwdraw.h"
 
@@ -57,10 +57,4 @@ std::int32_t KelDial_GetReplique() {
 }
 CString KelDial_GetVoiceFile() {
     return CString();
-}
-float KelHnm_GetDecodeTime() {
-    return 0.0f;
-}
-float KelHnm_GetFrameTime() {
-    return 0.0f;
 }
