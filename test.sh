@@ -16,8 +16,8 @@ tsan_tests='
 platform_tests ^(Sync|SyncStress|Timer|TimerStress|SessionTest|DSoundOutput|DSoundStress)\.
 sound_tests ^(StreamTest|FileLayerTest)\.
 player_tests ^VeskMovieTest\.
-cinema_tests ^CinemaTest\.
 kelsound_tests ^SoundServiceTest\.MusicStreams
+cinema_tests ^CinemaTest\.
 '
 programs=$(echo "$tsan_tests" | awk 'NF { printf "%s ", $1 }')
 names=$(echo "$tsan_tests" | awk 'NF { printf "%s(%s)", sep, $2; sep = "|" }')
