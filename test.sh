@@ -15,7 +15,7 @@ export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 tsan_tests='
 platform_tests ^(Sync|SyncStress|Timer|TimerStress|SessionTest|DSoundOutput|DSoundStress)\.
 sound_tests ^(StreamTest|FileLayerTest)\.
-player_tests ^VeskMovieTest\.
+player_tests ^(VeskMovieTest|VeskMovieSoundTest)\.
 kelsound_tests ^SoundServiceTest\.MusicStreams
 cinema_tests ^CinemaTest\.
 '

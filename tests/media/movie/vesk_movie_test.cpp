@@ -2,13 +2,19 @@
 // codes, silent playback on the timer into a surface and into memory, damaged movies, and stops
 // at every phase and from two threads at once.
 #include "media/movie/vesk_movie.h"
+#include "media/sound/soundmanager.h"
 #include "platform/ddraw.h"
+#include "platform/dsound.h"
+#include "tests/support/manual_clock.h"
+#include "tools/writers/apc_writer.h"
 #include "tools/writers/hnm_picture_writer.h"
+#include "tools/writers/hnm_sound_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -516,6 +522,130 @@ TEST_F(VeskMovieTest, StressStopsAtEveryPhaseFromTwoThreads) {
         EXPECT_FALSE(movie.TimerActive()) << round;
         EXPECT_EQ(movie.SlotSemaphoreCount(), -1) << round;
     }
+}
+
+// Movies with sound on the hand-driven mixer: each block of sound that has played presents the
+// next frame, and the PCM the player hands over is the movie's soundtrack.
+class VeskMovieSoundTest : public VeskMovieTest {
+protected:
+    void SetUp() override {
+        VeskMovieTest::SetUp();
+        ResetDirectSoundStandIn();
+        SetDirectSoundHandMixing(true);
+        m_Sound = std::make_unique<CSoundManager>();
+        ASSERT_TRUE(m_Sound->Init(SMX_LIBVERSION, 0));
+    }
+    void TearDown() override {
+        m_Movie.reset();
+        m_Sound.reset();
+        ResetDirectSoundStandIn();
+        VeskMovieTest::TearDown();
+    }
+    void OpenDevice() {
+        ASSERT_TRUE(m_Sound->SelectDevice(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000)),
+                                          m_Sound->GetDevice(0), SMX_DEVICE_2D));
+    }
+    VeskMovie& SoundMovie() {
+        m_Movie = std::make_unique<VeskMovie>();
+        EXPECT_EQ(m_Movie->Init(VESKMOVIE_VERSION, 0, m_Sound.get(), nullptr), 0);
+        return *m_Movie;
+    }
+    // The stream's staleness check reads the clock: it moves only when told.
+    testing_support::ManualClock m_Clock;
+    std::unique_ptr<CSoundManager> m_Sound;
+};
+
+// A tone that changes with every frame of sound, stereo or mono.
+std::vector<int16_t> Soundtrack(std::size_t frames, bool stereo) {
+    std::vector<int16_t> samples;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const int16_t v = static_cast<int16_t>(6000.0 * std::sin(i * (0.05 + (i / 882) * 0.01)));
+        samples.push_back(v);
+        if (stereo) samples.push_back(static_cast<int16_t>(-v / 2));
+    }
+    return samples;
+}
+
+std::vector<uint8_t> SoundMovieBytes(int frames, int period, bool stereo, int samplesPerFrame,
+                                     const std::vector<int16_t>& track) {
+    HnmFileWriter file(16, 8, period, true);
+    const auto sound = HnmSoundChunks(track, stereo, 22050, samplesPerFrame, frames);
+    for (int i = 0; i < frames; ++i)
+        file.AddFrame({Chunk("IX", FlatIntra(16, 8, 10 + i % 40)), Chunk("AA", sound[i])});
+    std::vector<uint8_t> bytes = file.Bytes();
+    bytes.insert(bytes.end(), 4, 0);
+    return bytes;
+}
+
+TEST_F(VeskMovieSoundTest, SoundClocksEveryFrameAndCarriesTheSoundtrack) {
+    OpenDevice();
+    constexpr int kFrames = 40, kPerFrame = 882; // 25 frames a second at 22050 Hz
+    const std::vector<int16_t> track = Soundtrack((kFrames + 31) * kPerFrame, true);
+    const std::string path = File("sound.hnm", SoundMovieBytes(kFrames, 8, true, kPerFrame, track));
+    IDirectDrawSurface4* surface = Surface(16, 8, kX8R8G8B8);
+    VeskMovie& movie = SoundMovie();
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    ASSERT_TRUE(movie.SetFrameCallback(CountFrame, 1));
+    ASSERT_EQ(movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 16), 0);
+    EXPECT_EQ(g_Frames.load(), 1) << "frame 0 with the first fill, on this thread";
+    EXPECT_EQ(movie.PresentIndex(), 1);
+    EXPECT_EQ(movie.PcmBytesPerFrame(), 4 * kPerFrame);
+    EXPECT_FALSE(movie.TimerActive());
+    ASSERT_NE(movie.Stream(), nullptr);
+    EXPECT_TRUE(movie.SetVolume(99));
+    EXPECT_FALSE(movie.SetVolume(100));
+    m_Sound->SetStreamVolume(movie.Stream(), 100);
+
+    // The reference: the movie's sound chunks joined into one file and decoded whole.
+    std::vector<uint8_t> image;
+    for (const auto& chunk : HnmSoundChunks(track, true, 22050, kPerFrame, kFrames))
+        image.insert(image.end(), chunk.begin(), chunk.end());
+    std::vector<int16_t> reference(track.size());
+    ASSERT_EQ(Adpcm_DecodeFile(image.data(), image.size(), reference.data()), 0);
+
+    std::vector<int16_t> mixed;
+    for (int half = 1; movie.Playing() && half < 2 * (kFrames + 2); ++half) {
+        std::vector<int16_t> part(kPerFrame); // half a block of stereo frames
+        MixDirectSound(part);
+        mixed.insert(mixed.end(), part.begin(), part.end());
+        ASSERT_TRUE(WaitFor([&] { return !movie.Playing() || movie.PresentIndex() >= 1 + (half - 1) / 2; }))
+            << "half block " << half;
+    }
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), kFrames);
+    EXPECT_EQ(g_Frames.load(), kFrames);
+    ASSERT_GE(mixed.size(), static_cast<std::size_t>(2 * 39 * kPerFrame));
+    for (std::size_t i = 0; i < 2u * 39 * kPerFrame; ++i)
+        ASSERT_EQ(mixed[i], reference[i]) << "sample " << i;
+}
+
+TEST_F(VeskMovieSoundTest, SoundSetUpCases) {
+    // A first chunk of 32 + 32 x 735 bytes: 2940 PCM bytes a frame (mono, 1470 samples).
+    OpenDevice();
+    {
+        const std::string path =
+            File("mono.hnm", SoundMovieBytes(3, 0, false, 1470, Soundtrack(34 * 1470, false)));
+        VeskMovie& movie = SoundMovie();
+        ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+        ASSERT_EQ(movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 16), 0);
+        EXPECT_EQ(movie.PcmBytesPerFrame(), 2940);
+        ASSERT_NE(movie.Stream(), nullptr);
+        EXPECT_EQ(movie.Stream()->blockCount, 32);
+        EXPECT_EQ(movie.Stream()->blockSize, 2940);
+        EXPECT_EQ(movie.Stream()->total, 2940 * (3 + 32));
+        movie.Stop();
+    }
+}
+
+TEST_F(VeskMovieSoundTest, NoSoundDeviceMeansASilentMovieOnTheTimer) {
+    const std::string path = File("nodev.hnm", SoundMovieBytes(4, 1, true, 110, Soundtrack(35 * 110, true)));
+    VeskMovie& movie = SoundMovie();
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    ASSERT_EQ(movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 16), 0);
+    EXPECT_FALSE(movie.HasAudio());
+    EXPECT_TRUE(movie.TimerActive());
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), 4);
 }
 
 } // namespace

@@ -1,0 +1,14 @@
+// The sound chunks of a movie: one continuous APC stream cut at frame boundaries. Frame 0's
+// chunk holds the 32-byte APC header and the ADPCM of the first 32 frames of sound, each later
+// frame's chunk the next frame's, so that sound runs 31 frames ahead of the pictures.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// One payload per movie frame. p_Samples (interleaved when stereo) is cut or padded with
+// silence to (p_Frames + 31) x p_SamplesPerFrame sample frames.
+std::vector<std::vector<std::uint8_t>> HnmSoundChunks(std::span<const std::int16_t> p_Samples, bool p_Stereo,
+                                                      std::uint32_t p_Rate, int p_SamplesPerFrame,
+                                                      int p_Frames);
