@@ -2,6 +2,7 @@
 #include "tools/writers/apc_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <limits>
 
@@ -33,11 +34,13 @@ std::vector<std::uint8_t> ApcEncoder::CodeChannel(int p_Channel, std::span<const
     std::vector<Node> nodes; // every sample's surviving nodes, one layer after the other
     nodes.reserve(count * Beam);
     std::vector<Node> layer{{m_Predictor[p_Channel], m_Index[p_Channel], 0, -1, 0}};
-    std::vector<Node> candidates;
     std::size_t layerStart = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::int32_t target = p_Samples[i * stride + static_cast<std::size_t>(p_Channel)];
-        candidates.clear();
+        // The Beam cheapest distinct decoder states, sorted by cost: most candidates cost more
+        // than the dearest kept one and are turned away at once.
+        std::array<Node, Beam> best;
+        std::size_t kept = 0;
         for (std::size_t n = 0; n < layer.size(); ++n)
             for (unsigned code = 0; code < 16; ++code) {
                 Node next = layer[n];
@@ -46,21 +49,22 @@ std::vector<std::uint8_t> ApcEncoder::CodeChannel(int p_Channel, std::span<const
                 if (next.predictor < Lowest16 || next.predictor > Highest16) continue;
                 const std::int64_t error = target - next.predictor;
                 next.cost += error * error;
+                if (kept == Beam && next.cost >= best[Beam - 1].cost) continue;
                 next.parent = i == 0 ? -1 : static_cast<std::int32_t>(layerStart - layer.size() + n);
                 next.code = static_cast<std::uint8_t>(code);
-                candidates.push_back(next);
+                std::size_t at = kept;
+                for (std::size_t k = 0; k < kept; ++k)
+                    if (best[k].predictor == next.predictor && best[k].index == next.index) at = k;
+                if (at < kept && best[at].cost <= next.cost) continue;
+                if (at == kept && kept < Beam) ++kept;
+                if (at == kept) at = kept - 1; // the list is full: the dearest node leaves
+                while (at > 0 && best[at - 1].cost > next.cost) {
+                    best[at] = best[at - 1];
+                    --at;
+                }
+                best[at] = next;
             }
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const Node& a, const Node& b) { return a.cost < b.cost; });
-        layer.clear();
-        for (const Node& candidate : candidates) {
-            const bool same = std::any_of(layer.begin(), layer.end(), [&](const Node& kept) {
-                return kept.predictor == candidate.predictor && kept.index == candidate.index;
-            });
-            if (same) continue;
-            layer.push_back(candidate);
-            if (layer.size() == Beam) break;
-        }
+        layer.assign(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(kept));
         nodes.insert(nodes.end(), layer.begin(), layer.end());
         layerStart = nodes.size();
     }

@@ -566,10 +566,9 @@ std::vector<int16_t> Soundtrack(std::size_t frames, bool stereo) {
     return samples;
 }
 
-std::vector<uint8_t> SoundMovieBytes(int frames, int period, bool stereo, int samplesPerFrame,
-                                     const std::vector<int16_t>& track) {
+std::vector<uint8_t> SoundMovieBytes(int period, const std::vector<std::vector<uint8_t>>& sound) {
     HnmFileWriter file(16, 8, period, true);
-    const auto sound = HnmSoundChunks(track, stereo, 22050, samplesPerFrame, frames);
+    const int frames = static_cast<int>(sound.size());
     for (int i = 0; i < frames; ++i)
         file.AddFrame({Chunk("IX", FlatIntra(16, 8, 10 + i % 40)), Chunk("AA", sound[i])});
     std::vector<uint8_t> bytes = file.Bytes();
@@ -581,7 +580,8 @@ TEST_F(VeskMovieSoundTest, SoundClocksEveryFrameAndCarriesTheSoundtrack) {
     OpenDevice();
     constexpr int kFrames = 40, kPerFrame = 882; // 25 frames a second at 22050 Hz
     const std::vector<int16_t> track = Soundtrack((kFrames + 31) * kPerFrame, true);
-    const std::string path = File("sound.hnm", SoundMovieBytes(kFrames, 8, true, kPerFrame, track));
+    const auto sound = HnmSoundChunks(track, true, 22050, kPerFrame, kFrames);
+    const std::string path = File("sound.hnm", SoundMovieBytes(8, sound));
     IDirectDrawSurface4* surface = Surface(16, 8, kX8R8G8B8);
     VeskMovie& movie = SoundMovie();
     ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
@@ -598,13 +598,15 @@ TEST_F(VeskMovieSoundTest, SoundClocksEveryFrameAndCarriesTheSoundtrack) {
 
     // The reference: the movie's sound chunks joined into one file and decoded whole.
     std::vector<uint8_t> image;
-    for (const auto& chunk : HnmSoundChunks(track, true, 22050, kPerFrame, kFrames))
+    for (const auto& chunk : sound)
         image.insert(image.end(), chunk.begin(), chunk.end());
     std::vector<int16_t> reference(track.size());
     ASSERT_EQ(Adpcm_DecodeFile(image.data(), image.size(), reference.data()), 0);
 
+    // Mixing stops once the last frame is shown: a block asked for after it finds no frame,
+    // yet still calls the frame callback, and the reader may take a while to end the movie.
     std::vector<int16_t> mixed;
-    for (int half = 1; movie.Playing() && half < 2 * (kFrames + 2); ++half) {
+    for (int half = 1; movie.PresentIndex() < kFrames && half < 2 * (kFrames + 2); ++half) {
         std::vector<int16_t> part(kPerFrame); // half a block of stereo frames
         MixDirectSound(part);
         mixed.insert(mixed.end(), part.begin(), part.end());
@@ -624,7 +626,8 @@ TEST_F(VeskMovieSoundTest, SoundSetUpCases) {
     OpenDevice();
     {
         const std::string path =
-            File("mono.hnm", SoundMovieBytes(3, 0, false, 1470, Soundtrack(34 * 1470, false)));
+            File("mono.hnm",
+                 SoundMovieBytes(0, HnmSoundChunks(Soundtrack(34 * 1470, false), false, 22050, 1470, 3)));
         VeskMovie& movie = SoundMovie();
         ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
         ASSERT_EQ(movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 16), 0);
@@ -638,7 +641,8 @@ TEST_F(VeskMovieSoundTest, SoundSetUpCases) {
 }
 
 TEST_F(VeskMovieSoundTest, NoSoundDeviceMeansASilentMovieOnTheTimer) {
-    const std::string path = File("nodev.hnm", SoundMovieBytes(4, 1, true, 110, Soundtrack(35 * 110, true)));
+    const std::string path = File(
+        "nodev.hnm", SoundMovieBytes(1, HnmSoundChunks(Soundtrack(35 * 110, true), true, 22050, 110, 4)));
     VeskMovie& movie = SoundMovie();
     ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
     ASSERT_EQ(movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 16), 0);
