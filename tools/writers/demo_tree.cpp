@@ -6,12 +6,14 @@
 #include "tools/writers/demo_scene.h"
 #include "tools/writers/demo_world.h"
 #include "tools/writers/font_txt_writer.h"
+#include "tools/writers/hnm_encoder.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -137,6 +139,32 @@ std::span<const double> DemoMusicHertz(int p_Music) {
     return p_Music == 1 ? std::span<const double>(first) : std::span<const double>(second);
 }
 
+std::uint32_t DemoIntroColour(int p_Second) {
+    static const std::uint32_t colours[] = {0xC02020, 0x20A040, 0x2040C0, 0xE0C020};
+    return colours[static_cast<unsigned>(p_Second) % std::size(colours)];
+}
+
+double DemoIntroHertz(int p_Second) {
+    static const double hertz[] = {440.0, 554.37, 659.25, 880.0};
+    return hertz[static_cast<unsigned>(p_Second) % std::size(hertz)];
+}
+
+std::vector<std::uint8_t> DemoIntroMovie() {
+    constexpr int fps = 200 / DemoIntroPeriod, frames = fps * DemoIntroSeconds;
+    std::vector<HnmMovieFrame> pictures;
+    const std::size_t pixels = static_cast<std::size_t>(DemoIntroWidth) * DemoIntroHeight;
+    for (int f = 0; f < frames; ++f)
+        pictures.push_back({std::vector<std::uint32_t>(pixels, DemoIntroColour(f / fps)), {}});
+    // Each second's tone, then silence for the sound that runs ahead of the last pictures.
+    HnmSoundTrack track;
+    for (int second = 0; second < DemoIntroSeconds; ++second) {
+        const double hertz[] = {DemoIntroHertz(second)};
+        const std::vector<std::int16_t> tone = DemoTones(1.0, hertz, 8000.0, false);
+        track.samples.insert(track.samples.end(), tone.begin(), tone.end());
+    }
+    return HnmEncodeMovie(DemoIntroWidth, DemoIntroHeight, DemoIntroPeriod, pictures, {}, nullptr, &track);
+}
+
 std::string DemoScriptText() {
     return "# The demo's scripted session: pass numbers, or times with ms.\n"
            "0 log demo: start\n"
@@ -202,6 +230,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     const auto bytes = [](const std::vector<std::uint8_t>& p_Data) {
         return std::string(p_Data.begin(), p_Data.end());
     };
+    if (p_Options.movies) WriteFile(data / "hnm" / "intro.hnm", bytes(DemoIntroMovie()));
     WriteFile(data / "mesh" / "cube.db", bytes(DemoCubeScene()));
     WriteFile(data / "map" / "cube.tga", bytes(DemoCubeTexture()));
     WriteFile(data / "map" / "PL_Fond800.tga", bytes(DemoBackground(800, 600)));

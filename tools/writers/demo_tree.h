@@ -2,8 +2,10 @@
 // own writers. It grows with each subsystem, so that ./run.sh shows all that works.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -14,6 +16,8 @@ struct DemoTreeOptions {
     bool panoramas = false;
     // The sounds of the first chapter: a chime and two musics (a few seconds of coding).
     bool sounds = false;
+    // The intro movie "hnm\\intro.hnm" with its soundtrack (DemoIntro*).
+    bool movies = false;
 };
 
 // Writes under p_Root: "registry.ini" (the registry the game reads through KELMORA_REGISTRY),
@@ -32,6 +36,13 @@ std::string DemoScriptText();
 // (music\\hoggar\\Muzik0<n>.apc), for tests that listen for them.
 std::span<const double> DemoChimeHertz();
 std::span<const double> DemoMusicHertz(int p_Music);
+
+// The demo's intro movie: 640x360 at 25 frames a second, DemoIntroSeconds seconds; second s
+// shows the flat colour DemoIntroColour(s) (0x00RRGGBB) and sounds a tone of DemoIntroHertz(s).
+inline constexpr int DemoIntroWidth = 640, DemoIntroHeight = 360, DemoIntroPeriod = 8, DemoIntroSeconds = 4;
+std::uint32_t DemoIntroColour(int p_Second);
+double DemoIntroHertz(int p_Second);
+std::vector<std::uint8_t> DemoIntroMovie();
 
 // The registry file's text for a language and an install kind.
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install);

@@ -1,6 +1,7 @@
 // The HNM encoder: colour conversion and forward transform matching the decoder's inverse, block
 // decisions against the previous decoded picture, and the movie container.
 #include "tools/writers/hnm_encoder.h"
+#include "tools/writers/hnm_sound_writer.h"
 
 #include "media/movie/hnm_tables.h"
 #include "tools/writers/hnm_picture_writer.h"
@@ -154,17 +155,25 @@ std::vector<uint8_t> HnmEncoder::EncodePicture(const std::vector<uint32_t>& p_Rg
 
 std::vector<uint8_t> HnmEncodeMovie(int p_Width, int p_Height, int p_Period,
                                     const std::vector<HnmMovieFrame>& p_Frames,
-                                    const HnmEncoderSettings& p_Settings, HnmEncoderStats* p_Stats) {
+                                    const HnmEncoderSettings& p_Settings, HnmEncoderStats* p_Stats,
+                                    const HnmSoundTrack* p_Sound) {
     HnmEncoder encoder(p_Width, p_Height, p_Settings);
     if (!encoder.Valid()) return {};
-    HnmFileWriter file(p_Width, p_Height, p_Period);
-    for (const HnmMovieFrame& frame : p_Frames) {
+    std::vector<std::vector<uint8_t>> sound;
+    if (p_Sound != nullptr && p_Period > 0)
+        sound = HnmSoundChunks(p_Sound->samples, p_Sound->stereo, p_Sound->rate,
+                               HnmSoundSamplesPerFrame(p_Sound->rate, p_Period, p_Sound->stereo),
+                               static_cast<int>(p_Frames.size()));
+    HnmFileWriter file(p_Width, p_Height, p_Period, !sound.empty());
+    for (std::size_t index = 0; index < p_Frames.size(); ++index) {
+        const HnmMovieFrame& frame = p_Frames[index];
         std::vector<HnmChunkData> chunks;
         if (!frame.alpha.empty())
             chunks.push_back({{'A', 'L'}, HnmAlphaRuns(frame.alpha, p_Width, p_Height)});
         std::vector<uint8_t> picture = encoder.EncodePicture(frame.rgb);
         if (picture.empty()) return {};
         chunks.push_back({{'I', 'X'}, std::move(picture)});
+        if (index < sound.size()) chunks.push_back({{'A', 'A'}, std::move(sound[index])});
         file.AddFrame(chunks);
     }
     if (p_Stats != nullptr) *p_Stats = encoder.Stats();

@@ -53,11 +53,22 @@ struct HnmMovieFrame {
     std::vector<uint8_t> alpha;
 };
 
-// A whole movie file; empty when the size is refused. Period in 1/200 s.
+// A movie's soundtrack: 16-bit samples, interleaved left, right when stereo.
+struct HnmSoundTrack {
+    std::vector<int16_t> samples;
+    bool stereo = false;
+    uint32_t rate = 22050;
+};
+
+// A whole movie file; empty when the size is refused. Period in 1/200 s. With a soundtrack
+// (and a period that is not 0) every frame carries an "AA" chunk after its picture: one
+// continuous APC stream, HnmSoundSamplesPerFrame samples a frame, frame 0's holding the APC
+// header and 32 frames of sound; the track is cut or padded with silence to fit the movie.
 std::vector<uint8_t> HnmEncodeMovie(int p_Width, int p_Height, int p_Period,
                                     const std::vector<HnmMovieFrame>& p_Frames,
                                     const HnmEncoderSettings& p_Settings = {},
-                                    HnmEncoderStats* p_Stats = nullptr);
+                                    HnmEncoderStats* p_Stats = nullptr,
+                                    const HnmSoundTrack* p_Sound = nullptr);
 
 // Peak signal-to-noise ratio of two 0x00RRGGBB pictures over the three channels, in dB.
 double HnmPsnr(const std::vector<uint32_t>& p_A, const std::vector<uint32_t>& p_B);

@@ -30,3 +30,10 @@ std::vector<std::vector<std::uint8_t>> HnmSoundChunks(std::span<const std::int16
     }
     return chunks;
 }
+
+int HnmSoundSamplesPerFrame(std::uint32_t p_Rate, int p_Period, bool p_Stereo) {
+    if (p_Period <= 0) return 0;
+    const std::int64_t product = static_cast<std::int64_t>(p_Rate) * p_Period;
+    const std::int64_t samples = p_Stereo ? (product + 100) / 200 : 2 * ((product + 200) / 400);
+    return static_cast<int>(std::max<std::int64_t>(samples, p_Stereo ? 1 : 2));
+}

@@ -12,3 +12,7 @@
 std::vector<std::vector<std::uint8_t>> HnmSoundChunks(std::span<const std::int16_t> p_Samples, bool p_Stereo,
                                                       std::uint32_t p_Rate, int p_SamplesPerFrame,
                                                       int p_Frames);
+
+// Sample frames of sound per movie frame for a frame period in 1/200 s: rate x period / 200,
+// rounded, and even when mono so that each frame's ADPCM is whole bytes. 0 for a period of 0.
+int HnmSoundSamplesPerFrame(std::uint32_t p_Rate, int p_Period, bool p_Stereo);

@@ -1,9 +1,12 @@
 // The HNM encoder and hnmtool: movies decode close to their source frames, with every kind of
 // block, at every depth, with alpha runs where asked.
 #include "media/movie/hnm_framer.h"
+#include "media/sound/apc_codec.h"
 #include "tests/support/run_program.h"
+#include "tools/writers/demo_tree.h"
 #include "tools/writers/hnm_encoder.h"
 #include "tools/writers/hnm_picture_writer.h"
+#include "tools/writers/hnm_sound_writer.h"
 #include "tools/writers/tga_writer.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +216,134 @@ TEST(HnmTool, MakesAMovieFromTgaFrames) {
             .exitCode,
         1);
     std::filesystem::remove_all(dir);
+}
+
+std::vector<std::vector<uint8_t>> g_SoundChunks;
+void KeepSound(const uint8_t* tag, const uint8_t* payload, int32_t length, uint32_t) {
+    if (tag[0] == 'A' && tag[1] == 'A') g_SoundChunks.emplace_back(payload, payload + length);
+}
+
+void WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& samples, int channels,
+              int bits) {
+    std::string bytes;
+    const auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const auto u16 = [&](uint16_t v) {
+        bytes.push_back(static_cast<char>(v));
+        bytes.push_back(static_cast<char>(v >> 8));
+    };
+    const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
+    bytes += "RIFF";
+    u32(36 + data + 8);
+    bytes += "WAVE";
+    bytes += "LIST"; // a chunk the reader skips
+    u32(4);
+    bytes += "INFO";
+    bytes += "fmt ";
+    u32(16);
+    u16(1);
+    u16(static_cast<uint16_t>(channels));
+    u32(22050);
+    u32(22050 * 2 * channels);
+    u16(static_cast<uint16_t>(2 * channels));
+    u16(static_cast<uint16_t>(bits));
+    bytes += "data";
+    u32(data);
+    for (const int16_t v : samples)
+        u16(static_cast<uint16_t>(v));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A WAV soundtrack becomes one APC stream cut at frame boundaries: frame 0's chunk holds the
+// header and 32 frames of sound, each later one a frame's; decoded whole, it is the WAV's sound.
+TEST(HnmTool, SoundtrackFromAWavFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hnmtool_sound_test";
+    std::filesystem::create_directories(dir);
+    constexpr int frames = 4, perFrame = 882; // 25 frames a second at 22050 Hz, mono
+    std::vector<int16_t> wav(30000);
+    for (std::size_t i = 0; i < wav.size(); ++i)
+        wav[i] = static_cast<int16_t>(7000 * std::sin(0.07 * static_cast<double>(i)));
+    WriteWav(dir / "track.wav", wav, 1, 16);
+    std::vector<std::string> args = {"-p", "8", "-s", (dir / "track.wav").string(),
+                                     (dir / "out.hnm").string()};
+    for (int f = 0; f < frames; ++f) {
+        const auto path = dir / ("f" + std::to_string(f) + ".tga");
+        WriteTga(path, 16, 8, SceneFrame(16, 8, f), 24);
+        args.push_back(path.string());
+    }
+    const auto result = testing_support::RunProgram(HNMTOOL_PATH, args);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    HnmFramer framer;
+    ASSERT_TRUE(framer.OpenFile((dir / "out.hnm").c_str(), 32));
+    EXPECT_NE(framer.m_Header[6], 0) << "audio flag";
+    g_SoundChunks.clear();
+    ASSERT_TRUE(framer.SetChunkCallback(KeepSound, 0));
+    std::vector<uint32_t> picture(16 * 8);
+    for (int f = 0; f < frames; ++f)
+        ASSERT_TRUE(framer.ReadFrame(picture.data(), -1)) << f;
+    framer.Close();
+    ASSERT_EQ(g_SoundChunks.size(), static_cast<std::size_t>(frames));
+    EXPECT_EQ(g_SoundChunks[0].size(), ApcHeaderSize + 32 * perFrame / 2);
+    for (int f = 1; f < frames; ++f)
+        EXPECT_EQ(g_SoundChunks[f].size(), static_cast<std::size_t>(perFrame / 2)) << f;
+
+    std::vector<uint8_t> image;
+    for (const auto& chunk : g_SoundChunks)
+        image.insert(image.end(), chunk.begin(), chunk.end());
+    ASSERT_EQ(Adpcm_Init(ADPCM_LIB_VERSION), 0);
+    std::vector<int16_t> decoded((frames + 31) * perFrame);
+    int32_t pcm = 0, rate = 0, stereo = 1;
+    ASSERT_EQ(Adpcm_GetPcmSize(image.data(), &pcm, &rate, &stereo), 0);
+    EXPECT_EQ(pcm, static_cast<int32_t>(2 * decoded.size()));
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(stereo, 0);
+    ASSERT_EQ(Adpcm_DecodeFile(image.data(), image.size(), decoded.data()), 0);
+    double error = 0, signal = 0;
+    for (std::size_t i = 0; i < wav.size(); ++i) {
+        error += (decoded[i] - wav[i]) * static_cast<double>(decoded[i] - wav[i]);
+        signal += wav[i] * static_cast<double>(wav[i]);
+    }
+    EXPECT_GT(10 * std::log10(signal / error), 25.0) << "signal to noise, dB";
+    for (std::size_t i = wav.size() + 441; i < decoded.size(); ++i)
+        ASSERT_LT(std::abs(decoded[i]), 16) << "past the WAV's end the track is silent: " << i;
+
+    // A WAV that is not 16-bit PCM is refused.
+    WriteWav(dir / "eight.wav", wav, 1, 8);
+    args[3] = (dir / "eight.wav").string();
+    EXPECT_EQ(testing_support::RunProgram(HNMTOOL_PATH, args).exitCode, 1);
+    std::filesystem::remove_all(dir);
+}
+
+// The demo's intro: a colour and a tone a second, every frame with its sound chunk.
+TEST(HnmEncoder, DemoIntroShowsItsColoursWithSound) {
+    const std::vector<uint8_t> movie = tools::DemoIntroMovie();
+    std::istringstream stream(std::string(movie.begin(), movie.end()));
+    HnmFramer framer;
+    ASSERT_TRUE(framer.Open(stream, 32));
+    EXPECT_EQ(framer.m_Width, tools::DemoIntroWidth);
+    EXPECT_EQ(framer.m_Height, tools::DemoIntroHeight);
+    const int fps = 200 / tools::DemoIntroPeriod;
+    ASSERT_EQ(framer.m_FrameCount, fps * tools::DemoIntroSeconds);
+    EXPECT_NE(framer.m_Header[6], 0) << "audio flag";
+    g_SoundChunks.clear();
+    ASSERT_TRUE(framer.SetChunkCallback(KeepSound, 0));
+    std::vector<uint32_t> picture(static_cast<std::size_t>(framer.m_Width) * framer.m_Height);
+    for (int f = 0; f < framer.m_FrameCount; ++f) {
+        ASSERT_TRUE(framer.ReadFrame(picture.data(), -1)) << f;
+        const uint32_t want = tools::DemoIntroColour(f / fps);
+        for (const std::size_t at : {std::size_t{0}, picture.size() / 2, picture.size() - 1})
+            for (int shift = 0; shift < 24; shift += 8)
+                ASSERT_NEAR(static_cast<int>(picture[at] >> shift & 255),
+                            static_cast<int>(want >> shift & 255), 8)
+                    << "frame " << f << " pixel " << at;
+    }
+    framer.Close();
+    EXPECT_EQ(g_SoundChunks.size(), static_cast<std::size_t>(fps * tools::DemoIntroSeconds));
+    EXPECT_NE(tools::DemoIntroColour(0), tools::DemoIntroColour(1));
+    EXPECT_NE(tools::DemoIntroHertz(0), tools::DemoIntroHertz(1));
 }
 
 } // namespace
