@@ -165,9 +165,9 @@ void EscapeMenu() {
         Menu_PagePrinc.ClearClicked();
         Menu_ClearClic();
         for (const char* name : {"BT_LOAD", "BT_SAVE", "BT_BACK"}) {
-            if (CInterfaceElement* element = Menu_PagePrinc.FindElement(name)) {
-                element->clickable = 0;
-                element->clickable_next = 0;
+            if (CElementInterface* element = Menu_PagePrinc.FindElement(name)) {
+                element->selectable = false;
+                element->clickable = false;
             }
         }
     } else if (Menu_CurrentPage == 9) {

@@ -13,14 +13,6 @@ float Menu_SavedAngles[2] = {};
 std::uint8_t Menu_NewGameFlag = 0;
 std::int32_t Menu_DiscMask = 0;
 
-CInterfaceElement* CInterface::FindElement(const CString&) {
-    PENDING_ONCE("CInterface::FindElement");
-    return nullptr;
-}
-
-void CInterface::ClearClicked() {
-    PENDING_ONCE("CInterface::ClearClicked");
-}
 void Menu_ReloadSpr() {
     PENDING_ONCE("Menu_ReloadSpr");
 }

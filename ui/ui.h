@@ -2,23 +2,9 @@
 #pragma once
 
 #include "framework/cstring.h"
+#include "ui/interface.h"
 
 #include <cstdint>
-
-// An element of an interface page: only the flags the kernel touches.
-struct CInterfaceElement {
-    std::uint8_t clickable = 1;
-    std::uint8_t clickable_next = 1; // the flag stored after the clickable flag
-};
-
-// A page of the interface engine.
-class CInterface {
-public:
-    // The element whose name equals the text, null when none.
-    CInterfaceElement* FindElement(const CString& p_Name);
-    // Clears the clicked mark of every element.
-    void ClearClicked();
-};
 
 // The current menu page: 0 start, 1 game menu, 2 load, 4 sound, 5 options, 6 language,
 // 8 save confirmation, 9 credits.

@@ -239,7 +239,7 @@ std::int32_t Menu_CurrentPage = 0;
 CInterface Menu_PagePrinc;
 float Menu_SavedAngles[2] = {};
 std::uint8_t Menu_NewGameFlag = 0;
-CInterfaceElement* CInterface::FindElement(const CString& p_Name) {
+CElementInterface* CInterface::FindElement(const CString& p_Name) {
     Record(std::string("FindElement(") + p_Name.c_str() + ")");
     return nullptr;
 }

@@ -1,0 +1,155 @@
+// The interface element: defaults and Reset, its sprite draw, its text box and the bubble.
+#include "page_fixture.h"
+
+#include "media/text/textmanager.h"
+
+namespace {
+
+class ElementTest : public PageTest {};
+
+TEST_F(ElementTest, DefaultsAndResetKeepingColourAndAlignment) {
+    CElementInterface e;
+    EXPECT_EQ(e.x0, INT32_MIN);
+    EXPECT_EQ(
+        std::vector<int>({e.y0, e.x1, e.y1, e.width, e.height, e.spriteFileSize, e.frame, e.frameCount}),
+        std::vector<int>(8, 0));
+    EXPECT_EQ(std::vector<int>({e.textTop, e.textLeft, e.textRight, e.textBottom}),
+              std::vector<int>({1, 1, 800, 600}));
+    EXPECT_EQ(e.font, "KelFont_Default");
+    EXPECT_TRUE(e.selectable && e.clickable && e.displayed);
+    EXPECT_FALSE(e.permanent || e.animating || e.hovered || e.clicked || e.bulle || e.text || e.loop ||
+                 e.playOnce);
+    EXPECT_FLOAT_EQ(e.framePeriod, 1.0f / 15.0f);
+    EXPECT_EQ(e.zoom, 1.0f);
+    EXPECT_EQ(e.spriteData, nullptr);
+
+    e.colorR = 1, e.colorG = 2, e.colorB = 3, e.alignH = 4, e.alignV = 2;
+    e.nomref = "A", e.x0 = 5, e.zoom = 2.0f, e.clickable = false, e.font = "KelFont_Titre";
+    e.hoverClock.m_Start = 42.0;
+    e.animClock.m_Start = 43.0;
+    e.Reset();
+    EXPECT_EQ(std::vector<int>({e.colorR, e.colorG, e.colorB, e.alignH, e.alignV}),
+              std::vector<int>({1, 2, 3, 4, 2}));
+    EXPECT_EQ(e.nomref, "");
+    EXPECT_EQ(e.x0, INT32_MIN);
+    EXPECT_EQ(e.zoom, 1.0f);
+    EXPECT_TRUE(e.clickable);
+    EXPECT_EQ(e.font, "KelFont_Default");
+    EXPECT_EQ(e.hoverClock.m_Start, 42.0); // set by the constructor only
+    EXPECT_EQ(e.animClock.m_Start, 0.0);
+    // A copy carries every field, clocks and sprite pointer included.
+    std::uint8_t byte = 0;
+    e.spriteData = &byte;
+    const CElementInterface copy = e;
+    EXPECT_EQ(copy.spriteData, &byte);
+    EXPECT_EQ(copy.hoverClock.m_Start, 42.0);
+    EXPECT_EQ(copy.colorB, 3);
+}
+
+TEST_F(ElementTest, PlainDrawOnlyAtZoomOne) {
+    Sprite("carre", {Solid(10, 10, 0xC08040)});
+    CInterface page;
+    tools::PageDescription desc;
+    desc.elements.push_back(
+        tools::PageElement().Key("nomref", "A").Key("nomspr", "carre").Key("pos", "10 10 0 0"));
+    Describe(page, desc);
+    LoadSprites(page);
+    CElementInterface& e = page.elements[0];
+    KelSpr_SetSurface(&Menu_Surface);
+    for (const float zoom : {1.0f, 0.999f, 2.0f}) {
+        Clear(Menu_Surface, 0);
+        e.zoom = zoom;
+        e.Display(0);
+        const int size = zoom == 1.0f ? 10 : int(10 * zoom);
+        EXPECT_EQ(MenuPixel(10 + size - 1, 10 + size - 1), 0xC08040u) << zoom;
+        EXPECT_EQ(MenuPixel(10 + size, 10 + size), 0u) << zoom;
+    }
+}
+
+TEST_F(ElementTest, TextBoxAsMarginsFromTheWindowEdges) {
+    CElementInterface e;
+    e.textTop = 100, e.textLeft = 50, e.textRight = 300, e.textBottom = 200;
+    e.alignH = 2, e.alignV = 3;
+    e.texte = "Bonjour";
+    e.DisplayText();
+    const CTextManager& m = KelFont_GetTextManager();
+    EXPECT_EQ(std::vector<int>({m.m_MarginLeft, m.m_MarginRight, m.m_MarginTop, m.m_MarginBottom}),
+              std::vector<int>({50, 500, 100, 400}));
+    EXPECT_EQ(m.m_HorizontalAlign, 2);
+    EXPECT_EQ(m.m_VerticalAlign, 3);
+    EXPECT_EQ(KelFont_GetWorkingSurface(), KelDisplay_GetDrawSurface());
+}
+
+class BubbleTest : public PageTest {
+protected:
+    // The bubble of an element hovered long enough, with the mouse at (x, y).
+    CBulleRect Bubble(int x, int y, const std::string& p_Text = "0123456789") {
+        CElementInterface e;
+        e.bulleText = p_Text.c_str();
+        e.hoverClock.Restart();
+        clock.Advance(0.5);
+        Mouse(x, y);
+        Clear(Menu_Surface, 0);
+        e.DisplayBulleFond();
+        EXPECT_TRUE(CElementInterface::bulleReady);
+        return CElementInterface::bulleRect;
+    }
+};
+
+TEST_F(BubbleTest, WaitsHalfASecond) {
+    CElementInterface e;
+    e.bulleText = "x";
+    e.hoverClock.Restart();
+    clock.Advance(0.4);
+    e.DisplayBulleFond();
+    EXPECT_FALSE(CElementInterface::bulleReady);
+    clock.Advance(0.1);
+    e.DisplayBulleFond();
+    EXPECT_TRUE(CElementInterface::bulleReady);
+}
+
+TEST_F(BubbleTest, EstimatedThenMeasuredOnTheFirstLine) {
+    const CBulleRect r = Bubble(500, 300);
+    // The estimate is the box the text was measured in: left 550, top 280, right 750, bottom 298.
+    const CTextManager& m = KelFont_GetTextManager();
+    EXPECT_EQ(std::vector<int>({m.m_MarginLeft, m.m_MarginRight, m.m_MarginTop, m.m_MarginBottom}),
+              std::vector<int>({550, 800 - 750, 280, 600 - 298}));
+    EXPECT_EQ(m.m_HorizontalAlign, 0);
+    EXPECT_EQ(m.m_VerticalAlign, 1);
+    // Measured: one line at the left of the box, ending at its bottom.
+    EXPECT_EQ(r.left, 550);
+    EXPECT_GT(r.right, r.left);
+    EXPECT_LT(r.right, 750);
+    EXPECT_LE(r.bottom, 298);
+    EXPECT_GT(r.bottom, r.top);
+}
+
+TEST_F(BubbleTest, FillAndBevelColours) {
+    const CBulleRect r = Bubble(300, 300);
+    const std::uint32_t fill = 0x4b6074, light = 0x94b0c9, dark = 0x354859;
+    const struct {
+        int x, y;
+        std::uint32_t colour;
+    } pixels[] = {
+        {r.left, r.top, fill},          {r.right - 1, r.bottom - 1, fill}, {r.right, r.top, dark},
+        {r.left - 2, r.top, light},     {r.left - 1, r.top + 1, light},    {r.left, r.top - 2, light},
+        {r.left + 1, r.top - 1, light}, {r.left, r.bottom + 1, dark},      {r.left + 1, r.bottom, dark},
+        {r.right + 2, r.top, dark},     {r.right + 1, r.top + 1, dark},    {r.left - 3, r.top, 0},
+        {r.right + 3, r.top, 0},        {r.left, r.bottom + 2, 0},         {r.left, r.top - 3, 0},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(MenuPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
+TEST_F(BubbleTest, PushedBackAtTheRightEdgeAndClippedAtTheTop) {
+    const CBulleRect free = Bubble(100, 300);
+    const CBulleRect pushed = Bubble(760, 300);
+    EXPECT_EQ(pushed.right, 800);
+    EXPECT_EQ(pushed.right - pushed.left, free.right - free.left);
+    EXPECT_EQ(MenuPixel(pushed.left, pushed.top), 0x4b6074u);
+    const CBulleRect top = Bubble(100, 12);
+    EXPECT_LT(top.top, 0);
+    EXPECT_EQ(MenuPixel(top.left + 1, 0), 0x4b6074u);
+}
+
+} // namespace
