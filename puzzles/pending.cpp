@@ -105,3 +105,4 @@ bool PuzzleCouloir_IsSolved() {
     PENDING_ONCE("PuzzleCouloir_IsSolved");
     return false;
 }
+PENDING_FINISHED(PuzzleTigre_Aiming)

@@ -37,3 +37,6 @@ void PuzzleTelecommande_MainInit();
 void PuzzleTelecommande_MainClose();
 bool PuzzleTelecommande_Continue();
 void PuzzleTelecommande_Close();
+
+// The tiger puzzle's player aims the stone: the object in hand is not drawn meanwhile.
+bool PuzzleTigre_Aiming();

@@ -3,6 +3,7 @@
 
 #include "framework/cstring.h"
 #include "ui/interface.h"
+#include "ui/interfacejeu.h"
 
 #include <cstdint>
 
@@ -27,26 +28,3 @@ void Menu_Quit();
 void Menu_OpenCredits();
 // The disc-change prompt: returns once a drive holds one of the discs of the mask (1, 2, 4).
 void Menu_TestChangeCD(std::int32_t p_DiscMask);
-
-// The interface sprite bank (cursors, subject frames).
-CString KelInterfaceJeu_GetBankName();
-void KelInterfaceJeu_SetCurseur(const CString& p_Bank, std::int32_t p_Sprite);
-// Removes the mouse cursor and the object in hand from the cursor.
-void KelInterfaceJeu_ResetCurseur();
-// Draws the current cursor at the cursor position.
-void KelInterfaceJeu_AffCurseur();
-// Reopens the interface bank "Interface.spr".
-void KelInterfaceJeu_ReloadSprBank();
-// Opens the inventory over the warp view (main-loop mode 7, the previous mode kept).
-void KelInterfaceJeu_OpenInventaire();
-// Restores the saved mode, resets the turning speeds and clears the pending clicks.
-void KelInterfaceJeu_CloseInventaire();
-bool KelInterfaceJeu_IsInventaireOpen();
-// The subject choice is open over the view.
-bool KelInterfaceJeu_IsChooseSujetOpen();
-// Opens the subject choice of the character in CLICPERSO over the view (main-loop mode 8).
-void KelInterfaceJeu_OpenChooseSujet();
-void KelInterfaceJeu_CloseChooseSujet();
-// Puts the object in the player's hand (OBJETENMAIN := id); empties the hand (OBJETENMAIN := 0).
-void KelInterfaceJeu_SetObjetEnMain(std::int32_t p_ObjetId);
-void KelInterfaceJeu_ClearObjetEnMain();

@@ -37,6 +37,7 @@
 #include "puzzles/puzzle.h"
 #include "scene3d/dialogue_tables.h"
 #include "scene3d/pending.h"
+#include "ui/interfacejeu.h"
 #include "ui/pending.h"
 #include "warp/nav.h"
 #include "warp/pending.h"

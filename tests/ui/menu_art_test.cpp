@@ -1,6 +1,7 @@
 // The menu-art painter: sprites for the three menu widths, read back through a page.
 #include "page_fixture.h"
 
+#include "tools/writers/demo_interface.h"
 #include "tools/writers/menu_art.h"
 
 namespace {
@@ -48,6 +49,24 @@ TEST_F(MenuArtTest, ButtonsSlidersAndLabelsForEveryWidth) {
             EXPECT_EQ(colours.size(), 3u) << width << " frame " << f; // face, edge, label
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DemoInterfaceArt, CentreFramesAreDistinctAndTheSpecialSpritesInPlace) {
+    const std::vector<tools::SprPicture> sprites = tools::DemoInterfaceSprites();
+    ASSERT_EQ(sprites.size(), 44u);
+    EXPECT_EQ(sprites[0].Height, 78);
+    for (int i = 1; i <= 39; ++i)
+        for (int j = i + 1; j <= 39; ++j)
+            EXPECT_NE(sprites[i].Pixels, sprites[j].Pixels) << i << " " << j;
+    EXPECT_LT(sprites[40].Width, 16); // the arrow, its tip at the top left
+    EXPECT_NE(sprites[40].Pixels[0], 0u);
+    EXPECT_EQ(std::vector<int>({sprites[41].Width, sprites[42].Width, sprites[43].Width}),
+              std::vector<int>({48, 64, 80}));
+    EXPECT_EQ(tools::DemoObjetEnMainSprites().size(), tools::DemoObjetSprites().size());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tools/writers/demo_tree.h"
 
 #include "tools/writers/apc_writer.h"
+#include "tools/writers/demo_interface.h"
 #include "tools/writers/demo_panoramas.h"
 #include "tools/writers/demo_scene.h"
 #include "tools/writers/demo_world.h"
@@ -41,7 +42,7 @@ std::string DemoDefNames() {
     DefNamesWriter names;
     names.Comment("Kelmora 3 demo: the names of the first chapter");
     names.Section(0).Name("HERO").Name("VOL").Name("GARDIEN").Name("MARCHAND");
-    names.Section(1).Name("RIEN").Name("CLE").Name("LAMPE");
+    names.Section(1).Name("RIEN").Name("CLE", {"1"}).Name("LAMPE", {"2"});
     for (const char* objet : PuzzleHandObjets)
         names.Name(objet);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
@@ -67,6 +68,8 @@ std::string DemoChapter0() {
         .Set("(VUE=1)")
         .Set("(STARTMUSIK=1)")
         .Set("(PLAYSOUND=1)")
+        .Set("(SACADOS=CLE)")
+        .Set("(SACADOS=LAMPE)")
         .FinInit()
         .Con("(CLICZONE=PORTE_NORD)")
         .Set("(FLAG1=1)")
@@ -231,6 +234,11 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         return std::string(p_Data.begin(), p_Data.end());
     };
     if (p_Options.movies) WriteFile(data / "hnm" / "intro.hnm", bytes(DemoIntroMovie()));
+    // The in-game interface and the first world's objects.
+    WriteFile(data / "spr" / "Interface.spr", bytes(WriteSpriteFile(DemoInterfaceSprites())));
+    WriteFile(data / "spr" / "HoggarObjets.spr", bytes(WriteSpriteFile(DemoObjetSprites())));
+    WriteFile(data / "spr" / "HoggarObjetsEnMain.spr", bytes(WriteSpriteFile(DemoObjetEnMainSprites())));
+    WriteFile(data / "spr" / "fleche.SPR", bytes(WriteSpriteFile(DemoFlecheSprites())));
     WriteFile(data / "mesh" / "cube.db", bytes(DemoCubeScene()));
     WriteFile(data / "map" / "cube.tga", bytes(DemoCubeTexture()));
     WriteFile(data / "map" / "PL_Fond800.tga", bytes(DemoBackground(800, 600)));

@@ -1,0 +1,22 @@
+// The demo's in-game interface art: "Interface.spr" (the inventory bar, 39 centre-cursor
+// frames, the arrow cursor and three subject-cell frames), the first world's inventory icons
+// and objects-in-hand sprites, and the inventory's scroll arrows.
+#pragma once
+
+#include "tools/writers/sprite_writer.h"
+
+#include <vector>
+
+namespace tools {
+
+// 44 pictures: 0 the bar (800 x 78), 1 to 39 the centre cursor (32 x 32, every frame
+// different: 1-12 over views and links, 13-24 over objects, 25-39 over actions), 40 the arrow,
+// 41 to 43 the subject cells for 640, 800 and 1024.
+std::vector<SprPicture> DemoInterfaceSprites();
+// Inventory icons (64 x 64) and objects in hand (48 x 48) by object parameter 0 to 2.
+std::vector<SprPicture> DemoObjetSprites();
+std::vector<SprPicture> DemoObjetEnMainSprites();
+// The inventory's scroll arrows: 0 left, 1 right.
+std::vector<SprPicture> DemoFlecheSprites();
+
+} // namespace tools
