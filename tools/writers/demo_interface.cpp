@@ -1,6 +1,8 @@
 // The demo's in-game interface art, painted procedurally.
 #include "tools/writers/demo_interface.h"
 
+#include "tools/writers/picture_paint.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -10,29 +12,17 @@ namespace {
 
 constexpr std::uint32_t Opaque = 0xFF000000u;
 
-SprPicture Blank(int w, int h, std::uint32_t c = 0) {
-    SprPicture p;
-    p.Width = w;
-    p.Height = h;
-    p.Pixels.assign(std::size_t(w) * std::size_t(h), c);
-    return p;
-}
-
-void Put(SprPicture& p, int x, int y, std::uint32_t c) {
-    if (x >= 0 && y >= 0 && x < p.Width && y < p.Height) p.Pixels[std::size_t(y) * p.Width + x] = c;
-}
-
 void Disc(SprPicture& p, double cx, double cy, double r, std::uint32_t c) {
     for (int y = 0; y < p.Height; ++y)
         for (int x = 0; x < p.Width; ++x)
-            if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r) Put(p, x, y, c);
+            if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r) PutPixel(p, x, y, c);
 }
 
 void Ring(SprPicture& p, double cx, double cy, double r0, double r1, std::uint32_t c) {
     for (int y = 0; y < p.Height; ++y)
         for (int x = 0; x < p.Width; ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            if (d >= r0 && d <= r1) Put(p, x, y, c);
+            if (d >= r0 && d <= r1) PutPixel(p, x, y, c);
         }
 }
 
@@ -40,7 +30,7 @@ void Frame(SprPicture& p, int thickness, std::uint32_t c) {
     for (int y = 0; y < p.Height; ++y)
         for (int x = 0; x < p.Width; ++x)
             if (x < thickness || y < thickness || x >= p.Width - thickness || y >= p.Height - thickness)
-                Put(p, x, y, c);
+                PutPixel(p, x, y, c);
 }
 
 // A centre-cursor frame: a ring of the group's colour and a dot turning around it.
@@ -48,7 +38,7 @@ SprPicture CentreFrame(int n) {
     const std::uint32_t colour = n < 13 ? 0x40E0F0 : n < 25 ? 0xF0D040 : 0xF05040;
     const int first = n < 13 ? 1 : n < 25 ? 13 : 25;
     const int count = n < 25 ? 12 : 15;
-    SprPicture p = Blank(32, 32);
+    SprPicture p = BlankPicture(32, 32);
     Ring(p, 16, 16, 9, 11, Opaque | colour);
     const double angle = 2.0 * M_PI * (n - first) / count;
     Disc(p, 16 + 12 * std::cos(angle), 16 + 12 * std::sin(angle), 3.5, Opaque | 0xFFFFFF);
@@ -56,18 +46,18 @@ SprPicture CentreFrame(int n) {
 }
 
 SprPicture Arrow() {
-    SprPicture p = Blank(12, 19);
+    SprPicture p = BlankPicture(12, 19);
     for (int y = 0; y < 19; ++y)
         for (int x = 0; x <= std::min(y, 11); ++x) {
             const bool edge = x == 0 || x == std::min(y, 11) || y == 18;
-            if (y < 16 || x < 4) Put(p, x, y, Opaque | (edge ? 0x000000 : 0xFFFFFF));
+            if (y < 16 || x < 4) PutPixel(p, x, y, Opaque | (edge ? 0x000000 : 0xFFFFFF));
         }
     return p;
 }
 
 // An object picture: a disc of its colour on a dark square (icons) or alone (in hand).
 SprPicture Objet(int size, std::uint32_t colour, bool icon) {
-    SprPicture p = Blank(size, size, icon ? Opaque | 0x282018 : 0);
+    SprPicture p = BlankPicture(size, size, icon ? Opaque | 0x282018 : 0);
     Disc(p, size / 2.0, size / 2.0, size * 0.35, Opaque | colour);
     Ring(p, size / 2.0, size / 2.0, size * 0.35, size * 0.4, Opaque | 0xFFFFFF);
     return p;
@@ -79,18 +69,18 @@ const std::uint32_t ObjetColours[3] = {0x808080, 0xD0A030, 0xE06020};
 
 std::vector<SprPicture> DemoInterfaceSprites() {
     std::vector<SprPicture> sprites;
-    SprPicture bar = Blank(800, 78);
+    SprPicture bar = BlankPicture(800, 78);
     for (int y = 0; y < 78; ++y)
         for (int x = 0; x < 800; ++x)
-            Put(bar, x, y,
-                Opaque | (std::uint32_t(0x30 + y) << 16 | std::uint32_t(0x20 + y / 2) << 8 | 0x18));
+            PutPixel(bar, x, y,
+                     Opaque | (std::uint32_t(0x30 + y) << 16 | std::uint32_t(0x20 + y / 2) << 8 | 0x18));
     Frame(bar, 3, Opaque | 0xC0A060);
     sprites.push_back(bar);
     for (int n = 1; n <= 39; ++n)
         sprites.push_back(CentreFrame(n));
     sprites.push_back(Arrow());
     for (const int size : {48, 64, 80}) {
-        SprPicture cell = Blank(size, size);
+        SprPicture cell = BlankPicture(size, size);
         Frame(cell, 2, Opaque | 0xC0C0E0);
         sprites.push_back(cell);
     }
@@ -114,11 +104,11 @@ std::vector<SprPicture> DemoObjetEnMainSprites() {
 std::vector<SprPicture> DemoFlecheSprites() {
     std::vector<SprPicture> sprites;
     for (const bool right : {false, true}) {
-        SprPicture p = Blank(16, 40);
+        SprPicture p = BlankPicture(16, 40);
         for (int y = 0; y < 40; ++y) {
             const int half = 20 - std::abs(y - 20);
             for (int x = 0; x < std::min(16, half); ++x)
-                Put(p, right ? x : 15 - x, y, Opaque | 0xE0E0E0);
+                PutPixel(p, right ? x : 15 - x, y, Opaque | 0xE0E0E0);
         }
         sprites.push_back(p);
     }

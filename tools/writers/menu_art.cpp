@@ -2,6 +2,7 @@
 #include "tools/writers/menu_art.h"
 
 #include "framework/draw2d.h"
+#include "tools/writers/picture_paint.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,32 +13,20 @@ namespace {
 
 constexpr std::uint32_t Opaque = 0xFF000000u;
 
-SprPicture Blank(int p_Width, int p_Height, std::uint32_t p_Colour) {
-    SprPicture p;
-    p.Width = p_Width;
-    p.Height = p_Height;
-    p.Pixels.assign(std::size_t(p_Width) * std::size_t(p_Height), p_Colour);
-    return p;
-}
-
-void Put(SprPicture& p, int x, int y, std::uint32_t c) {
-    if (x >= 0 && y >= 0 && x < p.Width && y < p.Height) p.Pixels[std::size_t(y) * p.Width + x] = c;
-}
-
 void Fill(SprPicture& p, int x0, int y0, int x1, int y1, std::uint32_t c) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            Put(p, x, y, c);
+            PutPixel(p, x, y, c);
 }
 
 void Border(SprPicture& p, std::uint32_t c) {
     for (int x = 0; x < p.Width; ++x) {
-        Put(p, x, 0, c);
-        Put(p, x, p.Height - 1, c);
+        PutPixel(p, x, 0, c);
+        PutPixel(p, x, p.Height - 1, c);
     }
     for (int y = 0; y < p.Height; ++y) {
-        Put(p, 0, y, c);
-        Put(p, p.Width - 1, y, c);
+        PutPixel(p, 0, y, c);
+        PutPixel(p, p.Width - 1, y, c);
     }
 }
 
@@ -50,7 +39,7 @@ void Label(SprPicture& p, const std::string& p_Text, std::uint32_t c) {
         for (int row = 0; row < CBuiltinFont::Height; ++row) {
             const std::uint8_t bits = BuiltinFont.m_Glyphs[code * 16 + row];
             for (int bit = 0; bit < 8; ++bit)
-                if (bits & (0x80 >> bit)) Put(p, x0 + int(i) * CBuiltinFont::Advance + bit, y0 + row, c);
+                if (bits & (0x80 >> bit)) PutPixel(p, x0 + int(i) * CBuiltinFont::Advance + bit, y0 + row, c);
         }
     }
 }
@@ -77,7 +66,7 @@ int MenuArtScale(int p_Size, int p_Width) {
 
 std::vector<SprPicture> PaintMenuBackground(int p_Width, int p_Height, std::uint32_t p_Top,
                                             std::uint32_t p_Bottom) {
-    SprPicture p = Blank(p_Width, p_Height, 0);
+    SprPicture p = BlankPicture(p_Width, p_Height, 0);
     for (int y = 0; y < p_Height; ++y)
         Fill(p, 0, y, p_Width, y + 1, Mix(p_Top, p_Bottom, y, p_Height - 1));
     return {p};
@@ -92,7 +81,7 @@ std::vector<SprPicture> PaintMenuButton(int p_Width, int p_Height, const std::st
                   {0x383838, 0x606060, 0x808080}};
     std::vector<SprPicture> frames;
     for (const auto& look : looks) {
-        SprPicture p = Blank(p_Width, p_Height, Opaque | look.face);
+        SprPicture p = BlankPicture(p_Width, p_Height, Opaque | look.face);
         Border(p, Opaque | look.edge);
         Label(p, p_Label, Opaque | look.text);
         frames.push_back(std::move(p));
@@ -103,7 +92,7 @@ std::vector<SprPicture> PaintMenuButton(int p_Width, int p_Height, const std::st
 std::vector<SprPicture> PaintMenuAnimation(int p_Width, int p_Height, int p_Frames) {
     std::vector<SprPicture> frames;
     for (int i = 0; i < p_Frames; ++i) {
-        SprPicture p = Blank(p_Width, p_Height, Opaque | 0x202838);
+        SprPicture p = BlankPicture(p_Width, p_Height, Opaque | 0x202838);
         Border(p, Opaque | 0x8090A0);
         const int fill = p_Frames > 1 ? (p_Width - 2) * i / (p_Frames - 1) : 0;
         Fill(p, 1, 1, 1 + fill, p_Height - 1, Mix(0x2060C0, 0xC0E040, i, p_Frames - 1));
@@ -116,7 +105,7 @@ std::vector<SprPicture> PaintMenuSlider(int p_Width, int p_Height, int p_Frames)
     std::vector<SprPicture> frames;
     const int knob = std::max(2, p_Height / 2);
     for (int i = 0; i < p_Frames; ++i) {
-        SprPicture p = Blank(p_Width, p_Height, Opaque | 0x181818);
+        SprPicture p = BlankPicture(p_Width, p_Height, Opaque | 0x181818);
         Fill(p, 0, p_Height / 2 - 1, p_Width, p_Height / 2 + 1, Opaque | 0x707070);
         const int x = p_Frames > 1 ? (p_Width - knob) * i / (p_Frames - 1) : 0;
         Fill(p, x, 0, x + knob, p_Height, Opaque | 0xE0C060);
@@ -129,12 +118,12 @@ std::vector<SprPicture> PaintListLabel(int p_Width, int p_Height, const std::str
     static const std::uint32_t colours[5] = {0xFFFFFF, 0xA0A0A0, 0xA0A0A0, 0x606060, 0x606060};
     std::vector<SprPicture> frames;
     for (const std::uint32_t c : colours) {
-        SprPicture p = Blank(p_Width, p_Height, 0);
+        SprPicture p = BlankPicture(p_Width, p_Height, 0);
         Label(p, p_Label, Opaque | c);
         frames.push_back(std::move(p));
     }
-    SprPicture hidden = Blank(p_Width, p_Height, 0);
-    Put(hidden, 0, 0, Opaque);
+    SprPicture hidden = BlankPicture(p_Width, p_Height, 0);
+    PutPixel(hidden, 0, 0, Opaque);
     frames.push_back(std::move(hidden));
     return frames;
 }
