@@ -3,6 +3,8 @@
 // its own header.
 #pragma once
 
+#include "ui/interfacejeu.h" // the in-game interface, built; its callers may still come through here
+
 #include <cstdint>
 
 // The current menu page (0 start page) and the guard of the menus' return to the game.
