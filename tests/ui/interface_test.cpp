@@ -415,3 +415,27 @@ TEST_F(AnimationTest, ButtonKinds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineTest, UnreadableSpritesEndTheGame) {
+    tree->Write("menu/spr_800/32bits/casse.spr", "SPRVESK garbage that is no sprite body");
+    {
+        CInterface page;
+        Describe(page,
+                 tools::PageDescription{"", "", {El("P", "IMG", "casse", 0, 0).Key("permanent", "on")}});
+        EXPECT_THROW(page.FirstLoadSpr(), GameQuit);
+        EXPECT_NE(LogText().find("CInterface.FirstLoadSpr() : imposible de charger le SPR permanent "
+                                 "Datas\\menu\\spr_800\\32bits\\casse.spr :"),
+                  std::string::npos);
+    }
+    KelError_Reset();
+    CInterface page;
+    Describe(page, tools::PageDescription{"", "", {El("N", "IMG", "casse", 0, 0)}});
+    EXPECT_THROW(page.ReloadSpr(), GameQuit);
+    EXPECT_NE(LogText().find("CInterface.ReloadSpr() : imposible de charger le SPR permanent "
+                             "Datas\\menu\\spr_800\\32bits\\casse.spr"),
+              std::string::npos);
+}
+
+} // namespace
