@@ -106,3 +106,12 @@ bool PuzzleCouloir_IsSolved() {
     return false;
 }
 PENDING_FINISHED(PuzzleTigre_Aiming)
+
+std::int32_t CPuzzleLicorne_GetWidth() {
+    PENDING_ONCE("CPuzzleLicorne_GetWidth");
+    return 0;
+}
+std::int32_t CPuzzleLicorne_GetHeight() {
+    PENDING_ONCE("CPuzzleLicorne_GetHeight");
+    return 0;
+}

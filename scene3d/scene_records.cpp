@@ -5,10 +5,12 @@
 #include "game/display.h"
 #include "game/error.h"
 #include "game/file.h"
+#include "game/log.h"
 
 #include <cstring>
 #include <numbers>
 #include <set>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -120,17 +122,22 @@ CPixelFormat TexturePixelFormat(const CPixelFormat& p_Screen) {
 CPixelFormat SceneTexturePixelFormat() {
     CPixelFormat screen;
     KelDisplay_GetScreenPixelFormat(screen);
+    // Before a window is open (tools, tests) textures take the 32-bit layout.
+    if (screen.m_BitsPerPixel == 0) screen.SetById(PIXFMT_X8R8G8B8);
     return TexturePixelFormat(screen);
 }
 
 void LoadSceneTexture(const CString& p_Name, CTexture& p_Texture, const CPixelFormat& p_Format) {
     if (KelFile_LoadTgaFile(KelFile_GetMapPath(p_Name), p_Texture.m_Image, p_Format)) return;
     KelError_Log("LoadSceneTexture() : la texture %s est illisible, remplacée par un blanc.", p_Name.c_str());
-    p_Texture.m_Image.Create(1, 1, p_Format, 0, 1);
-    CSoftwareLock lock(p_Texture.m_Image, CBitmap::WriteLock);
+    MakeWhitePlaceholder(p_Texture.m_Image, p_Format);
+}
+
+void MakeWhitePlaceholder(CMemorySurface& p_Image, const CPixelFormat& p_Format) {
+    p_Image.Create(1, 1, p_Format, 0, 1);
+    CSoftwareLock lock(p_Image, CBitmap::WriteLock);
     const std::uint32_t white = MakePixel(p_Format, 0xFFFFFFFF);
-    std::memcpy(p_Texture.m_Image.m_Pixels, &white,
-                std::min<std::size_t>(p_Texture.m_Image.BytesPerPixel(), 4));
+    std::memcpy(p_Image.m_Pixels, &white, std::min<std::size_t>(p_Image.BytesPerPixel(), 4));
 }
 
 void FillTextureTable(const CDbFile& p_File, TextureTable& p_Textures, const CPixelFormat& p_Format,
@@ -279,6 +286,10 @@ void ApplyDbCamera(const DbCameraRecord& p_Record, CCamera& p_Camera) {
     desc.nearDistance = p_Record.nearDistance;
     desc.farDistance = p_Record.farDistance;
     ApplyCameraDesc(desc, p_Camera);
+}
+
+void LogSceneLoadRule() {
+    KelDebug_Log("%s", std::string(68, '-').c_str());
 }
 
 std::vector<CVector3> CopyMorphTarget(const DbMorphTarget& p_Target) {

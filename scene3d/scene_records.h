@@ -32,12 +32,14 @@ inline constexpr std::size_t kMaxGroupObjects = 65536;
 // The format textures are loaded in: the screen's, but 32-bit x8r8g8b8 on a 24-bit screen (the
 // rasteriser reads texels 4 bytes at a time).
 CPixelFormat TexturePixelFormat(const CPixelFormat& p_Screen);
-// The same for the screen the display service opened.
+// The same for the screen the display service opened (32-bit before it opened one).
 CPixelFormat SceneTexturePixelFormat();
 
 // Loads a TGA of the map directory into the texture; an image that cannot be read is logged and
 // leaves a 1 x 1 white texture, so no empty surface reaches the rasteriser.
 void LoadSceneTexture(const CString& p_Name, CTexture& p_Texture, const CPixelFormat& p_Format);
+// Makes the image a 1 x 1 white texture, what stands in for an image that could not be read.
+void MakeWhitePlaceholder(CMemorySurface& p_Image, const CPixelFormat& p_Format);
 
 // Only when the table is empty: a texture for each named texture of the file's materials, in key
 // order, its image loaded once; p_SkipImage names one texture left without an image (the eye
@@ -87,6 +89,9 @@ void SetViewCamera(CCamera& p_Camera, std::int32_t p_Width, std::int32_t p_Heigh
 // Sets the camera from a scene file's camera record (field of view, near, far, world rotation
 // and position, name), keeping its viewport.
 void ApplyDbCamera(const DbCameraRecord& p_Record, CCamera& p_Camera);
+
+// The rule of 68 "-" that scene loads log before and after their lines.
+void LogSceneLoadRule();
 
 // A copy of a morph target's vertex positions.
 std::vector<CVector3> CopyMorphTarget(const DbMorphTarget& p_Target);

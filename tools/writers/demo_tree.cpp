@@ -2,6 +2,7 @@
 #include "tools/writers/demo_tree.h"
 
 #include "tools/writers/apc_writer.h"
+#include "tools/writers/demo_character.h"
 #include "tools/writers/demo_interface.h"
 #include "tools/writers/demo_panoramas.h"
 #include "tools/writers/demo_scene.h"
@@ -11,6 +12,7 @@
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +245,12 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(data / "map" / "cube.tga", bytes(DemoCubeTexture()));
     WriteFile(data / "map" / "PL_Fond800.tga", bytes(DemoBackground(800, 600)));
     WriteFile(data / "map" / "PL_Fond800.zbf", bytes(DemoBackgroundDepth(800, 600)));
+    // The talking head of the demo's dialogue character, stand pose 1 with its eye images.
+    for (const DemoCharacterFile& file : DemoCharacter("hh")) {
+        std::string path = file.path;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        WriteFile(data / path, bytes(file.bytes));
+    }
 }
 
 } // namespace tools
