@@ -3,6 +3,8 @@
 // its own header.
 #pragma once
 
+#include <cstdint>
+
 // Each overlay screen: start-up, shut-down, one frame of its main-loop mode (false when it has
 // finished) and its end, which restores the saved mode.
 void KelCarte_MainInit();

@@ -22,6 +22,7 @@
 #include "scene3d/dialogue_tables.h"
 #include "scene3d/voice_lines.h"
 #include "warp/pending.h"
+#include "warp/spf.h"
 
 #include <memory>
 #include <string>

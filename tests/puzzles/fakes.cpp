@@ -22,6 +22,7 @@
 #include "puzzles/puzzle.h"
 #include "puzzles/units.h"
 #include "scene3d/dial.h"
+#include "ui/interfacejeu.h"
 #include "ui/ui.h"
 #include "warp/spw.h"
 #include "warp/warp.h"
@@ -198,7 +199,10 @@ FAKE_HOOK(KelGBoy_ReloadSprBank)
 FAKE_HOOK(KelInterfaceJeu_ReloadSprBank)
 FAKE_HOOK(KelInventaire_ReloadSprBank)
 FAKE_HOOK(KelInterfaceJeu_ResetCurseur)
-FAKE_HOOK(KelInterfaceJeu_AffCurseur)
+bool KelInterfaceJeu_AffCurseur() {
+    pf::Call("KelInterfaceJeu_AffCurseur");
+    return true;
+}
 FAKE_HOOK(KelMouse_ResetPosition)
 FAKE_HOOK(KelMouse_ResetWarpSpeed)
 FAKE_HOOK(CtrlScenarIN)

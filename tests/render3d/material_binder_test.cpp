@@ -29,6 +29,8 @@ struct Texture {
 
     explicit Texture(PixelFormatId p_Format) {
         texture.m_Image.Create(8, 8, Format(p_Format));
+        // The 35 rows of 256 16-bit entries that a lit 8-bit texture reads.
+        texture.m_Image.m_Palette.Set(256, 35, Format(PIXFMT_R5G6B5), 0, 0, 1);
         texture.m_Image.m_Palette.m_Pixels = palette.data();
     }
 };
