@@ -1,5 +1,6 @@
 // The rasteriser show program, run headless: its last frame holds the flat fans, both colours of
-// the z-buffered quads where each is nearer, and white wireframe lines.
+// the z-buffered quads where each is nearer, and white wireframe lines; its textured scene, at
+// each depth, the textured fans and, at 15 and 16 bits, the 8-bit and blended ones.
 #include "framework/bitmap.h"
 #include "framework/tga.h"
 #include "raster_test_support.h"
@@ -9,9 +10,39 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels; // 0xRRGGBB
+    std::uint32_t At(int p_X, int p_Y) const { return pixels[static_cast<std::size_t>(p_Y * width + p_X)]; }
+};
+
+// Reads and removes a screenshot; an empty picture when it cannot be read.
+Picture ReadShot(const std::filesystem::path& p_Path) {
+    Picture picture;
+    std::ifstream in(p_Path, std::ios::binary);
+    CTgaHeader header;
+    if (!TgaReadHeader(in, header)) return picture;
+    CPixelFormat format;
+    TgaGetPixelFormat(header, format);
+    CMemorySurface surface(header.m_Width, header.m_Height, format);
+    if (!TgaReadPixels(in, header, surface)) return picture;
+    std::filesystem::remove(p_Path);
+    picture.width = header.m_Width;
+    picture.height = header.m_Height;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* p =
+                surface.m_Pixels + (static_cast<std::ptrdiff_t>(y) * surface.m_Pitch + x) * 3;
+            picture.pixels.push_back((std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0]);
+        }
+    return picture;
+}
 
 TEST(RasterShow, DrawsFlatZBufferedAndWireframeFans) {
     const auto shot =
@@ -19,27 +50,15 @@ TEST(RasterShow, DrawsFlatZBufferedAndWireframeFans) {
     const auto result = testing_support::RunProgram(
         RASTSHOW_PATH, {"--frames", "3", "--screenshot", shot.string()}, {"SDL_VIDEODRIVER=dummy"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    std::ifstream in(shot, std::ios::binary);
-    CTgaHeader header;
-    ASSERT_TRUE(TgaReadHeader(in, header));
-    ASSERT_EQ(header.m_Width, 640);
-    ASSERT_EQ(header.m_Height, 480);
-    CPixelFormat format;
-    TgaGetPixelFormat(header, format);
-    CMemorySurface picture(640, 480, format);
-    ASSERT_TRUE(TgaReadPixels(in, header, picture));
-    std::filesystem::remove(shot);
+    const Picture picture = ReadShot(shot);
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 480);
 
-    const auto colour = [&](int p_X, int p_Y) {
-        const std::uint8_t* p =
-            picture.m_Pixels + (static_cast<std::ptrdiff_t>(p_Y) * picture.m_Pitch + p_X) * 3;
-        return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-    };
     const auto countIn = [&](int p_Left, int p_Right, auto p_Test) {
         int count = 0;
         for (int y = 30; y < 480; ++y)
             for (int x = p_Left; x < p_Right; ++x)
-                count += p_Test(colour(x, y)) ? 1 : 0;
+                count += p_Test(picture.At(x, y)) ? 1 : 0;
         return count;
     };
     // The three flat fans: red, green and blue dominated pixels on the left.
@@ -54,6 +73,40 @@ TEST(RasterShow, DrawsFlatZBufferedAndWireframeFans) {
     const int white = countIn(440, 640, [](std::uint32_t c) { return (c & 0xF0F0F0) == 0xF0F0F0; });
     EXPECT_GT(white, 300);
     EXPECT_LT(white, 4000);
+}
+TEST(RasterShow, DrawsTexturedFansAtEveryDepth) {
+    const struct {
+        const char* depth;
+        bool eightBitAndBlends; // 15/16-bit destinations only
+    } cases[] = {{"15", true}, {"16", true}, {"24", false}, {"32", false}};
+    for (const auto& c : cases) {
+        const auto shot =
+            std::filesystem::temp_directory_path() /
+            ("rastshow_textured_" + std::string(c.depth) + "_" + std::to_string(getpid()) + ".tga");
+        const auto result = testing_support::RunProgram(
+            RASTSHOW_PATH, {"--textured", "--depth", c.depth, "--frames", "2", "--screenshot", shot.string()},
+            {"SDL_VIDEODRIVER=dummy"});
+        ASSERT_EQ(result.exitCode, 0) << c.depth << result.output;
+        const Picture picture = ReadShot(shot);
+        ASSERT_EQ(picture.width, 640) << c.depth;
+        // Colours below the labels of a 160 x 120 cell (column, row).
+        const auto colours = [&](int p_Column, int p_Row) {
+            std::set<std::uint32_t> seen;
+            for (int y = p_Row * 120 + 24; y < p_Row * 120 + 118; ++y)
+                for (int x = p_Column * 160; x < p_Column * 160 + 160; ++x)
+                    seen.insert(picture.At(x, y));
+            return seen.size();
+        };
+        // Textured, perspective, shaded, keyed and z-buffered fans show many texel colours.
+        for (const auto& [column, row] : {std::pair{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}})
+            EXPECT_GT(colours(column, row), 100u) << c.depth << " cell " << column << "," << row;
+        // 8-bit texels and the blends over the bars; nothing there at 24 and 32 bits.
+        for (const auto& [column, row] : {std::pair{2, 1}, {3, 1}, {0, 2}, {3, 3}})
+            if (c.eightBitAndBlends)
+                EXPECT_GT(colours(column, row), 20u) << c.depth << " cell " << column << "," << row;
+            else
+                EXPECT_LE(colours(column, row), 2u) << c.depth << " cell " << column << "," << row;
+    }
 }
 
 } // namespace
