@@ -1,14 +1,11 @@
 // The 8-bit texture builder.
 #include "raster/texture8.h"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
-
-bool IsPowerOfTwo(std::uint32_t p_Value) {
-    return p_Value != 0 && (p_Value & (p_Value - 1)) == 0;
-}
 
 CPixelFormat Named(PixelFormatId p_Id) {
     CPixelFormat format;
@@ -20,7 +17,7 @@ CPixelFormat Named(PixelFormatId p_Id) {
 
 CRasterTexture8::CRasterTexture8(std::uint32_t p_Width, std::uint32_t p_Height,
                                  const CPixelFormat& p_Format) {
-    if (!IsPowerOfTwo(p_Width) || !IsPowerOfTwo(p_Height) || p_Width > 4096 || p_Height > 4096)
+    if (!std::has_single_bit(p_Width) || !std::has_single_bit(p_Height) || p_Width > 4096 || p_Height > 4096)
         throw std::invalid_argument("CRasterTexture8: sides must be powers of two up to 4096");
     if (!(p_Format == Named(PIXFMT_R5G6B5) || p_Format == Named(PIXFMT_R5G5B5)))
         throw std::invalid_argument("CRasterTexture8: the palette is for 5-6-5 or 5-5-5 destinations");
