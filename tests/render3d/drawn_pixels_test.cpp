@@ -3,7 +3,7 @@
 // translucent pane is drawn over it by the sorted pass, after every opaque face.
 #include "render3d/mesh_renderer.h"
 
-#include "draw_test_support.h"
+#include "tests/support/draw_fixture.h"
 #include "framework/cpuinfo.h"
 #include "render3d/material_binder.h"
 

@@ -2,7 +2,7 @@
 // the rasteriser's set-up slot replaced by a recorder of the polygons it is given.
 #include "render3d/mesh_renderer.h"
 
-#include "draw_test_support.h"
+#include "tests/support/draw_fixture.h"
 #include "render3d/material_binder.h"
 
 #include <gtest/gtest.h>

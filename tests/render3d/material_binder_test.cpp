@@ -2,7 +2,7 @@
 // context then selects, and what it locks, sets and leaves alone.
 #include "render3d/material_binder.h"
 
-#include "draw_test_support.h"
+#include "tests/support/draw_fixture.h"
 #include "raster/span_state.h"
 #include "render3d/material.h"
 #include "render3d/mesh_renderer.h"

@@ -2,7 +2,7 @@
 // a recorder that also tells whether a polygon was preceded by a bind.
 #include "render3d/mesh_renderer.h"
 
-#include "draw_test_support.h"
+#include "tests/support/draw_fixture.h"
 #include "render3d/material_binder.h"
 
 #include <gtest/gtest.h>
