@@ -3,9 +3,9 @@
 // translucent pane is drawn over it by the sorted pass, after every opaque face.
 #include "render3d/mesh_renderer.h"
 
-#include "tests/support/draw_fixture.h"
 #include "framework/cpuinfo.h"
 #include "render3d/material_binder.h"
+#include "tests/support/draw_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +114,27 @@ TEST_P(DrawnPixels, AnOpaqueFloorIsCutWhereTheNearPlaneMeetsIt) {
         EXPECT_EQ(target.Pixel(outline, below), white);
         EXPECT_EQ(target.Pixel(outline + 6, below), 0u); // inside, off the diagonal
     }
+}
+
+TEST_P(DrawnPixels, AMeshDrawnTwiceIsDeferredTwice) {
+    CMaterial pane;
+    pane.m_Colour = Color4{0, 1, 0, 0.5f};
+    pane.m_Flags = CMaterial::FlagCopyPerInstance;
+    const CRenderMesh paneMesh =
+        Quad({{-2, -1, 20}, {2, -1, 20}, {2, 3, 20}, {-2, 3, 20}}, {0, 2, 1, 0, 3, 2}, &pane);
+    CTransform node(CTransform::Root, CVector3(0, 0, 0), CQuaternion(), 1.0f);
+    renderer.DrawInstance(camera, node, paneMesh);
+    node.SetPosition(CTransform::Root, CVector3(1, 0, -5));
+    renderer.DrawInstance(camera, node, paneMesh);
+    ASSERT_EQ(renderer.m_DeferredPolygons.size(), 4u);
+    EXPECT_EQ(renderer.m_ClipVertices.size(), 12u);
+    // Each draw deferred its faces with its own copy of the material.
+    ASSERT_EQ(renderer.m_MaterialCopies.size(), 2u);
+    EXPECT_EQ(renderer.m_DeferredPolygons[0].material, renderer.m_DeferredPolygons[1].material);
+    EXPECT_NE(renderer.m_DeferredPolygons[1].material, renderer.m_DeferredPolygons[2].material);
+    // The nearer second pane is drawn last.
+    renderer.DrawSortedPolygons();
+    EXPECT_EQ(renderer.m_SortList.back()->material, &renderer.m_MaterialCopies.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, DrawnPixels, ::testing::Values(PIXFMT_R5G6B5, PIXFMT_X8R8G8B8));
