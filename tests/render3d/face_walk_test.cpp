@@ -381,7 +381,7 @@ TEST_F(FaceWalk, SubMeshesBindInOrderAndEveryFaceMovesTheCursors) {
     std::vector<std::uint8_t> palette(17920);
     CTexture texture;
     texture.m_Image.Create(8, 8, Format(PIXFMT_PALETTE8));
-    texture.m_Image.m_Palette.m_Pixels = palette.data();
+    UsePaletteBlock(texture.m_Image.m_Palette, palette);
     CMaterial painted;
     painted.m_Colour = Color4{1, 1, 1, 1};
     painted.m_Texture = &texture;

@@ -22,16 +22,14 @@ CMaterial Opaque(float p_R, float p_G, float p_B) {
     return material;
 }
 
-// An 8 x 8 texture; a paletted one gets a palette block of its own.
+// An 8 x 8 texture with a palette block of its own (used when the texture is paletted).
 struct Texture {
     CTexture texture;
     std::vector<std::uint8_t> palette = std::vector<std::uint8_t>(17920);
 
     explicit Texture(PixelFormatId p_Format) {
         texture.m_Image.Create(8, 8, Format(p_Format));
-        // The 35 rows of 256 16-bit entries that a lit 8-bit texture reads.
-        texture.m_Image.m_Palette.Set(256, 35, Format(PIXFMT_R5G6B5), 0, 0, 1);
-        texture.m_Image.m_Palette.m_Pixels = palette.data();
+        UsePaletteBlock(texture.m_Image.m_Palette, palette);
     }
 };
 

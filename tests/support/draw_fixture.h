@@ -16,6 +16,13 @@ inline CPixelFormat Format(PixelFormatId p_Id) {
     return format;
 }
 
+// Describes p_Block (17920 bytes) as the palette of an 8-bit texture: 35 rows of 256 colours, the
+// colours and the shade rows.
+inline void UsePaletteBlock(CBitmap& p_Palette, std::vector<std::uint8_t>& p_Block) {
+    p_Palette.Set(256, 35, Format(PIXFMT_R5G6B5), 256, 0, 1);
+    p_Palette.m_Pixels = p_Block.data();
+}
+
 // What the recorder saw of one polygon: its vertices and the state it was drawn with.
 struct RecordedPolygon {
     std::vector<RasterVertex> vertices;
