@@ -129,6 +129,53 @@ TEST_P(DrawnMesh, EveryVertexFormDrawsTheCubeAsThePlainFormDoes) {
     }
 }
 
+// An 8 x 8 checker of two colours in the texel layout of the destination.
+struct Checker {
+    CTexture texture;
+    std::uint32_t light, dark;
+
+    explicit Checker(PixelFormatId p_Destination) {
+        const CPixelFormat format = Format(p_Destination == PIXFMT_R5G6B5 ? PIXFMT_R5G6B5 : PIXFMT_X8R8G8B8);
+        texture.m_Image.Create(8, 8, format);
+        light = MakePixel(format, 0xFFF0C040) & 0xFFFFFF;
+        dark = MakePixel(format, 0xFF206090) & 0xFFFFFF;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const std::uint32_t texel = (x / 2 + y / 2) % 2 == 0 ? light : dark;
+                if (format.m_BitsPerPixel == 16)
+                    reinterpret_cast<std::uint16_t*>(texture.m_Image.m_Pixels)[y * 8 + x] =
+                        static_cast<std::uint16_t>(texel);
+                else
+                    reinterpret_cast<std::uint32_t*>(texture.m_Image.m_Pixels)[y * 8 + x] = texel;
+            }
+    }
+};
+
+TEST_P(DrawnMesh, EveryVertexFormDrawsTheTexturedCubeAsThePlainFormDoes) {
+    Checker checker(GetParam());
+    CMaterial painted = white;
+    painted.m_Texture = &checker.texture;
+    CRenderMesh cube = LoadMesh(tools::DemoCubeScene(), "cube");
+    cube.m_Materials = {&painted};
+    CTransform node(CTransform::Root, CVector3(0.3f, -0.2f, 5.0f),
+                    CQuaternion(CVector3(0.6f, 0.8f, 0.0f), 0.7f), 1.0f);
+    const auto draw = [&](CMeshRenderer& p_Renderer) { p_Renderer.DrawInstance(camera, node, cube); };
+
+    const std::vector<std::uint32_t> plain = Picture(kForms[0], draw);
+    int light = 0, dark = 0;
+    for (std::uint32_t pixel : plain) {
+        light += pixel == checker.light;
+        dark += pixel == checker.dark;
+    }
+    EXPECT_GT(light, 150);
+    EXPECT_GT(dark, 150);
+    EXPECT_EQ(light + dark, Lit(plain));
+    for (const Form& form : kForms) {
+        const std::vector<std::uint32_t> pixels = Picture(form, draw);
+        EXPECT_LE(Differing(plain, pixels), 12) << form.name;
+    }
+}
+
 TEST_P(DrawnMesh, TurningOneBoneMovesOnlyItsVertices) {
     CObjectGroup group;
     for (const char* name : {"left", "right"})
