@@ -6,6 +6,7 @@
 #include "tools/writers/demo_interface.h"
 #include "tools/writers/demo_panoramas.h"
 #include "tools/writers/demo_scene.h"
+#include "tools/writers/demo_spw.h"
 #include "tools/writers/demo_world.h"
 #include "tools/writers/font_txt_writer.h"
 #include "tools/writers/hnm_encoder.h"
@@ -81,11 +82,14 @@ std::string DemoChapter0() {
     return chapter.Text();
 }
 
+// Chapter 1 waits for the end of the guard's first animation, then rings the chime.
 std::string DemoChapter1() {
     ChapterWriter chapter;
     chapter.Comment("Kelmora 3 demo: chapter 1")
         .Init()
         .Set("(FLAG2=1)")
+        .Set("(WAITFORFINANIMP=GARDIEN,0)")
+        .Set("(PLAYSOUND=1)")
         .FinInit()
         .Con("(CLICZONE=ESCALIER)")
         .Set("(CHAPTER=0)");
@@ -225,9 +229,12 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteDemoPanoramas((data / "warp" / "Warp512" / "hoggar").string(), DemoPanoramaNames());
     for (const auto& [name, world] : {std::pair{"demo.wam", DemoWam()}, {"demo2.wam", DemoWam2()}})
         WriteFile(data / "wam" / name, std::string(world.Bytes().begin(), world.Bytes().end()));
+    for (const auto& [path, bytes] : DemoAnimationFiles())
+        WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     if (p_Options.sounds) {
         WriteApc(data / "sfx" / "sound001.apc", DemoTones(1.0, DemoChimeHertz(), 12000.0, true));
+        WriteApc(data / "sfx" / "GAa1.apc", DemoGuardSound());
         // The first world's musics, where the game looks for "Muzik0<n>.apc".
         WriteApc(data / "music" / "hoggar" / "Muzik01.apc", DemoTones(2.0, DemoMusicHertz(1), 6000.0, false));
         WriteApc(data / "music" / "hoggar" / "Muzik02.apc", DemoTones(2.0, DemoMusicHertz(2), 6000.0, false));

@@ -119,11 +119,18 @@ WamWriter DemoWam() {
     birds.files = {"oiseaux.apc"};
     w.Son(birds, true);
 
-    w.Perso("gardien", "GA", 0, "GARDIEN", 1)
-        .Animation(Anim('a', 1, 1, 4, "b"))
-        .Animation(Anim('b', 1, 1, 2, ""), 40);
+    // The guard of view 1 sways or raises its arm, chosen by weight after a random delay; a
+    // click talks to it.
+    WamAnimationSpec sway = Anim('a', 1, 1, 2, "");
+    sway.weight = 100;
+    sway.delay = 20;
+    WamAnimationSpec wave = Anim('b', 1, 1, 2, "");
+    wave.weight = 50;
+    w.Perso("gardien", "GA", 0, "GARDIEN", 1).Animation(sway).Animation(wave, 40);
     w.Perso("lampe", "LA", 0, "LAMPE", 2).Animation(Anim('a', 1, 2, 1, ""));
-    w.Perso("porte", "PN", 0, "PORTE_NORD", 3).Animation(Anim('a', 1, 1, 3, ""), 32);
+    w.Perso("porte", "PN", 0, "PORTE_NORD", 3)
+        .Animation(Anim('a', 1, 1, 3, ""), 32)
+        .Animation(Anim('a', 2, 2, 0, ""));
     for (std::uint32_t kind = 0x11; kind <= 0x17; ++kind)
         w.Path(kind, "c:\\kelmora\\demo");
     return w.End();
