@@ -11,16 +11,3 @@ bool KelWarp_LoadHnmFaces(CMemorySurface*, const CString&) {
     PENDING_ONCE("KelWarp_LoadHnmFaces");
     return false;
 }
-
-std::int32_t KelWarp_SaveFaceAreas(std::int32_t) {
-    PENDING_ONCE("KelWarp_SaveFaceAreas");
-    return 0;
-}
-std::int32_t KelWarp_SpwAnimate(std::int32_t) {
-    PENDING_ONCE("KelWarp_SpwAnimate");
-    return 0;
-}
-std::int32_t KelWarp_RestoreFaceAreas(std::int32_t) {
-    PENDING_ONCE("KelWarp_RestoreFaceAreas");
-    return 0;
-}
