@@ -13,9 +13,9 @@ export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 # The ThreadSanitizer pass. One line per test program: the program, then a regular expression
 # of the test names (Suite.Name) that cross threads. To add threaded tests, add a line.
 tsan_tests='
-platform_tests ^(Sync|SyncStress|Timer|TimerStress|SessionTest|DSoundOutput|DSoundStress)\.
+platform_tests ^(Sync|SyncStress|Timer|TimerStress|SessionTest|DSoundOutput|DSoundStress|WaveOutTest|WaveOutStress)\.
 sound_tests ^(StreamTest|FileLayerTest)\.
-player_tests ^(VeskMovieTest|VeskMovieSoundTest)\.
+player_tests ^(VeskMovieTest|VeskMovieSoundTest|VeskMovieWaveTest)\.
 kelsound_tests ^SoundServiceTest\.MusicStreams
 cinema_tests ^CinemaTest\.
 '

@@ -104,7 +104,7 @@ DDSCAPS2 SurfaceCaps(std::uint32_t p_Flags, const CPixelFormat& p_Format, bool p
 }
 
 // Enumeration callbacks.
-int AddDriver(GUID* p_Guid, const char* p_Description, const char* p_Name, void*) {
+int AddDriver(GUID* p_Guid, const char* p_Description, const char* p_Name, void*, HMONITOR) {
     IDirectDraw4* first = nullptr;
     if (DirectDrawCreate(p_Guid, &first) != DD_OK) return DDENUMRET_OK; // left out silently
     DDRef<IDirectDraw4> object(first);

@@ -111,6 +111,7 @@ struct StandIn {
     IDirectDraw4* exclusiveOwner = nullptr;
     std::optional<DisplayMode> fullScreenMode;
     std::vector<D3DDeviceEntry> devices = DefaultDirect3DDevices();
+    std::vector<DDDriverEntry> drivers = DefaultDirectDrawDrivers();
     std::atomic<std::size_t> liveObjects{0};
     std::vector<DDOfferedMode> offeredModes = OfferedModesSetting();
 };
@@ -361,6 +362,7 @@ void ResetDirectDrawStandIn() {
     g.presentHook = nullptr;
     g.desktop = DisplayMode{1024, 768, RgbFormat(32, 0xFF0000, 0xFF00, 0xFF)};
     g.devices = DefaultDirect3DDevices();
+    g.drivers = DefaultDirectDrawDrivers();
     g.offeredModes = OfferedModesSetting();
 }
 
@@ -932,10 +934,50 @@ HRESULT IDirectDraw4::RestoreAllSurfaces() {
     return InjectedResult(DDCall::RestoreAllSurfaces);
 }
 
+struct MonitorObject {};
+
+HMONITOR PrimaryMonitor() {
+    static MonitorObject primary;
+    return &primary;
+}
+
+bool GetMonitorInfo(HMONITOR p_Monitor, MONITORINFO* p_Info) {
+    if (p_Monitor != PrimaryMonitor() || p_Info == nullptr || p_Info->cbSize != kMonitorInfoSize)
+        return false;
+    StandIn& g = Global();
+    std::lock_guard lock(g.mutex);
+    p_Info->rcMonitor =
+        Rect{0, 0, static_cast<std::int32_t>(g.desktop.width), static_cast<std::int32_t>(g.desktop.height)};
+    p_Info->rcWork = p_Info->rcMonitor;
+    p_Info->dwFlags = MONITORINFOF_PRIMARY;
+    return true;
+}
+
+std::vector<DDDriverEntry> DefaultDirectDrawDrivers() {
+    return {DDDriverEntry{std::nullopt, "Primary display driver", "display", PrimaryMonitor()}};
+}
+
+void SetDirectDrawDrivers(std::vector<DDDriverEntry> p_Drivers) {
+    StandIn& g = Global();
+    std::lock_guard lock(g.mutex);
+    g.drivers = std::move(p_Drivers);
+}
+
 HRESULT DirectDrawEnumerateEx(DDEnumCallback p_Callback, void* p_Context, std::uint32_t) {
     if (p_Callback == nullptr) return DDERR_INVALIDPARAMS;
     if (HRESULT injected = InjectedResult(DDCall::DirectDrawEnumerate); injected != DD_OK) return injected;
-    p_Callback(nullptr, "Primary display driver", "display", p_Context);
+    std::vector<DDDriverEntry> drivers;
+    {
+        StandIn& g = Global();
+        std::lock_guard lock(g.mutex);
+        drivers = g.drivers;
+    }
+    for (DDDriverEntry& driver : drivers) {
+        GUID* guid = driver.guid ? &*driver.guid : nullptr;
+        if (p_Callback(guid, driver.description.c_str(), driver.name.c_str(), p_Context, driver.monitor) ==
+            DDENUMRET_CANCEL)
+            break;
+    }
     return DD_OK;
 }
 

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,10 +303,37 @@ private:
     std::uint32_t m_CooperativeFlags = 0;
 };
 
-using DDEnumCallback = int (*)(GUID* p_Guid, const char* p_Description, const char* p_Name, void* p_Context);
+// Monitors: only the primary one, covering the desktop.
+struct MonitorObject;
+using HMONITOR = MonitorObject*;
+inline constexpr std::uint32_t MONITORINFOF_PRIMARY = 0x1;
+inline constexpr std::uint32_t kMonitorInfoSize = 40;
+struct MONITORINFO {
+    std::uint32_t cbSize = 0; // kMonitorInfoSize
+    Rect rcMonitor;
+    Rect rcWork;
+    std::uint32_t dwFlags = 0;
+};
+HMONITOR PrimaryMonitor();
+// False for a handle that is no monitor, a null record or a size field other than 40.
+bool GetMonitorInfo(HMONITOR p_Monitor, MONITORINFO* p_Info);
 
-// Reports the drivers: only the primary display driver "display", whose GUID is null.
+using DDEnumCallback = int (*)(GUID* p_Guid, const char* p_Description, const char* p_Name, void* p_Context,
+                               HMONITOR p_Monitor);
+
+// One driver the enumeration reports; a driver with a GUID cannot be created here.
+struct DDDriverEntry {
+    std::optional<GUID> guid;
+    std::string description;
+    std::string name;
+    HMONITOR monitor = nullptr;
+};
+// Reports the drivers in order until the callback answers DDENUMRET_CANCEL: by default only the
+// primary display driver "display", whose GUID is null, on the primary monitor.
 HRESULT DirectDrawEnumerateEx(DDEnumCallback p_Callback, void* p_Context, std::uint32_t p_Flags);
+// Tests: the drivers reported (a reset brings the default back).
+void SetDirectDrawDrivers(std::vector<DDDriverEntry> p_Drivers);
+std::vector<DDDriverEntry> DefaultDirectDrawDrivers();
 // The DirectDraw object of a driver (null: the primary display driver).
 HRESULT DirectDrawCreate(const GUID* p_Driver, IDirectDraw4** p_Out);
 

@@ -214,10 +214,12 @@ IDirectSound::IDirectSound(std::size_t p_Device) : m_Shared(std::make_shared<Sou
     m_Shared->device = p_Device;
     m_Shared->primaryFormat = OutputFormat();
     ++Global().liveDevices;
+    HoldSoundOutput();
 }
 
 IDirectSound::~IDirectSound() {
-    if (--Global().liveDevices == 0) StopSoundOutput();
+    --Global().liveDevices;
+    ReleaseSoundOutput();
 }
 
 std::uint32_t IDirectSound::CooperativeLevel() const {

@@ -18,6 +18,7 @@ namespace {
 struct Mixer {
     std::mutex mutex; // buffers' play state, the buffer list, the capture
     std::vector<SoundBufferState*> buffers;
+    std::vector<MixSource*> sources;
     std::vector<float> accumulator;
     std::size_t captureLimit = 0; // in frames; 0: not capturing
     std::vector<std::int16_t> captured;
@@ -29,6 +30,7 @@ struct Output {
     std::mutex mutex;
     DSOutputKind kind = DSOutputKind::None;
     bool handMixing = false;
+    int users = 0;
     SDL_AudioDeviceID sdlDevice = 0;
     std::unique_ptr<Event> stop;
     Thread thread;
@@ -237,6 +239,17 @@ void MixBuffers(std::span<float> p_Accumulator) {
         if (!state->positions.empty())
             SignalReachedPositions(*state, from, fraction + MixStep(*state) * frames, !still);
     }
+    for (MixSource* source : GlobalMixer().sources)
+        source->Mix(p_Accumulator);
+}
+
+void RegisterMixSource(MixSource* p_Source) {
+    GlobalMixer().sources.push_back(p_Source);
+}
+
+void UnregisterMixSource(MixSource* p_Source) {
+    auto& sources = GlobalMixer().sources;
+    sources.erase(std::remove(sources.begin(), sources.end(), p_Source), sources.end());
 }
 
 void MixToOutput(std::span<std::int16_t> p_Out) {
@@ -277,6 +290,18 @@ void StopSoundOutput() {
     Output& output = GlobalOutput();
     std::lock_guard lock(output.mutex);
     StopOutputLocked(output);
+}
+
+void HoldSoundOutput() {
+    Output& output = GlobalOutput();
+    std::lock_guard lock(output.mutex);
+    ++output.users;
+}
+
+void ReleaseSoundOutput() {
+    Output& output = GlobalOutput();
+    std::lock_guard lock(output.mutex);
+    if (--output.users == 0) StopOutputLocked(output);
 }
 
 void SetDirectSoundHandMixing(bool p_On) {

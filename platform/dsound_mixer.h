@@ -86,10 +86,25 @@ std::uint64_t MixStep(const SoundBufferState& p_State);
 // Mixes frames into the interleaved stereo accumulator; called with the mixer's lock held.
 void MixBuffers(std::span<float> p_Accumulator);
 
-// The output (SDL or the clock thread) starts when a buffer first plays and stops when the
-// last DirectSound object goes.
+// Another source the mixer adds in after the buffers (the wave-output stand-in). Mix runs with
+// the mixer's lock held and adds its frames to the interleaved stereo accumulator.
+class MixSource {
+public:
+    virtual void Mix(std::span<float> p_Accumulator) = 0;
+
+protected:
+    ~MixSource() = default;
+};
+// Called with the mixer's lock held.
+void RegisterMixSource(MixSource* p_Source);
+void UnregisterMixSource(MixSource* p_Source);
+
+// The output (SDL or the clock thread) starts when a buffer first plays and stops when the last
+// of its users (DirectSound objects and wave devices) goes.
 void EnsureSoundOutput();
 void StopSoundOutput();
+void HoldSoundOutput();
+void ReleaseSoundOutput();
 // Mixes p_Out.size() / 2 frames into p_Out (what every output calls).
 void MixToOutput(std::span<std::int16_t> p_Out);
 

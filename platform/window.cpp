@@ -371,7 +371,68 @@ void SetWindowFullScreen(HWND hwnd, bool fullScreen, int width, int height) {
 
 bool IsWindowFullScreen(HWND hwnd) { return Find(hwnd) && hwnd->fullScreen; }
 
+namespace {
+struct DisplaySettings {
+    std::mutex mutex;
+    std::uint32_t width = 0, height = 0; // 0: the desktop's size
+    std::int32_t failure = DISP_CHANGE_SUCCESSFUL;
+    int failures = 0;
+    int changes = 0;
+};
+DisplaySettings& Settings() {
+    static DisplaySettings* const settings = new DisplaySettings;
+    return *settings;
+}
+} // namespace
+
+std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t) {
+    DisplaySettings& settings = Settings();
+    std::lock_guard lock(settings.mutex);
+    ++settings.changes;
+    if (settings.failures > 0) {
+        --settings.failures;
+        return settings.failure;
+    }
+    if (mode == nullptr) {
+        settings.width = settings.height = 0;
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    if ((mode->dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)) != (DM_PELSWIDTH | DM_PELSHEIGHT) ||
+        mode->dmPelsWidth == 0 || mode->dmPelsHeight == 0)
+        return DISP_CHANGE_BADMODE;
+    settings.width = mode->dmPelsWidth;
+    settings.height = mode->dmPelsHeight;
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+void FailDisplaySettingsChanges(std::int32_t p_Result, int p_Times) {
+    DisplaySettings& settings = Settings();
+    std::lock_guard lock(settings.mutex);
+    settings.failure = p_Result;
+    settings.failures = p_Times;
+}
+
+int DisplaySettingsChanges() {
+    DisplaySettings& settings = Settings();
+    std::lock_guard lock(settings.mutex);
+    return settings.changes;
+}
+
+void ResetDisplaySettings() {
+    DisplaySettings& settings = Settings();
+    std::lock_guard lock(settings.mutex);
+    settings.width = settings.height = 0;
+    settings.failures = 0;
+    settings.changes = 0;
+}
+
 int GetSystemMetrics(int index) {
+    {
+        DisplaySettings& settings = Settings();
+        std::lock_guard lock(settings.mutex);
+        if (settings.width != 0 && (index == SM_CXSCREEN || index == SM_CYSCREEN))
+            return static_cast<int>(index == SM_CXSCREEN ? settings.width : settings.height);
+    }
     if (!EnsureVideo())
         return 0;
     SDL_DisplayMode mode{};

@@ -28,9 +28,10 @@ constexpr WPARAM SC_SCREENSAVE = 0xF140, SC_MONITORPOWER = 0xF170;
 
 // Styles.
 constexpr std::uint32_t WS_POPUP = 0x80000000u, WS_CAPTION = 0x00C00000u, WS_SYSMENU = 0x00080000u,
-                        WS_THICKFRAME = 0x00040000u, WS_MINIMIZEBOX = 0x00020000u, WS_MAXIMIZEBOX = 0x00010000u,
-                        WS_OVERLAPPEDWINDOW = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
-                                              WS_MAXIMIZEBOX;
+                        WS_THICKFRAME = 0x00040000u, WS_MINIMIZEBOX = 0x00020000u,
+                        WS_MAXIMIZEBOX = 0x00010000u,
+                        WS_OVERLAPPEDWINDOW =
+                            WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr std::uint32_t WS_EX_APPWINDOW = 0x00040000u, WS_EX_TOPMOST = 0x00000008u;
 
 // SetWindowPos flags.
@@ -95,8 +96,30 @@ void SetFocus(HWND hwnd);
 void SetWindowFullScreen(HWND hwnd, bool fullScreen, int width, int height);
 bool IsWindowFullScreen(HWND hwnd);
 
+// The screen size: the desktop's, or the size a display settings change set.
 int GetSystemMetrics(int index);
 Rect GetWorkArea();
+
+// Display settings changes. Only the screen size is kept (what GetSystemMetrics reports from
+// then on); the window is not touched.
+constexpr std::uint32_t DM_BITSPERPEL = 0x40000, DM_PELSWIDTH = 0x80000, DM_PELSHEIGHT = 0x100000;
+constexpr std::int32_t DISP_CHANGE_SUCCESSFUL = 0, DISP_CHANGE_FAILED = -1, DISP_CHANGE_BADMODE = -2;
+struct DEVMODEA {
+    std::uint16_t dmSize = 0;
+    std::uint32_t dmFields = 0;
+    std::uint32_t dmBitsPerPel = 0;
+    std::uint32_t dmPelsWidth = 0;
+    std::uint32_t dmPelsHeight = 0;
+    std::uint32_t dmDisplayFrequency = 0;
+};
+// Null: back to the desktop's size. DISP_CHANGE_BADMODE for a size field of 0 or a mode without
+// both size fields.
+std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags);
+// Tests: the next p_Times changes answer p_Result and change nothing; the number of changes
+// asked for since the last reset; a reset also forgets a changed screen size.
+void FailDisplaySettingsChanges(std::int32_t p_Result, int p_Times = 1);
+int DisplaySettingsChanges();
+void ResetDisplaySettings();
 
 // The queue. PeekMessage first gathers SDL's events into messages and device input.
 bool PeekMessage(Msg& msg, bool remove);

@@ -1,5 +1,6 @@
 #include "media/movie/vesk_movie.h"
 
+#include "media/movie/dd_library.h"
 #include "media/sound/soundmanager.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -147,6 +148,11 @@ void VeskMovie::Clear() {
     m_CallbackUser = 0;
     m_ErrorCode = 0;
     m_Display = nullptr;
+    m_Bitmap = nullptr;
+    m_SavedScreenWidth = m_SavedScreenHeight = 0;
+    m_DisplayChanged = m_DisplayChangeFailed = 0;
+    m_WaveOut = nullptr;
+    m_WaveIndex = 0;
 }
 
 std::int32_t VeskMovie::Init(std::int32_t p_Version, std::int32_t p_Flags, CSoundManager* p_Sound,
@@ -162,8 +168,13 @@ std::int32_t VeskMovie::Init(std::int32_t p_Version, std::int32_t p_Flags, CSoun
         m_Sound->Init(109017, 0);
         m_Owned |= 1;
     }
-    // An owned display library is not built: a given one is only kept.
-    m_Display = p_Display;
+    if (p_Display) {
+        m_Display = p_Display;
+    } else if (p_Flags & 2) {
+        m_Display = new DDLibrary();
+        m_Display->Init(102027, 0);
+        m_Owned |= 2;
+    }
     return VESKMOVIE_OK;
 }
 
@@ -171,6 +182,10 @@ void VeskMovie::Release() {
     if (m_Owned & 1) {
         m_Sound->Shutdown();
         delete m_Sound;
+    }
+    if (m_Owned & 2) {
+        m_Display->Shutdown();
+        delete m_Display;
     }
     m_Owned = 0;
     m_Sound = nullptr;
@@ -182,6 +197,7 @@ std::int32_t VeskMovie::Open(const char* p_FileName, std::int32_t p_Format) {
     while (m_Stopping.load())
         Yield();
     Stop();
+    if (m_Owned & 2) m_Display->Close();
     std::unique_lock<std::mutex> control(m_ControlLock);
     m_Source = p_FileName ? std::fopen(p_FileName, "rb") : nullptr;
     if (!m_Source) return VESKMOVIE_ERR_OPEN;
@@ -353,10 +369,16 @@ std::int32_t VeskMovie::Play(void* p_Target, std::int32_t p_Kind, platform::HWND
         m_TargetPixels = p_Target;
         m_Window = p_Window;
         format = m_Format;
+    } else if (p_Kind == VESKMOVIE_DIB) {
+        m_Surface = nullptr;
+        const std::int32_t result = SetUpDib(static_cast<platform::HWND>(p_Target));
+        if (result != VESKMOVIE_OK) return PlayFail(control, result);
+        format = m_Format;
     } else {
         return PlayFail(control, VESKMOVIE_ERR_FORMAT);
     }
-    const std::int32_t result = SetPixelFormat(format);
+    // Kinds 1 and 2 keep the format and buffers they have.
+    const std::int32_t result = p_Kind == VESKMOVIE_SURFACE ? SetPixelFormat(format) : VESKMOVIE_OK;
     if (result != VESKMOVIE_OK) return PlayFail(control, result);
     char line[48];
     std::snprintf(line, sizeof line, "taille pixel %d\n", m_BytesPerPixel);
@@ -390,8 +412,9 @@ std::int32_t VeskMovie::Play(void* p_Target, std::int32_t p_Kind, platform::HWND
     bool timer = true;
     if (m_HasAudio.load()) {
         const std::int32_t sound = SetUpSound();
-        if (sound == VESKMOVIE_ERR_STREAM) return PlayFail(control, sound);
-        timer = !m_ThroughSoundLibrary.load();
+        if (sound == VESKMOVIE_ERR_STREAM || sound == VESKMOVIE_ERR_MEMORY || sound == VESKMOVIE_ERR_THREAD)
+            return PlayFail(control, sound);
+        timer = !m_ThroughSoundLibrary.load() && !m_WaveOut;
     }
     if (timer) StartTimer(static_cast<std::int32_t>(1000.0f / m_Fps));
     return m_ErrorCode.load();
@@ -420,8 +443,13 @@ std::int32_t VeskMovie::SetUpSound() {
     const std::int32_t perFrame = (length - 32) / 32;
     m_PcmPerFrame = 4 * perFrame;
     m_StreamTotal = m_PcmPerFrame * (m_FrameCount + 32);
+    if (perFrame <= 0) {
+        m_HasAudio = 0;
+        return VESKMOVIE_OK;
+    }
+    if (!m_Sound) return SetUpWaveOutput();
     // A machine without a sound device still shows its movies: silently, on the timer.
-    if (!m_Sound || perFrame <= 0 || (!(m_Owned & 1) && !m_Sound->IsDeviceOpen())) {
+    if (!(m_Owned & 1) && !m_Sound->IsDeviceOpen()) {
         m_HasAudio = 0;
         return VESKMOVIE_OK;
     }
@@ -603,7 +631,7 @@ void VeskMovie::PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Len
                 VeskMovie_CopyClipped16(m_Copy, m_X, m_Y, desc.lpSurface);
             m_Surface->Unlock(nullptr);
         }
-    } else if (m_Kind == VESKMOVIE_MEMORY && m_TargetPixels) {
+    } else if ((m_Kind == VESKMOVIE_MEMORY || m_Kind == VESKMOVIE_DIB) && m_TargetPixels) {
         std::memcpy(m_TargetPixels, m_Current, m_BufferBytes);
     }
     m_Current = m_Current == m_BufferA.get() ? m_BufferB.get() : m_BufferA.get();
@@ -707,6 +735,7 @@ void VeskMovie::StopLocked(bool p_Reader) {
     }
     while (m_Presenting.load())
         Yield();
+    StopWaveOutput();
     if (m_ThroughSoundLibrary.load() && m_Stream) {
         m_Sound->CloseStream(m_Stream);
         m_Stream = nullptr;
@@ -735,6 +764,8 @@ void VeskMovie::StopLocked(bool p_Reader) {
         // The semaphore stays while its reader may still run: the next stop frees it.
         if (!m_Reader) m_SlotSemaphore.reset();
     }
+    StopDib();
+    if (m_Owned & 2) m_Display->Close();
     if (m_Source) {
         std::fclose(m_Source);
         m_Source = nullptr;
@@ -767,6 +798,14 @@ bool VeskMovie::SetFrameCallback(FrameCallback p_Callback, std::int32_t p_User) 
 
 void VeskMovie::SetRate(float p_Fps) {
     std::lock_guard<std::mutex> control(m_ControlLock);
+    if (m_WaveOut) {
+        if (m_Fps == 0.0f || p_Fps <= 0.0f) return;
+        const double ratio = static_cast<double>(p_Fps) / m_Fps;
+        const auto whole = static_cast<std::uint32_t>(ratio);
+        const auto fraction = static_cast<std::uint32_t>((ratio - whole) * 65536.0);
+        platform::waveOutSetPlaybackRate(m_WaveOut, whole << 16 | (fraction & 0xFFFF));
+        return;
+    }
     if (m_ThroughSoundLibrary.load()) {
         if (m_Stream && m_Fps != 0.0f)
             m_Sound->SetStreamFrequency(m_Stream, static_cast<std::int32_t>(m_SampleRate * p_Fps / m_Fps));
@@ -783,5 +822,161 @@ bool VeskMovie::SetVolume(std::int32_t p_Volume) {
     std::lock_guard<std::mutex> control(m_ControlLock);
     if (!m_HasAudio.load() || p_Volume >= 100) return false;
     if (m_ThroughSoundLibrary.load() && m_Stream) m_Sound->SetStreamVolume(m_Stream, p_Volume);
+    if (m_WaveOut) platform::waveOutSetVolume(m_WaveOut, static_cast<std::uint32_t>(p_Volume) * 0x028F028Fu);
     return true;
+}
+
+void* VeskMovie_CreateDibSection(platform::HWND p_Window, const VeskMovie* p_Movie,
+                                 platform::HBITMAP* p_Bitmap, std::int32_t p_BytesPerPixel) {
+    platform::BITMAPINFO info;
+    info.bmiHeader.biSize = sizeof(platform::BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = p_Movie->TargetWidth();
+    info.bmiHeader.biHeight = -p_Movie->TargetHeight(); // rows top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = p_BytesPerPixel == 2 ? 16 : 32;
+    info.bmiHeader.biCompression = platform::BI_RGB;
+    platform::HDC dc = platform::GetDC(p_Window);
+    void* pixels = nullptr;
+    *p_Bitmap = platform::CreateDIBSection(dc, &info, platform::DIB_RGB_COLORS, &pixels, nullptr, 0);
+    platform::ReleaseDC(p_Window, dc);
+    return *p_Bitmap ? pixels : nullptr;
+}
+
+std::int32_t VeskMovie::SetUpDib(platform::HWND p_Window) {
+    m_TargetPixels = VeskMovie_CreateDibSection(p_Window, this, &m_Bitmap, m_BytesPerPixel);
+    if (!m_TargetPixels) return VESKMOVIE_ERR_DIB;
+    m_Window = p_Window;
+    if (!m_DisplayChangeFailed) {
+        m_SavedScreenWidth = platform::GetSystemMetrics(platform::SM_CXSCREEN);
+        m_SavedScreenHeight = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+        platform::DEVMODEA mode;
+        mode.dmSize = 148;
+        mode.dmFields = platform::DM_PELSWIDTH | platform::DM_PELSHEIGHT;
+        mode.dmPelsWidth = static_cast<std::uint32_t>(m_Width);
+        mode.dmPelsHeight = static_cast<std::uint32_t>(m_Height);
+        if (platform::ChangeDisplaySettingsA(&mode, 0) != platform::DISP_CHANGE_SUCCESSFUL)
+            m_DisplayChangeFailed = 1;
+        else
+            m_DisplayChanged = 1;
+    }
+    // A 16-bit uncompressed DIB is 5-5-5.
+    if (m_GreenBits == 6) return SetPixelFormat(15);
+    return VESKMOVIE_OK;
+}
+
+void VeskMovie::StopDib() {
+    if (m_DisplayChanged) {
+        platform::DEVMODEA mode;
+        mode.dmSize = 148;
+        mode.dmFields = platform::DM_PELSWIDTH | platform::DM_PELSHEIGHT;
+        mode.dmPelsWidth = static_cast<std::uint32_t>(m_SavedScreenWidth);
+        mode.dmPelsHeight = static_cast<std::uint32_t>(m_SavedScreenHeight);
+        platform::ChangeDisplaySettingsA(&mode, 0);
+        m_DisplayChanged = 0;
+    }
+    if (m_Bitmap) {
+        platform::DeleteObject(m_Bitmap);
+        m_Bitmap = nullptr;
+    }
+}
+
+std::int32_t VeskMovie::SetUpWaveOutput() {
+    platform::WAVEFORMATEX format;
+    format.wFormatTag = platform::WAVE_FORMAT_PCM;
+    format.nChannels = static_cast<std::uint16_t>(m_Stereo ? 2 : 1);
+    format.nSamplesPerSec = static_cast<std::uint32_t>(m_SampleRate);
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = static_cast<std::uint16_t>(m_Stereo ? 4 : 2);
+    format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
+    if (platform::waveOutOpen(&m_WaveOut, platform::WAVE_MAPPER, &format, WaveOutProc,
+                              reinterpret_cast<std::uintptr_t>(this),
+                              platform::CALLBACK_FUNCTION) != platform::MMSYSERR_NOERROR) {
+        // The movie goes on without sound, on the timer.
+        m_WaveOut = nullptr;
+        m_HasAudio = 0;
+        m_ErrorCode = VESKMOVIE_ERR_WAVE;
+        return VESKMOVIE_ERR_WAVE;
+    }
+    m_AudioSemaphore = std::make_unique<platform::Semaphore>(0, kWaveBuffers);
+    try {
+        m_AudioThread = std::make_unique<platform::Thread>([this] { AudioThread(); });
+    } catch (const std::system_error&) {
+        m_ErrorCode = VESKMOVIE_ERR_THREAD;
+        return VESKMOVIE_ERR_THREAD;
+    }
+    const std::size_t perFrame = static_cast<std::size_t>(m_PcmPerFrame);
+    m_WaveBuffers.reset(new (std::nothrow) WaveBuffer[kWaveBuffers]);
+    std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[perFrame * kWaveBuffers]);
+    if (!m_WaveBuffers || !scratch) {
+        m_ErrorCode = VESKMOVIE_ERR_MEMORY;
+        return VESKMOVIE_ERR_MEMORY;
+    }
+    // Frame 0 and the 32 frames of sound its chunk holds; the frame callback is not called.
+    PresentFrame(m_PresentIndex.load(), scratch.get(), m_PcmPerFrame * kWaveBuffers);
+    m_WaveIndex = 0;
+    for (std::int32_t i = 0; i < kWaveBuffers; ++i) {
+        WaveBuffer& buffer = m_WaveBuffers[i];
+        buffer.data.reset(new (std::nothrow) std::uint8_t[perFrame]);
+        buffer.header.lpData = reinterpret_cast<char*>(buffer.data.get());
+        buffer.header.dwBufferLength = static_cast<std::uint32_t>(perFrame);
+        if (!buffer.data || platform::waveOutPrepareHeader(m_WaveOut, &buffer.header, sizeof buffer.header) !=
+                                platform::MMSYSERR_NOERROR) {
+            m_ErrorCode = VESKMOVIE_ERR_MEMORY;
+            return VESKMOVIE_ERR_MEMORY;
+        }
+        std::memcpy(buffer.data.get(), scratch.get() + perFrame * static_cast<std::size_t>(i), perFrame);
+        if (platform::waveOutWrite(m_WaveOut, &buffer.header, sizeof buffer.header) !=
+            platform::MMSYSERR_NOERROR) {
+            m_ErrorCode = VESKMOVIE_ERR_WAVE;
+            break;
+        }
+    }
+    m_ThroughSoundLibrary = 0;
+    return m_ErrorCode.load();
+}
+
+void VeskMovie::WaveOutProc(platform::HWAVEOUT, std::uint32_t p_Message, std::uintptr_t p_User,
+                            std::uintptr_t, std::uintptr_t) {
+    if (p_Message != platform::WOM_DONE) return;
+    reinterpret_cast<VeskMovie*>(p_User)->m_AudioSemaphore->Release();
+}
+
+std::int32_t VeskMovie::AudioThread() {
+    std::int32_t result = 0;
+    while (m_Playing.load() && result == 0) {
+        // Each buffer the device has finished presents the next frame and carries its sound back.
+        if (m_AudioSemaphore->Wait(100) != platform::WaitResult::Signaled) continue;
+        if (!m_Playing.load()) break;
+        WaveBuffer& buffer = m_WaveBuffers[m_WaveIndex];
+        result = PresentFrame(m_PresentIndex.load(), buffer.data.get(), m_PcmPerFrame);
+        if (platform::waveOutWrite(m_WaveOut, &buffer.header, sizeof buffer.header) !=
+            platform::MMSYSERR_NOERROR)
+            result = VESKMOVIE_ERR_WAVE;
+        m_WaveIndex = (m_WaveIndex + 1) % kWaveBuffers;
+        if (result == 0 && m_Callback) m_Callback(m_CallbackUser);
+    }
+    return result;
+}
+
+void VeskMovie::StopWaveOutput() {
+    if (!m_WaveOut) return;
+    // Reset first: no WOM_DONE is outstanding after it; then the thread is woken and joined.
+    platform::waveOutReset(m_WaveOut);
+    if (m_AudioThread) {
+        m_AudioSemaphore->Release();
+        m_AudioThread->Join();
+        m_AudioThread.reset();
+    }
+    // What the thread wrote after the first reset comes back too; the semaphore it releases
+    // stays until the device is closed.
+    platform::waveOutReset(m_WaveOut);
+    if (m_WaveBuffers)
+        for (std::int32_t i = 0; i < kWaveBuffers; ++i)
+            if (m_WaveBuffers[i].data)
+                platform::waveOutUnprepareHeader(m_WaveOut, &m_WaveBuffers[i].header,
+                                                 sizeof(platform::WAVEHDR));
+    platform::waveOutClose(m_WaveOut);
+    m_WaveOut = nullptr;
+    m_AudioSemaphore.reset();
+    m_WaveBuffers.reset();
 }

@@ -8,8 +8,10 @@
 #include "media/movie/hnm_codec.h"
 #include "media/sound/apc_codec.h"
 #include "platform/ddraw.h"
+#include "platform/gdi_dib.h"
 #include "platform/sync.h"
 #include "platform/timer.h"
+#include "platform/wave_out.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +22,7 @@
 class CSoundManager;
 struct SMXStream;
 class DDLibrary;
+class VeskMovie;
 
 inline constexpr std::int32_t VESKMOVIE_VERSION = 20104;
 
@@ -53,6 +56,11 @@ struct VeskMovieCopyRect {
     std::int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
 };
 
+// A top-down DIB section of the player's target size for the window, 16 bits per pixel (5-5-5)
+// when p_BytesPerPixel is 2 and 32 otherwise: its pixels, or null.
+void* VeskMovie_CreateDibSection(platform::HWND p_Window, const VeskMovie* p_Movie,
+                                 platform::HBITMAP* p_Bitmap, std::int32_t p_BytesPerPixel);
+
 // Copy the descriptor's source rectangle to (x, y) in the target, clipped to the source and the
 // clip rectangle; nothing when nothing is left.
 void VeskMovie_CopyClipped32(const VeskMovieCopyRect& p_Rect, std::int32_t p_X, std::int32_t p_Y,
@@ -85,7 +93,7 @@ public:
                       DDLibrary* p_Display);
     void Release();
     std::int32_t Open(const char* p_FileName, std::int32_t p_Format);
-    // p_Target: the surface (kind 0) or the pixel memory (kind 2).
+    // p_Target: the surface (kind 0), the window (kind 1) or the pixel memory (kind 2).
     std::int32_t Play(void* p_Target, std::int32_t p_Kind, platform::HWND p_Window, std::int32_t p_RingSize);
     void Stop();
     void StopIfPlaying();
@@ -107,12 +115,18 @@ public:
     bool HasAudio() const { return m_HasAudio.load() != 0; }
     std::int32_t ErrorCode() const { return m_ErrorCode.load(); }
     std::int32_t BytesPerPixel() const { return m_BytesPerPixel; }
+    std::int32_t PixelFormat() const { return m_Format; }
     std::int32_t RingSize() const { return m_RingSize; }
     std::int32_t TimerPeriod() const { return m_TimerPeriod; }
     bool TimerActive() const { return m_TimerActive.load() != 0; }
     std::int32_t PcmBytesPerFrame() const { return m_PcmPerFrame; }
     SMXStream* Stream() const { return m_Stream; }
     CSoundManager* SoundManager() const { return m_Sound; }
+    DDLibrary* DisplayLibrary() const { return m_Display; }
+    std::int32_t TargetWidth() const { return m_Width; }
+    std::int32_t TargetHeight() const { return m_Height; }
+    bool DisplayChangeFailed() const { return m_DisplayChangeFailed != 0; }
+    platform::HWAVEOUT WaveOut() const { return m_WaveOut; }
     std::int32_t SlotSemaphoreCount() const;
 
     // The threads' work, public for the callbacks of the sound library and the timer.
@@ -127,6 +141,9 @@ public:
     static std::int32_t StreamSeek(std::int32_t p_Offset, std::int32_t p_Origin, void* p_User);
     static void StreamClose(void* p_User);
     void TimerProc();
+    static void WaveOutProc(platform::HWAVEOUT p_Device, std::uint32_t p_Message, std::uintptr_t p_User,
+                            std::uintptr_t p_Param1, std::uintptr_t p_Param2);
+    std::int32_t AudioThread();
 
 private:
     void Clear();
@@ -138,6 +155,10 @@ private:
     bool StartTimer(std::int32_t p_Period);
     void KillTimer();
     std::int32_t SetUpSound();
+    std::int32_t SetUpWaveOutput();
+    void StopWaveOutput();
+    std::int32_t SetUpDib(platform::HWND p_Window);
+    void StopDib();
     void PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Length);
     std::int32_t PresentSound(const VeskMovieSlot& p_Slot, std::int32_t p_Frame, void* p_Sound,
                               std::int32_t p_Length);
@@ -214,4 +235,22 @@ private:
     std::atomic<std::int32_t> m_ErrorCode{0};
     std::FILE* m_Source = nullptr;
     DDLibrary* m_Display = nullptr;
+
+    // DIB output: the section, the screen size before the change, whether a change was made and
+    // whether one ever failed (then never tried again by this player).
+    platform::HBITMAP m_Bitmap = nullptr;
+    std::int32_t m_SavedScreenWidth = 0, m_SavedScreenHeight = 0;
+    std::uint8_t m_DisplayChanged = 0, m_DisplayChangeFailed = 0;
+
+    // Wave output: 32 buffers of one frame's PCM each, written again as each comes back.
+    static constexpr std::int32_t kWaveBuffers = 32;
+    struct WaveBuffer {
+        platform::WAVEHDR header;
+        std::unique_ptr<std::uint8_t[]> data;
+    };
+    platform::HWAVEOUT m_WaveOut = nullptr;
+    std::unique_ptr<platform::Semaphore> m_AudioSemaphore;
+    std::unique_ptr<platform::Thread> m_AudioThread;
+    std::unique_ptr<WaveBuffer[]> m_WaveBuffers;
+    std::int32_t m_WaveIndex = 0;
 };

@@ -1,10 +1,14 @@
 // The threaded movie player: chunk walking, the clipped copies, the life cycle and its result
 // codes, silent playback on the timer into a surface and into memory, damaged movies, and stops
 // at every phase and from two threads at once.
+#include "media/movie/dd_library.h"
 #include "media/movie/vesk_movie.h"
 #include "media/sound/soundmanager.h"
 #include "platform/ddraw.h"
 #include "platform/dsound.h"
+#include "platform/gdi_dib.h"
+#include "platform/message_box.h"
+#include "platform/wave_out.h"
 #include "tests/support/manual_clock.h"
 #include "tools/writers/apc_writer.h"
 #include "tools/writers/hnm_picture_writer.h"
@@ -650,6 +654,204 @@ TEST_F(VeskMovieSoundTest, NoSoundDeviceMeansASilentMovieOnTheTimer) {
     EXPECT_TRUE(movie.TimerActive());
     ASSERT_TRUE(Ended());
     EXPECT_EQ(movie.PresentIndex(), 4);
+}
+
+// Output kind 1: a DIB section of the movie's size while the display runs at that size.
+TEST_F(VeskMovieTest, DibTargetTakesFormat15AndChangesTheDisplayOnlyWhileItCan) {
+    ResetDisplaySettings();
+    const int desktopWidth = GetSystemMetrics(SM_CXSCREEN);
+    const std::string path = File("dib.hnm", GreyMovie(16, 8, 6, 2));
+    VeskMovie& movie = Movie();
+    ASSERT_EQ(movie.Open(path.c_str(), 16), 0);
+    ASSERT_EQ(movie.Play(nullptr, VESKMOVIE_DIB, nullptr, 16), 0);
+    EXPECT_EQ(movie.PixelFormat(), 15) << "a 16-bit DIB is 5-5-5";
+    EXPECT_EQ(LiveDibSections(), 1);
+    EXPECT_FALSE(movie.DisplayChangeFailed());
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), 6);
+    EXPECT_EQ(LiveDibSections(), 0) << "the stop deletes the bitmap";
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), desktopWidth) << "the stop restores the screen size";
+    EXPECT_EQ(DisplaySettingsChanges(), 2);
+
+    // A change that fails: the movie plays in the current mode and no later movie tries again.
+    FailDisplaySettingsChanges(DISP_CHANGE_FAILED);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+        ASSERT_EQ(movie.Play(nullptr, VESKMOVIE_DIB, nullptr, 16), 0) << round;
+        EXPECT_EQ(movie.PixelFormat(), 32);
+        EXPECT_TRUE(movie.DisplayChangeFailed());
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(movie.PresentIndex(), 6);
+        EXPECT_EQ(DisplaySettingsChanges(), 3) << round;
+    }
+    // No DIB section: code 8 and the movie closed.
+    FailDibSections(1);
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    EXPECT_EQ(movie.Play(nullptr, VESKMOVIE_DIB, nullptr, 16), VESKMOVIE_ERR_DIB);
+    EXPECT_FALSE(movie.IsOpen());
+    ResetDisplaySettings();
+}
+
+// What VeskMovie::Init can create for itself: the utility library (with its version warning)
+// and a sound manager of its own, which must open its device for a movie with sound.
+TEST_F(VeskMovieTest, OwnedServices) {
+    ClearRecordedMessageBoxes();
+    VeskMovie movie;
+    ASSERT_EQ(movie.Init(VESKMOVIE_VERSION, 2, nullptr, nullptr), 0);
+    ASSERT_NE(movie.DisplayLibrary(), nullptr);
+    EXPECT_FALSE(movie.DisplayLibrary()->Devices().empty());
+    const auto boxes = RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "WARNING...");
+    EXPECT_NE(boxes[0].text.find("version 102017\nand LIBRARY indicates version 102027"), std::string::npos);
+    EXPECT_EQ(movie.SoundManager(), nullptr);
+    movie.Release();
+    EXPECT_EQ(movie.DisplayLibrary(), nullptr);
+
+    ResetDirectSoundStandIn();
+    SetDirectSoundHandMixing(true);
+    ASSERT_EQ(movie.Init(VESKMOVIE_VERSION, 1, nullptr, nullptr), 0);
+    ASSERT_NE(movie.SoundManager(), nullptr);
+    FailDirectSoundCall(DSCall::DirectSoundCreate, DSERR_NODRIVER, 0, 100);
+    const std::string path = File(
+        "owned.hnm", SoundMovieBytes(8, HnmSoundChunks(Soundtrack(40 * 110, true), true, 22050, 110, 4)));
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    EXPECT_EQ(movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 16), VESKMOVIE_ERR_STREAM);
+    EXPECT_FALSE(movie.IsOpen());
+    movie.Release();
+    EXPECT_EQ(movie.SoundManager(), nullptr);
+    ResetDirectSoundStandIn();
+}
+
+// Without a sound manager the sound goes to the wave-output device: each buffer it finishes
+// presents the next frame and carries that frame's sound back.
+class VeskMovieWaveTest : public VeskMovieTest {
+protected:
+    void SetUp() override {
+        VeskMovieTest::SetUp();
+        ResetDirectSoundStandIn();
+        ResetWaveOutStandIn();
+        SetDirectSoundHandMixing(true);
+    }
+    void TearDown() override {
+        m_Movie.reset();
+        EXPECT_EQ(LiveWaveOutDevices(), 0);
+        ResetWaveOutStandIn();
+        ResetDirectSoundStandIn();
+        VeskMovieTest::TearDown();
+    }
+};
+
+TEST_F(VeskMovieWaveTest, SoundClocksEveryFrameAndCarriesTheSoundtrack) {
+    constexpr int kFrames = 40, kPerFrame = 882;
+    const std::vector<int16_t> track = Soundtrack((kFrames + 31) * kPerFrame, true);
+    const auto sound = HnmSoundChunks(track, true, 22050, kPerFrame, kFrames);
+    const std::string path = File("wave.hnm", SoundMovieBytes(8, sound));
+    VeskMovie& movie = Movie();
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    ASSERT_TRUE(movie.SetFrameCallback(CountFrame, 1));
+    ASSERT_EQ(movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 16), 0);
+    ASSERT_NE(movie.WaveOut(), nullptr);
+    EXPECT_FALSE(movie.TimerActive());
+    EXPECT_EQ(movie.PresentIndex(), 1);
+    EXPECT_EQ(g_Frames.load(), 0) << "frame 0 is shown without the callback";
+
+    // Rate 1.5 times the movie's own is 0x18000; volume 99 is 0xFD4D on each side, 0 silence.
+    uint32_t value = 0;
+    movie.SetRate(37.5f);
+    ASSERT_EQ(waveOutGetPlaybackRate(movie.WaveOut(), &value), MMSYSERR_NOERROR);
+    EXPECT_EQ(value, 0x18000u);
+    movie.SetRate(25.0f);
+    ASSERT_EQ(waveOutGetPlaybackRate(movie.WaveOut(), &value), MMSYSERR_NOERROR);
+    EXPECT_EQ(value, 0x10000u);
+    for (const auto& [volume, expected] : {std::pair{99, 0xFD4DFD4Du}, {0, 0u}}) {
+        EXPECT_TRUE(movie.SetVolume(volume));
+        ASSERT_EQ(waveOutGetVolume(movie.WaveOut(), &value), MMSYSERR_NOERROR);
+        EXPECT_EQ(value, expected) << volume;
+    }
+    EXPECT_FALSE(movie.SetVolume(100));
+    ASSERT_EQ(waveOutSetVolume(movie.WaveOut(), 0xFFFFFFFF), MMSYSERR_NOERROR);
+
+    std::vector<uint8_t> image;
+    for (const auto& chunk : sound)
+        image.insert(image.end(), chunk.begin(), chunk.end());
+    std::vector<int16_t> reference(track.size());
+    ASSERT_EQ(Adpcm_DecodeFile(image.data(), image.size(), reference.data()), 0);
+
+    // Mixing stops once the last frame is shown (see the stream's test).
+    std::vector<int16_t> mixed;
+    for (int block = 1; movie.PresentIndex() < kFrames && block < kFrames + 2; ++block) {
+        std::vector<int16_t> part(2 * kPerFrame);
+        MixDirectSound(part);
+        mixed.insert(mixed.end(), part.begin(), part.end());
+        ASSERT_TRUE(WaitFor([&] { return !movie.Playing() || movie.PresentIndex() >= 1 + block; }))
+            << "block " << block;
+    }
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), kFrames);
+    EXPECT_EQ(g_Frames.load(), kFrames - 1);
+    EXPECT_EQ(movie.WaveOut(), nullptr);
+    ASSERT_EQ(mixed.size(), static_cast<std::size_t>(2 * 39 * kPerFrame));
+    for (std::size_t i = 0; i < mixed.size(); ++i)
+        ASSERT_EQ(mixed[i], reference[i]) << "sample " << i;
+}
+
+TEST_F(VeskMovieWaveTest, DeviceFailures) {
+    const std::string path =
+        File("wavefail.hnm",
+             SoundMovieBytes(2, HnmSoundChunks(Soundtrack(40 * 110, false), false, 22050, 110, 6)));
+    // No device: the movie plays silently on the timer and Play says 13.
+    VeskMovie& movie = Movie();
+    FailWaveOutCall(WaveCall::Open, MMSYSERR_NODRIVER);
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    EXPECT_EQ(movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 16), VESKMOVIE_ERR_WAVE);
+    EXPECT_FALSE(movie.HasAudio());
+    EXPECT_TRUE(movie.TimerActive());
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(movie.PresentIndex(), 6);
+    // A buffer that cannot be prepared: code 1 and the movie closed.
+    FailWaveOutCall(WaveCall::PrepareHeader, MMSYSERR_NOMEM);
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    EXPECT_EQ(movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 16), VESKMOVIE_ERR_MEMORY);
+    EXPECT_FALSE(movie.IsOpen());
+    EXPECT_EQ(movie.WaveOut(), nullptr);
+    // A write that fails: Play says 13; the caller stops the movie.
+    FailWaveOutCall(WaveCall::Write, MMSYSERR_ERROR);
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    EXPECT_EQ(movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 16), VESKMOVIE_ERR_WAVE);
+    movie.StopIfPlaying();
+    EXPECT_FALSE(movie.IsOpen());
+    EXPECT_EQ(movie.WaveOut(), nullptr);
+}
+
+// Stops at every phase of a movie with wave output, from the caller and a second thread.
+TEST_F(VeskMovieWaveTest, StressStopsFromTwoThreads) {
+    const std::string path =
+        File("wavestress.hnm",
+             SoundMovieBytes(2, HnmSoundChunks(Soundtrack(60 * 110, true), true, 22050, 110, 20)));
+    std::atomic<bool> mixing{true};
+    std::thread mixer([&] {
+        std::vector<int16_t> part(2 * 64);
+        while (mixing.load())
+            MixDirectSound(part);
+    });
+    for (int round = 0; round < 40; ++round) {
+        VeskMovie& movie = Movie();
+        ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(round * 97 % 4000));
+            movie.StopIfPlaying();
+        });
+        const int32_t code = movie.Play(Surface(16, 8, kX8R8G8B8), VESKMOVIE_SURFACE, nullptr, 4);
+        EXPECT_TRUE(code == 0) << round << " " << code;
+        if (round % 2) movie.Stop();
+        other.join();
+        movie.Stop();
+        EXPECT_FALSE(movie.Playing()) << round;
+        EXPECT_EQ(movie.WaveOut(), nullptr) << round;
+    }
+    mixing = false;
+    mixer.join();
 }
 
 } // namespace
