@@ -580,6 +580,16 @@ std::vector<uint8_t> SoundMovieBytes(int period, const std::vector<std::vector<u
     return bytes;
 }
 
+// The reference: a movie's sound chunks joined into one file and decoded whole.
+std::vector<int16_t> DecodedSoundtrack(const std::vector<std::vector<uint8_t>>& sound, std::size_t samples) {
+    std::vector<uint8_t> image;
+    for (const auto& chunk : sound)
+        image.insert(image.end(), chunk.begin(), chunk.end());
+    std::vector<int16_t> reference(samples);
+    EXPECT_EQ(Adpcm_DecodeFile(image.data(), image.size(), reference.data()), 0);
+    return reference;
+}
+
 TEST_F(VeskMovieSoundTest, SoundClocksEveryFrameAndCarriesTheSoundtrack) {
     OpenDevice();
     constexpr int kFrames = 40, kPerFrame = 882; // 25 frames a second at 22050 Hz
@@ -600,12 +610,7 @@ TEST_F(VeskMovieSoundTest, SoundClocksEveryFrameAndCarriesTheSoundtrack) {
     EXPECT_FALSE(movie.SetVolume(100));
     m_Sound->SetStreamVolume(movie.Stream(), 100);
 
-    // The reference: the movie's sound chunks joined into one file and decoded whole.
-    std::vector<uint8_t> image;
-    for (const auto& chunk : sound)
-        image.insert(image.end(), chunk.begin(), chunk.end());
-    std::vector<int16_t> reference(track.size());
-    ASSERT_EQ(Adpcm_DecodeFile(image.data(), image.size(), reference.data()), 0);
+    const std::vector<int16_t> reference = DecodedSoundtrack(sound, track.size());
 
     // Mixing stops once the last frame is shown: a block asked for after it finds no frame,
     // yet still calls the frame callback, and the reader may take a while to end the movie.
@@ -772,11 +777,7 @@ TEST_F(VeskMovieWaveTest, SoundClocksEveryFrameAndCarriesTheSoundtrack) {
     EXPECT_FALSE(movie.SetVolume(100));
     ASSERT_EQ(waveOutSetVolume(movie.WaveOut(), 0xFFFFFFFF), MMSYSERR_NOERROR);
 
-    std::vector<uint8_t> image;
-    for (const auto& chunk : sound)
-        image.insert(image.end(), chunk.begin(), chunk.end());
-    std::vector<int16_t> reference(track.size());
-    ASSERT_EQ(Adpcm_DecodeFile(image.data(), image.size(), reference.data()), 0);
+    const std::vector<int16_t> reference = DecodedSoundtrack(sound, track.size());
 
     // Mixing stops once the last frame is shown (see the stream's test).
     std::vector<int16_t> mixed;
