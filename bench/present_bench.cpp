@@ -1,7 +1,7 @@
 // Presenting a 1024x768 frame of 16 bits (and of 32 bits), each timed against memcpy of the
 // same frame in the same iterations (counter "x_memcpy": presentation's time over memcpy's).
-// Headless a frame is kept for captures and not drawn; the "renderer" rows draw it anyway
-// through SDL's software renderer, which a display's renderer replaces by the graphics card.
+// Headless a frame is kept for captures and not drawn; the "renderer" rows draw it anyway, as a
+// display without a graphics card's renderer does: converted straight into the window's surface.
 // The capture row converts the kept frame into the 32-bit pixels a test or a shot reads.
 #include <SDL.h>
 #include <benchmark/benchmark.h>

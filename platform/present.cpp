@@ -2,6 +2,7 @@
 #include "platform/present.h"
 
 #include "platform/clock.h"
+#include "platform/present_rows.h"
 #include "platform/sync.h"
 #include "platform/window_internal.h"
 
@@ -82,14 +83,32 @@ inline std::uint32_t Expand(std::uint32_t pixel, std::uint32_t mask, int shift, 
     return out & 0xFF;
 }
 
-// The frame as 0x00RRGGBB pixels.
-void Convert(const KeptFrame& f, std::vector<std::uint32_t>& out) {
-    const std::size_t count = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
-    out.resize(count);
+// The frame as 0x00RRGGBB pixels, rows p_Pitch pixels apart.
+void ConvertInto(const KeptFrame& f, std::uint32_t* p_Out, std::size_t p_Pitch) {
+    const std::size_t width = static_cast<std::size_t>(f.width);
+    const auto rows = static_cast<std::size_t>(f.height);
     const std::uint8_t* s = f.bytes.data();
+    // The usual layouts row by row; any other through the per-byte tables below.
+    if (f.bytesPerPixel == 2 && f.blueMask == 0x1F &&
+        ((f.redMask == 0xF800 && f.greenMask == 0x07E0) || (f.redMask == 0x7C00 && f.greenMask == 0x03E0))) {
+        const auto widen = f.greenMask == 0x07E0 ? WidenRgb565Row : WidenRgb555Row;
+        for (std::size_t y = 0; y < rows; ++y)
+            widen(reinterpret_cast<const std::uint16_t*>(s) + y * width, p_Out + y * p_Pitch, f.width);
+        return;
+    }
+    if (f.bytesPerPixel == 4 && f.redMask == 0xFF0000 && f.greenMask == 0xFF00 && f.blueMask == 0xFF) {
+        for (std::size_t y = 0; y < rows; ++y) {
+            const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(s) + y * width;
+            std::uint32_t* out = p_Out + y * p_Pitch;
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = row[x] & 0xFFFFFF;
+        }
+        return;
+    }
     if (f.bytesPerPixel == 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = f.palette[s[i]] & 0xFFFFFF;
+        for (std::size_t y = 0; y < rows; ++y)
+            for (std::size_t x = 0; x < width; ++x)
+                p_Out[y * p_Pitch + x] = f.palette[s[y * width + x]] & 0xFFFFFF;
         return;
     }
     const int rs = f.redMask ? std::countr_zero(f.redMask) : 0, rb = std::popcount(f.redMask);
@@ -105,12 +124,41 @@ void Convert(const KeptFrame& f, std::vector<std::uint32_t>& out) {
     for (int k = 0; k < f.bytesPerPixel; ++k)
         for (std::uint32_t v = 0; v < 256; ++v)
             table[k][v] = whole(v << (8 * k));
-    for (std::size_t i = 0; i < count; ++i, s += f.bytesPerPixel) {
-        std::uint32_t rgb = table[0][s[0]] | table[1][s[1]];
-        if (f.bytesPerPixel >= 3) rgb |= table[2][s[2]];
-        if (f.bytesPerPixel == 4) rgb |= table[3][s[3]];
-        out[i] = rgb;
+    for (std::size_t y = 0; y < rows; ++y)
+        for (std::size_t x = 0; x < width; ++x, s += f.bytesPerPixel) {
+            std::uint32_t rgb = table[0][s[0]] | table[1][s[1]];
+            if (f.bytesPerPixel >= 3) rgb |= table[2][s[2]];
+            if (f.bytesPerPixel == 4) rgb |= table[3][s[3]];
+            p_Out[y * p_Pitch + x] = rgb;
+        }
+}
+
+void Convert(const KeptFrame& f, std::vector<std::uint32_t>& out) {
+    out.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
+    ConvertInto(f, out.data(), static_cast<std::size_t>(f.width));
+}
+
+// The frame written into the window's own surface: converted straight into it when the sizes
+// agree, else converted aside and scaled by SDL's blitter.
+void ShowInSurface(const KeptFrame& f, WindowObject* w) {
+    SDL_Surface* surface = SDL_GetWindowSurface(w->sdl);
+    if (!surface) return;
+    const std::uint32_t format = surface->format->format;
+    const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    if (direct && surface->w == f.width && surface->h == f.height) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        ConvertInto(f, static_cast<std::uint32_t*>(surface->pixels),
+                    static_cast<std::size_t>(surface->pitch / 4));
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+        Convert(f, P().scratch);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(P().scratch.data(), f.width, f.height, 32,
+                                                                 f.width * 4, SDL_PIXELFORMAT_RGB888);
+        if (!source) return;
+        SDL_BlitScaled(source, nullptr, surface, nullptr);
+        SDL_FreeSurface(source);
     }
+    SDL_UpdateWindowSurface(w->sdl);
 }
 
 // SDL's name for the frame's own format; 0 when the renderer must take it converted.
@@ -131,10 +179,23 @@ bool DriverShowsFrames() {
 void Render(const KeptFrame& f) {
     WindowObject* w = f.hwnd;
     if (!w || !IsWindow(w) || !w->sdl || !(P().renderWithoutDisplay.load() || DriverShowsFrames())) return;
-    if (!w->renderer) {
+    if (!w->renderer && !w->framebuffer) {
         w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
-        if (!w->renderer) return;
+        // SDL's software renderer would copy a frame into its texture and convert it again into
+        // the window's surface: without a graphics card the frame goes into that surface at once.
+        SDL_RendererInfo info{};
+        if (w->renderer && SDL_GetRendererInfo(w->renderer, &info) == 0 &&
+            (info.flags & SDL_RENDERER_SOFTWARE)) {
+            SDL_DestroyRenderer(w->renderer);
+            w->renderer = nullptr;
+        }
+        if (!w->renderer) w->framebuffer = SDL_GetWindowSurface(w->sdl) != nullptr;
+        if (!w->renderer && !w->framebuffer) return;
+    }
+    if (w->framebuffer) {
+        ShowInSurface(f, w);
+        return;
     }
     const std::uint32_t own = TextureFormatOf(f);
     const std::uint32_t format = own ? own : static_cast<std::uint32_t>(SDL_PIXELFORMAT_RGB888);
@@ -255,6 +316,7 @@ void ReleaseWindowRenderer(HWND hwnd) {
     w->texture = nullptr;
     w->renderer = nullptr;
     w->textureFormat = 0;
+    w->framebuffer = false;
 }
 
 } // namespace platform

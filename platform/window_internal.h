@@ -27,6 +27,8 @@ struct WindowObject {
     SDL_Texture* texture = nullptr;
     std::uint32_t textureFormat = 0;
     int textureWidth = 0, textureHeight = 0;
+    // Without a graphics card's renderer, frames go straight into the window's surface.
+    bool framebuffer = false;
 };
 
 // The program's window (the first one created), or null.

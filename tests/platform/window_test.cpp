@@ -20,8 +20,7 @@ std::vector<std::uint32_t> g_messages;
 
 LRESULT RecordingProc(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
     g_messages.push_back(message);
-    if (message == WM_DESTROY)
-        PostQuitMessage(0);
+    if (message == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -35,13 +34,12 @@ protected:
         }
         g_messages.clear();
         ResetInput();
-        hwnd = CreateWindowEx(WS_EX_APPWINDOW, "test window", "test window", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 800, 600);
+        hwnd = CreateWindowEx(WS_EX_APPWINDOW, "test window", "test window", WS_OVERLAPPEDWINDOW,
+                              CW_USEDEFAULT, CW_USEDEFAULT, 800, 600);
         ASSERT_NE(hwnd, nullptr);
     }
     void TearDown() override {
-        if (IsWindow(hwnd))
-            DestroyWindow(hwnd);
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
         Msg m;
         while (PeekMessage(m, true)) {
         }
@@ -176,10 +174,11 @@ TEST(ScanCodes, EveryKeyOfTheKeyboardMaps) {
     struct {
         SDL_Scancode sdl;
         std::uint32_t scan;
-    } cases[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_Q, 0x10},
-                 {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_F12, 0x58},
-                 {SDL_SCANCODE_KP_0, 0x52},   {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_RALT, 0xB8},
-                 {SDL_SCANCODE_KP_DIVIDE, 0xB5}, {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_APPLICATION, 0xDD}};
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01},    {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_Q, 0x10},
+        {SDL_SCANCODE_A, 0x1E},         {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_F12, 0x58},
+        {SDL_SCANCODE_KP_0, 0x52},      {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_RALT, 0xB8},
+        {SDL_SCANCODE_KP_DIVIDE, 0xB5}, {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_APPLICATION, 0xDD}};
     for (const auto& c : cases)
         EXPECT_EQ(ScanCodeFromSdl(c.sdl), c.scan) << SDL_GetScancodeName(c.sdl);
     EXPECT_EQ(ScanCodeFromSdl(-1), 0u);
@@ -189,7 +188,7 @@ TEST(ScanCodes, EveryKeyOfTheKeyboardMaps) {
 TEST_F(WindowTest, FramesFromAnotherThreadAreShownByTheMainThreadsPump) {
     ShowWindow(hwnd, 1);
     std::vector<std::uint16_t> pixels(4 * 2, 0xF800); // r5g6b5 red
-    pixels[1] = 0x001F;                                // blue
+    pixels[1] = 0x001F;                               // blue
     FrameView view{pixels.data(), 4, 2, 8, 16, 0xF800, 0x07E0, 0x001F};
     const std::uint64_t before = LastPresentedFrame().serial;
     Thread other([&] { EXPECT_TRUE(PresentFrame(hwnd, view)); });
@@ -251,6 +250,37 @@ TEST_F(WindowTest, KeysAndTheLeftButtonAlsoArriveAsWindowMessages) {
     EXPECT_FALSE(PeekMessage(m, true)) << "neither the right button nor a release is a message";
 }
 
+// Every 16-bit value, 5-6-5 and 5-5-5, widened with each channel's top bits repeated, as the
+// capture and the window's surface show it.
+TEST_F(WindowTest, EverySixteenBitValueWidensExactly) {
+    const Rect client = GetClientRect(hwnd);
+    ASSERT_GE(client.right * client.bottom, 65536);
+    const int width = client.right, height = 65536 / width + 1;
+    for (const bool sixBitGreen : {true, false}) {
+        SCOPED_TRACE(sixBitGreen ? "5-6-5" : "5-5-5");
+        std::vector<std::uint16_t> frame(static_cast<std::size_t>(width * height));
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<std::uint16_t>(i);
+        const FrameView view =
+            sixBitGreen ? FrameView{frame.data(), width, height, width * 2, 16, 0xF800, 0x07E0, 0x001F}
+                        : FrameView{frame.data(), width, height, width * 2, 15, 0x7C00, 0x03E0, 0x001F};
+        ASSERT_TRUE(PresentFrame(hwnd, view));
+        const CapturedFrame captured = LastPresentedFrame();
+        ASSERT_EQ(captured.pixels.size(), frame.size());
+        const auto widen = [](std::uint32_t v, int bits) {
+            const std::uint32_t top = v << (8 - bits);
+            return (top | top >> bits) & 0xFF;
+        };
+        for (std::uint32_t p = 0; p < 65536; ++p) {
+            const std::uint32_t r = sixBitGreen ? p >> 11 : (p >> 10) & 0x1F;
+            const std::uint32_t g = sixBitGreen ? (p >> 5) & 0x3F : (p >> 5) & 0x1F;
+            const std::uint32_t want =
+                widen(r, 5) << 16 | widen(g, sixBitGreen ? 6 : 5) << 8 | widen(p & 0x1F, 5);
+            ASSERT_EQ(captured.pixels[p], want) << std::hex << p;
+        }
+    }
+}
+
 TEST_F(WindowTest, EveryFrameFormatIsCapturedAndRenderedInItsOwnColours) {
     const std::uint32_t palette[256] = {0x000000, 0x102030, 0xFFFFFF, 0xC08040};
     const struct {
@@ -289,13 +319,23 @@ TEST_F(WindowTest, EveryFrameFormatIsCapturedAndRenderedInItsOwnColours) {
         EXPECT_EQ(captured.pixels[0], c.rgb);
         EXPECT_EQ(captured.pixels.back(), bytes == 1 ? 0x102030u : 0u);
 
-        // What the window's renderer shows is what the capture says. SDL widens 5 and 6 bits by
-        // scaling, the capture by repeating the top bits: they may differ by one step.
+        // What the window shows is what the capture says: through a graphics card's renderer
+        // (SDL widens 5 and 6 bits by scaling, the capture by repeating the top bits: they may
+        // differ by one step), or, without one, in the window's own surface.
         std::vector<std::uint32_t> shown(static_cast<std::size_t>(width * height));
-        ASSERT_NE(hwnd->renderer, nullptr);
-        ASSERT_EQ(
-            SDL_RenderReadPixels(hwnd->renderer, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), width * 4), 0)
-            << SDL_GetError();
+        if (hwnd->renderer) {
+            ASSERT_EQ(SDL_RenderReadPixels(hwnd->renderer, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(),
+                                           width * 4),
+                      0)
+                << SDL_GetError();
+        } else {
+            ASSERT_TRUE(hwnd->framebuffer);
+            SDL_Surface* surface = SDL_GetWindowSurface(hwnd->sdl);
+            ASSERT_NE(surface, nullptr);
+            ASSERT_EQ(SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
+                                        surface->pitch, SDL_PIXELFORMAT_RGB888, shown.data(), width * 4),
+                      0);
+        }
         std::size_t differing = 0;
         for (std::size_t i = 0; i < shown.size(); ++i)
             for (int shift = 0; shift < 24; shift += 8)
