@@ -37,6 +37,11 @@ FixedClock& Fixed() {
 }
 
 std::atomic<bool> g_fixed{false};
+std::atomic<FixedClockListener> g_listener{nullptr};
+
+void Moved() {
+    if (FixedClockListener listener = g_listener.load()) listener();
+}
 
 } // namespace
 
@@ -100,7 +105,13 @@ std::uint32_t FixedClockStep() {
 }
 
 void AdvanceFixedClock(std::uint32_t ms) {
-    if (g_fixed.load()) Fixed().elapsedMs += ms;
+    if (!g_fixed.load()) return;
+    Fixed().elapsedMs += ms;
+    Moved();
+}
+
+void SetFixedClockListener(FixedClockListener listener) {
+    g_listener = listener;
 }
 
 std::uint64_t FixedClockElapsedMs() {
@@ -111,7 +122,7 @@ bool FixedClockReached(std::uint64_t elapsedMs) {
     if (!g_fixed.load()) return true;
     std::uint64_t now = Fixed().elapsedMs.load();
     if (now < elapsedMs && IsMainThread()) {
-        Fixed().elapsedMs.compare_exchange_strong(now, elapsedMs);
+        if (Fixed().elapsedMs.compare_exchange_strong(now, elapsedMs)) Moved();
         return true;
     }
     return now >= elapsedMs;

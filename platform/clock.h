@@ -48,5 +48,9 @@ std::uint64_t FixedClockElapsedMs();
 // Whether the fixed clock has moved elapsedMs since it was installed. On the main thread,
 // which drives the clock, it is moved there first: a wait on the main thread ends at once.
 bool FixedClockReached(std::uint64_t elapsedMs);
+// Called on the thread that moves the fixed clock, after every move (the sound output mixes up
+// to the new time there); null for none.
+using FixedClockListener = void (*)();
+void SetFixedClockListener(FixedClockListener listener);
 
 } // namespace platform

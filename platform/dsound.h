@@ -381,8 +381,11 @@ void MixDirectSound(std::span<std::int16_t> p_Out);
 void CaptureDirectSoundOutput(std::size_t p_MaxFrames);
 std::vector<std::int16_t> TakeCapturedAudio();
 
-// How the output runs while a DirectSound object exists.
-enum class DSOutputKind { None, Hand, Clock, Sdl };
+// How the output runs while a DirectSound object exists. Under the fixed clock of a scripted
+// run the output mixes, on the thread that moves the clock, exactly what each move added, and
+// writes it where SDL's disk driver would (SDL_DISKAUDIOFILE, "sdlaudio.raw" by default) when
+// that is the audio driver asked for: such a run's audio is the same on any machine.
+enum class DSOutputKind { None, Hand, Clock, Sdl, Fixed };
 DSOutputKind DirectSoundOutputKind();
 
 } // namespace platform

@@ -7,10 +7,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -34,6 +37,11 @@ struct Output {
     SDL_AudioDeviceID sdlDevice = 0;
     std::unique_ptr<Event> stop;
     Thread thread;
+    // The fixed clock's output: where the clock stood at its start, the frames mixed since, and
+    // the disk driver's file.
+    std::uint64_t fixedOrigin = 0;
+    std::uint64_t fixedMixed = 0;
+    std::FILE* disk = nullptr;
 };
 
 Mixer& GlobalMixer() {
@@ -134,6 +142,62 @@ void ClockThread(Event* p_Stop, std::uint64_t p_Origin) {
     }
 }
 
+// The position notifications that are set.
+std::vector<const Event*> SetNotifications() {
+    Mixer& mixer = GlobalMixer();
+    std::lock_guard lock(mixer.mutex);
+    std::vector<const Event*> set;
+    for (const SoundBufferState* state : mixer.buffers)
+        for (const DSBPOSITIONNOTIFY& position : state->positions)
+            if (position.hEventNotify && position.hEventNotify->IsSet()) set.push_back(position.hEventNotify.get());
+    return set;
+}
+
+// The fixed clock has moved: mix what it added and write it out; then give the threads woken by
+// the mix's notifications (streams refilling, a movie presenting) a moment to take them, so that
+// they keep step with the frames. Events that were set before the mix are no one's to wait for.
+void FixedClockMoved() {
+    std::vector<const Event*> before;
+    {
+        Output& output = GlobalOutput();
+        std::lock_guard lock(output.mutex);
+        if (output.kind != DSOutputKind::Fixed) return;
+        before = SetNotifications();
+        const std::uint64_t target = (FixedClockElapsedMs() - output.fixedOrigin) * kMixRate / 1000;
+        std::vector<std::int16_t> scratch(1024 * kMixChannels);
+        while (output.fixedMixed < target) {
+            const auto frames =
+                static_cast<std::size_t>(std::min<std::uint64_t>(target - output.fixedMixed, 1024));
+            const std::span<std::int16_t> part(scratch.data(), frames * kMixChannels);
+            MixToOutput(part);
+            if (output.disk) std::fwrite(part.data(), sizeof(std::int16_t), part.size(), output.disk);
+            output.fixedMixed += frames;
+        }
+        if (output.disk) std::fflush(output.disk);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    for (;;) {
+        const std::vector<const Event*> now = SetNotifications();
+        const bool waiting = std::any_of(now.begin(), now.end(), [&](const Event* p_Event) {
+            return std::find(before.begin(), before.end(), p_Event) == before.end();
+        });
+        if (!waiting || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+void StartFixedOutput(Output& p_Output) {
+    p_Output.fixedOrigin = FixedClockElapsedMs();
+    p_Output.fixedMixed = 0;
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver && std::strcmp(driver, "disk") == 0) {
+        const char* file = std::getenv("SDL_DISKAUDIOFILE");
+        p_Output.disk = std::fopen(file && *file ? file : "sdlaudio.raw", "wb");
+    }
+    p_Output.kind = DSOutputKind::Fixed;
+    SetFixedClockListener(FixedClockMoved);
+}
+
 void SdlCallback(void*, Uint8* p_Stream, int p_Length) {
     MixToOutput(std::span(reinterpret_cast<std::int16_t*>(p_Stream), static_cast<std::size_t>(p_Length) / 2));
 }
@@ -175,6 +239,10 @@ void StopOutputLocked(Output& p_Output) {
         p_Output.thread.Join();
         p_Output.thread = Thread();
         p_Output.stop.reset();
+    } else if (p_Output.kind == DSOutputKind::Fixed) {
+        SetFixedClockListener(nullptr);
+        if (p_Output.disk) std::fclose(p_Output.disk);
+        p_Output.disk = nullptr;
     }
     p_Output.kind = p_Output.handMixing ? DSOutputKind::Hand : DSOutputKind::None;
 }
@@ -274,6 +342,10 @@ void EnsureSoundOutput() {
     Output& output = GlobalOutput();
     std::lock_guard lock(output.mutex);
     if (output.kind != DSOutputKind::None) return;
+    if (FixedClockActive()) {
+        StartFixedOutput(output);
+        return;
+    }
     if (const SDL_AudioDeviceID device = OpenSdlOutput()) {
         output.sdlDevice = device;
         output.kind = DSOutputKind::Sdl;

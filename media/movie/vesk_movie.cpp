@@ -898,12 +898,6 @@ std::int32_t VeskMovie::SetUpWaveOutput() {
         return VESKMOVIE_ERR_WAVE;
     }
     m_AudioSemaphore = std::make_unique<platform::Semaphore>(0, kWaveBuffers);
-    try {
-        m_AudioThread = std::make_unique<platform::Thread>([this] { AudioThread(); });
-    } catch (const std::system_error&) {
-        m_ErrorCode = VESKMOVIE_ERR_THREAD;
-        return VESKMOVIE_ERR_THREAD;
-    }
     const std::size_t perFrame = static_cast<std::size_t>(m_PcmPerFrame);
     m_WaveBuffers.reset(new (std::nothrow) WaveBuffer[kWaveBuffers]);
     std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[perFrame * kWaveBuffers]);
@@ -930,6 +924,14 @@ std::int32_t VeskMovie::SetUpWaveOutput() {
             m_ErrorCode = VESKMOVIE_ERR_WAVE;
             break;
         }
+    }
+    // The thread starts once every buffer is written: buffers the device finishes meanwhile wait
+    // in the semaphore's count, and come back in the order the thread takes them.
+    try {
+        m_AudioThread = std::make_unique<platform::Thread>([this] { AudioThread(); });
+    } catch (const std::system_error&) {
+        m_ErrorCode = VESKMOVIE_ERR_THREAD;
+        return VESKMOVIE_ERR_THREAD;
     }
     m_ThroughSoundLibrary = 0;
     return m_ErrorCode.load();

@@ -45,8 +45,9 @@ TEST(GameSound, TheFirstChapterPlaysItsMusicAndTheChime) {
     options.sounds = true;
     ScriptedGame game(options);
     const std::string audio = (game.Root() / "audio.raw").string();
+    // Under the fixed clock: the audio written is what the frames' time holds, however loaded
+    // the machine.
     testing_support::RunOptions run;
-    run.stepMs = 0; // the real clock, which the disk driver's output keeps pace with
     run.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio};
     const ScriptedRun result = game.Run("0 log demo: start\n2500ms close\n", run);
     ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -77,6 +78,41 @@ TEST(GameSound, TheFirstChapterPlaysItsMusicAndTheChime) {
         }
     for (const double note : tools::DemoMusicHertz(2))
         EXPECT_LT(Power(mono, note), weakest / 1000.0) << "music 2 at " << note << " Hz";
+}
+
+// Under the fixed clock the audio follows the frames, not the machine: two runs of a script
+// write the same bytes, as much audio as the clock moved, with the first chapter's music in it.
+TEST(GameSound, UnderTheFixedClockTheAudioIsTheSameEveryRun) {
+    tools::DemoTreeOptions options;
+    options.sounds = true;
+    ScriptedGame game(options);
+    std::vector<std::vector<char>> runs;
+    for (int run = 0; run < 2; ++run) {
+        const std::string audio = (game.Root() / ("fixed" + std::to_string(run) + ".raw")).string();
+        testing_support::RunOptions fixed;
+        fixed.stepMs = 20;
+        fixed.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio};
+        const ScriptedRun result = game.Run("0 log demo: start\n60 close\n", fixed);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        std::ifstream in(audio, std::ios::binary);
+        ASSERT_TRUE(in) << "the audio file was written";
+        runs.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    // 60 passes of 20 ms, less what passed before the first sound started the output.
+    const std::size_t frames = runs[0].size() / 4;
+    EXPECT_GT(frames, 22050u * 9 / 10);
+    EXPECT_LE(frames, 22050u * 61 * 20 / 1000);
+    std::vector<double> mono;
+    for (std::size_t at = 0; at + 4 <= runs[0].size(); at += 4) {
+        std::int16_t left = 0, right = 0;
+        std::memcpy(&left, &runs[0][at], 2);
+        std::memcpy(&right, &runs[0][at + 2], 2);
+        mono.push_back((left + right) / 2.0);
+    }
+    const double floor = std::max({Power(mono, 1000.0), Power(mono, 700.0), 1e-3});
+    for (const double note : tools::DemoMusicHertz(1))
+        EXPECT_GT(Power(mono, note), 1000.0 * floor) << note << " Hz";
 }
 
 TEST(GameSound, WithoutADeviceOneLineAndSilence) {

@@ -532,6 +532,48 @@ TEST(DSoundOutput, HeadlessOutputKeepsStepWithThePlatformClock) {
     ResetDirectSoundStandIn();
 }
 
+// Under the fixed clock each move of the clock mixes, at once and on the moving thread, exactly
+// what it added; with the disk driver asked for, that is what the file holds.
+TEST(DSoundOutput, UnderTheFixedClockEachMoveMixesWhatItAdded) {
+    ResetDirectSoundStandIn();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("dsound-fixed-" + std::to_string(getpid()) + ".raw"))
+            .string();
+    const std::string savedDriver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    UseFixedClock(20);
+    IDirectSound* sound = nullptr;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
+    WAVEFORMATEX format = Pcm(22050, 16, 1);
+    DSBUFFERDESC desc = Desc(&format, 2000);
+    IDirectSoundBuffer* buffer = nullptr;
+    ASSERT_EQ(sound->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+    void *part1 = nullptr, *part2 = nullptr;
+    std::uint32_t size1 = 0, size2 = 0;
+    ASSERT_EQ(buffer->Lock(0, 2000, &part1, &size1, &part2, &size2, 0), DS_OK);
+    for (std::uint32_t i = 0; i < size1 / 2; ++i)
+        static_cast<std::int16_t*>(part1)[i] = static_cast<std::int16_t>(i * 17);
+    ASSERT_EQ(buffer->Unlock(part1, size1, part2, size2), DS_OK);
+    CaptureDirectSoundOutput(100000);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_EQ(DirectSoundOutputKind(), DSOutputKind::Fixed);
+    EXPECT_TRUE(TakeCapturedAudio().empty());
+    AdvanceFixedClock(100);
+    EXPECT_EQ(TakeCapturedAudio().size(), 2u * 2205) << "mixed before the move returns";
+    EXPECT_EQ(PlayCursor(buffer), 2205u * 2 % 2000);
+    AdvanceFixedClock(20);
+    EXPECT_EQ(TakeCapturedAudio().size(), 2u * 441);
+    buffer->Release();
+    sound->Release();
+    EXPECT_EQ(DirectSoundOutputKind(), DSOutputKind::None);
+    SetClockSource(nullptr);
+    setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+    EXPECT_EQ(std::filesystem::file_size(file), 4u * (2205 + 441));
+    std::filesystem::remove(file);
+    ResetDirectSoundStandIn();
+}
+
 // The running output reads buffers while another thread changes, writes, starts, stops, creates
 // and releases them.
 TEST(DSoundStress, BufferCallsRaceTheRunningOutput) {
@@ -816,7 +858,8 @@ TEST_F(DSound3DTest, InterfacesAndParametersAreChecked) {
     };
     const Case cases[] = {
         {"size", [](DS3DBUFFER& p) { p.dwSize = 60; }},
-        {"inside wider than outside", [](DS3DBUFFER& p) { p.dwInsideConeAngle = 200, p.dwOutsideConeAngle = 100; }},
+        {"inside wider than outside",
+         [](DS3DBUFFER& p) { p.dwInsideConeAngle = 200, p.dwOutsideConeAngle = 100; }},
         {"angle past 360", [](DS3DBUFFER& p) { p.dwOutsideConeAngle = 361; }},
         {"maximum below minimum", [](DS3DBUFFER& p) { p.flMaxDistance = 0.5f; }},
         {"negative minimum", [](DS3DBUFFER& p) { p.flMinDistance = -1; }},
@@ -853,8 +896,9 @@ protected:
             m_Events.push_back(std::make_shared<Event>(false, false));
             positions.push_back({offset, m_Events.back()});
         }
-        EXPECT_EQ(notify->SetNotificationPositions(static_cast<std::uint32_t>(positions.size()), positions.data()),
-                  DS_OK);
+        EXPECT_EQ(
+            notify->SetNotificationPositions(static_cast<std::uint32_t>(positions.size()), positions.data()),
+            DS_OK);
         notify->Release();
         return buffer;
     }
@@ -881,11 +925,11 @@ TEST_F(DSoundNotifyTest, EventsAreSetAsTheCursorReachesEachOffset) {
         Offsets set;
     };
     const Step steps[] = {
-        {3, {}},        // cursor 0 -> 12
-        {1, {15}},      // -> 16: the last byte of the first half
-        {1, {20}},      // -> 20
-        {3, {31, 0}},   // -> 32: the end, which is the start again
-        {1, {}},        // -> 4
+        {3, {}},               // cursor 0 -> 12
+        {1, {15}},             // -> 16: the last byte of the first half
+        {1, {20}},             // -> 20
+        {3, {31, 0}},          // -> 32: the end, which is the start again
+        {1, {}},               // -> 4
         {16, {15, 31, 0, 20}}, // two whole turns: each once
     };
     for (const Step& step : steps) {
