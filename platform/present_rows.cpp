@@ -1,4 +1,4 @@
-// SSE2 is part of every x86-64 processor, so these need no chooser; elsewhere the plain loop runs.
+// The SSE2 form (part of every x86-64 processor; elsewhere the plain loop runs) and the chooser.
 #include "platform/present_rows.h"
 
 #if defined(__SSE2__)
@@ -45,12 +45,31 @@ template <int GreenBits> void WidenRow(const std::uint16_t* p_Source, std::uint3
 
 } // namespace
 
-void WidenRgb565Row(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count) {
+void WidenRgb565RowSse2(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count) {
     WidenRow<6>(p_Source, p_Target, p_Count);
 }
 
-void WidenRgb555Row(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count) {
+void WidenRgb555RowSse2(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count) {
     WidenRow<5>(p_Source, p_Target, p_Count);
+}
+
+bool HasWidenAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+void WidenRgb565Row(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count) {
+    static const auto form = HasWidenAvx2() ? WidenRgb565RowAvx2 : WidenRgb565RowSse2;
+    form(p_Source, p_Target, p_Count);
+}
+
+void WidenRgb555Row(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count) {
+    static const auto form = HasWidenAvx2() ? WidenRgb555RowAvx2 : WidenRgb555RowSse2;
+    form(p_Source, p_Target, p_Count);
 }
 
 } // namespace platform

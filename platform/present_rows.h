@@ -6,7 +6,15 @@
 
 namespace platform {
 
+// The form the processor runs best, chosen once: AVX2, else SSE2 (or the plain loop).
 void WidenRgb565Row(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count);
 void WidenRgb555Row(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count);
+// Each form, for the tests that hold them against each other. The AVX2 forms only where
+// HasWidenAvx2() says the processor has it.
+void WidenRgb565RowSse2(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count);
+void WidenRgb555RowSse2(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count);
+void WidenRgb565RowAvx2(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count);
+void WidenRgb555RowAvx2(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count);
+bool HasWidenAvx2();
 
 } // namespace platform

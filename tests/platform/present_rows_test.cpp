@@ -1,0 +1,60 @@
+// The 16-bit row widening: every form gives every value with each channel's top bits repeated,
+// for every row length (the vector steps and the tail).
+#include "platform/present_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+std::uint32_t Widen(std::uint32_t p, bool sixBitGreen) {
+    const auto widen = [](std::uint32_t v, int bits) {
+        const std::uint32_t top = v << (8 - bits);
+        return (top | top >> bits) & 0xFF;
+    };
+    const std::uint32_t r = sixBitGreen ? p >> 11 : (p >> 10) & 0x1F;
+    const std::uint32_t g = sixBitGreen ? (p >> 5) & 0x3F : (p >> 5) & 0x1F;
+    return widen(r, 5) << 16 | widen(g, sixBitGreen ? 6 : 5) << 8 | widen(p & 0x1F, 5);
+}
+
+TEST(PresentRows, EveryFormWidensEveryValueAtEveryLength) {
+    using Form = void (*)(const std::uint16_t*, std::uint32_t*, int);
+    struct Case {
+        const char* name;
+        Form form;
+        bool sixBitGreen;
+    };
+    std::vector<Case> cases = {{"565 chosen", WidenRgb565Row, true},
+                               {"555 chosen", WidenRgb555Row, false},
+                               {"565 SSE2", WidenRgb565RowSse2, true},
+                               {"555 SSE2", WidenRgb555RowSse2, false}};
+    if (HasWidenAvx2()) {
+        cases.push_back({"565 AVX2", WidenRgb565RowAvx2, true});
+        cases.push_back({"555 AVX2", WidenRgb555RowAvx2, false});
+    }
+    std::vector<std::uint16_t> values(65536 + 40);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<std::uint16_t>(i * 40503u);
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> out(values.size() + 1, 0xDEADBEEF);
+        c.form(values.data(), out.data(), static_cast<int>(values.size()));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(out[i], Widen(values[i], c.sixBitGreen)) << c.name << " pixel " << i;
+        EXPECT_EQ(out.back(), 0xDEADBEEFu) << c.name << ": nothing past the row";
+        // Short rows, from an odd start: only the tail loops, then one vector step and a tail.
+        for (int count = 0; count <= 40; ++count) {
+            std::vector<std::uint32_t> row(static_cast<std::size_t>(count) + 1, 0xDEADBEEF);
+            c.form(values.data() + 3, row.data(), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(row[static_cast<std::size_t>(i)],
+                          Widen(values[3 + static_cast<std::size_t>(i)], c.sixBitGreen))
+                    << c.name << " count " << count << " pixel " << i;
+            EXPECT_EQ(row.back(), 0xDEADBEEFu) << c.name << " count " << count;
+        }
+    }
+}
+
+} // namespace
