@@ -14,6 +14,7 @@
 #include "tests/game/kernel_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tools/writers/demo_tree.h"
+#include "warp/bruitages.h"
 #include "warp/camera.h"
 #include "warp/spwdraw.h"
 #include "warp/warp.h"
@@ -116,6 +117,8 @@ protected:
 TEST_F(SpwViewTest, TheGuardMovesAtTheDriversPaceOverBareFaces) {
     Enter(1);
     ASSERT_EQ(KelSpw_GetNbSpw(), 3) << "the guard's two animations and the door's";
+    EXPECT_EQ(KelBruitages_GetPersoPos("GAa1001001"), (KelBruitages_Pos{-150.0f, 300.0f, 0.0f}))
+        << "the guard's sound is placed by the world's positions";
     LookAt(256.0f, 300.0f);
     const auto bare = Faces();
     std::vector<std::vector<std::uint32_t>> frames;

@@ -231,6 +231,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteFile(data / "wam" / name, std::string(world.Bytes().begin(), world.Bytes().end()));
     for (const auto& [path, bytes] : DemoAnimationFiles())
         WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
+    WriteFile(data / "scenar" / "Coorddemo.txt", DemoPositionsText());
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     if (p_Options.sounds) {
         WriteApc(data / "sfx" / "sound001.apc", DemoTones(1.0, DemoChimeHertz(), 12000.0, true));
