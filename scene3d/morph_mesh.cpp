@@ -8,6 +8,7 @@
 #include "scene3d/dbfile.h"
 #include "scene3d/dialogue_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -60,7 +61,8 @@ bool CMorphMesh::Load(const CString& p_Path, TextureTable& p_Textures, MaterialT
 
     // Cameras "-c1" to "-c9" of the code, up to the first one missing.
     CCamera camera;
-    SetViewCamera(camera, CDialogue::GetViewWidth(), CDialogue::GetViewHeight());
+    // A view not sized yet must not make the camera divide by zero.
+    SetViewCamera(camera, std::max(CDialogue::GetViewWidth(), 1), std::max(CDialogue::GetViewHeight(), 1));
     for (char digit = '1'; digit <= '9'; ++digit) {
         const auto record = db.m_Cameras.find(m_Name + "-c" + digit);
         if (record == db.m_Cameras.end()) break;

@@ -43,11 +43,12 @@ public:
     const CMemorySurface& GetEyeImage(EyeImage p_Image) const { return m_EyeImages[p_Image]; }
     // The texture the eye images are shown in; null before a pose was loaded.
     CTexture* GetEyeTexture();
-    const TextureTable& GetTextures() const { return m_Textures; }
-
-private:
+    TextureTable& Textures() { return m_Textures; }
+    // The loaded pose of that stand, null when absent.
     CMorphMesh* Pose(std::int32_t p_Stand);
     const CMorphMesh* Pose(std::int32_t p_Stand) const;
+
+private:
     void ShowEyes(EyeImage p_Image);
 
     CString m_Name;

@@ -3,8 +3,12 @@
 #include "tests/game/kernel_fixture.h"
 #include "tests/scene3d/db_fixture.h"
 
+#include "framework/blit.h"
+#include "raster/rasterizer.h"
+#include "render3d/material_binder.h"
 #include "render3d/mesh_renderer.h"
 #include "scene3d/db_scene.h"
+#include "scene3d/dialogue_tables.h"
 #include "scene3d/morph_mesh.h"
 #include "scene3d/speaker.h"
 #include "tools/writers/demo_character.h"
@@ -378,6 +382,119 @@ TEST_F(SpeakerTest, TheDemoHeadOpensItsMouthAndNods) {
     pose.SetFrame(20);
     const CVector3 nodded = node.GetPosition(CTransform::Root);
     EXPECT_GT(std::fabs(nodded.z - rest.z) + std::fabs(nodded.y - rest.y), 0.1f);
+}
+
+// The demo head drawn through the whole pipeline: vertex stage, draw routines, rasteriser.
+class HeadPixelsTest : public SpeakerTest {
+protected:
+    struct Frame {
+        std::vector<std::uint8_t> pixels;
+        int width = 0, height = 0, bytes = 0;
+        int Differing(const Frame& p_Other) const {
+            int count = 0;
+            for (std::size_t i = 0; i < pixels.size(); i += std::size_t(bytes))
+                count += std::memcmp(&pixels[i], &p_Other.pixels[i], std::size_t(bytes)) != 0;
+            return count;
+        }
+        int Covered() const {
+            int count = 0;
+            for (std::size_t i = 0; i < pixels.size(); i += std::size_t(bytes))
+                for (int b = 0; b < bytes; ++b)
+                    if (pixels[i + std::size_t(b)] != 0) {
+                        ++count;
+                        break;
+                    }
+            return count;
+        }
+    };
+
+    // Textures are read in the screen's format; with no window open here, each is converted to
+    // the destination's.
+    static void ConvertTextures(CSpeaker& p_Speaker, const CPixelFormat& p_Format) {
+        for (auto& [name, texture] : p_Speaker.Textures()) {
+            CMemorySurface& image = texture.m_Image;
+            if (image.m_Pixels == nullptr) continue;
+            CMemorySurface copy(image.m_Width, image.m_Height, image.m_PixelFormat);
+            Blit(copy, image);
+            image.Create(copy.m_Width, copy.m_Height, p_Format);
+            Blit(image, copy);
+        }
+    }
+
+    static Frame Draw(CSpeaker& p_Speaker, std::int32_t p_Camera, int p_Width, int p_Height,
+                      const CPixelFormat& p_Format) {
+        CMemorySurface destination(std::uint32_t(p_Width), std::uint32_t(p_Height), p_Format);
+        CPixelFormat depth;
+        depth.SetById(PIXFMT_Z32);
+        CMemorySurface zbuffer(std::uint32_t(p_Width), std::uint32_t(p_Height), depth);
+        std::memset(destination.m_Pixels, 0,
+                    std::size_t(p_Width) * std::size_t(p_Height) * destination.BytesPerPixel());
+        std::memset(zbuffer.m_Pixels, 0, std::size_t(p_Width) * std::size_t(p_Height) * 4);
+        CRasterizer context;
+        context.Init();
+        context.SetCpuKind(0);
+        context.SetDestination(&destination);
+        context.SetZBuffer(&zbuffer);
+        context.SetClipRect(CPixelRect(0, 0, p_Width - 1, p_Height - 1));
+        context.SetColor(0xFFFFFFFF);
+        context.Begin();
+        CMaterialBinder binder;
+        binder.SetUnlit();
+        CMeshRenderer renderer;
+        renderer.m_Rasterizer = &context;
+        renderer.m_Binder = &binder;
+        p_Speaker.Draw(renderer, 1, p_Camera);
+        context.End();
+        Frame frame;
+        frame.width = p_Width;
+        frame.height = p_Height;
+        frame.bytes = int(destination.BytesPerPixel());
+        frame.pixels.assign(destination.m_Pixels, destination.m_Pixels + std::size_t(p_Width) *
+                                                                             std::size_t(p_Height) *
+                                                                             std::size_t(frame.bytes));
+        return frame;
+    }
+};
+
+TEST_F(HeadPixelsTest, TheMouthOpensAndTheHeadNodsOnScreen) {
+    WriteCharacter(1);
+    struct Case {
+        int width, height;
+        PixelFormatId format;
+    };
+    for (const Case& c : {Case{640, 480, PIXFMT_R5G6B5}, Case{800, 600, PIXFMT_X8R8G8B8}}) {
+        CPixelFormat format;
+        format.SetById(c.format);
+        CDialogue::SetViewSize(c.width, c.height);
+        CSpeaker speaker;
+        speaker.SetName("hh");
+        ASSERT_TRUE(speaker.Load(1));
+        ConvertTextures(speaker, format);
+        for (std::int32_t camera : {1, 2}) {
+            SCOPED_TRACE(std::to_string(c.width) + " wide, camera " + std::to_string(camera));
+            speaker.ComputeMorph(1, 0, nullptr);
+            speaker.UpdateEyes(1, 0);
+            const Frame base = Draw(speaker, camera, c.width, c.height, format);
+            // The head covers a good part of the view, and not all of it.
+            EXPECT_GT(base.Covered(), c.width * c.height / 50);
+            EXPECT_LT(base.Covered(), c.width * c.height / 2);
+
+            float open[9] = {0, 0, 1.0f, 0, 0, 0, 0, 0, 0}; // all toward "-a"
+            speaker.ComputeMorph(1, 0, open);
+            const Frame mouth = Draw(speaker, camera, c.width, c.height, format);
+            // Only the mouth moves: something changes, far less than the head.
+            EXPECT_GT(base.Differing(mouth), 0);
+            EXPECT_LT(base.Differing(mouth), base.Covered() / 4);
+
+            speaker.ComputeMorph(1, 0, nullptr);
+            CSpeaker* self = &speaker;
+            self->Pose(1)->SetFrame(20);
+            const Frame nodded = Draw(speaker, camera, c.width, c.height, format);
+            EXPECT_GT(base.Differing(nodded), base.Differing(mouth)) << "the whole head moves";
+            self->Pose(1)->SetFrame(0);
+        }
+    }
+    CDialogue::SetViewSize(0, 0);
 }
 
 // --- 3D scenes -------------------------------------------------------------------------------
