@@ -10,6 +10,7 @@
 #include "tools/writers/demo_world.h"
 #include "tools/writers/font_txt_writer.h"
 #include "tools/writers/hnm_encoder.h"
+#include "tools/writers/puzzle_world.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
@@ -48,6 +49,8 @@ std::string DemoDefNames() {
     names.Section(1).Name("RIEN").Name("CLE", {"1"}).Name("LAMPE", {"2"});
     for (const char* objet : PuzzleHandObjets)
         names.Name(objet);
+    for (const std::string& objet : PuzzleWorldNames(LdmMortsWorld(), 1))
+        if (objet != "LAMPE") names.Name(objet);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     names.Section(3);
     for (const char* variable : InterpreterVariableNames())
@@ -55,6 +58,8 @@ std::string DemoDefNames() {
     for (const char* variable : DemoVariables)
         names.Name(variable);
     names.Section(4).Name("AUCUNE").Name("PORTE_NORD").Name("ESCALIER").Name("FONTAINE");
+    for (const std::string& zone : PuzzleWorldNames(LdmMortsWorld(), 4))
+        names.Name(zone);
     return names.End().Text();
 }
 
@@ -232,10 +237,16 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     for (const auto& [path, bytes] : DemoAnimationFiles())
         WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
     WriteFile(data / "scenar" / "Coorddemo.txt", DemoPositionsText());
+    // The chest world is reached from demo2.wam while the demo stays in its first world: its
+    // files lie in that world's directories.
+    WritePuzzleWorld(data.string(), "hoggar", LdmMortsWorld(), p_Options.panoramas);
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     if (p_Options.sounds) {
         WriteApc(data / "sfx" / "sound001.apc", DemoTones(1.0, DemoChimeHertz(), 12000.0, true));
         WriteApc(data / "sfx" / "GAa1.apc", DemoGuardSound());
+        // The chest's lid as it opens.
+        static const double lid[] = {392.0, 523.25};
+        WriteApc(data / "sfx" / "sound111.apc", DemoTones(0.5, lid, 9000.0, true));
         // The first world's musics, where the game looks for "Muzik0<n>.apc".
         WriteApc(data / "music" / "hoggar" / "Muzik01.apc", DemoTones(2.0, DemoMusicHertz(1), 6000.0, false));
         WriteApc(data / "music" / "hoggar" / "Muzik02.apc", DemoTones(2.0, DemoMusicHertz(2), 6000.0, false));

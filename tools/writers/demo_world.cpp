@@ -144,8 +144,12 @@ WamWriter DemoWam2() {
         .Zone(1, 6, "", DemoSquareZone(Ahead, 0.0f, Half))
         .Zone(2, 1, "", DemoSquareZone(Behind, 0.0f, Half))
         .Zone(3, 0, "FONTAINE", DemoSquareZone(Right, 0.0f, Half));
-    w.Vue("annexe06.hnm", 6).Zone(1, 5, "", DemoSquareZone(Behind, 0.0f, Half));
+    // View 6: back to 5, and a link ahead into the chest world LDMorts.wam, view 27.
+    w.Vue("annexe06.hnm", 6)
+        .Zone(1, 5, "", DemoSquareZone(Behind, 0.0f, Half))
+        .Zone(2, 27, "", DemoSquareZone(Ahead, 0.0f, Half));
     w.Lien(5, 1, "demo.wam");
+    w.Lien(6, 27, "LDMorts.wam");
     w.Perso("marchand", "MA", 0, "MARCHAND", 1).Animation(Anim('a', 1, 5, 2, ""));
     return w.End();
 }

@@ -2,6 +2,7 @@
 // zone leads to a view that exists.
 #include "tests/warp/world/wam_test_util.h"
 #include "tools/writers/demo_world.h"
+#include "tools/writers/puzzle_world.h"
 #include "warp/z3d.h"
 
 #include <cmath>
@@ -12,8 +13,11 @@ namespace {
 
 TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
     std::map<std::string, std::set<int>> views;
-    for (const auto& [name, world] :
-         {std::pair{"demo.wam", tools::DemoWam()}, {"demo2.wam", tools::DemoWam2()}}) {
+    const std::vector<std::pair<std::string, tools::WamWriter>> worlds = {
+        {"demo.wam", tools::DemoWam()},
+        {"demo2.wam", tools::DemoWam2()},
+        {"LDMorts.wam", tools::WritePuzzleWam(tools::LdmMortsWorld())}};
+    for (const auto& [name, world] : worlds) {
         ASSERT_EQ(Load(world), 1) << name;
         EXPECT_TRUE(warp_fakes::rec.errors.empty()) << warp_fakes::rec.errors.front();
         for (const wam_vue* vue = wam_game.lieux->vues; vue != nullptr; vue = vue->next)
@@ -27,8 +31,7 @@ TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
     }
     EXPECT_EQ(panoramas, (std::set<std::string>{"hnm", "jp6", "tga", "hnm missing"}));
 
-    for (const auto& [name, world] :
-         {std::pair{"demo.wam", tools::DemoWam()}, {"demo2.wam", tools::DemoWam2()}}) {
+    for (const auto& [name, world] : worlds) {
         ASSERT_EQ(Load(world), 1);
         std::set<int> kinds;
         for (const wam_vue* vue = wam_game.lieux->vues; vue != nullptr; vue = vue->next)
@@ -46,6 +49,52 @@ TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
         EXPECT_TRUE(kinds.count(1) && kinds.count(2) && kinds.count(3));
         for (const wam_lien* lien = wam_game.lieux->liens; lien != nullptr; lien = lien->next)
             EXPECT_TRUE(views[lien->nom_wam].count(lien->zone)) << lien->nom_wam;
+    }
+}
+
+// The chest view: the chest's zone lies where the lid is drawn, and the object inside is the
+// view's third animation.
+TEST_F(WamFixture, TheChestViewHoldsItsZoneOverTheLidAndTheObjectInsideThird) {
+    const tools::PuzzleWorld world = tools::LdmMortsWorld();
+    ASSERT_EQ(Load(tools::WritePuzzleWam(world)), 1);
+    const wam_vue* chest = wam_game.lieux->vues;
+    while (chest != nullptr && chest->id != 30)
+        chest = chest->next;
+    ASSERT_NE(chest, nullptr);
+    const tools::PuzzleAnimation& lid = world.views.back().animations.front();
+    const wam_zclic* zone = chest->zclics;
+    while (zone != nullptr && std::string(zone->nom) != "LDM_COFFRE_ANKH")
+        zone = zone->next;
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->type_zone, 3);
+    const float h = lid.spot.heading, p = lid.spot.pitch;
+    EXPECT_TRUE(z3d_point_in_zone(std::cos(p) * std::cos(h), std::sin(p), std::cos(p) * std::sin(h), zone));
+
+    std::vector<std::string> inView30;
+    for (const wam_perso* owner = wam_game.persos; owner != nullptr; owner = owner->next)
+        for (const wam_animation* a = owner->animations; a != nullptr; a = a->next)
+            if (a->num_vue_c == 30) inView30.push_back(owner->nom_defname);
+    EXPECT_EQ(inView30, (std::vector<std::string>{"ANK_COUVERCLE", "LAMPE", "ANK_SCEPTRE"}));
+    EXPECT_EQ(tools::PuzzleAnimationFile(lid), "AKa1030030.SPW");
+}
+
+TEST(PuzzleSpot, FallsOnTheFaceItLooksAt) {
+    struct Case {
+        tools::PuzzleSpot spot;
+        tools::PuzzleTexel texel;
+    };
+    const Case cases[] = {
+        {{1.5707964f, 0.0f}, {0, 256, 256}}, // ahead: the front face's centre
+        {{-1.5707964f, 0.0f}, {1, 256, 256}},
+        {{3.1415927f, 0.0f}, {4, 256, 256}},
+        {{0.0f, 0.0f}, {5, 256, 256}},
+        {{1.5707964f, 0.4636476f}, {0, 256, 384}}, // tan = 0.5: a quarter face along v
+    };
+    for (const Case& c : cases) {
+        const tools::PuzzleTexel t = tools::PuzzleSpotTexel(c.spot, 512);
+        EXPECT_EQ(t.face, c.texel.face) << c.spot.heading << " " << c.spot.pitch;
+        EXPECT_NEAR(t.column, c.texel.column, 1);
+        EXPECT_NEAR(t.row, c.texel.row, 1);
     }
 }
 
