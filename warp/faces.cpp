@@ -1,15 +1,16 @@
-// Panorama faces: the placeholder colours, the TGA faces named after the view, and the faces of a
-// JP6 cube image.
+// Panorama faces: the placeholder colours, the TGA faces named after the view, and the faces of an
+// HNM movie or a JP6 cube image.
 #include "warp/faces.h"
 
 #include "framework/bitmap.h"
 #include "framework/blit.h"
 #include "framework/draw2d.h"
 #include "game/display.h"
+#include "game/error.h"
 #include "game/file.h"
+#include "media/movie/hnm_stream.h"
 #include "platform/file.h"
 #include "warp/jp6/imagefile.h"
-#include "warp/pending.h"
 
 #include <cstring>
 #include <string>
@@ -27,12 +28,25 @@ constexpr struct {
 } TgaOrder[FACE_COUNT] = {{"ft", FACE_FT}, {"bk", FACE_BK}, {"up", FACE_UP},
                           {"dn", FACE_DN}, {"rt", FACE_RT}, {"lf", FACE_LF}};
 
+// The face that frame i of an HNM panorama fills.
+constexpr int HnmOrder[FACE_COUNT] = {FACE_BK, FACE_DN, FACE_FT, FACE_LF, FACE_RT, FACE_UP};
+
 // The face that stored face i of a JP6 panorama fills.
 constexpr int Jp6Order[FACE_COUNT] = {FACE_UP, FACE_DN, FACE_LF, FACE_RT, FACE_FT, FACE_BK};
 
 std::string Extension(const std::string& p_Path) {
     const std::size_t dot = p_Path.rfind('.');
     return dot == std::string::npos ? std::string() : p_Path.substr(dot + 1, 3);
+}
+
+// The depth at which an HNM panorama decodes straight into faces of that format (a 24-bit display
+// keeps 32-bit faces, so it decodes at 32); 0 for a format the stream cannot write.
+std::int32_t HnmDepth(const CPixelFormat& p_Format) {
+    if (p_Format.m_BitsPerPixel == 32) return 32;
+    if (p_Format.m_BitsPerPixel != 16) return 0;
+    const std::uint32_t bits = CountMaskBits(p_Format.m_RedMask) + CountMaskBits(p_Format.m_GreenMask) +
+                               CountMaskBits(p_Format.m_BlueMask);
+    return bits == 15 ? 15 : 16;
 }
 
 void FillPlaceholders(CMemorySurface* p_Faces) {
@@ -83,6 +97,35 @@ void KelWarp_LoadFaces(CMemorySurface* p_Faces, const CString& p_Path) {
     }
     FillPlaceholders(p_Faces);
     LoadTgaFaces(p_Faces, path);
+}
+
+bool KelWarp_LoadHnmFaces(CMemorySurface* p_Faces, const CString& p_Path) {
+    const CMemorySurface& first = p_Faces[0];
+    const std::int32_t depth = HnmDepth(first.m_PixelFormat);
+    if (depth == 0) return false;
+    CHnmStream stream;
+    stream.Open(p_Path, depth, false);
+    // The stream refuses a movie of another size as a fatal error, and would show a short one's
+    // frames again from its start: either is a damaged panorama, not a reason to stop the game.
+    if (!stream.IsOpen() || stream.GetFrameCount() < FACE_COUNT ||
+        stream.GetWidth() != static_cast<std::int32_t>(first.m_Width) ||
+        stream.GetHeight() != static_cast<std::int32_t>(first.m_Height)) {
+        KelError_Log("KelWarp_LoadHnmFaces() : %s is not a panorama of six %ux%u faces.", p_Path.c_str(),
+                     first.m_Width, first.m_Height);
+        return false;
+    }
+    for (int f = 0; f < FACE_COUNT; ++f)
+        KelDisplay_LockSurfaceObject(p_Faces[f]);
+    bool whole = true;
+    for (int f = 0; f < FACE_COUNT && whole; ++f) {
+        stream >> p_Faces[HnmOrder[f]];
+        whole = !stream.FrameFailed();
+    }
+    for (int f = 0; f < FACE_COUNT; ++f)
+        KelDisplay_UnlockSurfaceObject(p_Faces[f]);
+    stream.Close();
+    if (!whole) KelError_Log("KelWarp_LoadHnmFaces() : %s is damaged.", p_Path.c_str());
+    return whole;
 }
 
 bool KelWarp_CreateJp6Reader(std::unique_ptr<CJp6File>& p_Slot) {

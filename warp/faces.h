@@ -20,6 +20,10 @@ CPixelFormat KelWarp_FaceFormat(const CPixelFormat& p_Display);
 // Fills the six faces (in index order) from the panorama at that path (a data path built from the
 // view's name). A missing file gives the placeholder colours, then the view's TGA faces.
 void KelWarp_LoadFaces(CMemorySurface* p_Faces, const CString& p_Path);
+// Decodes the six frames of an HNM panorama into the faces bk, dn, ft, lf, rt, up. False, with
+// the faces to be filled again by the caller, when the movie does not open, has fewer than six
+// frames, is not of the faces' size or a frame cannot be read whole.
+bool KelWarp_LoadHnmFaces(CMemorySurface* p_Faces, const CString& p_Path);
 // Releases the reader in the slot, creates a new one there; true when it accepts the version.
 bool KelWarp_CreateJp6Reader(std::unique_ptr<CJp6File>& p_Slot);
 void KelWarp_ReleaseJp6Reader(std::unique_ptr<CJp6File>& p_Slot);

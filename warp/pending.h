@@ -10,7 +10,3 @@
 // are in warp/warpview.h.
 void KelSpw_MainInit();
 void KelSpw_MainClose();
-// Decodes the six frames of an HNM panorama into the faces bk, dn, ft, lf, rt, up; false when
-// it could not (the faces then come from the TGA files, as for a missing panorama).
-class CMemorySurface;
-bool KelWarp_LoadHnmFaces(CMemorySurface* p_Faces, const CString& p_Path);

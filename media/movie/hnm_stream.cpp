@@ -104,6 +104,7 @@ void CHnmStream::Close() {
     m_Buffer.Attach(nullptr);
     m_BitsPerPix = 0;
     m_FramesDelivered = 0;
+    m_FrameFailed = false;
 }
 
 bool CHnmStream::Rewind() {
@@ -154,8 +155,8 @@ std::int32_t CHnmStream::operator>>(CBitmap& p_Surface) {
     ClearRows(p_Surface, 0, band);
     // A frame that cannot be read ends the movie: the count of frames read would otherwise
     // stay short of the frame count for ever.
-    if (!m_Framer.ReadFrame(Row(p_Surface, band), p_Surface.m_Pitch))
-        m_Framer.m_FramesRead = m_Framer.m_FrameCount;
+    m_FrameFailed = !m_Framer.ReadFrame(Row(p_Surface, band), p_Surface.m_Pitch);
+    if (m_FrameFailed) m_Framer.m_FramesRead = m_Framer.m_FrameCount;
     ClearRows(p_Surface, band + height, band);
     return ++m_FramesDelivered;
 }

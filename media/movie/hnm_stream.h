@@ -63,6 +63,8 @@ public:
     std::int32_t operator>>(CBitmap& p_Surface);
     // True once the last frame was read, or a frame could not be read. Fatal (9) when not open.
     bool EndOfFile();
+    // True when the frame last asked for could not be read whole (a damaged or cut movie).
+    bool FrameFailed() const { return m_FrameFailed; }
 
     VeskMovie& Player() { return m_Player; }
 
@@ -75,6 +77,7 @@ private:
     std::int32_t m_BitsPerPix = 0;
     HnmFramer m_Framer;
     std::int32_t m_FramesDelivered = 0;
+    bool m_FrameFailed = false;
     VeskMovie m_Player;
     KelFileStreamBuf m_Buffer;
     std::istream m_Input{&m_Buffer};

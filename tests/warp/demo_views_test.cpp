@@ -1,5 +1,5 @@
-// The demo's panoramas drawn as the game will draw them: each view that loads without the HNM
-// stream, at four orientations, saved as TGA pictures in the build folder.
+// The demo's panoramas drawn as the game will draw them: each view at four orientations, saved as
+// TGA pictures in the build folder.
 #include "framework/bitmap.h"
 #include "framework/camera.h"
 #include "game/display.h"
@@ -10,6 +10,7 @@
 #include "warp/render/warpcontext.h"
 #include "warp/warpcube.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -21,10 +22,7 @@ constexpr int Width = 640, Height = 480;
 
 TEST_F(KernelTest, DemoViewsAreDrawnAtFourOrientations) {
     KelDisplay_SetSmooth(false); // nearest texels: the centre pixel is one of the face's
-    std::vector<std::string> names;
-    for (const std::string& name : tools::DemoPanoramaNames()) {
-        if (!name.ends_with(".hnm")) names.push_back(name); // HNM faces need the HNM stream
-    }
+    const std::vector<std::string> names = tools::DemoPanoramaNames();
     tools::WriteDemoPanoramas(tree->Root() + "/Datas/warp/Warp512/hoggar", names);
     CPixelFormat format;
     format.SetById(PIXFMT_X8R8G8B8);
@@ -63,6 +61,13 @@ TEST_F(KernelTest, DemoViewsAreDrawnAtFourOrientations) {
         for (auto& face : faces)
             std::memset(face.m_Pixels, 0, 512 * 512 * 4);
         KelWarp_LoadFaces(faces.data(), KelFile_GetWarpPath(name.c_str()));
+        // Every face holds the painted scene, not a placeholder's flat colour.
+        for (int f = 0; f < 6; ++f) {
+            const auto* texels = reinterpret_cast<const std::uint32_t*>(faces[f].m_Pixels);
+            EXPECT_TRUE(
+                std::any_of(texels, texels + 512 * 512, [&](std::uint32_t t) { return t != texels[0]; }))
+                << name << " face " << f;
+        }
         for (int t = 0; t < 4; ++t) {
             camera.Transform().SetRotation(CTransform::Root,
                                            CQuaternion(CVector3{0, 1, 0}, turns[t].yaw) *

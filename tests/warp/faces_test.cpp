@@ -1,13 +1,15 @@
-// Panorama faces: placeholder colours, TGA faces named after the view, JP6 cube images.
+// Panorama faces: placeholder colours, TGA faces named after the view, HNM movies, JP6 cube images.
 #include "warp/faces.h"
 
 #include "framework/bitmap.h"
 #include "tests/game/kernel_fixture.h"
+#include "tools/writers/hnm_encoder.h"
 #include "tools/writers/jp6_writer.h"
 #include "tools/writers/panorama_painter.h"
 #include "tools/writers/tga_writer.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -98,13 +100,45 @@ protected:
             file.write("garbage!", 8);
         }
     }
-    bool Near(std::uint32_t p_Pixel, std::uint32_t p_Colour) const {
+    bool Near(std::uint32_t p_Pixel, std::uint32_t p_Colour, int p_Tolerance = 3) const {
         for (int shift = 0; shift <= 16; shift += 8) {
             const int a = static_cast<int>(p_Pixel >> shift & 0xFF),
                       b = static_cast<int>(p_Colour >> shift & 0xFF);
-            if (std::abs(a - b) > 3) return false;
+            if (std::abs(a - b) > p_Tolerance) return false;
         }
         return true;
+    }
+    // A face's pixel as 0xRRGGBB, whatever the face's format (low bits of narrow channels zero).
+    std::uint32_t Rgb(int p_Face, int p_X, int p_Y) const {
+        const CPixelFormat& format = faces[p_Face].m_PixelFormat;
+        const std::uint32_t pixel = Pixel(p_Face, p_X, p_Y);
+        std::uint32_t rgb = 0;
+        for (std::uint32_t mask : {format.m_RedMask, format.m_GreenMask, format.m_BlueMask}) {
+            const std::uint32_t channel = (pixel & mask) >> std::countr_zero(mask);
+            rgb = rgb << 8 | channel << (8 - CountMaskBits(mask));
+        }
+        return rgb;
+    }
+    // Six flat faces of that side in the colours Colours[face], as an HNM movie's bytes.
+    static std::vector<std::uint8_t> FlatHnm(int p_Side, int p_Frames = 6) {
+        tools::PanoramaFaces flat;
+        flat.side = p_Side;
+        for (int f = 0; f < 6; ++f)
+            flat.rgb[f].assign(static_cast<std::size_t>(p_Side) * p_Side, Colours[f]);
+        const std::string file = std::filesystem::temp_directory_path() / "kelmora_faces_test.hnm";
+        EXPECT_TRUE(tools::WritePanoramaHnm(file, flat));
+        std::ifstream in(file, std::ios::binary);
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        std::filesystem::remove(file);
+        if (p_Frames == 6) return bytes;
+        // Frames in order bk, dn, ft, lf, rt, up: the first ones only.
+        std::vector<HnmMovieFrame> frames;
+        for (int face : {FACE_BK, FACE_DN, FACE_FT, FACE_LF, FACE_RT, FACE_UP})
+            if (static_cast<int>(frames.size()) < p_Frames) frames.push_back({flat.rgb[face], {}});
+        return HnmEncodeMovie(p_Side, p_Side, 13, frames);
+    }
+    void WriteBytes(const char* p_Name, const std::vector<std::uint8_t>& p_Bytes) {
+        tree->Write(TreePath(p_Name), std::string(p_Bytes.begin(), p_Bytes.end()));
     }
 
     std::array<CMemorySurface, 6> faces;
@@ -178,6 +212,59 @@ TEST_F(FacesTest, PanoramasThatLoadNothingLeaveTheFaces) {
     }
 }
 
+// Frame i of the movie lands in face bk, dn, ft, lf, rt, up, at each depth the faces can have.
+TEST_F(FacesTest, AnHnmPanoramaFillsTheFacesInFrameOrderAtTheFacesDepth) {
+    WriteBytes("hn0001.hnm", FlatHnm(16));
+    for (PixelFormatId format : {PIXFMT_X8R8G8B8, PIXFMT_R5G6B5, PIXFMT_R5G5B5}) {
+        Make(format, 16);
+        KelWarp_LoadFaces(faces.data(), WarpPath("hn0001.hnm").c_str());
+        const int tolerance = faces[0].BytesPerPixel() == 4 ? 3 : 9;
+        for (int f = 0; f < 6; ++f) {
+            for (auto [x, y] : {std::pair{0, 0}, {7, 9}, {15, 15}}) {
+                EXPECT_TRUE(Near(Rgb(f, x, y), Colours[f], tolerance))
+                    << format << " face " << f << " " << std::hex << Rgb(f, x, y);
+            }
+        }
+    }
+}
+
+// A movie that cannot give six whole faces of the faces' size is refused without ending the game:
+// the faces come from the view's TGA files over the placeholder colours, as for a missing file.
+TEST_F(FacesTest, ADamagedOrShortHnmPanoramaFallsBackToTheTgaFaces) {
+    const std::vector<std::uint8_t> whole = FlatHnm(16);
+    std::vector<std::uint8_t> garbage = whole;
+    std::fill(garbage.begin(), garbage.begin() + 64, 'x');
+    // The fourth frame's first chunk claims more than its frame holds.
+    std::vector<std::uint8_t> damagedFourth = whole;
+    std::size_t at = 64;
+    for (int frame = 0; frame < 3; ++frame)
+        at += damagedFourth[at] | damagedFourth[at + 1] << 8 | damagedFourth[at + 2] << 16;
+    std::fill(damagedFourth.begin() + static_cast<long>(at) + 4,
+              damagedFourth.begin() + static_cast<long>(at) + 7, 0xFF);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"five frames", FlatHnm(16, 5)},
+        {"cut inside its last frame", {whole.begin(), whole.end() - 8}},
+        {"cut inside its third frame", {whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)}},
+        {"only a header", {whole.begin(), whole.begin() + 64}},
+        {"a garbage header", garbage},
+        {"faces of another size", FlatHnm(32)},
+        {"a chunk overrunning its fourth frame", damagedFourth},
+    };
+    Make(PIXFMT_X8R8G8B8, 16);
+    WriteTga("hnft0002.tga", 0x336699);
+    for (const auto& c : cases) {
+        Fill(0xFF123456);
+        WriteBytes("hn0002.hnm", c.bytes);
+        KelWarp_LoadFaces(faces.data(), WarpPath("hn0002.hnm").c_str());
+        EXPECT_EQ(Pixel(FACE_FT, 3, 3) & 0xFFFFFF, 0x336699u) << c.what;
+        EXPECT_EQ(Pixel(FACE_BK, 3, 3), MakePixel(faces[FACE_BK].m_PixelFormat, 0xFF800000)) << c.what;
+        EXPECT_EQ(Pixel(FACE_UP, 10, 10), MakePixel(faces[FACE_UP].m_PixelFormat, 0xFF000040)) << c.what;
+    }
+}
+
 TEST_F(FacesTest, ATwentyFourBitDisplayKeepsItsFacesAtThirtyTwoBits) {
     EXPECT_EQ(KelWarp_FaceFormat(Format(PIXFMT_R8G8B8)), Format(PIXFMT_X8R8G8B8));
     EXPECT_EQ(KelWarp_FaceFormat(Format(PIXFMT_R5G6B5)), Format(PIXFMT_R5G6B5));
@@ -209,6 +296,16 @@ TEST_F(FacesTest, PaintedPanoramasLoadBackThroughTheirFormats) {
                 }
             }
         }
+    }
+    // An HNM movie is coded with loss: each face comes back close to the painted one.
+    ASSERT_TRUE(tools::WritePanoramaHnm(dir + "/pa0003.hnm", painted));
+    Fill(0xFF000000);
+    KelWarp_LoadFaces(faces.data(), WarpPath("pa0003.hnm").c_str());
+    for (int f = 0; f < 6; ++f) {
+        std::vector<std::uint32_t> loaded(512 * 512);
+        for (int i = 0; i < 512 * 512; ++i)
+            loaded[i] = Pixel(f, i % 512, i / 512) & 0xFFFFFF;
+        EXPECT_GT(HnmPsnr(loaded, painted.rgb[f]), 30.0) << "face " << f;
     }
     // The front face's right column meets the right face's left column, and its top row the up
     // face's bottom row: apart from the grid lines, the colours agree.

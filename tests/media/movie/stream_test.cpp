@@ -80,6 +80,7 @@ TEST_F(HnmStreamTest, ReadingPastTheEndRestartsTheMovie) {
         EXPECT_EQ(*stream >> surface, delivered[read]);
         EXPECT_EQ(stream->GetCurrentFrame(), delivered[read] - 1);
         EXPECT_EQ(stream->EndOfFile(), ended[read]);
+        EXPECT_FALSE(stream->FrameFailed());
         EXPECT_TRUE(Near(fake::Pixels(surface)[5], expected[read]));
     }
 }
@@ -93,12 +94,16 @@ TEST_F(HnmStreamTest, AFrameThatCannotBeReadEndsTheMovie) {
     ASSERT_TRUE(stream->IsOpen());
     CDirectDrawSurface& surface = Surface(16, 8);
     int reads = 0;
+    std::string failed;
     while (!stream->EndOfFile() && reads < 10) {
         *stream >> surface;
+        failed += stream->FrameFailed() ? 'x' : '.';
         ++reads;
     }
     EXPECT_EQ(reads, 3) << "two frames, then the one that fails";
+    EXPECT_EQ(failed, "..x");
     EXPECT_EQ(*stream >> surface, 1) << "read again, it starts over";
+    EXPECT_FALSE(stream->FrameFailed());
     EXPECT_TRUE(Near(fake::Pixels(surface)[0], Red));
 }
 
