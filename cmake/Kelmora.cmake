@@ -41,9 +41,14 @@ set(KELMORA_GAME_PEERS warp ui scene3d puzzles kelspr media_text media_sound med
 # kelmora_test(name LIBS ...): one GoogleTest program of every .cpp in the calling
 # folder, registered with CTest.
 function(kelmora_test name)
-    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    # A test without its own time limit takes the one ctest is given.
+    set(timeout_property "")
+    if(ARG_TIMEOUT)
+        set(timeout_property TIMEOUT ${ARG_TIMEOUT})
     endif()
     # The game's modules call each other across folders: a program of the game folder links the
     # other game folders' objects too.
@@ -59,7 +64,7 @@ function(kelmora_test name)
     target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" ${timeout_property})
 endfunction()
 
 # kelmora_bench(name LIBS ...): one Google Benchmark program from name.cpp.

@@ -36,13 +36,11 @@ bool Menu_PlayIntro() {
     return true;
 }
 
+// Without menu pages there is nothing to show in mode 6: the frame task closes the menus at once
+// and the game goes on in the warp view.
 bool Menu_Continue() {
     PENDING_ONCE("Menu_Continue");
-    return true;
-}
-
-void Menu_Close() {
-    PENDING_ONCE("Menu_Close");
+    return false;
 }
 
 void Menu_OpenCredits() {

@@ -34,21 +34,25 @@ constexpr std::uint32_t Black = 0x000000;
 TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     ScriptedGame game;
     const std::string script = game.Read("demo.script");
-    const ScriptedRun run = game.Run(script);
+    testing_support::RunOptions options;
+    options.timeoutSeconds = 140; // a walk through three views with the sanitizers
+    const ScriptedRun run = game.Run(script, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    // Escape reached the keyboard handler (the intro gives way to the menus, which expect-mode
-    // checked), the click reached the button handler, the close box ended the game.
-    EXPECT_TRUE(LogInOrder(run, {"KelDisplay_OpenWindow()", "demo: start", "demo: menu", "demo: clicked",
-                                 "Exiting Kelmora 3."}));
+    // Escape reached the keyboard handler (the intro gives way to the menus, which give way to
+    // the warp view, as expect-mode checked), the clicks walked from view to view, the close box
+    // ended the game.
+    EXPECT_TRUE(LogInOrder(run, {"KelDisplay_OpenWindow()", "demo: start", "demo: view 1", "bruitages vent1.apc",
+                                 "demo: clicked", "------- Warp vue02.jp6 ------- chapter 0 --",
+                                 "------- Warp vue03.tga ------- chapter 0 --", "Exiting Kelmora 3."}));
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
     ASSERT_EQ(run.shots.count("start"), 1u);
     const Capture& start = run.shots.at("start");
     EXPECT_EQ(start.width, 800);
     EXPECT_EQ(start.height, 600);
     EXPECT_TRUE(RegionMatches(start, {"whole window", 0, 0, 800, 600}, [](int, int) { return Black; }));
-    ASSERT_EQ(run.shots.count("menu"), 1u);
+    EXPECT_EQ(run.shots.size(), 6u);
 
-    const ScriptedRun again = game.Run(script);
+    const ScriptedRun again = game.Run(script, options);
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.log, run.log);
     EXPECT_EQ(again.shotFiles, run.shotFiles);
@@ -90,10 +94,10 @@ TEST(ScriptedRun, AFailedModeCheckEndsTheRunNamingBothModes) {
 TEST(ScriptedRun, ARecordedSessionReplaysToTheSameCapturesAndLog) {
     ScriptedGame game;
     const std::string shots = "2 shot first\n12 shot last\n";
+    // The shots at their passes: the frames change from pass to pass once the view is shown.
     const ScriptedRun played =
-        game.Run("3 key-down Escape\n4 key-up Escape\n6 move-by 15 -7\n7 button-down left\n"
-                 "9 button-up left\n10 wheel -2\n" +
-                     shots + "14 close\n",
+        game.Run("2 shot first\n3 key-down Escape\n4 key-up Escape\n6 move-by 15 -7\n7 button-down left\n"
+                 "9 button-up left\n10 wheel -2\n12 shot last\n14 close\n",
                  {.record = "session.script"});
     ASSERT_EQ(played.exitCode, 0) << played.output;
     const std::string recorded = game.Read("session.script");

@@ -95,16 +95,6 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> DemoAnimationFile
     return files;
 }
 
-std::string DemoPositionsText() {
-    return "// Kelmora 3 demo: positions of the views and of the guard's sound\r\n"
-           "[WarpList]\r\n"
-           "Warp1 0 0 0\r\nWarp2 0 400 0\r\nWarp3 400 400 0\r\nWarp4 400 800 0\r\n"
-           "[EndWarpList]\r\n"
-           "[PersoList]\r\n"
-           "Perso1 GA001 -150 300 0\r\n"
-           "[EndPersoList]\r\n";
-}
-
 std::vector<std::int16_t> DemoGuardSound() {
     constexpr int Rate = 22050;
     std::vector<std::int16_t> samples(Rate / 2, 0);

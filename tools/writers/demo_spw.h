@@ -11,10 +11,6 @@ namespace tools {
 
 // Each file as (path under Datas with slashes, bytes), for 512-texel faces.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> DemoAnimationFiles();
-// The first world file's positions ("scenar/Coorddemo.txt" under Datas): a listening position
-// per view and, keyed by the guard's prefix and view, where its sound plays. A triple is read as
-// x and z first.
-std::string DemoPositionsText();
 // The guard's sound ("sfx/GAa1.apc" under Datas): a short double knock.
 std::vector<std::int16_t> DemoGuardSound();
 

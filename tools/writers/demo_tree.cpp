@@ -12,6 +12,7 @@
 #include "tools/writers/hnm_encoder.h"
 #include "tools/writers/puzzle_world.h"
 #include "tools/writers/scenario_writer.h"
+#include "tools/writers/sprite_writer.h"
 #include "tools/writers/text_tables.h"
 
 #include <algorithm>
@@ -64,8 +65,9 @@ std::string DemoDefNames() {
 }
 
 // Chapter 0 sets up the first world, loads its world file and enters view 1, starts the
-// world's music and rings the chime; the first click of the north door moves the story to
-// chapter 1.
+// world's music and rings the chime. Arriving in view 2 cross-fades to the second music. A click
+// on the north door turns the view towards view 2, waits for the turn to end, then moves the
+// story to chapter 1.
 std::string DemoChapter0() {
     ChapterWriter chapter;
     chapter.Comment("Kelmora 3 demo: chapter 0")
@@ -79,7 +81,13 @@ std::string DemoChapter0() {
         .Set("(SACADOS=CLE)")
         .Set("(SACADOS=LAMPE)")
         .FinInit()
+        .Con("(ARRIVEEVUE=2)")
+        .Set("(STARTMUSIK=2)")
         .Con("(CLICZONE=PORTE_NORD)")
+        .Set("(ANGLEWARPX=90)")
+        .Set("(ANGLEWARPY=0)")
+        .Set("(INITRECALAGE=1)")
+        .Set("(WAITFORRECALAGE=1)")
         .Set("(FLAG1=1)")
         .Set("(CHAPTER=1)")
         .Timer(1, "(TIME1>600)")
@@ -87,7 +95,8 @@ std::string DemoChapter0() {
     return chapter.Text();
 }
 
-// Chapter 1 waits for the end of the guard's first animation, then rings the chime.
+// Chapter 1 waits for the end of the guard's first animation, then rings the chime; the stairs
+// of view 3 play the first cinematic, and the script goes on after it, back to chapter 0.
 std::string DemoChapter1() {
     ChapterWriter chapter;
     chapter.Comment("Kelmora 3 demo: chapter 1")
@@ -96,9 +105,59 @@ std::string DemoChapter1() {
         .Set("(WAITFORFINANIMP=GARDIEN,0)")
         .Set("(PLAYSOUND=1)")
         .FinInit()
+        .Con("(ARRIVEEVUE=2)")
+        .Set("(STARTMUSIK=2)")
         .Con("(CLICZONE=ESCALIER)")
+        .Set("(CINEMA=1)")
+        .Set("(FLAG4=1)")
         .Set("(CHAPTER=0)");
     return chapter.Text();
+}
+
+// A movie of p_Frames frames, 320 x 240 at 15 frames a second: a corridor of bands of the
+// colour sliding by, brighter towards its end.
+std::vector<std::uint8_t> DemoMovie(int p_Frames, std::uint32_t p_Colour) {
+    constexpr int width = 320, height = 240;
+    std::vector<HnmMovieFrame> frames(static_cast<std::size_t>(p_Frames));
+    for (int f = 0; f < p_Frames; ++f) {
+        auto& rgb = frames[static_cast<std::size_t>(f)].rgb;
+        rgb.resize(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int band = ((x + y / 2 + f * 12) / 24) % 2;
+                const int light = 60 + (band ? 120 : 40) + f * 4;
+                const auto scale = [&](int p_Shift) {
+                    return static_cast<std::uint32_t>(((p_Colour >> p_Shift) & 0xFF) * std::min(light, 255) /
+                                                      255);
+                };
+                rgb[static_cast<std::size_t>(y) * width + x] = scale(16) << 16 | scale(8) << 8 | scale(0);
+            }
+    }
+    return HnmEncodeMovie(width, height, 200 / 15, frames);
+}
+
+// The guard drawn over each frame of the movie from view 1 to view 2: one sprite a frame, a
+// figure walking across, placed by the position stored in the sprite.
+std::vector<std::uint8_t> DemoGuardBank(int p_Frames) {
+    std::vector<SprPicture> pictures;
+    for (int f = 0; f < p_Frames; ++f) {
+        SprPicture figure;
+        figure.Width = 24;
+        figure.Height = 64;
+        figure.X = 260 + f * 16;
+        figure.Y = 300;
+        figure.Pixels.resize(24 * 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const bool head = y < 16 && (x - 12) * (x - 12) + (y - 8) * (y - 8) < 49;
+                const bool body = y >= 16 && x >= 4 && x < 20;
+                figure.Pixels[static_cast<std::size_t>(y) * 24 + x] = head   ? 0xFFE0B080
+                                                                      : body ? 0xFFC02020
+                                                                             : 0x00000000;
+            }
+        pictures.push_back(std::move(figure));
+    }
+    return WriteSpriteFile(pictures);
 }
 
 // The game's font: the DejaVu Sans of the system, under the name the game installs.
@@ -146,6 +205,13 @@ std::span<const double> DemoChimeHertz() {
     return hertz;
 }
 
+double DemoAmbientHertz(const std::string& p_File) {
+    if (p_File == "vent1.apc") return 600.0;
+    if (p_File == "vent2.apc") return 650.0;
+    if (p_File == "oiseaux.apc") return 1250.0;
+    return 900.0; // the fountain
+}
+
 std::span<const double> DemoMusicHertz(int p_Music) {
     // Music 1: A major (A3, C#4, E4); music 2: D minor (D3, F3, A3 an octave up: A4).
     static const double first[] = {220.0, 277.18, 329.63};
@@ -180,19 +246,28 @@ std::vector<std::uint8_t> DemoIntroMovie() {
 }
 
 std::string DemoScriptText() {
+    // The view turns by about a five-hundredth of a radian per pixel of one mouse motion: -785
+    // turns a quarter to the left. Clicks on view zones walk from view 1 to view 3.
     return "# The demo's scripted session: pass numbers, or times with ms.\n"
            "0 log demo: start\n"
            "2 expect-mode 1\n"
            "2 shot start\n"
            "3 key-down Escape\n"
            "4 key-up Escape\n"
-           "6 expect-mode 6\n"
-           "6 log demo: menu\n"
-           "8 move 200 150\n"
-           "9 click left\n"
-           "12 log demo: clicked\n"
-           "500ms shot menu\n"
-           "520ms close\n";
+           "8 expect-mode 3\n"
+           "10 log demo: view 1\n"
+           "10 shot view1\n"
+           "12 move-by -785 0\n"
+           "42 shot view1-turned\n"
+           "43 click left\n"
+           "44 log demo: clicked\n"
+           "58 shot view2\n"
+           "60 move-by 785 0\n"
+           "90 click left\n"
+           "110 shot view3\n"
+           "112 move-by -785 0\n"
+           "142 shot view3-turned\n"
+           "143 close\n";
 }
 
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install) {
@@ -231,12 +306,14 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(data / "font" / "font.txt", WriteFontTxt(DemoFontTxtEntries()));
     // The views' panoramas, in the first world's panorama directory at the default resolution.
     if (p_Options.panoramas)
-        WriteDemoPanoramas((data / "warp" / "Warp512" / "hoggar").string(), DemoPanoramaNames());
+        WriteDemoPanoramas((data / "warp" / "Warp512" / "hoggar").string(),
+                           p_Options.panoramaNames.empty() ? DemoPanoramaNames() : p_Options.panoramaNames);
     for (const auto& [name, world] : {std::pair{"demo.wam", DemoWam()}, {"demo2.wam", DemoWam2()}})
         WriteFile(data / "wam" / name, std::string(world.Bytes().begin(), world.Bytes().end()));
     for (const auto& [path, bytes] : DemoAnimationFiles())
         WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
-    WriteFile(data / "scenar" / "Coorddemo.txt", DemoPositionsText());
+    WriteFile(data / "scenar" / "Coorddemo.txt", DemoCoordText(1));
+    WriteFile(data / "scenar" / "Coorddemo2.txt", DemoCoordText(2));
     // The chest world is reached from demo2.wam while the demo stays in its first world: its
     // files lie in that world's directories.
     WritePuzzleWorld(data.string(), "hoggar", LdmMortsWorld(), p_Options.panoramas);
@@ -250,6 +327,23 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         // The first world's musics, where the game looks for "Muzik0<n>.apc".
         WriteApc(data / "music" / "hoggar" / "Muzik01.apc", DemoTones(2.0, DemoMusicHertz(1), 6000.0, false));
         WriteApc(data / "music" / "hoggar" / "Muzik02.apc", DemoTones(2.0, DemoMusicHertz(2), 6000.0, false));
+        // The views' ambient sounds, short enough to be started again while a view is shown.
+        for (const char* name : {"vent1.apc", "vent2.apc", "oiseaux.apc", "fontaine.apc"}) {
+            const double hertz[] = {DemoAmbientHertz(name)};
+            WriteApc(data / "sfx" / name, DemoTones(0.8, hertz, 5000.0, false));
+        }
+    }
+    if (p_Options.movies) {
+        // The movie from view 1 to view 2 with the guard's bank, and the first cinematic.
+        constexpr int frames = 15;
+        const auto bytes = [](const std::vector<std::uint8_t>& p_Data) {
+            return std::string(p_Data.begin(), p_Data.end());
+        };
+        // Under the directories of the 512-texel warp resolution.
+        WriteFile(data / "hnmtraj" / "HNM640" / "hoggar" / "traj0102.hnm",
+                  bytes(DemoMovie(frames, 0xC0A070)));
+        WriteFile(data / "spf" / "SPF640" / "hoggar" / "GA001002.spr", bytes(DemoGuardBank(frames)));
+        WriteFile(data / "hnm" / "HNM640" / "hoggar" / "cine001.hnm", bytes(DemoMovie(30, 0x70A0E0)));
     }
     const auto bytes = [](const std::vector<std::uint8_t>& p_Data) {
         return std::string(p_Data.begin(), p_Data.end());

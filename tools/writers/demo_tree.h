@@ -14,6 +14,11 @@ struct DemoTreeOptions {
     std::string install = "CD";   // the registry's Install value
     // The views' painted panoramas (several seconds of painting and coding; mkdemo writes them).
     bool panoramas = false;
+    // With panoramas: only these of DemoPanoramaNames() when not empty (tests that need a few).
+    std::vector<std::string> panoramaNames = {};
+    // The transition movie from view 1 to view 2 with the guard's sprite bank, and the first
+    // cinematic (a few seconds of coding).
+    bool movies = false;
     // The sounds of the first chapter: a chime and two musics (a few seconds of coding).
     bool sounds = false;
     // The intro movie "hnm\\intro.hnm" with its soundtrack (DemoIntro*).
@@ -36,6 +41,8 @@ std::string DemoScriptText();
 // (music\\hoggar\\Muzik0<n>.apc), for tests that listen for them.
 std::span<const double> DemoChimeHertz();
 std::span<const double> DemoMusicHertz(int p_Music);
+// The tone of an ambient sound file of the demo's views ("vent1.apc", "oiseaux.apc", ...).
+double DemoAmbientHertz(const std::string& p_File);
 
 // The demo's intro movie: 640x360 at 25 frames a second, DemoIntroSeconds seconds; second s
 // shows the flat colour DemoIntroColour(s) (0x00RRGGBB) and sounds a tone of DemoIntroHertz(s).

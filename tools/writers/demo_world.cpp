@@ -100,21 +100,24 @@ WamWriter DemoWam() {
     w.Vue("vue03.tga", 3)
         .Zone(1, 2, "", DemoSquareZone(Left, 0.0f, Half))
         .Zone(1, 4, "", DemoSquareZone(Ahead, 0.0f, Half))
-        .Zone(3, 0, "ESCALIER", DemoSquareZone(Ahead, 0.8f, 0.25f));
+        .Zone(3, 0, "ESCALIER", DemoSquareZone(Ahead, 0.8f, 0.25f))
+        .Bruitage(2);
     // View 4: its panorama is missing, so the view falls back on placeholder faces.
-    w.Vue("manque.hnm", 4, true).Zone(1, 3, "", DemoSquareZone(Behind, 0.0f, Half));
+    w.Vue("manque.hnm", 4, true).Zone(1, 3, "", DemoSquareZone(Behind, 0.0f, Half)).Bruitage(1);
     w.Lien(1, 5, "demo2.wam");
 
     WamSonSpec wind;
     wind.id = 1;
     wind.name = "vent";
-    wind.position = {10.5f, 0.0f, -3.0f};
+    // The sound service places a sound by the first two values of its triple, as x and z.
+    wind.position = {10.5f, -3.0f, 0.0f};
     wind.weights = {60, 40, 0, 0};
     wind.files = {"vent1.apc", "vent2.apc"};
     w.Son(wind);
     WamSonSpec birds;
     birds.id = 2;
     birds.name = "oiseaux";
+    birds.position = {-4.0f, 6.0f, 0.0f};
     birds.weights = {100, 0, 0, 0};
     birds.files = {"oiseaux.apc"};
     w.Son(birds, true);
@@ -143,15 +146,34 @@ WamWriter DemoWam2() {
         .Destination({"traj0506.hnm", 6})
         .Zone(1, 6, "", DemoSquareZone(Ahead, 0.0f, Half))
         .Zone(2, 1, "", DemoSquareZone(Behind, 0.0f, Half))
-        .Zone(3, 0, "FONTAINE", DemoSquareZone(Right, 0.0f, Half));
+        .Zone(3, 0, "FONTAINE", DemoSquareZone(Right, 0.0f, Half))
+        .Bruitage(1);
     // View 6: back to 5, and a link ahead into the chest world LDMorts.wam, view 27.
     w.Vue("annexe06.hnm", 6)
         .Zone(1, 5, "", DemoSquareZone(Behind, 0.0f, Half))
-        .Zone(2, 27, "", DemoSquareZone(Ahead, 0.0f, Half));
+        .Zone(2, 27, "", DemoSquareZone(Ahead, 0.0f, Half))
+        .Bruitage(1);
     w.Lien(5, 1, "demo.wam");
     w.Lien(6, 27, "LDMorts.wam");
+    WamSonSpec fountain;
+    fountain.id = 1;
+    fountain.name = "fontaine";
+    fountain.position = {5.0f, 2.0f, 0.0f};
+    fountain.weights = {1, 0, 0, 0};
+    fountain.files = {"fontaine.apc"};
+    w.Son(fountain);
     w.Perso("marchand", "MA", 0, "MARCHAND", 1).Animation(Anim('a', 1, 5, 2, ""));
     return w.End();
+}
+
+std::string DemoCoordText(int p_File) {
+    // Each view listens where it stands, x then z: the views of a place a few metres apart.
+    if (p_File == 2)
+        return "// Kelmora 3 demo: positions of demo2.wam (x z y)\r\n[WarpList]\r\nWarp5 0 0 0\r\n"
+               "Warp6 0 12 0\r\n[EndWarpList]\r\n";
+    return "// Kelmora 3 demo: positions of demo.wam (x z y)\r\n[WarpList]\r\nWarp1 0 0 0\r\n"
+           "Warp2 0 10 0\r\nWarp3 10 10 0\r\nWarp4 10 20 0\r\n[EndWarpList]\r\n"
+           "[PersoList]\r\nPerso1 GA001 2 4 0\r\n[EndPersoList]\r\n";
 }
 
 } // namespace tools

@@ -25,6 +25,10 @@ std::vector<DemoPanorama> DemoPanoramas();
 WamWriter DemoWam();
 WamWriter DemoWam2();
 
+// The ambient-sound position file of demo.wam (1) or demo2.wam (2): "Coorddemo.txt" and
+// "Coorddemo2.txt" in the scenario directory.
+std::string DemoCoordText(int p_File);
+
 // The names the demo's world files take from the name tables: characters, objects, click zones.
 std::vector<std::string> DemoWorldPersos();
 std::vector<std::string> DemoWorldObjets();
