@@ -1,6 +1,7 @@
 // Scripted runs of the game program: the demo's script, repeatability under the fixed clock,
 // the script's errors and checks, a recorded session replayed, and the kit's region compare.
 #include "tests/support/scripted_game.h"
+#include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,18 @@ constexpr std::uint32_t Black = 0x000000;
 
 TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     ScriptedGame game;
+    // The demo's window at 640 x 480: the walk draws a few hundred frames with the sanitizers.
+    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                         .Set("Resolution", "640 480")
+                                         .Set("PixelFormat", "32bits")
+                                         .Set("FullScreen", "false")
+                                         .Set("Langue", "fra")
+                                         .Set("SousTitre", "fra")
+                                         .Set("LogFile", "true")
+                                         .Text());
     const std::string script = game.Read("demo.script");
     testing_support::RunOptions options;
-    options.timeoutSeconds = 140; // a walk through three views with the sanitizers
+    options.timeoutSeconds = 100;
     const ScriptedRun run = game.Run(script, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Escape reached the keyboard handler (the intro gives way to the menus, which give way to
@@ -47,9 +57,9 @@ TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
     ASSERT_EQ(run.shots.count("start"), 1u);
     const Capture& start = run.shots.at("start");
-    EXPECT_EQ(start.width, 800);
-    EXPECT_EQ(start.height, 600);
-    EXPECT_TRUE(RegionMatches(start, {"whole window", 0, 0, 800, 600}, [](int, int) { return Black; }));
+    EXPECT_EQ(start.width, 640);
+    EXPECT_EQ(start.height, 480);
+    EXPECT_TRUE(RegionMatches(start, {"whole window", 0, 0, 640, 480}, [](int, int) { return Black; }));
     EXPECT_EQ(run.shots.size(), 6u);
 
     const ScriptedRun again = game.Run(script, options);

@@ -4,6 +4,7 @@
 // the view's ambient sound.
 #include "tests/support/scripted_game.h"
 #include "tools/writers/panorama_painter.h"
+#include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using testing_support::ScriptedRun;
 
 namespace {
 
-constexpr int CentreX = 400, CentreY = 300; // the demo's 800 x 600 window
+constexpr int CentreX = 320, CentreY = 240; // the 640 x 480 window of these runs
 
 // The log lines in that order (each after the one before).
 ::testing::AssertionResult InOrder(const ScriptedRun& p_Run, std::initializer_list<std::string> p_Lines) {
@@ -74,26 +75,35 @@ TEST(WarpExploration, TheMouseTurnsTheViewAndClicksWalkBetweenTheViews) {
     options.panoramas = true;
     options.panoramaNames = {"vue02.jp6", "vue03.tga"}; // view 1's HNM faces are placeholders here
     ScriptedGame game(options);
-    // 40 ms passes: one turning tick each. -785 pixels of motion turn the view a quarter left.
-    // Each click waits two seconds for the transition movie before the next motion.
+    // 640 x 480 keeps the frames cheap. 40 ms passes: one turning tick each; a turn has settled
+    // to a fraction of a texel 30 ticks after its motion. -785 pixels of motion turn the view a
+    // quarter left.
+    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                         .Set("Resolution", "640 480")
+                                         .Set("PixelFormat", "32bits")
+                                         .Set("FullScreen", "false")
+                                         .Set("Langue", "fra")
+                                         .Set("SousTitre", "fra")
+                                         .Set("LogFile", "true")
+                                         .Text());
     const std::string script = "3 key-down Escape\n4 key-up Escape\n"
                                "6 expect-mode 3\n6 shot view1\n"
                                "8 move-by -785 0\n" // view 1: towards the zone to view 2
-                               "40 click left\n41 log test: clicked\n"
-                               "95 shot view2\n"
-                               "97 move-by 785 0\n" // view 2: towards the zone to view 3
-                               "129 click left\n"
-                               "160 shot view3\n"
-                               "162 move-by -785 0\n" // view 3: the zone to view 4
-                               "194 shot view3-ahead\n"
-                               "196 move-by -785 0\n" // view 3: back to view 2
-                               "228 click left\n"
-                               "250 move-by -650 0\n"             // view 2: near the zone to view 1
-                               "282 click left\n284 click left\n" // a double click
-                               "305 log test: done\n306 close\n";
+                               "28 click left\n29 log test: clicked\n"
+                               "35 shot view2\n"
+                               "37 move-by 785 0\n" // view 2: towards the zone to view 3
+                               "57 click left\n"
+                               "77 shot view3\n"
+                               "79 move-by -785 0\n" // view 3: the zone to view 4
+                               "109 shot view3-ahead\n"
+                               "111 move-by -785 0\n" // view 3: back to view 2
+                               "131 click left\n"
+                               "143 move-by -650 0\n"             // view 2: near the zone to view 1
+                               "163 click left\n165 click left\n" // a double click
+                               "185 log test: done\n186 close\n";
     testing_support::RunOptions fixed;
     fixed.stepMs = 40;
-    fixed.timeoutSeconds = 250;
+    fixed.timeoutSeconds = 100;
     const ScriptedRun run = game.Run(script, fixed);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
