@@ -16,12 +16,10 @@ struct DemoTreeOptions {
     bool panoramas = false;
     // With panoramas: only these of DemoPanoramaNames() when not empty (tests that need a few).
     std::vector<std::string> panoramaNames = {};
-    // The transition movie from view 1 to view 2 with the guard's sprite bank, and the first
-    // cinematic (a few seconds of coding).
-    bool movies = false;
     // The sounds of the first chapter: a chime and two musics (a few seconds of coding).
     bool sounds = false;
-    // The intro movie "hnm\\intro.hnm" with its soundtrack (DemoIntro*).
+    // The movies: the intro "hnm\\intro.hnm" with its soundtrack (DemoIntro*), the transition
+    // from view 1 to view 2 with the guard's sprite bank, and the first cinematic.
     bool movies = false;
 };
 
