@@ -247,7 +247,8 @@ std::vector<std::uint8_t> DemoIntroMovie() {
 
 std::string DemoScriptText() {
     // The view turns by about a five-hundredth of a radian per pixel of one mouse motion: -785
-    // turns a quarter to the left. Clicks on view zones walk from view 1 to view 3.
+    // turns a quarter to the left. Clicks on view zones walk from view 1 to view 3; the walk
+    // waits a second and a bit for the transition movie from view 1 to view 2.
     return "# The demo's scripted session: pass numbers, or times with ms.\n"
            "0 log demo: start\n"
            "2 expect-mode 1\n"
@@ -261,13 +262,14 @@ std::string DemoScriptText() {
            "42 shot view1-turned\n"
            "43 click left\n"
            "44 log demo: clicked\n"
-           "58 shot view2\n"
-           "60 move-by 785 0\n"
-           "90 click left\n"
-           "110 shot view3\n"
-           "112 move-by -785 0\n"
-           "142 shot view3-turned\n"
-           "143 close\n";
+           "118 expect-mode 3\n"
+           "120 shot view2\n"
+           "122 move-by 785 0\n"
+           "152 click left\n"
+           "172 shot view3\n"
+           "174 move-by -785 0\n"
+           "204 shot view3-turned\n"
+           "205 close\n";
 }
 
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install) {

@@ -31,7 +31,8 @@ struct DemoTreeOptions {
 void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options = {});
 
 // The short scripted session ./run.sh plays without a display and the end-to-end test runs:
-// the black first frame, Escape into the menus, a click, the window closed. WriteDemoTree
+// the black first frame, Escape out of the intro into view 1, turns and clicks that walk to
+// view 3 with a shot of each view, the window closed. WriteDemoTree
 // writes it as "demo.script".
 std::string DemoScriptText();
 
