@@ -117,7 +117,7 @@ protected:
 TEST_F(SpwViewTest, TheGuardMovesAtTheDriversPaceOverBareFaces) {
     Enter(1);
     ASSERT_EQ(KelSpw_GetNbSpw(), 3) << "the guard's two animations and the door's";
-    EXPECT_EQ(KelBruitages_GetPersoPos("GAa1001001"), (KelBruitages_Pos{-150.0f, 300.0f, 0.0f}))
+    EXPECT_EQ(KelBruitages_GetPersoPos("GAa1001001"), (KelBruitages_Pos{2.0f, 4.0f, 0.0f}))
         << "the guard's sound is placed by the world's positions";
     LookAt(256.0f, 300.0f);
     const auto bare = Faces();
