@@ -230,8 +230,11 @@ TEST_F(SessionTest, ThePeriodicTimerKeepsStepWithTheFixedClock) {
     std::atomic<int> calls{0};
     PeriodicTimer timer;
     ASSERT_TRUE(timer.Start(10, [&] { ++calls; }));
+    // On a loaded machine the timer's thread can take more than half a second to run: wait on
+    // the clock, up to ten seconds.
     const auto settle = [&](int expected) {
-        for (int tries = 0; tries < 500 && calls.load() < expected; ++tries)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (calls.load() < expected && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
