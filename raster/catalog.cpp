@@ -3,6 +3,8 @@
 
 #include "raster/portable/portable.h"
 #include "raster/portable/textured.h"
+#include "raster/mmx/mmx.h"
+#include "raster/pii/pii.h"
 
 #include <utility>
 
@@ -229,27 +231,61 @@ constexpr CatalogShape Shape = BuildShape();
 static_assert(Shape.count == RASTER_CATALOG_SIZE);
 
 // The routines of a record: each family's chooser picks them from the record's kind and caps.
-template <std::uint32_t Kind, std::uint32_t Caps> constexpr RasterRoutines RoutinesOf() {
-    if constexpr ((Kind & 0xFF) == RASTER_CPU_C)
-        return PortableRoutines<Kind, Caps>();
-    else
-        return {&RasterPendingRoutine, &RasterPendingRoutine, &RasterPendingRoutine};
+template <std::uint32_t Kind, std::uint32_t Caps> constexpr RasterRoutines PendingRoutines() {
+    return {&RasterPendingRoutine, &RasterPendingRoutine, &RasterPendingRoutine};
 }
 
-template <std::size_t I> constexpr RasterCatalogEntry MakeEntry() {
-    constexpr RasterRoutines routines = RoutinesOf<Shape.records[I].kind, Shape.records[I].caps>();
+// A tuned family's set-up and edge walker of a walk mode, with a span that takes its arguments.
+template <RasterWalkMode W> RasterRoutines WalkRoutines(RasterRowSpan p_Span) {
+    if (p_Span == nullptr) return PendingRoutines<0, 0>();
+    return {&RasterWalkSetup<W>, &RasterWalkEdges<W>, AsRasterRoutine(p_Span)};
+}
+
+// The MMX records (class byte 0x04) and the Pentium II/III records (0x08, 0x20, 0x28).
+template <std::uint32_t Kind, std::uint32_t Caps> RasterRoutines TunedRoutines() {
+    constexpr std::uint32_t family = (Kind & 0xFF) == RASTER_CPU_MMX ? RASTER_CPU_MMX : RASTER_CPU_PII;
+    constexpr std::uint32_t ZOnly16 = RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZB15;
+    if constexpr ((Caps & RASTER_SHADOW) != 0)
+        return WalkRoutines<RASTER_WALK_SHADOW_PII>((Kind & 0xFF) == RASTER_CPU_PIII ? &ShadowFlatPIII
+                                                                                     : &ShadowFlatPII);
+    else if constexpr (Caps == ZOnly16 && family == RASTER_CPU_MMX)
+        return WalkRoutines<RASTER_WALK_ZONLY_MMX>(&Zi32b15AsmMMX3);
+    else if constexpr (Caps == ZOnly16)
+        return WalkRoutines<RASTER_WALK_ZONLY_PII>(&Zi32b15AsmMMX3);
+    else if constexpr (Caps == (RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZI32))
+        return WalkRoutines<RASTER_WALK_ZONLY_PII>(&Zi32b32AsmMMX3);
+    else if constexpr ((Kind & (RASTER_DEST_555 | RASTER_DEST_565)) != 0)
+        return WalkRoutines<RasterWalkModeOf(Caps, family)>(RasterMmxSpanFor(Caps));
+    else
+        return PendingRoutines<Kind, Caps>();
+}
+
+template <std::uint32_t Kind, std::uint32_t Caps> RasterRoutines RoutinesOf() {
+    constexpr std::uint32_t cpu = Kind & 0xFF;
+    if constexpr (cpu == RASTER_CPU_C)
+        return PortableRoutines<Kind, Caps>();
+    else if constexpr (cpu == RASTER_CPU_MMX || cpu == (RASTER_CPU_PII | RASTER_CPU_PIII) || cpu == RASTER_CPU_PII ||
+                       cpu == RASTER_CPU_PIII)
+        return TunedRoutines<Kind, Caps>();
+    else
+        return PendingRoutines<Kind, Caps>();
+}
+
+template <std::size_t I> RasterCatalogEntry MakeEntry() {
+    const RasterRoutines routines = RoutinesOf<Shape.records[I].kind, Shape.records[I].caps>();
     return {Shape.records[I].kind, Shape.records[I].caps, routines.setup,
             routines.edge,         routines.span,         Shape.records[I].name.data()};
 }
 
 template <std::size_t... I>
-constexpr std::array<RasterCatalogEntry, RASTER_CATALOG_SIZE> MakeCatalog(std::index_sequence<I...>) {
+std::array<RasterCatalogEntry, RASTER_CATALOG_SIZE> MakeCatalog(std::index_sequence<I...>) {
     return {MakeEntry<I>()...};
 }
 
 } // namespace
 
-constexpr std::array<RasterCatalogEntry, RASTER_CATALOG_SIZE> g_RasterCatalog =
+// Built at start-up: the tuned spans ride in the span slot under the slot's type.
+const std::array<RasterCatalogEntry, RASTER_CATALOG_SIZE> g_RasterCatalog =
     MakeCatalog(std::make_index_sequence<RASTER_CATALOG_SIZE>());
 
 std::uint16_t g_RasterFirstByKind[256];

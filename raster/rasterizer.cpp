@@ -7,6 +7,7 @@
 #include "framework/fpconvert.h"
 #include "raster/catalog.h"
 #include "raster/span_state.h"
+#include "raster/texture8.h"
 
 #include <cmath>
 #include <cstring>
@@ -334,12 +335,27 @@ bool CRasterizer::PaletteServes(const RasterCatalogEntry& p_Entry) const {
             palette->BytesPerPixel();
         rows = bytes / 512;
     }
-    if (rows >= needed) return true;
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        DebugOut << "CRasterizer::Select: " << p_Entry.name << " reads " << needed
-                 << " palette rows of 256 pixels, the bound palette holds " << rows << ": wireframe instead"
+    if (rows < needed) {
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            DebugOut << "CRasterizer::Select: " << p_Entry.name << " reads " << needed
+                     << " palette rows of 256 pixels, the bound palette holds " << rows << ": wireframe instead"
+                     << std::endl;
+        }
+        return false;
+    }
+    // The tuned families read the palette block in the 17920 bytes that end at the first texel.
+    if ((p_Entry.kind & 0xFF) == RASTER_CPU_C) return true;
+    if (m_Texture != nullptr && m_Texture->m_Pixels != nullptr &&
+        palette->m_Pixels + CRasterTexture8::PaletteBytes == m_Texture->m_Pixels && rows >= 35)
+        return true;
+    static bool loggedPlace = false;
+    if (!loggedPlace) {
+        loggedPlace = true;
+        DebugOut << "CRasterizer::Select: " << p_Entry.name
+                 << " reads the palette block that ends at the first texel, and the bound palette is not"
+                    " there: wireframe instead"
                  << std::endl;
     }
     return false;

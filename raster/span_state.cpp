@@ -5,6 +5,7 @@
 
 #include "framework/debugstream.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -81,6 +82,43 @@ float g_RasterDuDx32 = 0.0f, g_RasterDvDx32 = 0.0f;
 std::int32_t g_RasterDuDxInt = 0, g_RasterDvDxInt = 0;
 float g_RasterDiDx = 0.0f;
 std::int32_t g_RasterDiDxInt = 0;
+
+RasterEdgeRecord g_RasterEdgeLong{};
+RasterEdgeRecord g_RasterEdgeUpper{};
+RasterEdgeRecord g_RasterEdgeLower{};
+RasterEdgeRecord* g_RasterEdgeNext = nullptr;
+RasterEdgeRecord* g_RasterEdgeNextRight = nullptr;
+std::int32_t g_RasterPartEndRow = 0;
+std::int32_t g_RasterRowsLeft = 0;
+std::uint8_t* g_RasterDestRowAddr = nullptr;
+std::uint8_t* g_RasterZRowAddr = nullptr;
+std::int32_t g_RasterRowX0 = 0;
+std::int32_t g_RasterRowX1 = 0;
+std::int32_t g_RasterUVStep[2] = {0, 0};
+std::int32_t g_RasterUStep2[2] = {0, 0};
+std::int32_t g_RasterVStep2[2] = {0, 0};
+std::int32_t g_RasterZStep = 0;
+std::uint32_t g_RasterZStepSwapped = 0;
+std::uint32_t g_RasterDiDxWord = 0;
+std::uint16_t g_RasterIStep2[4] = {0, 0, 0, 0};
+
+namespace {
+
+template <bool Reciprocal> constexpr std::array<std::array<float, 2>, 64> CountTable() {
+    std::array<std::array<float, 2>, 64> table{};
+    for (int k = 0; k < 64; ++k) {
+        const float value = Reciprocal ? (k == 0 ? 0.0f : 1.0f / static_cast<float>(k)) : static_cast<float>(k);
+        table[static_cast<std::size_t>(k)] = {value, value};
+    }
+    return table;
+}
+constexpr auto CountValues = CountTable<false>();
+constexpr auto RecipValues = CountTable<true>();
+
+} // namespace
+
+const std::array<std::array<float, 2>, 64> g_RasterCountTable = CountValues;
+const std::array<std::array<float, 2>, 64> g_RasterRecipTable = RecipValues;
 
 RasterEdgeRecord* g_RasterSpanEdge = nullptr;
 std::int32_t g_RasterSpanX0 = 0;

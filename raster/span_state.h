@@ -4,6 +4,7 @@
 // All variables start at zero; nothing resets them between draws.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 class CBitmap;
@@ -173,6 +174,47 @@ extern float g_RasterDuDx32, g_RasterDvDx32;
 extern std::int32_t g_RasterDuDxInt, g_RasterDvDxInt;
 extern float g_RasterDiDx;
 extern std::int32_t g_RasterDiDxInt;
+
+// The edge records and row hand-over of the MMX, Pentium II/III and K6-3D families, whose spans
+// receive the pixel range and both edges instead of reading them from the portable slots above.
+extern RasterEdgeRecord g_RasterEdgeLong;  // top to bottom
+extern RasterEdgeRecord g_RasterEdgeUpper; // top to middle (or the lower edge in the cases that need two)
+extern RasterEdgeRecord g_RasterEdgeLower; // middle to bottom
+// Edge that becomes the left one after the first part (null: one part; the left edge itself: it
+// goes on), and the one that becomes the right edge.
+extern RasterEdgeRecord* g_RasterEdgeNext;
+extern RasterEdgeRecord* g_RasterEdgeNextRight;
+extern std::int32_t g_RasterPartEndRow; // end row (exclusive) of the first part
+extern std::int32_t g_RasterRowsLeft;   // rows left in the part being walked
+extern std::uint8_t* g_RasterDestRowAddr;
+extern std::uint8_t* g_RasterZRowAddr;
+extern std::int32_t g_RasterRowX0; // the span adds 1 to it
+extern std::int32_t g_RasterRowX1;
+// Packed integer steps of those families: {du, dv} << 6 per pixel, the same doubled per pixel
+// pair (both halves equal), the integer z step and its halves exchanged, the intensity step's low
+// 16 bits and the doubled step in four 16-bit lanes.
+extern std::int32_t g_RasterUVStep[2];
+extern std::int32_t g_RasterUStep2[2];
+extern std::int32_t g_RasterVStep2[2];
+extern std::int32_t g_RasterZStep;
+extern std::uint32_t g_RasterZStepSwapped;
+extern std::uint32_t g_RasterDiDxWord;
+extern std::uint16_t g_RasterIStep2[4];
+// Entry k: {k, k} and {1/k, 1/k} (entry 0 of the reciprocals {0, 0}); the perspective spans read
+// the length and reciprocal of their last segment here.
+extern const std::array<std::array<float, 2>, 64> g_RasterCountTable;
+extern const std::array<std::array<float, 2>, 64> g_RasterRecipTable;
+
+// A span of those families: pixels p_X0 <= x < p_X1 of the current row (p_X0 < p_X1), the left
+// edge at that row and the right edge. It rides in g_RasterSpan as a RasterRoutine.
+using RasterRowSpan = void (*)(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left,
+                               RasterEdgeRecord& p_Right);
+inline RasterRoutine AsRasterRoutine(RasterRowSpan p_Span) {
+    return reinterpret_cast<RasterRoutine>(p_Span);
+}
+inline RasterRowSpan AsRowSpan(RasterRoutine p_Routine) {
+    return reinterpret_cast<RasterRowSpan>(p_Routine);
+}
 
 // Per-row span input: pixels g_RasterSpanX0 <= x < g_RasterSpanX1 of the row at g_RasterDestRow.
 extern RasterEdgeRecord* g_RasterSpanEdge;

@@ -339,26 +339,29 @@ TEST_F(RasterChooser, NarrowPolygonsDrawThroughTheAffineTwin) {
     context.SetDestination(&destination);
     context.SetZBuffer(&zbuffer);
     context.SetTexture(&texture16);
+    context.SetClipRect(CPixelRect(0, 0, 63, 63));
+    context.Begin();
     context.Select(0x4020000A);
     ASSERT_EQ(IndexOf(context.Entry()), 372u);
-    // Each name is logged once: one narrow and one wide polygon.
+    // The perspective set-up multiplies u by the reciprocal depth, the affine one does not.
     const struct {
         const char* what;
         float x1, x2;
-        const char* drawnBy;
+        bool perspective;
     } cases[] = {
-        {"narrow", 32.9f, -30.0f, "Texture16Linear1516II"},
-        {"wide from vertex 2", 0.0f, -33.5f, "Texture16FastPerspective1516II"},
+        {"narrow", 32.9f, -30.0f, false},
+        {"wide from vertex 2", 0.0f, -33.5f, true},
     };
     for (const auto& c : cases) {
         RasterVertexBuffer_Clear();
-        RasterVertexBuffer_Next()->x = 0.0f;
-        RasterVertexBuffer_Next()->x = c.x1;
-        RasterVertexBuffer_Next()->x = c.x2;
-        CapturedLog log;
+        for (float x : {0.0f, c.x1, c.x2}) {
+            RasterVertex* vertex = RasterVertexBuffer_Next();
+            vertex->x = x;
+            vertex->u = 1.0f;
+            vertex->w = 0.5f;
+        }
         RasterVertexBuffer_Draw();
-        EXPECT_NE(CapturedLog::Text().find(std::string(c.drawnBy) + ": not built yet"), std::string::npos)
-            << c.what;
+        EXPECT_EQ(g_RasterVertices[0].u, g_RasterTexScaleU * (c.perspective ? 0.5f : 1.0f)) << c.what;
         EXPECT_EQ(g_RasterCaps, 0x4020000Au) << c.what;
         EXPECT_EQ(g_RasterKind, 0x628u) << c.what;
         EXPECT_STREQ(g_RasterName, "Texture16FastPerspective1516II") << c.what;

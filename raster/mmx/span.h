@@ -1,0 +1,184 @@
+// The textured spans of 15/16-bit destinations of the MMX and Pentium II/III records: one
+// template over the record's mode and a lane-procedure policy (RasterScalarLanes, the model, or
+// the SSE2 form). Every pixel takes the values of the pair procedure: U, V and z step by their
+// per-pixel steps straight across the span, and the intensity runs in two 16-bit lanes, one for
+// the left and one for the right pixel of each pair, stepped per pair with signed saturation.
+#pragma once
+
+#include "framework/fpconvert.h"
+#include "raster/mmx/lanes.h"
+#include "raster/portable/portable.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+// Bytes of the palette block that ends at the first texel of an 8-bit texture, and the offset
+// from its start of the shade rows.
+inline constexpr std::ptrdiff_t RASTER_PALETTE_BLOCK_BYTES = 17920;
+inline constexpr std::ptrdiff_t RASTER_PALETTE_SHADE_OFFSET = 17920 - 16384;
+
+namespace raster_mmx {
+
+template <TexturedSpanMode M, class Lanes> class Pixels {
+public:
+    Pixels(std::int32_t p_X0, double p_Distance, const RasterEdgeRecord& p_Left) {
+        m_Dest = reinterpret_cast<std::uint16_t*>(g_RasterDestRowAddr);
+        m_Texels = g_RasterTexPixels;
+        m_MaskU = g_RasterTexMaskU[0];
+        m_MaskV = g_RasterTexMaskV[0];
+        m_Shift = static_cast<unsigned>(std::min<std::uint64_t>(g_RasterTexShift, 32));
+        m_Level = g_RasterLevel;
+        m_Spread = g_RasterSpreadMask[0];
+        if constexpr (M.texel == RasterTexel::Index8)
+            m_Palette = reinterpret_cast<const std::uint16_t*>(m_Texels - RASTER_PALETTE_BLOCK_BYTES);
+        if constexpr (M.zi32) {
+            m_ZRow = reinterpret_cast<std::uint32_t*>(g_RasterZRowAddr);
+            const double z = static_cast<double>(p_Left.z) + p_Distance * static_cast<double>(g_RasterDzDx);
+            // With perspective the depth is rounded to a float before it is scaled.
+            m_Z = static_cast<std::uint32_t>(
+                TruncateLow32(M.perspective ? static_cast<double>(static_cast<float>(z)) * 2147483648.0 : z));
+            m_ZStep = static_cast<std::uint32_t>(g_RasterZStep);
+        }
+        if constexpr (M.gouraud) {
+            const auto start = static_cast<std::uint32_t>(
+                TruncateLow32(static_cast<double>(p_Left.i) + p_Distance * static_cast<double>(g_RasterDiDx)));
+            m_Intensity[0] = static_cast<std::uint16_t>(start);
+            m_Intensity[1] = static_cast<std::uint16_t>(start + g_RasterDiDxWord);
+            // 16-bit texels hold {I_A, I_A, I_B, I_B}, 8-bit ones {I_A, I_B}.
+            m_IStepA = g_RasterIStep2[0];
+            m_IStepB = g_RasterIStep2[M.texel == RasterTexel::Index8 ? 1 : 2];
+        }
+        m_X = p_X0;
+    }
+
+    // Draws p_Count pixels from the current one, U and V stepping by p_DU and p_DV.
+    void Run(std::int32_t p_Count, std::uint32_t p_U, std::uint32_t p_V, std::uint32_t p_DU,
+             std::uint32_t p_DV) {
+        for (std::int32_t k = 0; k < p_Count; ++k) {
+            Pixel(p_U, p_V);
+            p_U += p_DU;
+            p_V += p_DV;
+            if constexpr (M.zi32) m_Z += m_ZStep;
+            if constexpr (M.gouraud) {
+                m_Odd ^= 1;
+                if (m_Odd == 0) {
+                    m_Intensity[0] = raster_lanes::AddSaturated(m_Intensity[0], m_IStepA);
+                    m_Intensity[1] = raster_lanes::AddSaturated(m_Intensity[1], m_IStepB);
+                }
+            }
+            ++m_X;
+        }
+    }
+
+private:
+    void Pixel(std::uint32_t p_U, std::uint32_t p_V) {
+        const std::int32_t x = m_X;
+        if constexpr (M.zi32)
+            if (m_Z < m_ZRow[x]) return;
+        const auto index =
+            static_cast<std::uint32_t>(std::uint64_t{(p_U & m_MaskU) | (p_V & m_MaskV)} >> m_Shift);
+        std::uint32_t texel;
+        if constexpr (M.texel == RasterTexel::Index8)
+            texel = m_Texels[index];
+        else
+            texel = reinterpret_cast<const std::uint16_t*>(m_Texels)[index];
+        if constexpr (M.opacity)
+            if (texel == m_Level) return;
+        if constexpr (M.zi32 && M.blend == RasterBlend::None) m_ZRow[x] = m_Z;
+        std::uint16_t source;
+        if constexpr (M.texel == RasterTexel::Index8) {
+            if constexpr (M.gouraud) {
+                const std::uint32_t row = (static_cast<std::uint32_t>(m_Intensity[m_Odd]) >> 10) & 31;
+                source = m_Palette[RASTER_PALETTE_SHADE_OFFSET / 2 + row * 256 + texel];
+            } else {
+                source = m_Palette[texel];
+            }
+        } else if constexpr (M.gouraud) {
+            source = Lanes::Shade(static_cast<std::uint16_t>(texel), m_Intensity[m_Odd], m_Spread);
+        } else {
+            source = static_cast<std::uint16_t>(texel);
+        }
+        m_Dest[x] = source;
+    }
+
+    std::uint16_t* m_Dest = nullptr;
+    const std::uint8_t* m_Texels = nullptr;
+    const std::uint16_t* m_Palette = nullptr;
+    std::uint32_t* m_ZRow = nullptr;
+    std::uint32_t m_MaskU = 0, m_MaskV = 0;
+    unsigned m_Shift = 0;
+    std::uint32_t m_Level = 0;
+    std::uint32_t m_Spread = 0;
+    std::uint32_t m_Z = 0, m_ZStep = 0;
+    std::uint16_t m_Intensity[2] = {0, 0}; // the left and the right pixel of the current pair
+    std::uint16_t m_IStepA = 0, m_IStepB = 0;
+    unsigned m_Odd = 0;
+    std::int32_t m_X = 0;
+};
+
+// Truncated to 32 bits as the texel words are.
+inline std::uint32_t Word(double p_Value) {
+    return static_cast<std::uint32_t>(TruncateLow32(p_Value));
+}
+
+} // namespace raster_mmx
+
+// Pixels p_X0 <= x < p_X1 of the row at g_RasterDestRowAddr (and g_RasterZRowAddr), the left edge
+// at that row. Adds 1 to g_RasterRowX0 and changes nothing else of the span state.
+template <TexturedSpanMode M, class Lanes>
+void RasterMmxSpan(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
+    static_assert(M.dest == RasterDestLayout::Pixel1516 && M.texel != RasterTexel::Pixel32);
+    using raster_mmx::Word;
+    ++g_RasterRowX0;
+    // From the left edge to the centre of the first pixel, in the half-pixel-shifted coordinates.
+    const double d = static_cast<double>(p_X0 + 1) - static_cast<double>(p_Left.x);
+    raster_mmx::Pixels<M, Lanes> pixels(p_X0, d, p_Left);
+    const std::int32_t n = p_X1 - p_X0;
+    if constexpr (!M.perspective) {
+        const std::uint32_t u = Word(static_cast<double>(p_Left.u) + d * static_cast<double>(g_RasterDuDx)) << 6;
+        const std::uint32_t v = Word(static_cast<double>(p_Left.v) + d * static_cast<double>(g_RasterDvDx)) << 6;
+        pixels.Run(n, u, v, static_cast<std::uint32_t>(g_RasterUVStep[0]),
+                   static_cast<std::uint32_t>(g_RasterUVStep[1]));
+    } else {
+        // An exact division at pixel 0, every 32 pixels after it and at the last pixel; the last
+        // segment holds 1 to 32 pixels. The points are found as the blocks are drawn, so a span of
+        // any length draws.
+        double uz = static_cast<double>(p_Left.u) + d * static_cast<double>(g_RasterDuDx);
+        double vz = static_cast<double>(p_Left.v) + d * static_cast<double>(g_RasterDvDx);
+        double zz = static_cast<double>(p_Left.z) + d * static_cast<double>(g_RasterDzDx);
+        double q = 1.0 / zz;
+        std::uint32_t au = Word(uz * q), av = Word(vz * q);
+        std::int32_t blocks = 0, rest = n;
+        if (n > 32) {
+            blocks = n >> 5;
+            rest = n & 31;
+            if (rest == 0) --blocks, rest = 32;
+        }
+        for (std::int32_t k = 1; k <= blocks; ++k) {
+            zz += static_cast<double>(g_RasterDzDx32);
+            uz += static_cast<double>(g_RasterDuDx32);
+            vz += static_cast<double>(g_RasterDvDx32);
+            q = 1.0 / zz;
+            const std::uint32_t bu = Word(uz * q), bv = Word(vz * q);
+            // The ends are shifted before they are subtracted.
+            pixels.Run(32, au << 6, av << 6, ((bu >> 5) - (au >> 5)) << 6, ((bv >> 5) - (av >> 5)) << 6);
+            au = bu;
+            av = bv;
+        }
+        const auto us = static_cast<float>(uz * q), vs = static_cast<float>(vz * q);
+        const double c = static_cast<double>(g_RasterCountTable[static_cast<std::size_t>(rest - 1)][0]);
+        const double t = static_cast<double>(g_RasterRecipTable[static_cast<std::size_t>(rest - 1)][0]);
+        const double qe = 1.0 / (zz + c * static_cast<double>(g_RasterDzDx));
+        const double ue = (uz + c * static_cast<double>(g_RasterDuDx)) * qe;
+        const double ve = (vz + c * static_cast<double>(g_RasterDvDx)) * qe;
+        const std::uint32_t du = Word((ue - static_cast<double>(us)) * t) << 6;
+        const std::uint32_t dv = Word((ve - static_cast<double>(vs)) * t) << 6;
+        pixels.Run(rest, au << 6, av << 6, du, dv);
+    }
+}
+
+// Whether the tuned 15/16-bit span of a mode is built (the blends are not yet).
+constexpr bool RasterMmxSpanBuilt(const TexturedSpanMode& p_Mode) {
+    return p_Mode.blend == RasterBlend::None;
+}

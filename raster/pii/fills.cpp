@@ -1,0 +1,65 @@
+// The z-only fills and the double-precision shadow fill of the Pentium II/III records.
+#include "raster/pii/pii.h"
+
+#include "framework/fpconvert.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+std::uint32_t StartDepth(std::int32_t p_X0, const RasterEdgeRecord& p_Left) {
+    const double z = static_cast<double>(p_Left.z) +
+                     (static_cast<double>(p_X0 + 1) - static_cast<double>(p_Left.x)) * static_cast<double>(g_RasterDzDx);
+    return static_cast<std::uint32_t>(TruncateToInt32(z));
+}
+
+} // namespace
+
+void Zi32b32AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
+    g_RasterRowX0 = p_X0 + 1;
+    auto* cells = reinterpret_cast<std::uint32_t*>(g_RasterZRowAddr);
+    const auto step = static_cast<std::uint32_t>(g_RasterZStep);
+    std::uint32_t z = StartDepth(p_X0, p_Left);
+    for (std::int32_t x = p_X0; x < p_X1; ++x, z += step)
+        if (z >= cells[x]) cells[x] = z;
+}
+
+void Zi32b15AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
+    g_RasterRowX0 = p_X0 + 1;
+    auto* cells = reinterpret_cast<std::uint16_t*>(g_RasterZRowAddr);
+    const auto step = static_cast<std::uint32_t>(g_RasterZStep);
+    std::uint32_t z = StartDepth(p_X0, p_Left);
+    for (std::int32_t x = p_X0; x < p_X1; ++x, z += step) {
+        const auto upper = static_cast<std::uint16_t>(z >> 16);
+        if (upper >= cells[x]) cells[x] = upper;
+    }
+}
+
+void ShadowFlatPII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, RasterEdgeRecord&) {
+    const float(&m)[4][4] = g_RasterShadowMatrix;
+    const auto* image = g_RasterTexPixels;
+    if (image == nullptr) return;
+    auto* pixels = reinterpret_cast<std::uint16_t*>(g_RasterDestRowAddr);
+    const auto* cells = reinterpret_cast<const std::int32_t*>(g_RasterZRowAddr);
+    const auto colour = static_cast<std::uint16_t>(g_RasterFlatColor);
+    const double x0 = static_cast<double>(p_X0);
+    double p = static_cast<double>(g_RasterShadowRowW) + x0 * m[1][0];
+    double q = static_cast<double>(g_RasterShadowRowS) + x0 * m[1][2];
+    double r = static_cast<double>(g_RasterShadowRowT) + x0 * m[1][3];
+    for (std::int32_t x = p_X0; x < p_X1; ++x, p += m[1][0], q += m[1][2], r += m[1][3]) {
+        const double d = static_cast<double>(RASTER_SHADOW_DEPTH_SCALE) / static_cast<double>(cells[x]);
+        const double h = 1.0 / (static_cast<double>(m[3][0]) + p * d);
+        // A column or row outside the depth image, or not a number, leaves the pixel.
+        const std::int32_t s = TruncateToInt32((static_cast<double>(m[3][2]) + q * d) * h + g_RasterShadowOffsetS);
+        if ((static_cast<std::uint32_t>(s) & g_RasterTexWidthNotMask) != 0) continue;
+        const std::int32_t t = TruncateToInt32((static_cast<double>(m[3][3]) + r * d) * h + g_RasterShadowOffsetT);
+        if ((static_cast<std::uint32_t>(t) & g_RasterTexHeightNotMask) != 0) continue;
+        std::uint16_t texel;
+        std::memcpy(&texel,
+                    image + (static_cast<std::size_t>(t) << g_RasterTexPitchLog2) + 2 * static_cast<std::size_t>(s),
+                    2);
+        const std::int32_t depth = TruncateToInt32(32767.0 * h);
+        if (static_cast<std::int32_t>(texel) - depth > g_RasterShadowBias) pixels[x] = colour;
+    }
+}

@@ -1,0 +1,25 @@
+// The untextured spans of the Pentium II/III and MMX records: the z-only fills and the shadow
+// fills, with the walk modes of their set-ups and edge walkers.
+#pragma once
+
+#include "raster/pii/walk.h"
+
+#include <cstdint>
+
+inline constexpr RasterWalkMode RASTER_WALK_ZONLY_PII{.zOnly = true, .family = RASTER_CPU_PII};
+inline constexpr RasterWalkMode RASTER_WALK_ZONLY_MMX{.zOnly = true, .family = RASTER_CPU_MMX};
+inline constexpr RasterWalkMode RASTER_WALK_SHADOW_PII{.shadow = true, .family = RASTER_CPU_PII};
+
+// Z-only fills: the integer z written where it is greater than or equal to the stored entry,
+// 32-bit entries, or 16-bit entries compared with and given the upper half. The start value is
+// 0x80000000 for a point at depth 1 or nearer.
+void Zi32b32AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord& p_Right);
+void Zi32b15AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord& p_Right);
+
+// Shadow fills at the pixels' integer coordinates, in double with exact divisions, and in four
+// single-precision SSE lanes with reciprocal estimates.
+void ShadowFlatPII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord& p_Right);
+void ShadowFlatPIII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord& p_Right);
+
+// The largest float below 2^31: the shadow fills' depth is this over the z-buffer entry.
+inline constexpr float RASTER_SHADOW_DEPTH_SCALE = 2147483520.0f;
