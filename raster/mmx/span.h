@@ -117,6 +117,22 @@ private:
     std::int32_t m_X = 0;
 };
 
+// A perspective span of p_Count pixels: blocks of 32, then a last segment of 1 to 32 pixels.
+struct PerspectiveSplit {
+    std::int32_t blocks, rest;
+};
+constexpr PerspectiveSplit SplitSpan(std::int32_t p_Count) {
+    if (p_Count <= 32) return {0, p_Count};
+    if ((p_Count & 31) == 0) return {(p_Count >> 5) - 1, 32};
+    return {p_Count >> 5, p_Count & 31};
+}
+
+// The per-pixel step of a 32-pixel block between two division points: the ends are shifted
+// before they are subtracted.
+constexpr std::uint32_t BlockStep(std::uint32_t p_From, std::uint32_t p_To) {
+    return ((p_To >> 5) - (p_From >> 5)) << 6;
+}
+
 // Truncated to 32 bits as the texel words are.
 inline std::uint32_t Word(double p_Value) {
     return static_cast<std::uint32_t>(TruncateLow32(p_Value));
@@ -149,20 +165,14 @@ void RasterMmxSpan(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Lef
         double zz = static_cast<double>(p_Left.z) + d * static_cast<double>(g_RasterDzDx);
         double q = 1.0 / zz;
         std::uint32_t au = Word(uz * q), av = Word(vz * q);
-        std::int32_t blocks = 0, rest = n;
-        if (n > 32) {
-            blocks = n >> 5;
-            rest = n & 31;
-            if (rest == 0) --blocks, rest = 32;
-        }
+        const auto [blocks, rest] = raster_mmx::SplitSpan(n);
         for (std::int32_t k = 1; k <= blocks; ++k) {
             zz += static_cast<double>(g_RasterDzDx32);
             uz += static_cast<double>(g_RasterDuDx32);
             vz += static_cast<double>(g_RasterDvDx32);
             q = 1.0 / zz;
             const std::uint32_t bu = Word(uz * q), bv = Word(vz * q);
-            // The ends are shifted before they are subtracted.
-            pixels.Run(32, au << 6, av << 6, ((bu >> 5) - (au >> 5)) << 6, ((bv >> 5) - (av >> 5)) << 6);
+            pixels.Run(32, au << 6, av << 6, raster_mmx::BlockStep(au, bu), raster_mmx::BlockStep(av, bv));
             au = bu;
             av = bv;
         }
