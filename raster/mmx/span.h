@@ -188,6 +188,35 @@ void RasterMmxSpan(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Lef
     }
 }
 
+// The 104 modes of the span template: thirteen modes, each with 16- or 8-bit texels, Linear or
+// FastPerspective, without or with Zi32; entry i as a record's caps (RASTER_AFFINETWIN left out).
+inline constexpr std::size_t RASTER_MMX_SPAN_COUNT = 104;
+constexpr std::uint32_t RasterMmxCapsAt(std::size_t p_Index) {
+    constexpr std::uint32_t Var = RASTER_VARTRANSPARENCY, Gouraud = RASTER_GOURAUDMONO, Opacity = RASTER_OPACITY;
+    constexpr std::uint32_t modes[13] = {0,
+                                         Opacity,
+                                         Gouraud,
+                                         Opacity | Gouraud,
+                                         RASTER_ADDTRANSPARENCY,
+                                         RASTER_ADDTRANSPARENCY | Gouraud,
+                                         RASTER_SRCSUBDEST,
+                                         RASTER_DESTSUBSRC,
+                                         Var | RASTER_ADDTRANSPARENCY,
+                                         Var | RASTER_SRCSUBDEST,
+                                         Var | RASTER_DESTSUBSRC,
+                                         Var | Gouraud,
+                                         Var | Opacity | Gouraud};
+    std::uint32_t caps = modes[p_Index % 13] | RASTER_TEXTURE;
+    const std::size_t variant = p_Index / 13;
+    if ((variant & 1) != 0) caps |= RASTER_TEXEL8;
+    if ((variant & 2) != 0) caps |= RASTER_FASTPERSPECTIVE | RASTER_DEPTH;
+    if ((variant & 4) != 0) caps |= RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZI32;
+    return caps;
+}
+constexpr TexturedSpanMode RasterMmxModeAt(std::size_t p_Index) {
+    return TexturedModeOf(RASTER_DEST_555 | RASTER_DEST_565, RasterMmxCapsAt(p_Index));
+}
+
 // Whether the tuned 15/16-bit span of a mode is built (the blends are not yet).
 constexpr bool RasterMmxSpanBuilt(const TexturedSpanMode& p_Mode) {
     return p_Mode.blend == RasterBlend::None;

@@ -29,43 +29,25 @@ struct RasterSse2Lanes {
     }
 };
 
-constexpr std::uint32_t Opacity = RASTER_OPACITY, Gouraud = RASTER_GOURAUDMONO;
-constexpr std::uint32_t Add = RASTER_ADDTRANSPARENCY, SrcSub = RASTER_SRCSUBDEST, DestSub = RASTER_DESTSUBSRC;
-constexpr std::uint32_t Var = RASTER_VARTRANSPARENCY;
-constexpr std::uint32_t Modes[13] = {0,           Opacity,     Gouraud,      Opacity | Gouraud,
-                                     Add,         Add | Gouraud, SrcSub,     DestSub,
-                                     Var | Add,   Var | SrcSub, Var | DestSub, Var | Gouraud,
-                                     Var | Opacity | Gouraud};
-constexpr std::size_t Count = 13 * 8;
-
-// Record caps of entry i: the mode, then 8- or 16-bit texels, FastPerspective, Zi32.
-constexpr std::uint32_t CapsAt(std::size_t p_Index) {
-    std::uint32_t caps = Modes[p_Index % 13] | RASTER_TEXTURE;
-    const std::size_t variant = p_Index / 13;
-    if ((variant & 1) != 0) caps |= RASTER_TEXEL8;
-    if ((variant & 2) != 0) caps |= RASTER_FASTPERSPECTIVE | RASTER_DEPTH;
-    if ((variant & 4) != 0) caps |= RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZI32;
-    return caps;
-}
-
 struct Entry {
     std::uint32_t caps;
     RasterRowSpan span;
 };
 
 template <std::size_t I> constexpr Entry EntryAt() {
-    constexpr TexturedSpanMode mode = TexturedModeOf(RASTER_DEST_555 | RASTER_DEST_565, CapsAt(I));
+    constexpr TexturedSpanMode mode = RasterMmxModeAt(I);
     if constexpr (RasterMmxSpanBuilt(mode))
-        return {CapsAt(I), &RasterMmxSpan<mode, RasterSse2Lanes>};
+        return {RasterMmxCapsAt(I), &RasterMmxSpan<mode, RasterSse2Lanes>};
     else
-        return {CapsAt(I), nullptr};
+        return {RasterMmxCapsAt(I), nullptr};
 }
 
-template <std::size_t... I> constexpr std::array<Entry, Count> Table(std::index_sequence<I...>) {
+template <std::size_t... I>
+constexpr std::array<Entry, RASTER_MMX_SPAN_COUNT> Table(std::index_sequence<I...>) {
     return {EntryAt<I>()...};
 }
 
-constexpr std::array<Entry, Count> Spans = Table(std::make_index_sequence<Count>());
+constexpr std::array<Entry, RASTER_MMX_SPAN_COUNT> Spans = Table(std::make_index_sequence<RASTER_MMX_SPAN_COUNT>());
 
 } // namespace
 
