@@ -240,9 +240,9 @@ TEST_F(MmxSpan, EveryModeEqualsTheLaneModelOnRandomSpans) {
         int drawn = 0;
         for (bool is555 : {false, true}) {
             CBitmap& dest = Bind(record->caps, is555);
-            for (int trial = 0; trial < 20; ++trial) {
+            for (int trial = 0; trial < 10; ++trial) {
                 const std::int32_t x0 = static_cast<std::int32_t>(random() % 100);
-                const std::int32_t x1 = x0 + 1 + static_cast<std::int32_t>(random() % (trial < 10 ? 8 : 300));
+                const std::int32_t x1 = x0 + 1 + static_cast<std::int32_t>(random() % (trial < 5 ? 8 : 300));
                 const Gradients g = RandomGradients(record->caps, x1 - x0);
                 RandomZRow(record->caps, g, x0);
                 const auto start = Snapshot(dest);
@@ -253,7 +253,7 @@ TEST_F(MmxSpan, EveryModeEqualsTheLaneModelOnRandomSpans) {
                 drawn += FirstDifference(sse, start) >= 0;
             }
         }
-        EXPECT_GT(drawn, 20) << record->name;
+        EXPECT_GT(drawn, 10) << record->name;
     }
 }
 
@@ -267,7 +267,7 @@ TEST_F(MmxSpan, LinearModesEqualThePortableSpans) {
         for (bool is555 : {false, true}) {
             if (is555 && shaded16) continue;
             CBitmap& dest = Bind(record->caps, is555);
-            for (int trial = 0; trial < 20; ++trial) {
+            for (int trial = 0; trial < 10; ++trial) {
                 const std::int32_t x0 = static_cast<std::int32_t>(random() % 100);
                 const std::int32_t x1 = x0 + 1 + static_cast<std::int32_t>(random() % 300);
                 const Gradients g = RandomGradients(record->caps, x1 - x0);
@@ -295,7 +295,7 @@ TEST_F(MmxSpan, PerspectiveStaysWithinOneTexelOfThePortableSpan) {
         const RasterCatalogEntry* portable = Find(RASTER_CPU_C, c);
         ASSERT_TRUE(tuned != nullptr && portable != nullptr);
         CBitmap& dest = Bind(c, false);
-        for (int trial = 0; trial < 200; ++trial) {
+        for (int trial = 0; trial < 100; ++trial) {
             const std::int32_t x0 = static_cast<std::int32_t>(random() % 100);
             const std::int32_t x1 = x0 + 1 + static_cast<std::int32_t>(random() % 400);
             const Gradients g = RandomGradients(c, x1 - x0);

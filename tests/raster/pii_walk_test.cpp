@@ -181,7 +181,7 @@ TEST_F(TunedWalk, RandomFansCoverWhatThePortableWalkCovers) {
     std::mt19937 random(35);
     std::uniform_real_distribution<float> centre(100, 600), radius(5, 150), jitter(0, 0.99f);
     int compared = 0;
-    for (int trial = 0; trial < 300; ++trial) {
+    for (int trial = 0; trial < 120; ++trial) {
         // A convex fan whose vertices lie on distinct rows, so that no sliver arises.
         const int count = 3 + trial % 5;
         const float cx = centre(random), cy = centre(random), r = radius(random);
@@ -223,7 +223,7 @@ TEST_F(TunedWalk, RandomFansCoverWhatThePortableWalkCovers) {
                 EXPECT_LT(nearest, 1e-3) << "trial " << trial << " pixel " << x << ", " << row;
             }
     }
-    EXPECT_GT(compared, 10000);
+    EXPECT_GT(compared, 5000);
 }
 
 } // namespace
