@@ -1,4 +1,6 @@
-// The portable untextured fills on a 640x480 16-bit frame: each benchmark draws a fan that
+// The untextured fills on a 640x480 16-bit frame, per family (argument "family": portable,
+// MMX, conditional-move and SSE classes; a class without its own record falls back to the
+// portable one, as the chooser does): each benchmark draws a fan that
 // covers the whole frame (two triangles) through the chosen record, timed against memset of the
 // frame's destination bytes (and z-buffer bytes for the z modes) in the same iterations
 // (counter "x_memset": the fill's time over memset's). A second set draws the frame as 600
@@ -13,6 +15,8 @@
 
 #include "framework/bitmap.h"
 #include "framework/pixelformat.h"
+#include "framework/cpuinfo.h"
+#include "raster/catalog.h"
 #include "raster/rasterizer.h"
 #include "raster/span_state.h"
 
@@ -24,6 +28,11 @@ CPixelFormat Named(PixelFormatId p_Id) {
     CPixelFormat format;
     return format.SetById(p_Id);
 }
+
+// The processor feature words of the families: portable (class 0x01), MMX (0x04), conditional
+// moves (0x08) and SSE (0x20).
+constexpr std::uint32_t kFamilyFeatures[] = {0, CPU_FEATURE_MMX, CPU_FEATURE_MMX | CPU_FEATURE_CMOV,
+                                             CPU_FEATURE_MMX | CPU_FEATURE_CMOV | CPU_FEATURE_SSE};
 
 struct Mode {
     std::uint32_t caps;
@@ -53,13 +62,14 @@ void WriteRectangle(float p_Left, float p_Top, float p_Right, float p_Bottom, fl
 void BM_Fill(benchmark::State& p_State) {
     const Mode& mode = kModes[p_State.range(0)];
     const int tile = static_cast<int>(p_State.range(1)); // 0: one fan over the whole frame
+    const std::uint32_t features = kFamilyFeatures[p_State.range(2)];
     CMemorySurface destination(kWidth, kHeight, Named(PIXFMT_R5G6B5));
     CMemorySurface zbuffer(kWidth, kHeight, Named(mode.zFormat));
     const std::size_t destBytes = static_cast<std::size_t>(kWidth) * kHeight * 2;
     const std::size_t zBytes = static_cast<std::size_t>(kWidth) * kHeight * zbuffer.BytesPerPixel();
     CRasterizer context;
     context.Init();
-    context.SetCpuKind(0);
+    context.SetCpuKind(features);
     context.SetDestination(&destination);
     context.SetZBuffer(&zbuffer);
     context.SetClipRect(CPixelRect(0, 0, kWidth - 1, kHeight - 1));
@@ -104,8 +114,8 @@ void BM_Fill(benchmark::State& p_State) {
 }
 
 BENCHMARK(BM_Fill)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 32}})
-    ->ArgNames({"mode", "tile"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 32}, {0, 1, 2, 3}})
+    ->ArgNames({"mode", "tile", "family"})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -205,7 +215,7 @@ private:
 };
 
 struct TexturedRow {
-    const char* record;
+    const char* what;
     std::uint32_t caps;
     PixelFormatId destination;
     PixelFormatId texture;
@@ -213,18 +223,19 @@ struct TexturedRow {
 };
 
 const TexturedRow kTexturedRows[] = {
-    {"Texture1516Linear1516C", RASTER_TEXTURE, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},
-    {"Zi32Texture1516Linear1516C", RASTER_TEXTURE | RASTER_DEPTH | RASTER_ZBUFFER, PIXFMT_R5G6B5,
-     PIXFMT_R5G6B5, false},
-    {"Texture1516FastPerspective1516C", RASTER_TEXTURE | RASTER_DEPTH | RASTER_FASTPERSPECTIVE, PIXFMT_R5G6B5,
+    {"16-bit Linear", RASTER_TEXTURE, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},
+    {"16-bit Zi32 Linear", RASTER_TEXTURE | RASTER_DEPTH | RASTER_ZBUFFER, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},
+    {"16-bit FastPerspective", RASTER_TEXTURE | RASTER_DEPTH | RASTER_FASTPERSPECTIVE, PIXFMT_R5G6B5,
      PIXFMT_R5G6B5, true},
-    {"Texture32Linear32C", RASTER_TEXTURE | RASTER_TEXEL32, PIXFMT_A8R8G8B8, PIXFMT_A8R8G8B8, false},
+    {"32-bit Linear", RASTER_TEXTURE | RASTER_TEXEL32, PIXFMT_A8R8G8B8, PIXFMT_A8R8G8B8, false},
 };
+
 
 // Each iteration draws the frame through the row's record, then has SDL draw it: counters
 // "Mpix_s" (ours), "sdl_Mpix_s" and "x_sdl" (our speed over SDL's, from the same iterations).
 void BM_TexturedFrame(benchmark::State& p_State) {
     const TexturedRow& row = kTexturedRows[p_State.range(0)];
+    const std::uint32_t features = kFamilyFeatures[p_State.range(1)];
     SdlPeer peer;
     if (!peer.Ready()) {
         p_State.SkipWithError("SDL software renderer unavailable");
@@ -255,18 +266,22 @@ void BM_TexturedFrame(benchmark::State& p_State) {
         }
     CRasterizer context;
     context.Init();
-    context.SetCpuKind(0);
+    context.SetCpuKind(features);
     context.SetDestination(&destination);
     context.SetZBuffer(&zbuffer);
     context.SetTexture(&texture);
     context.SetClipRect(CPixelRect(0, 0, kFrameWidth - 1, kFrameHeight - 1));
     context.Begin();
     context.Select(row.caps);
-    if (std::strcmp(g_RasterName, row.record) != 0) {
-        p_State.SkipWithError("the record was not selected");
+    if (context.Entry() == nullptr || context.Entry()->caps == RASTER_WIREFRAME) {
+        p_State.SkipWithError("no record draws the row");
         return;
     }
-    p_State.SetLabel(row.record);
+    if (context.Entry()->setup == &RasterPendingRoutine) {
+        p_State.SkipWithError("the family's record is not built yet");
+        return;
+    }
+    p_State.SetLabel(g_RasterName);
 
     std::vector<std::array<RasterVertex, 3>> triangles;
     for (const auto& triangle : FrameTriangles()) {
@@ -313,8 +328,8 @@ void BM_TexturedFrame(benchmark::State& p_State) {
 }
 
 BENCHMARK(BM_TexturedFrame)
-    ->DenseRange(0, 3)
-    ->ArgName("row")
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}})
+    ->ArgNames({"row", "family"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
