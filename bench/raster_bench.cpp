@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "framework/bitmap.h"
-#include "framework/pixelformat.h"
 #include "framework/cpuinfo.h"
+#include "framework/pixelformat.h"
 #include "raster/catalog.h"
 #include "raster/rasterizer.h"
 #include "raster/span_state.h"
@@ -224,12 +224,12 @@ struct TexturedRow {
 
 const TexturedRow kTexturedRows[] = {
     {"16-bit Linear", RASTER_TEXTURE, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},
-    {"16-bit Zi32 Linear", RASTER_TEXTURE | RASTER_DEPTH | RASTER_ZBUFFER, PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},
+    {"16-bit Zi32 Linear", RASTER_TEXTURE | RASTER_DEPTH | RASTER_ZBUFFER, PIXFMT_R5G6B5, PIXFMT_R5G6B5,
+     false},
     {"16-bit FastPerspective", RASTER_TEXTURE | RASTER_DEPTH | RASTER_FASTPERSPECTIVE, PIXFMT_R5G6B5,
      PIXFMT_R5G6B5, true},
     {"32-bit Linear", RASTER_TEXTURE | RASTER_TEXEL32, PIXFMT_A8R8G8B8, PIXFMT_A8R8G8B8, false},
 };
-
 
 // Each iteration draws the frame through the row's record, then has SDL draw it: counters
 // "Mpix_s" (ours), "sdl_Mpix_s" and "x_sdl" (our speed over SDL's, from the same iterations).

@@ -1,10 +1,10 @@
 // The catalog, generated at compile time from the runs of modes each family serves, and its index.
 #include "raster/catalog.h"
 
-#include "raster/portable/portable.h"
-#include "raster/portable/textured.h"
 #include "raster/mmx/mmx.h"
 #include "raster/pii/pii.h"
+#include "raster/portable/portable.h"
+#include "raster/portable/textured.h"
 
 #include <utility>
 
@@ -264,8 +264,8 @@ template <std::uint32_t Kind, std::uint32_t Caps> RasterRoutines RoutinesOf() {
     constexpr std::uint32_t cpu = Kind & 0xFF;
     if constexpr (cpu == RASTER_CPU_C)
         return PortableRoutines<Kind, Caps>();
-    else if constexpr (cpu == RASTER_CPU_MMX || cpu == (RASTER_CPU_PII | RASTER_CPU_PIII) || cpu == RASTER_CPU_PII ||
-                       cpu == RASTER_CPU_PIII)
+    else if constexpr (cpu == RASTER_CPU_MMX || cpu == (RASTER_CPU_PII | RASTER_CPU_PIII) ||
+                       cpu == RASTER_CPU_PII || cpu == RASTER_CPU_PIII)
         return TunedRoutines<Kind, Caps>();
     else
         return PendingRoutines<Kind, Caps>();

@@ -340,8 +340,8 @@ bool CRasterizer::PaletteServes(const RasterCatalogEntry& p_Entry) const {
         if (!logged) {
             logged = true;
             DebugOut << "CRasterizer::Select: " << p_Entry.name << " reads " << needed
-                     << " palette rows of 256 pixels, the bound palette holds " << rows << ": wireframe instead"
-                     << std::endl;
+                     << " palette rows of 256 pixels, the bound palette holds " << rows
+                     << ": wireframe instead" << std::endl;
         }
         return false;
     }

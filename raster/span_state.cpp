@@ -107,7 +107,8 @@ namespace {
 template <bool Reciprocal> constexpr std::array<std::array<float, 2>, 64> CountTable() {
     std::array<std::array<float, 2>, 64> table{};
     for (int k = 0; k < 64; ++k) {
-        const float value = Reciprocal ? (k == 0 ? 0.0f : 1.0f / static_cast<float>(k)) : static_cast<float>(k);
+        const float value =
+            Reciprocal ? (k == 0 ? 0.0f : 1.0f / static_cast<float>(k)) : static_cast<float>(k);
         table[static_cast<std::size_t>(k)] = {value, value};
     }
     return table;

@@ -31,8 +31,8 @@ struct RasterScalarLanes {
         const std::uint32_t s = static_cast<std::uint32_t>(p_Intensity) >> 10;
         const std::uint32_t green = (raster_lanes::MulLow(p_Texel & gMask, s) >> 5) & gMask;
         const std::uint32_t word = (((p_Texel & gMask) << 16) | (p_Texel & rbMask)) << 5;
-        const std::uint32_t multiplied = (std::uint32_t{raster_lanes::MulLow(word >> 16, s)} << 16) |
-                                         raster_lanes::MulLow(word, s);
+        const std::uint32_t multiplied =
+            (std::uint32_t{raster_lanes::MulLow(word >> 16, s)} << 16) | raster_lanes::MulLow(word, s);
         const std::uint32_t redBlue = (multiplied >> 10) & rbMask;
         return static_cast<std::uint16_t>(green | redBlue);
     }

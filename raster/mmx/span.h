@@ -41,8 +41,8 @@ public:
             m_ZStep = static_cast<std::uint32_t>(g_RasterZStep);
         }
         if constexpr (M.gouraud) {
-            const auto start = static_cast<std::uint32_t>(
-                TruncateLow32(static_cast<double>(p_Left.i) + p_Distance * static_cast<double>(g_RasterDiDx)));
+            const auto start = static_cast<std::uint32_t>(TruncateLow32(
+                static_cast<double>(p_Left.i) + p_Distance * static_cast<double>(g_RasterDiDx)));
             m_Intensity[0] = static_cast<std::uint16_t>(start);
             m_Intensity[1] = static_cast<std::uint16_t>(start + g_RasterDiDxWord);
             // 16-bit texels hold {I_A, I_A, I_B, I_B}, 8-bit ones {I_A, I_B}.
@@ -152,8 +152,10 @@ void RasterMmxSpan(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Lef
     raster_mmx::Pixels<M, Lanes> pixels(p_X0, d, p_Left);
     const std::int32_t n = p_X1 - p_X0;
     if constexpr (!M.perspective) {
-        const std::uint32_t u = Word(static_cast<double>(p_Left.u) + d * static_cast<double>(g_RasterDuDx)) << 6;
-        const std::uint32_t v = Word(static_cast<double>(p_Left.v) + d * static_cast<double>(g_RasterDvDx)) << 6;
+        const std::uint32_t u = Word(static_cast<double>(p_Left.u) + d * static_cast<double>(g_RasterDuDx))
+                                << 6;
+        const std::uint32_t v = Word(static_cast<double>(p_Left.v) + d * static_cast<double>(g_RasterDvDx))
+                                << 6;
         pixels.Run(n, u, v, static_cast<std::uint32_t>(g_RasterUVStep[0]),
                    static_cast<std::uint32_t>(g_RasterUVStep[1]));
     } else {
@@ -192,7 +194,8 @@ void RasterMmxSpan(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Lef
 // FastPerspective, without or with Zi32; entry i as a record's caps (RASTER_AFFINETWIN left out).
 inline constexpr std::size_t RASTER_MMX_SPAN_COUNT = 104;
 constexpr std::uint32_t RasterMmxCapsAt(std::size_t p_Index) {
-    constexpr std::uint32_t Var = RASTER_VARTRANSPARENCY, Gouraud = RASTER_GOURAUDMONO, Opacity = RASTER_OPACITY;
+    constexpr std::uint32_t Var = RASTER_VARTRANSPARENCY, Gouraud = RASTER_GOURAUDMONO,
+                            Opacity = RASTER_OPACITY;
     constexpr std::uint32_t modes[13] = {0,
                                          Opacity,
                                          Gouraud,

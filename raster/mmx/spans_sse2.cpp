@@ -47,7 +47,8 @@ constexpr std::array<Entry, RASTER_MMX_SPAN_COUNT> Table(std::index_sequence<I..
     return {EntryAt<I>()...};
 }
 
-constexpr std::array<Entry, RASTER_MMX_SPAN_COUNT> Spans = Table(std::make_index_sequence<RASTER_MMX_SPAN_COUNT>());
+constexpr std::array<Entry, RASTER_MMX_SPAN_COUNT> Spans =
+    Table(std::make_index_sequence<RASTER_MMX_SPAN_COUNT>());
 
 } // namespace
 

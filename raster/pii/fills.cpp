@@ -9,8 +9,9 @@
 namespace {
 
 std::uint32_t StartDepth(std::int32_t p_X0, const RasterEdgeRecord& p_Left) {
-    const double z = static_cast<double>(p_Left.z) +
-                     (static_cast<double>(p_X0 + 1) - static_cast<double>(p_Left.x)) * static_cast<double>(g_RasterDzDx);
+    const double z =
+        static_cast<double>(p_Left.z) +
+        (static_cast<double>(p_X0 + 1) - static_cast<double>(p_Left.x)) * static_cast<double>(g_RasterDzDx);
     return static_cast<std::uint32_t>(TruncateToInt32(z));
 }
 
@@ -51,13 +52,16 @@ void ShadowFlatPII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, Rast
         const double d = static_cast<double>(RASTER_SHADOW_DEPTH_SCALE) / static_cast<double>(cells[x]);
         const double h = 1.0 / (static_cast<double>(m[3][0]) + p * d);
         // A column or row outside the depth image, or not a number, leaves the pixel.
-        const std::int32_t s = TruncateToInt32((static_cast<double>(m[3][2]) + q * d) * h + g_RasterShadowOffsetS);
+        const std::int32_t s =
+            TruncateToInt32((static_cast<double>(m[3][2]) + q * d) * h + g_RasterShadowOffsetS);
         if ((static_cast<std::uint32_t>(s) & g_RasterTexWidthNotMask) != 0) continue;
-        const std::int32_t t = TruncateToInt32((static_cast<double>(m[3][3]) + r * d) * h + g_RasterShadowOffsetT);
+        const std::int32_t t =
+            TruncateToInt32((static_cast<double>(m[3][3]) + r * d) * h + g_RasterShadowOffsetT);
         if ((static_cast<std::uint32_t>(t) & g_RasterTexHeightNotMask) != 0) continue;
         std::uint16_t texel;
         std::memcpy(&texel,
-                    image + (static_cast<std::size_t>(t) << g_RasterTexPitchLog2) + 2 * static_cast<std::size_t>(s),
+                    image + (static_cast<std::size_t>(t) << g_RasterTexPitchLog2) +
+                        2 * static_cast<std::size_t>(s),
                     2);
         const std::int32_t depth = TruncateToInt32(32767.0 * h);
         if (static_cast<std::int32_t>(texel) - depth > g_RasterShadowBias) pixels[x] = colour;

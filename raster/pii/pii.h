@@ -13,13 +13,16 @@ inline constexpr RasterWalkMode RASTER_WALK_SHADOW_PII{.shadow = true, .family =
 // Z-only fills: the integer z written where it is greater than or equal to the stored entry,
 // 32-bit entries, or 16-bit entries compared with and given the upper half. The start value is
 // 0x80000000 for a point at depth 1 or nearer.
-void Zi32b32AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord& p_Right);
-void Zi32b15AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord& p_Right);
+void Zi32b32AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left,
+                    RasterEdgeRecord& p_Right);
+void Zi32b15AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left,
+                    RasterEdgeRecord& p_Right);
 
 // Shadow fills at the pixels' integer coordinates, in double with exact divisions, and in four
 // single-precision SSE lanes with reciprocal estimates.
 void ShadowFlatPII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord& p_Right);
-void ShadowFlatPIII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord& p_Right);
+void ShadowFlatPIII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left,
+                    RasterEdgeRecord& p_Right);
 
 // The largest float below 2^31: the shadow fills' depth is this over the z-buffer entry.
 inline constexpr float RASTER_SHADOW_DEPTH_SCALE = 2147483520.0f;

@@ -17,8 +17,9 @@ void ShadowFlatPIII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, Ras
     // Lanes (W, unused, S, T): the row values plus x0 times the matrix's row 1, stepped by row 1.
     const __m128 step = _mm_loadu_ps(m[1]);
     const __m128 base = _mm_loadu_ps(m[3]);
-    __m128 running = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(static_cast<float>(p_X0)), step),
-                                _mm_setr_ps(g_RasterShadowRowW, 0.0f, g_RasterShadowRowS, g_RasterShadowRowT));
+    __m128 running =
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(static_cast<float>(p_X0)), step),
+                   _mm_setr_ps(g_RasterShadowRowW, 0.0f, g_RasterShadowRowS, g_RasterShadowRowT));
     const __m128 scale = _mm_set_ss(RASTER_SHADOW_DEPTH_SCALE);
     const __m128 offsetS = _mm_set_ss(g_RasterShadowOffsetS), offsetT = _mm_set_ss(g_RasterShadowOffsetT);
     const __m128 depthScale = _mm_set_ss(32767.0f);
@@ -35,7 +36,8 @@ void ShadowFlatPIII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, Ras
         if ((static_cast<std::uint32_t>(t) & g_RasterTexHeightNotMask) != 0) continue;
         std::uint16_t texel;
         std::memcpy(&texel,
-                    image + (static_cast<std::size_t>(t) << g_RasterTexPitchLog2) + 2 * static_cast<std::size_t>(s),
+                    image + (static_cast<std::size_t>(t) << g_RasterTexPitchLog2) +
+                        2 * static_cast<std::size_t>(s),
                     2);
         const std::int32_t depth = _mm_cvttss_si32(_mm_mul_ss(depthScale, h));
         if (static_cast<std::int32_t>(texel) - depth > g_RasterShadowBias) pixels[x] = colour;

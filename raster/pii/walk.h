@@ -87,8 +87,8 @@ template <RasterWalkMode M> void Prepare(RasterVertex& p_Vertex) {
 // The edge from S (the smaller row) to E, rows [p_First, p_End): x always; with p_Full every
 // quantity of the mode, sampled on the centre line of the first row.
 template <RasterWalkMode M>
-void BuildEdge(RasterEdgeRecord& p_Edge, const RasterVertex& p_S, const RasterVertex& p_E, std::int32_t p_First,
-               std::int32_t p_End, bool p_Full) {
+void BuildEdge(RasterEdgeRecord& p_Edge, const RasterVertex& p_S, const RasterVertex& p_E,
+               std::int32_t p_First, std::int32_t p_End, bool p_Full) {
     const double k = 1.0 / (static_cast<double>(p_E.y) - static_cast<double>(p_S.y));
     const double pre = static_cast<double>(p_First + 1) - static_cast<double>(p_S.y);
     const auto fill = [k, pre](float p_From, float p_To, float& p_Value, float& p_Step) {
@@ -120,8 +120,8 @@ template <RasterWalkMode M> void StepLeft(RasterEdgeRecord& p_Edge) {
 
 // One fan triangle (V0, V1, V2 in fan order) with its vertices' rows.
 template <RasterWalkMode M>
-void Triangle(RasterVertex& p_V0, RasterVertex& p_V1, RasterVertex& p_V2, std::int32_t p_R0, std::int32_t p_R1,
-              std::int32_t p_R2) {
+void Triangle(RasterVertex& p_V0, RasterVertex& p_V1, RasterVertex& p_V2, std::int32_t p_R0,
+              std::int32_t p_R1, std::int32_t p_R2) {
     if (p_R0 == p_R1 && p_R1 == p_R2) return;
     RasterVertex* v[3] = {&p_V0, &p_V1, &p_V2};
     const std::int32_t r[3] = {p_R0, p_R1, p_R2};

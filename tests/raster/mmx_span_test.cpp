@@ -39,7 +39,8 @@ RasterRowSpan ModelSpan(std::uint32_t p_Caps) {
 // The record of a class byte with these caps (RASTER_AFFINETWIN ignored).
 const RasterCatalogEntry* Find(std::uint32_t p_Class, std::uint32_t p_Caps) {
     for (const RasterCatalogEntry& entry : g_RasterCatalog)
-        if ((entry.kind & 0xFF) == p_Class && (entry.caps & ~RASTER_AFFINETWIN) == (p_Caps & ~RASTER_AFFINETWIN) &&
+        if ((entry.kind & 0xFF) == p_Class &&
+            (entry.caps & ~RASTER_AFFINETWIN) == (p_Caps & ~RASTER_AFFINETWIN) &&
             (entry.kind & RASTER_DEST_565) != 0)
             return &entry;
     return nullptr;
@@ -95,7 +96,8 @@ protected:
     }
 
     // Fills both families' inputs for pixels x0 <= x < x1 from the gradients.
-    void Fill(std::uint32_t p_Caps, const Gradients& p_G, std::int32_t p_X0, std::int32_t p_X1, CBitmap& p_Dest) {
+    void Fill(std::uint32_t p_Caps, const Gradients& p_G, std::int32_t p_X0, std::int32_t p_X1,
+              CBitmap& p_Dest) {
         const bool perspective = (p_Caps & RASTER_FASTPERSPECTIVE) != 0;
         edge = RasterEdgeRecord{};
         edge.x = static_cast<float>(p_X0 + 1);
@@ -154,7 +156,8 @@ protected:
             // u and v run at most one texel (1024 units) per pixel.
             g.u = unit(random) * 4 * 262144 * g.z;
             g.v = unit(random) * 4 * 262144 * g.z;
-            const float uEnd = g.u / g.z + (unit(random) - 0.5f) * 1024 * n, vEnd = g.v / g.z + (unit(random) - 0.5f) * 1024 * n;
+            const float uEnd = g.u / g.z + (unit(random) - 0.5f) * 1024 * n,
+                        vEnd = g.v / g.z + (unit(random) - 0.5f) * 1024 * n;
             g.du = (uEnd * zEnd - g.u) / n;
             g.dv = (vEnd * zEnd - g.v) / n;
         } else {
@@ -177,8 +180,9 @@ protected:
         for (int x = 0; x < Width; ++x) {
             const double z = base + (x - p_X0) * step;
             const auto choice = random() % 3;
-            cells[x] = choice == 0 ? static_cast<std::uint32_t>(TruncateLow32(z))
-                                   : static_cast<std::uint32_t>(TruncateLow32(z + (choice == 1 ? 1e6 : -1e6)));
+            cells[x] = choice == 0
+                           ? static_cast<std::uint32_t>(TruncateLow32(z))
+                           : static_cast<std::uint32_t>(TruncateLow32(z + (choice == 1 ? 1e6 : -1e6)));
         }
     }
 
@@ -273,9 +277,10 @@ TEST_F(MmxSpan, LinearModesEqualThePortableSpans) {
                 const Gradients g = RandomGradients(record->caps, x1 - x0);
                 RandomZRow(record->caps, g, x0);
                 const auto start = Snapshot(dest);
-                EXPECT_EQ(FirstDifference(DrawTuned(AsRowSpan(record->span), record->caps, g, x0, x1, dest, start),
-                                          DrawPortable(*portable, record->caps, g, x0, x1, dest, start)),
-                          -1)
+                EXPECT_EQ(
+                    FirstDifference(DrawTuned(AsRowSpan(record->span), record->caps, g, x0, x1, dest, start),
+                                    DrawPortable(*portable, record->caps, g, x0, x1, dest, start)),
+                    -1)
                     << record->name << (is555 ? " 555" : " 565") << " trial " << trial;
             }
         }
@@ -289,7 +294,8 @@ TEST_F(MmxSpan, PerspectiveStaysWithinOneTexelOfThePortableSpan) {
         for (int column = 0; column < 256; ++column)
             texels[row * 256 + column] = static_cast<std::uint16_t>(row << 8 | column);
     const std::uint32_t caps[] = {RASTER_TEXTURE | RASTER_DEPTH | RASTER_FASTPERSPECTIVE,
-                                  RASTER_TEXTURE | RASTER_DEPTH | RASTER_FASTPERSPECTIVE | RASTER_ZBUFFER | RASTER_ZI32};
+                                  RASTER_TEXTURE | RASTER_DEPTH | RASTER_FASTPERSPECTIVE | RASTER_ZBUFFER |
+                                      RASTER_ZI32};
     for (std::uint32_t c : caps) {
         const RasterCatalogEntry* tuned = Find(RASTER_CPU_MMX, c);
         const RasterCatalogEntry* portable = Find(RASTER_CPU_C, c);
@@ -422,8 +428,8 @@ TEST_F(MmxSpan, ZTestDrawsOnAnEqualDepthAndOpacityKeepsThePixelAndItsDepth) {
     g.z = 1000000;
     g.dz = 64; // one column per pixel: pixel 1 takes the key texel
     g.du = 1024;
-    cells[0] = 1000000;      // equal: drawn
-    cells[1] = 0;            // keyed: nothing, the entry included
+    cells[0] = 1000000;       // equal: drawn
+    cells[1] = 0;             // keyed: nothing, the entry included
     cells[2] = 1000000 + 129; // nearer by 1: hidden
     Fill(caps, g, 0, 3, dest);
     AsRowSpan(Find(RASTER_CPU_MMX, caps)->span)(0, 3, edge, right);
@@ -462,7 +468,8 @@ TEST_F(MmxSpan, AnEightBitTextureWhosePaletteIsElsewhereDrawsTheWireframe) {
     CapturedLog log;
     context.Select(RASTER_TEXTURE | RASTER_TEXEL8);
     EXPECT_STREQ(g_RasterName, "wireframe");
-    EXPECT_NE(CapturedLog::Text().find("reads the palette block that ends at the first texel"), std::string::npos);
+    EXPECT_NE(CapturedLog::Text().find("reads the palette block that ends at the first texel"),
+              std::string::npos);
     // The block built before its texels serves.
     context.SetTexture(&texture8_565.Texture());
     context.SetPalette(&texture8_565.Palette());

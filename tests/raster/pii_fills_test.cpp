@@ -35,10 +35,14 @@ TEST(TunedFillRecords, EachClassReachesItsFills) {
         std::uint32_t caps;
         const char* name;
     } cases[] = {
-        {PIII, &destination, ZOnly32, "Zi32b32AsmMMX3"}, {PIII, &destination, ZOnly16, "Zi32b15AsmMMX3"},
-        {PII, &destination, ZOnly32, "Zi32b32C"},        {PII, &destination, ZOnly16, "Zi32b15C"},
-        {MMX, &destination, ZOnly16, "Zi32b15AsmMMX3"},  {MMX, &destination, ZOnly32, "Zi32b32C"},
-        {PII, &shadowDestination, Shadow, "ShadowFlatPII"}, {PIII, &shadowDestination, Shadow, "ShadowFlatP!!!"},
+        {PIII, &destination, ZOnly32, "Zi32b32AsmMMX3"},
+        {PIII, &destination, ZOnly16, "Zi32b15AsmMMX3"},
+        {PII, &destination, ZOnly32, "Zi32b32C"},
+        {PII, &destination, ZOnly16, "Zi32b15C"},
+        {MMX, &destination, ZOnly16, "Zi32b15AsmMMX3"},
+        {MMX, &destination, ZOnly32, "Zi32b32C"},
+        {PII, &shadowDestination, Shadow, "ShadowFlatPII"},
+        {PIII, &shadowDestination, Shadow, "ShadowFlatP!!!"},
     };
     for (const auto& c : cases) {
         context.SetCpuKind(c.features);
@@ -246,7 +250,8 @@ TEST_F(TunedShadow, TheSseFillDecidesAsTheDoubleFillAwayFromTheBoundaries) {
         SetRasterShadowProjection(projection);
         DrawAll(PII);
         std::vector<std::uint16_t> exact(reinterpret_cast<std::uint16_t*>(destination.m_Pixels),
-                                         reinterpret_cast<std::uint16_t*>(destination.m_Pixels) + Side * Side);
+                                         reinterpret_cast<std::uint16_t*>(destination.m_Pixels) +
+                                             Side * Side);
         DrawAll(PIII);
         for (int y = 0; y < Side; ++y)
             for (int x = 0; x < Side; ++x) {
@@ -265,8 +270,8 @@ TEST_F(TunedShadow, TheSseFillDecidesAsTheDoubleFillAwayFromTheBoundaries) {
                 const auto near = [](double p_Value, double p_Boundary) {
                     return std::fabs(p_Value - p_Boundary) <= std::ldexp(std::fabs(p_Value), -10) + 1e-9;
                 };
-                EXPECT_TRUE(near(s, std::round(s)) || near(t, std::round(t)) || near(depth, std::round(depth)) ||
-                            near(depth, texel - projection.bias))
+                EXPECT_TRUE(near(s, std::round(s)) || near(t, std::round(t)) ||
+                            near(depth, std::round(depth)) || near(depth, texel - projection.bias))
                     << "trial " << trial << " pixel " << x << ", " << y;
             }
     }

@@ -101,11 +101,19 @@ TEST_F(TunedWalk, RowCasesAndClipping) {
         std::vector<int> rows;
     } cases[] = {
         {"three vertices on one row", 0, Side - 1, {{0, 5.2f}, {300, 5.4f}, {100, 5.1f}}, {}},
-        {"flat top, rows by the shifted y", 0, Side - 1, {{10, 5.2f}, {200, 5.2f}, {105, 9.7f}}, Range(5, 10)},
+        {"flat top, rows by the shifted y",
+         0,
+         Side - 1,
+         {{10, 5.2f}, {200, 5.2f}, {105, 9.7f}},
+         Range(5, 10)},
         {"top row on the last clip row", 0, 99, {{10, 99.2f}, {30, 99.2f}, {20, 140}}, {99}},
         {"top row below the clip", 0, 99, {{10, 100.2f}, {30, 100.2f}, {20, 140}}, {}},
         {"bottom row on the clip top", 50, 99, {{10, 10}, {30, 10}, {20, 50.2f}}, {}},
-        {"middle row beyond the clip end: first part only", 0, 29, {{10, 0}, {60, 40}, {0, 60}}, Range(0, 30)},
+        {"middle row beyond the clip end: first part only",
+         0,
+         29,
+         {{10, 0}, {60, 40}, {0, 60}},
+         Range(0, 30)},
         {"upper part above the clip", 20, 99, {{10, 0}, {60, 10}, {0, 60}}, Range(20, 60)},
     };
     for (const auto& c : cases) {
@@ -189,7 +197,8 @@ TEST_F(TunedWalk, RandomFansCoverWhatThePortableWalkCovers) {
         std::vector<int> used;
         for (int k = 0; k < count; ++k) {
             const double angle = 2 * 3.14159265358979 * (k + jitter(random) * 0.8) / count;
-            Point p{cx + r * static_cast<float>(std::cos(angle)), cy + r * static_cast<float>(std::sin(angle))};
+            Point p{cx + r * static_cast<float>(std::cos(angle)),
+                    cy + r * static_cast<float>(std::sin(angle))};
             const int row = static_cast<int>(p.y + 0.5f);
             if (std::find(used.begin(), used.end(), row) != used.end()) continue;
             used.push_back(row);
@@ -198,7 +207,8 @@ TEST_F(TunedWalk, RandomFansCoverWhatThePortableWalkCovers) {
         if (fan.size() < 3) continue;
         const auto tuned = Tuned(fan), portable = Portable(fan);
         std::map<int, std::pair<std::vector<int>, std::vector<int>>> coverage;
-        const auto mark = [&coverage](const std::map<int, std::vector<std::pair<int, int>>>& p_Rows, bool p_Tuned) {
+        const auto mark = [&coverage](const std::map<int, std::vector<std::pair<int, int>>>& p_Rows,
+                                      bool p_Tuned) {
             for (const auto& [row, spans] : p_Rows) {
                 auto& [a, b] = coverage[row];
                 a.resize(Side), b.resize(Side);
@@ -211,7 +221,8 @@ TEST_F(TunedWalk, RandomFansCoverWhatThePortableWalkCovers) {
         mark(portable, false);
         for (const auto& [row, counts] : coverage)
             for (int x = 0; x < Side; ++x) {
-                const int a = counts.first[static_cast<std::size_t>(x)], b = counts.second[static_cast<std::size_t>(x)];
+                const int a = counts.first[static_cast<std::size_t>(x)],
+                          b = counts.second[static_cast<std::size_t>(x)];
                 if (a == 0 && b == 0) continue;
                 ++compared;
                 EXPECT_LE(a, 1) << "pixel drawn twice at " << x << ", " << row;
