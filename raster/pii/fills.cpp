@@ -4,7 +4,6 @@
 #include "framework/fpconvert.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -39,8 +38,7 @@ void Zi32b15AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Le
 
 void ShadowFlatPII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, RasterEdgeRecord&) {
     const float(&m)[4][4] = g_RasterShadowMatrix;
-    const auto* image = g_RasterTexPixels;
-    if (image == nullptr) return;
+    if (g_RasterTexPixels == nullptr) return;
     auto* pixels = reinterpret_cast<std::uint16_t*>(g_RasterDestRowAddr);
     const auto* cells = reinterpret_cast<const std::int32_t*>(g_RasterZRowAddr);
     const auto colour = static_cast<std::uint16_t>(g_RasterFlatColor);
@@ -51,19 +49,10 @@ void ShadowFlatPII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, Rast
     for (std::int32_t x = p_X0; x < p_X1; ++x, p += m[1][0], q += m[1][2], r += m[1][3]) {
         const double d = static_cast<double>(RASTER_SHADOW_DEPTH_SCALE) / static_cast<double>(cells[x]);
         const double h = 1.0 / (static_cast<double>(m[3][0]) + p * d);
-        // A column or row outside the depth image, or not a number, leaves the pixel.
         const std::int32_t s =
             TruncateToInt32((static_cast<double>(m[3][2]) + q * d) * h + g_RasterShadowOffsetS);
-        if ((static_cast<std::uint32_t>(s) & g_RasterTexWidthNotMask) != 0) continue;
         const std::int32_t t =
             TruncateToInt32((static_cast<double>(m[3][3]) + r * d) * h + g_RasterShadowOffsetT);
-        if ((static_cast<std::uint32_t>(t) & g_RasterTexHeightNotMask) != 0) continue;
-        std::uint16_t texel;
-        std::memcpy(&texel,
-                    image + (static_cast<std::size_t>(t) << g_RasterTexPitchLog2) +
-                        2 * static_cast<std::size_t>(s),
-                    2);
-        const std::int32_t depth = TruncateToInt32(32767.0 * h);
-        if (static_cast<std::int32_t>(texel) - depth > g_RasterShadowBias) pixels[x] = colour;
+        if (RasterShadowed(s, t, TruncateToInt32(32767.0 * h))) pixels[x] = colour;
     }
 }

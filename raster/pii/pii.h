@@ -4,7 +4,9 @@
 
 #include "raster/pii/walk.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 inline constexpr RasterWalkMode RASTER_WALK_ZONLY_PII{.zOnly = true, .family = RASTER_CPU_PII};
 inline constexpr RasterWalkMode RASTER_WALK_ZONLY_MMX{.zOnly = true, .family = RASTER_CPU_MMX};
@@ -26,3 +28,18 @@ void ShadowFlatPIII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Le
 
 // The largest float below 2^31: the shadow fills' depth is this over the z-buffer entry.
 inline constexpr float RASTER_SHADOW_DEPTH_SCALE = 2147483520.0f;
+
+// The shadow fills' decision for one pixel projected to column p_S and row p_T of the depth
+// image (g_RasterTexPixels, not null) at the depth p_Depth: a column or row outside the image, or
+// the conversion of a value that is not a number, leaves the pixel; a texel nearer to the light
+// than the depth by more than the bias darkens it.
+inline bool RasterShadowed(std::int32_t p_S, std::int32_t p_T, std::int32_t p_Depth) {
+    if ((static_cast<std::uint32_t>(p_S) & g_RasterTexWidthNotMask) != 0) return false;
+    if ((static_cast<std::uint32_t>(p_T) & g_RasterTexHeightNotMask) != 0) return false;
+    std::uint16_t texel;
+    std::memcpy(&texel,
+                g_RasterTexPixels + (static_cast<std::size_t>(p_T) << g_RasterTexPitchLog2) +
+                    2 * static_cast<std::size_t>(p_S),
+                2);
+    return static_cast<std::int32_t>(texel) - p_Depth > g_RasterShadowBias;
+}

@@ -5,12 +5,10 @@
 #include <xmmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 void ShadowFlatPIII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, RasterEdgeRecord&) {
     const float(&m)[4][4] = g_RasterShadowMatrix;
-    const auto* image = g_RasterTexPixels;
-    if (image == nullptr) return;
+    if (g_RasterTexPixels == nullptr) return;
     auto* pixels = reinterpret_cast<std::uint16_t*>(g_RasterDestRowAddr);
     const auto* cells = reinterpret_cast<const std::int32_t*>(g_RasterZRowAddr);
     const auto colour = static_cast<std::uint16_t>(g_RasterFlatColor);
@@ -30,16 +28,8 @@ void ShadowFlatPIII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, Ras
         const __m128 h = _mm_rcp_ss(wst);
         const __m128 sLane = _mm_movehl_ps(wst, wst); // S in lane 0, T in lane 1
         const std::int32_t s = _mm_cvttss_si32(_mm_add_ss(_mm_mul_ss(sLane, h), offsetS));
-        if ((static_cast<std::uint32_t>(s) & g_RasterTexWidthNotMask) != 0) continue;
         const __m128 tLane = _mm_shuffle_ps(sLane, sLane, 1);
         const std::int32_t t = _mm_cvttss_si32(_mm_add_ss(_mm_mul_ss(tLane, h), offsetT));
-        if ((static_cast<std::uint32_t>(t) & g_RasterTexHeightNotMask) != 0) continue;
-        std::uint16_t texel;
-        std::memcpy(&texel,
-                    image + (static_cast<std::size_t>(t) << g_RasterTexPitchLog2) +
-                        2 * static_cast<std::size_t>(s),
-                    2);
-        const std::int32_t depth = _mm_cvttss_si32(_mm_mul_ss(depthScale, h));
-        if (static_cast<std::int32_t>(texel) - depth > g_RasterShadowBias) pixels[x] = colour;
+        if (RasterShadowed(s, t, _mm_cvttss_si32(_mm_mul_ss(depthScale, h)))) pixels[x] = colour;
     }
 }
