@@ -354,6 +354,13 @@ void PlayDueScriptEvents() {
         Play(S().script[S().next++], window);
 }
 
+bool PlayInputEvent(const ScriptEvent& event) {
+    WindowObject* window = InternalMainWindow();
+    if (!window || !window->sdl) return false;
+    Play(event, window);
+    return true;
+}
+
 void RecordInputEvent(const SDL_Event& ev) {
     if (!S().record) return;
     ScriptEvent e;

@@ -4,6 +4,8 @@
 // the player's input in the same format (platform/input_script.h).
 #pragma once
 
+#include "platform/input_script.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,5 +37,10 @@ void SetSessionHooks(SessionHooks hooks);
 void EndFramePass(double secondsUntilDue);
 // Passes of the main loop since the start.
 std::uint64_t FramePassCount();
+
+// Plays one event at once, as a due script line is played: input goes through the window's own
+// event feed (a click's release follows on the next pass), a shot is written, a marker logged.
+// False when no window is open. For programs that drive the game in their own process.
+bool PlayInputEvent(const ScriptEvent& event);
 
 } // namespace platform

@@ -175,7 +175,8 @@ void KelNav_GoVue(wam_zclic* p_Zone) {
         TurnTowards(heading, pitch);
     }
     if (heading == NotGiven) {
-        KelNav_Recalage = KelWarp_InitRecalage(zoneHeading, zonePitch);
+        // Already facing the zone, no turn runs to end in the change: it comes at once.
+        TurnTowards(zoneHeading, zonePitch);
         KelWarp_SetTargetAngles(zoneHeading, zonePitch);
     }
 }

@@ -43,15 +43,29 @@ const char* const PuzzleHandObjets[] = {
     "LDM_CARTELIEUX", "BAG_MAP_TOUR",     "CHF_ECRIN_SCARABEE", "HOG_OBJ_CRANE",    "PMA_CRANE",
     "PAL_CRANE",      "CMP_TELECOMMANDE", "BAG_TELECOMMANDE",   "PAL_TELECOMMANDE", "CMP_OMEGA"};
 
+// The names the game's fix-ups of the chest world show and hide whenever it is loaded: the
+// name tables must know them too.
+const char* const LdmMortsFixUpObjets[] = {"LDM_PLUMES",     "LDM_FRESQUE1", "LDM_FRESQUE2",
+                                           "LDM_FRESQUE3",   "LDM_ANKHPR",   "LDM_BALANCEPE",
+                                           "LDM_BALANCE_PR", "LDM_POISSON2", "LDM_ANKH"};
+const char* const LdmMortsFixUpPersos[] = {"LDM_PECHEUR01", "LDM_PECHEUR02", "CHF_PSYCHOP"};
+
 std::string DemoDefNames() {
     DefNamesWriter names;
     names.Comment("Kelmora 3 demo: the names of the first chapter");
     names.Section(0).Name("HERO").Name("VOL").Name("GARDIEN").Name("MARCHAND");
+    for (const char* perso : LdmMortsFixUpPersos)
+        names.Name(perso);
     names.Section(1).Name("RIEN").Name("CLE", {"1"}).Name("LAMPE", {"2"});
     for (const char* objet : PuzzleHandObjets)
         names.Name(objet);
     for (const std::string& objet : PuzzleWorldNames(LdmMortsWorld(), 1))
         if (objet != "LAMPE") names.Name(objet);
+    for (const char* objet : LdmMortsFixUpObjets)
+        names.Name(objet);
+    for (const char* prefix : {"LDM_PLUME", "COF_PLUME"})
+        for (int k = 0; k < 10; ++k)
+            names.Name(prefix + std::to_string(k));
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     names.Section(3);
     for (const char* variable : InterpreterVariableNames())

@@ -270,6 +270,21 @@ TEST_F(NavTest, MovesThroughViewZonesTurnTowardsTheirDepartureAngles) {
     }
 }
 
+TEST_F(NavTest, AZoneLookedAtWithoutADestinationChangesTheViewAtOnce) {
+    EnterWorld({});
+    wam_zclic* zone = ZoneOfKind(1, 2);
+    float h = 0, p = 0;
+    z3d_zone_angles(zone, h, p);
+    KelNav_Recalage = KelWarp_InitRecalage(h, p);
+    FinishTurn();
+    KelNav_ChangeNow = 0;
+    KelNav_GoVue(zone);
+    EXPECT_EQ(KelNav_NextVue, wam_cherche_vue_id(KelNav_Place, 2));
+    EXPECT_EQ(KelNav_Recalage, 0);
+    EXPECT_NE(KelNav_ChangeNow, 0) << "nothing to turn: the view changes without waiting for a turn";
+    KelNav_NextVue = nullptr;
+}
+
 TEST_F(NavTest, NextVueFromTheScriptAndZonesOfMissingViews) {
     EnterWorld({{"m", 2, 0, 1, 0.3f, 0.1f, 0.5f, 0.2f}});
     Var("NEXTVUE") = 3;
