@@ -6,6 +6,7 @@
 #include "media/movie/cinema.h"
 #include "media/sound/sound.h"
 #include "puzzles/couvercle.h"
+#include "puzzles/hand_overlays.h"
 #include "puzzles/pending.h"
 #include "scene3d/pending.h"
 #include "ui/interfacejeu.h"

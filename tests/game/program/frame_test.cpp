@@ -3,6 +3,7 @@
 #include "game/main.h"
 #include "game/pending.h"
 #include "puzzles/couvercle.h"
+#include "puzzles/hand_overlays.h"
 #include "puzzles/pending.h"
 #include "scene3d/pending.h"
 #include "ui/interfacejeu.h"
