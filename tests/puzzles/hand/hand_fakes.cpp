@@ -405,39 +405,6 @@ const CString& CDialogue::GetTextFromDial(std::int32_t p_Dialogue, std::int32_t 
     return text;
 }
 
-// What the view-animation table's module needs; the tests fill the table themselves.
-wam_vue* current_vue = nullptr;
-std::uint8_t KelTimer_SpwTick = 0;
-void* KelMemory_Alloc(std::size_t p_Size, const char*) {
-    return std::calloc(1, p_Size);
-}
-void KelMemory_Free(void* p_Block, const char*) {
-    std::free(p_Block);
-}
-CString KelFile_GetSpwPath(const CString& p_Name) {
-    return p_Name;
-}
-bool KelFile_Exists(const CString&) {
-    return false;
-}
-std::int32_t KelFile_GetSizeByName(const CString&) {
-    return 0;
-}
-CString KelFile_GetFullPath(const CString& p_Name) {
-    return p_Name;
-}
-int Spw_Load(const std::string&, void*, std::size_t) {
-    return 3;
-}
-int Spr_GetNb(const void*) {
-    return 0;
-}
-std::int32_t KelAnim_GetState(std::int32_t, std::int32_t) {
-    return 2;
-}
-wam_animation* wam_cherche_animation(wam_perso*, wam_animation*) {
-    return nullptr;
-}
 std::int32_t DefName_GetParamInt(std::int32_t, const char*) {
     return 0;
 }
