@@ -26,21 +26,13 @@
     PENDING_VOID(prefix##_##close)                                                                           \
     PENDING_VOID(prefix##_ReloadSprBank)
 
-PENDING_OVERLAY(KelCarteTour, Close)
 PENDING_VOID(KelLicorne_MainInit)
 PENDING_VOID(KelLicorne_MainClose)
 PENDING_FINISHED(KelLicorne_Continue)
 PENDING_VOID(KelLicorne_Close)
-PENDING_OVERLAY(KelGBoy, Close)
-PENDING_VOID(KelCarteTour_Start)
 PENDING_VOID(KelLicorne_Start)
 
 // The puzzle units.
-PENDING_VOID(PuzzleToupies_Init)
-PENDING_VOID(PuzzleToupies_Continue)
-void PuzzleToupies_ClicZone(const wam_zclic*) {
-    PENDING_ONCE("PuzzleToupies_ClicZone");
-}
 PENDING_VOID(PuzzleLoups_Init)
 PENDING_ZONE(PuzzleLoups_Continue)
 PENDING_VOID(PuzzleLance_Init)
@@ -54,35 +46,13 @@ PENDING_VOID(PuzzleTigre_ReloadSprBank)
 PENDING_VOID(PuzzleGarde_Init)
 PENDING_ZONE(PuzzleGarde_Continue)
 PENDING_VOID(PuzzleGarde_ReloadSprBank)
-PENDING_VOID(PuzzleSinge_Init)
-PENDING_VOID(PuzzleBananes_Init)
-PENDING_VOID(PuzzleBananes_Continue)
-PENDING_VOID(PuzzleTour_Init)
-PENDING_ZONE(PuzzleTour)
 PENDING_VOID(PuzzleSalleEtoile_Init)
 PENDING_ZONE(PuzzleSalleEtoile_Continue)
-PENDING_VOID(PuzzleTiroirsVerrou_Init)
-PENDING_ZONE(PuzzleTiroirsVerrou_Continue)
-PENDING_VOID(PuzzleTiroirsVerrou_Resolu)
-PENDING_VOID(PuzzleTiroirs_Init)
-PENDING_ZONE(PuzzleTiroirs_Continue)
 PENDING_VOID(PuzzleInterdim_Init)
 PENDING_ZONE(PuzzleInterdim_Continue)
-PENDING_VOID(PuzzleCouloir_Init)
-PENDING_ZONE(PuzzleCouloir_Continue)
-PENDING_VOID(PuzzleCouloir_Resolu)
 PENDING_VOID(PuzzleRhea_Init)
 PENDING_ZONE(PuzzleRhea_Continue)
 
-// A unit that is not built is never solved: it keeps getting its frames.
-bool PuzzleTiroirsVerrou_IsSolved() {
-    PENDING_ONCE("PuzzleTiroirsVerrou_IsSolved");
-    return false;
-}
-bool PuzzleCouloir_IsSolved() {
-    PENDING_ONCE("PuzzleCouloir_IsSolved");
-    return false;
-}
 PENDING_FINISHED(PuzzleTigre_Aiming)
 
 std::int32_t CPuzzleLicorne_GetWidth() {

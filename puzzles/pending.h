@@ -7,18 +7,10 @@
 
 // Each overlay screen: start-up, shut-down, one frame of its main-loop mode (false when it has
 // finished) and its end, which restores the saved mode.
-void KelCarteTour_MainInit();
-void KelCarteTour_MainClose();
-bool KelCarteTour_Continue();
-void KelCarteTour_Close();
 void KelLicorne_MainInit();
 void KelLicorne_MainClose();
 bool KelLicorne_Continue();
 void KelLicorne_Close();
-void KelGBoy_MainInit();
-void KelGBoy_MainClose();
-bool KelGBoy_Continue();
-void KelGBoy_Close();
 
 // The tiger puzzle's player aims the stone: the object in hand is not drawn meanwhile.
 bool PuzzleTigre_Aiming();
