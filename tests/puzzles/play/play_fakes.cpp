@@ -63,6 +63,7 @@ void Call(const std::string& p_Text) {
 }
 
 void Reset() {
+    KelSpw_FreeAll();
     rec = Recorder{};
     std::fill(Interp_Variables, Interp_Variables + Interp_VariableCount, 0);
     std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
