@@ -15,12 +15,12 @@ constexpr std::int32_t Squares = PuzzleTour_LastSquare - PuzzleTour_FirstSquare 
 // The squares' places on an 800 x 600 plan, from square 39.
 constexpr std::int32_t SquareX[Squares] = {
     312, 356, 392, 432, 469, 507, 542, 571, 589, 602, 612, 614, 608, 587, 559, 521, 487, 447, 412, 380, 348,
-    316, 285, 255, 229, 206, 189, 184, 185, 196, 219, 248, 279, 312, 348, 386, 418, 455, 487, 512, 526,
-    528, 509, 477, 442, 407, 373, 342, 309, 285, 272, 269, 288, 316, 349, 385, 425, 445, 436, 393, 350};
+    316, 285, 255, 229, 206, 189, 184, 185, 196, 219, 248, 279, 312, 348, 386, 418, 455, 487, 512, 526, 528,
+    509, 477, 442, 407, 373, 342, 309, 285, 272, 269, 288, 316, 349, 385, 425, 445, 436, 393, 350};
 constexpr std::int32_t SquareY[Squares] = {
     442, 440, 443, 429, 416, 400, 374, 350, 314, 282, 250, 217, 181, 152, 124, 105, 91,  91,  91,  94,  98,
-    109, 120, 135, 155, 178, 205, 232, 264, 293, 319, 335, 347, 353, 353, 356, 350, 340, 319, 292, 258,
-    222, 186, 167, 156, 153, 153, 161, 175, 196, 223, 252, 280, 291, 295, 293, 277, 248, 214, 205, 232};
+    109, 120, 135, 155, 178, 205, 232, 264, 293, 319, 335, 347, 353, 353, 356, 350, 340, 319, 292, 258, 222,
+    186, 167, 156, 153, 153, 161, 175, 196, 223, 252, 280, 291, 295, 293, 277, 248, 214, 205, 232};
 constexpr std::int32_t DemonFirst = 0;
 constexpr std::int32_t DemonAheadLast = 29;
 constexpr std::int32_t DemonBehindFirst = 30;
@@ -67,7 +67,8 @@ void StepFrames() {
 void DrawPawn(std::int32_t p_Square, std::int32_t p_Frame, std::int32_t p_Lift, float p_Scale) {
     const std::int32_t i = p_Square - PuzzleTour_FirstSquare;
     if (i < 0 || i >= Squares) return;
-    KelSpr_Aff(M.overlay.Bank(PawnBank), p_Frame, static_cast<std::int32_t>(static_cast<float>(M.x[i]) * p_Scale),
+    KelSpr_Aff(M.overlay.Bank(PawnBank), p_Frame,
+               static_cast<std::int32_t>(static_cast<float>(M.x[i]) * p_Scale),
                static_cast<std::int32_t>(static_cast<float>(M.y[i] - p_Lift) * p_Scale), M.overlay.opacity);
 }
 

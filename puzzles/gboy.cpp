@@ -6,8 +6,8 @@
 #include "game/display.h"
 #include "game/error.h"
 #include "game/input.h"
-#include "media/sprite/kelspr.h"
 #include "media/sound/sound.h"
+#include "media/sprite/kelspr.h"
 #include "puzzles/overlay.h"
 #include "puzzles/scenario_calls.h"
 #include "puzzles/units.h"
@@ -31,8 +31,8 @@ constexpr std::int32_t AnimationStart[Results] = {241, 261, 285, 313, 345, 381};
 constexpr std::int32_t AnimationEnd[Results] = {260, 284, 312, 344, 380, 420};
 // Row r: the result-animation frames at which columns 0 .. r light up.
 constexpr std::int32_t ColumnFrames[Results][Results] = {
-    {255, -1, -1, -1, -1, -1},     {278, 273, -1, -1, -1, -1},     {305, 300, 295, -1, -1, -1},
-    {335, 330, 325, 320, -1, -1},  {370, 364, 359, 353, 349, -1}, {417, 411, 406, 399, 394, 387},
+    {255, -1, -1, -1, -1, -1},    {278, 273, -1, -1, -1, -1},    {305, 300, 295, -1, -1, -1},
+    {335, 330, 325, 320, -1, -1}, {370, 364, 359, 353, 349, -1}, {417, 411, 406, 399, 394, 387},
 };
 constexpr std::int32_t ScreenBackground = 240;
 constexpr std::int32_t ButtonRadiusSquared = 225;

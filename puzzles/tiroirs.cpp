@@ -54,7 +54,8 @@ std::int32_t& GridFlagOf(std::int32_t p_Row, std::int32_t p_Column) {
 }
 
 void DrawerName(char (&p_Name)[32], std::int32_t p_Row, std::int32_t p_Column) {
-    std::snprintf(p_Name, sizeof p_Name, "PMA_TR%d%d", static_cast<int>(p_Row + 1), static_cast<int>(p_Column + 1));
+    std::snprintf(p_Name, sizeof p_Name, "PMA_TR%d%d", static_cast<int>(p_Row + 1),
+                  static_cast<int>(p_Column + 1));
 }
 
 std::int32_t DrawerId(std::int32_t p_Row, std::int32_t p_Column) {
@@ -96,8 +97,8 @@ void Solve() {
     Interp_Flags[SolvedFlag] = 1;
     D.solved = true;
     PuzzleRun("(ObjetEnMain=0)");
-    for (const char* clue : {"(SacADos=NOT_PMA_INDICE1)", "(SacADos=NOT_PMA_INDICE2)", "(SacADos=NOT_PMA_INDICE3)",
-                             "(SacADos=NOT_PMA_INDICE4)"})
+    for (const char* clue : {"(SacADos=NOT_PMA_INDICE1)", "(SacADos=NOT_PMA_INDICE2)",
+                             "(SacADos=NOT_PMA_INDICE3)", "(SacADos=NOT_PMA_INDICE4)"})
         PuzzleRun(clue);
 }
 

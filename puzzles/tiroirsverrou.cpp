@@ -25,7 +25,8 @@ constexpr std::int32_t GridFlag = 830;
 constexpr std::int32_t Closed = 0;
 constexpr std::int32_t Open = 1;
 
-constexpr std::int32_t ValueRows[TrickRows][Columns] = {{0, 3, 2, 1}, {1, 0, 3, 2}, {2, 1, 0, 3}, {3, 2, 1, 0}};
+constexpr std::int32_t ValueRows[TrickRows][Columns] = {
+    {0, 3, 2, 1}, {1, 0, 3, 2}, {2, 1, 0, 3}, {3, 2, 1, 0}};
 struct LockDrawer {
     std::int32_t row; // from 1
     std::int32_t column;
@@ -53,7 +54,8 @@ std::int32_t& GridFlagOf(std::int32_t p_Row, std::int32_t p_Column) {
 
 std::int32_t DrawerId(std::int32_t p_Row, std::int32_t p_Column) {
     char name[32];
-    std::snprintf(name, sizeof name, "PMA_TT%d%d", static_cast<int>(p_Row + 1), static_cast<int>(p_Column + 1));
+    std::snprintf(name, sizeof name, "PMA_TT%d%d", static_cast<int>(p_Row + 1),
+                  static_cast<int>(p_Column + 1));
     return PuzzleObjet(name);
 }
 
@@ -119,7 +121,8 @@ void ClickBottom(const wam_zclic& p_Zone) {
             continue;
         }
         PuzzlePlaySfx("sound805.apc");
-        KelDebug_Log("-- Ouverture Tiroir Verrouillé %d (%d) !!!", static_cast<int>(k - 1), static_cast<int>(k));
+        KelDebug_Log("-- Ouverture Tiroir Verrouillé %d (%d) !!!", static_cast<int>(k - 1),
+                     static_cast<int>(k));
         // Kept: the bottom drawers never close again.
         SetDrawer(Rows - 1, k - 1, true);
         char command[32];

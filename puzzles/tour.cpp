@@ -40,7 +40,7 @@ struct SpecialSquare {
 };
 constexpr SpecialSquare SpecialSquares[] = {{46, Lion},    {50, Serpent}, {51, Lion},    {58, Moon},
                                             {62, Serpent}, {64, Lion},    {73, Serpent}, {86, Serpent},
-                                            {89, Lion},    {92, Well},   {97, Serpent}};
+                                            {89, Lion},    {92, Well},    {97, Serpent}};
 struct KindEffect {
     const char* playerLog;
     std::int32_t playerMovie;
@@ -271,7 +271,8 @@ void PuzzleTour_LoadDemon() {
         if (CaseDemon - CaseJoueur != row.demonOffset) continue;
         wam_perso* owner = FindOwner(row.owner);
         if (owner == nullptr || owner->animations == nullptr || owner->animations->next == nullptr) {
-            KelError_Log("PuzzleTour_LoadDemon : pion %s absent du monde ou sans ses deux animations", row.owner);
+            KelError_Log("PuzzleTour_LoadDemon : pion %s absent du monde ou sans ses deux animations",
+                         row.owner);
             return;
         }
         KelSpw_load(KelFile_GetSpwPath(CString(row.first)), owner, owner->animations);

@@ -83,9 +83,9 @@ protected:
 };
 
 TEST_F(Console, EachIndicatorFrameGivesItsThrow) {
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{112, 0}, {113, 1}, {115, 1}, {116, 2}, {122, 2},
-                                                           {123, 3}, {126, 4}, {128, 5}, {129, 6}, {132, 6},
-                                                           {133, 0}, {141, 0}};
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{112, 0}, {113, 1}, {115, 1}, {116, 2},
+                                                           {122, 2}, {123, 3}, {126, 4}, {128, 5},
+                                                           {129, 6}, {132, 6}, {133, 0}, {141, 0}};
     for (const auto& [frame, expected] : cases) {
         SCOPED_TRACE(frame);
         KelGBoy_Close();
@@ -123,7 +123,8 @@ TEST_F(Console, TheButtonIsADiscOfFifteenPixels) {
     const struct {
         std::int32_t dx, dy;
         bool on;
-    } cases[] = {{0, 0, true}, {14, 5, true}, {-10, 11, true}, {15, 0, false}, {12, -9, false}, {0, 16, false}};
+    } cases[] = {{0, 0, true},   {14, 5, true},   {-10, 11, true},
+                 {15, 0, false}, {12, -9, false}, {0, 16, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
         Press(c.dx, c.dy);

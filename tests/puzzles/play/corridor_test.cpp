@@ -63,7 +63,8 @@ protected:
 };
 
 TEST_F(Corridor, SixDoorsInOrderWithTheFiveFlagsSolveItWithoutTheTurnBack) {
-    const std::pair<std::int32_t, char> doors[] = {{15, 'G'}, {17, 'D'}, {18, 'G'}, {17, 'G'}, {15, 'D'}, {20, 'G'}};
+    const std::pair<std::int32_t, char> doors[] = {{15, 'G'}, {17, 'D'}, {18, 'G'},
+                                                   {17, 'G'}, {15, 'D'}, {20, 'G'}};
     for (std::size_t i = 0; i < 6; ++i) {
         ClearRecords();
         Open(doors[i].first, doors[i].second);
@@ -111,7 +112,8 @@ TEST_F(Corridor, WrongDoorsStartTheSequenceOverAndTheFirstDoorCountsAgain) {
 
 TEST_F(Corridor, SixDoorsWithAFlagMissingStayUnsolvedAndTheSeventhStartsOver) {
     Interp_Flags[908] = 0;
-    for (const auto& [vue, side] : {std::pair{15, 'G'}, {17, 'D'}, {18, 'G'}, {17, 'G'}, {15, 'D'}, {20, 'G'}})
+    for (const auto& [vue, side] :
+         {std::pair{15, 'G'}, {17, 'D'}, {18, 'G'}, {17, 'G'}, {15, 'D'}, {20, 'G'}})
         Open(vue, side);
     EXPECT_FALSE(PuzzleCouloir_IsSolved());
     EXPECT_EQ(Interp_Flags[871], 6);

@@ -73,9 +73,10 @@ TEST_F(Chest, TheFourDrawersInOrderOpenTheCupboardThenTheLampAndCord) {
     Click(1, 1);
     EXPECT_EQ(Interp_Flags[812], 1);
     EXPECT_EQ(Interp_Flags[818], 4);
-    EXPECT_EQ(Commands(), (Strings{"(ObjetEnMain=0)", "(SacADos=NOT_PMA_INDICE1)", "(SacADos=NOT_PMA_INDICE2)",
-                                   "(SacADos=NOT_PMA_INDICE3)", "(SacADos=NOT_PMA_INDICE4)", "(ShowObjet=PMA_TIRETTE)",
-                                   "(ShowObjet=PMA_LAMPE)", "(ShowObjet=PMA_CHIFFON)"}));
+    EXPECT_EQ(Commands(),
+              (Strings{"(ObjetEnMain=0)", "(SacADos=NOT_PMA_INDICE1)", "(SacADos=NOT_PMA_INDICE2)",
+                       "(SacADos=NOT_PMA_INDICE3)", "(SacADos=NOT_PMA_INDICE4)", "(ShowObjet=PMA_TIRETTE)",
+                       "(ShowObjet=PMA_LAMPE)", "(ShowObjet=PMA_CHIFFON)"}));
     EXPECT_EQ(CallsStarting("KelSound_PlaySfx").back(), "KelSound_PlaySfx(sfx\\sound808.apc)");
     EXPECT_EQ(EntryOf("PMA_PLACARD01")->timed, 1) << "the cupboard opens";
     // The drawers are solved: clicks do nothing more.
@@ -180,7 +181,9 @@ protected:
         if (PuzzleTiroirsVerrou_IsSolved()) PuzzleTiroirsVerrou_Resolu();
     }
 
-    void Click(std::int32_t p_Row, std::int32_t p_Column) { Frame(Objet(Drawer("PMA_TT", p_Row, p_Column).c_str())); }
+    void Click(std::int32_t p_Row, std::int32_t p_Column) {
+        Frame(Objet(Drawer("PMA_TT", p_Row, p_Column).c_str()));
+    }
     bool IsOpen(std::int32_t p_Row, std::int32_t p_Column) {
         return Interp_Flags[830 + 4 * (p_Row - 1) + (p_Column - 1)] == 1;
     }

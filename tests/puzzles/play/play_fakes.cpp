@@ -18,9 +18,9 @@
 #include "game/memory.h"
 #include "game/timer.h"
 #include "game/variables.h"
-#include "media/sprite/sprlib.h"
 #include "media/sound/sound.h"
 #include "media/sprite/kelspr.h"
+#include "media/sprite/sprlib.h"
 #include "puzzles/puzzle.h"
 #include "ui/interfacejeu.h"
 #include "warp/wam.h"
@@ -39,7 +39,7 @@ Recorder rec;
 namespace {
 
 std::map<std::string, std::int32_t> Names[3]; // characters, objects, variables
-std::uint8_t SpwData = 0;                      // what a used table entry points at
+std::uint8_t SpwData = 0;                     // what a used table entry points at
 
 std::int32_t Id(int p_Table, const char* p_Name) {
     auto& names = Names[p_Table];
@@ -119,9 +119,9 @@ std::vector<std::string> Commands() {
 }
 
 std::size_t CountLog(const std::string& p_Fragment) {
-    return static_cast<std::size_t>(std::count_if(rec.log.begin(), rec.log.end(), [&](const std::string& line) {
-        return line.find(p_Fragment) != std::string::npos;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(rec.log.begin(), rec.log.end(),
+                      [&](const std::string& line) { return line.find(p_Fragment) != std::string::npos; }));
 }
 
 void ClearRecords() {
@@ -280,7 +280,8 @@ CString KelInterfaceJeu_GetBankName() {
     return CString("Interface.spr");
 }
 void KelInterfaceJeu_SetCurseur(const CString& p_Bank, std::int32_t p_Sprite) {
-    pf::Call(std::string("KelInterfaceJeu_SetCurseur(") + p_Bank.c_str() + "," + std::to_string(p_Sprite) + ")");
+    pf::Call(std::string("KelInterfaceJeu_SetCurseur(") + p_Bank.c_str() + "," + std::to_string(p_Sprite) +
+             ")");
 }
 
 // The display and the sprites.
@@ -326,6 +327,6 @@ void KelSpr_CloseBank(const CString& p_Bank) {
     pf::Call(std::string("KelSpr_CloseBank(") + p_Bank.c_str() + ")");
 }
 void KelSpr_Aff(const CString& p_Bank, std::int32_t p_Sprite, std::int32_t p_X, std::int32_t p_Y, float) {
-    rec.sprites.push_back(std::string(p_Bank.c_str()) + " " + std::to_string(p_Sprite) + " " + std::to_string(p_X) +
-                          " " + std::to_string(p_Y));
+    rec.sprites.push_back(std::string(p_Bank.c_str()) + " " + std::to_string(p_Sprite) + " " +
+                          std::to_string(p_X) + " " + std::to_string(p_Y));
 }

@@ -13,10 +13,10 @@
 namespace play_fakes {
 
 struct Recorder {
-    std::vector<std::string> calls;    // "RunOneCommand((Vue=15))", "KelSound_PlaySfx(sfx\sound805.apc)"
-    std::vector<std::string> log;      // KelDebug_Log lines; KelError_Log lines start "erreur: "
-    std::vector<std::string> sprites;  // "GBoy.spr 240 550 390"
-    std::set<std::int32_t> bag;        // object ids in the inventory
+    std::vector<std::string> calls;   // "RunOneCommand((Vue=15))", "KelSound_PlaySfx(sfx\sound805.apc)"
+    std::vector<std::string> log;     // KelDebug_Log lines; KelError_Log lines start "erreur: "
+    std::vector<std::string> sprites; // "GBoy.spr 240 550 390"
+    std::set<std::int32_t> bag;       // object ids in the inventory
     std::int32_t loop = 3;
     std::int32_t screenWidth = 800;
     std::int32_t screenHeight = 600;

@@ -47,12 +47,14 @@ TEST_F(TowerMap, InTheTowerBothPawnsAreDrawnScaledToTheScreenWidth) {
     CaseDemon = 99;
     Open(1024, 768);
     // Square 39 at (312, 442), square 99 at (350, 232), times 1.28.
-    EXPECT_EQ(Frame(), (Strings{"CarteTour1024.spr 0 512 384", "PionsTour.spr 0 448 277", "PionsTour.spr 75 399 533"}));
+    EXPECT_EQ(Frame(), (Strings{"CarteTour1024.spr 0 512 384", "PionsTour.spr 0 448 277",
+                                "PionsTour.spr 75 399 533"}));
     EXPECT_EQ(Frame(0.07)[1], "PionsTour.spr 1 448 277") << "the pawns animate at 15 frames a second";
 
     KelCarteTour_Close();
     Open(800, 600);
-    EXPECT_EQ(Frame(), (Strings{"CarteTour800.spr 0 400 300", "PionsTour.spr 0 350 217", "PionsTour.spr 75 312 417"}));
+    EXPECT_EQ(Frame(),
+              (Strings{"CarteTour800.spr 0 400 300", "PionsTour.spr 0 350 217", "PionsTour.spr 75 312 417"}));
 }
 
 TEST_F(TowerMap, OutsideTheTowerThePlanShowsWithoutPawns) {
@@ -89,7 +91,8 @@ TEST_F(TowerMap, FramesAreOnlyWrappedNeverMovedIntoTheirRange) {
 TEST_F(TowerMap, AnyClickClosesItAndStartReopensMissingBanks) {
     rec.missingBanks.insert("PionsTour.spr");
     Open(800, 600);
-    EXPECT_EQ(CallsStarting("KelSpr_OpenBank(spr\\CarteTour800.spr)").size(), 2u) << "Start reloads an empty handle";
+    EXPECT_EQ(CallsStarting("KelSpr_OpenBank(spr\\CarteTour800.spr)").size(), 2u)
+        << "Start reloads an empty handle";
     rec.missingBanks.clear();
     KelMouse_RightClick = 1;
     EXPECT_FALSE(KelCarteTour_Continue());

@@ -21,7 +21,8 @@ using Squares = std::vector<std::int32_t>;
 
 namespace {
 
-constexpr const char* PawnOwners[] = {"TAS_DEMONPLUS1", "TAS_DEMONPLUS2", "TAS_DEMONMOINS1", "TAS_DEMONMOINS2"};
+constexpr const char* PawnOwners[] = {"TAS_DEMONPLUS1", "TAS_DEMONPLUS2", "TAS_DEMONMOINS1",
+                                      "TAS_DEMONMOINS2"};
 constexpr const char* PawnFiles[] = {"pda1000000.spw", "pda2000000.spw", "pdb1000000.spw", "pdb2000000.spw",
                                      "pdc1000000.spw", "pdc2000000.spw", "pdd1000000.spw", "pdd2000000.spw"};
 
@@ -217,7 +218,8 @@ TEST_F(Tower, PlayerMovesBouncesSpecialSquaresAndTheDemonsSquare) {
         Strings movies;
         for (const std::string& command : Commands()) {
             if (command.rfind("(Vue=", 0) == 0) views.push_back(std::stoi(command.substr(5)));
-            if (command.rfind("(Cinema=6", 0) == 0 && command != "(Cinema=69,fps=25)") movies.push_back(command);
+            if (command.rfind("(Cinema=6", 0) == 0 && command != "(Cinema=69,fps=25)")
+                movies.push_back(command);
         }
         EXPECT_EQ(views, c.views);
         EXPECT_EQ(movies, c.movies);
@@ -277,7 +279,8 @@ TEST_F(Tower, InputFoundFrozenWhileIdleIsLoggedAndFreed) {
     KelMain_InputFrozen = 1;
     Frame();
     EXPECT_EQ(KelMain_InputFrozen, 0);
-    EXPECT_EQ(CountLog("erreur: PuzzleTour : InputFreezed alors que le démon n'est pas en train de jouer"), 1u);
+    EXPECT_EQ(CountLog("erreur: PuzzleTour : InputFreezed alors que le démon n'est pas en train de jouer"),
+              1u);
 }
 
 TEST_F(Tower, ThePawnLeavesTheTableWhereverItStoodAndAMissingOwnerShowsNone) {
