@@ -33,16 +33,6 @@ PENDING_VOID(KelLicorne_Close)
 PENDING_VOID(KelLicorne_Start)
 
 // The puzzle units.
-PENDING_VOID(PuzzleLoups_Init)
-PENDING_ZONE(PuzzleLoups_Continue)
-PENDING_VOID(PuzzleLance_Init)
-PENDING_ZONE(PuzzleLance_Continue)
-PENDING_VOID(PuzzleLance_ReloadSprBank)
-PENDING_VOID(PuzzleOurs_Init)
-PENDING_VOID(PuzzleOurs_Continue)
-PENDING_VOID(PuzzleTigre_Init)
-PENDING_ZONE(PuzzleTigre_Continue)
-PENDING_VOID(PuzzleTigre_ReloadSprBank)
 PENDING_VOID(PuzzleGarde_Init)
 PENDING_ZONE(PuzzleGarde_Continue)
 PENDING_VOID(PuzzleGarde_ReloadSprBank)
@@ -53,7 +43,6 @@ PENDING_ZONE(PuzzleInterdim_Continue)
 PENDING_VOID(PuzzleRhea_Init)
 PENDING_ZONE(PuzzleRhea_Continue)
 
-PENDING_FINISHED(PuzzleTigre_Aiming)
 
 std::int32_t CPuzzleLicorne_GetWidth() {
     PENDING_ONCE("CPuzzleLicorne_GetWidth");

@@ -12,9 +12,6 @@ void KelLicorne_MainClose();
 bool KelLicorne_Continue();
 void KelLicorne_Close();
 
-// The tiger puzzle's player aims the stone: the object in hand is not drawn meanwhile.
-bool PuzzleTigre_Aiming();
-
 // The unicorn display's view size, which 3D scenes size their camera by; 0 until it is built.
 std::int32_t CPuzzleLicorne_GetWidth();
 std::int32_t CPuzzleLicorne_GetHeight();

@@ -13,6 +13,7 @@
 #include "game/variables.h"
 #include "media/sprite/kelspr.h"
 #include "puzzles/pending.h"
+#include "puzzles/tigre.h"
 #include "warp/warp.h"
 
 #include <cstdarg>
