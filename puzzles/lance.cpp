@@ -167,10 +167,17 @@ void PuzzleLance_ReloadSprBank() {
     const bool thrower = Interp_Flags[ThrowerFlag] != 0;
     const char* file = nullptr;
     switch (KelDisplay_GetWindowWidth()) {
-    case 640: file = thrower ? "propulseur640.spr" : "Lance640.spr"; break;
-    case 800: file = thrower ? "propulseur800.spr" : "Lance800.spr"; break;
-    case 1024: file = thrower ? "propulseur1024.SPR" : "Lance1024.spr"; break;
-    default: break;
+    case 640:
+        file = thrower ? "propulseur640.spr" : "Lance640.spr";
+        break;
+    case 800:
+        file = thrower ? "propulseur800.spr" : "Lance800.spr";
+        break;
+    case 1024:
+        file = thrower ? "propulseur1024.SPR" : "Lance1024.spr";
+        break;
+    default:
+        break;
     }
     if (file != nullptr) S.bank = KelSpr_OpenBank(KelFile_GetSprPath(CString(file)));
     if (S.bank.IsEmpty()) KelError_Log("pb ouverture spr de la lance (%s).", S.bank.c_str());
@@ -215,7 +222,8 @@ bool PuzzleLance_Touche(PuzzleLance_Animal& p_Animal) {
     // An animal without its run in the view is never hit.
     if (p_Animal.entry < 0 || p_Animal.entry >= KelSpw_Tab.count) return false;
     p_Animal.current_frame = KelSpw_Tab.entries[p_Animal.entry].current_frame;
-    const float a = 360.0f / static_cast<float>(p_Animal.run_length) * static_cast<float>(p_Animal.current_frame);
+    const float a =
+        360.0f / static_cast<float>(p_Animal.run_length) * static_cast<float>(p_Animal.current_frame);
     const float x1 = Normalise(p_Animal.start_heading - a);
     const float x2 = Normalise(p_Animal.end_heading - a);
     if (!(x2 < h && h < x1 + 5.0f)) return false;

@@ -71,10 +71,17 @@ void PuzzleTigre_ReloadSprBank() {
     S.bank = CString();
     const char* file = nullptr;
     switch (KelDisplay_GetWindowWidth()) {
-    case 640: file = "CaillouTigre640.spr"; break;
-    case 800: file = "CaillouTigre800.spr"; break;
-    case 1024: file = "CaillouTigre1024.SPR"; break;
-    default: break;
+    case 640:
+        file = "CaillouTigre640.spr";
+        break;
+    case 800:
+        file = "CaillouTigre800.spr";
+        break;
+    case 1024:
+        file = "CaillouTigre1024.SPR";
+        break;
+    default:
+        break;
     }
     if (file != nullptr) S.bank = KelSpr_OpenBank(KelFile_GetSprPath(CString(file)));
     if (S.bank.IsEmpty()) KelError_Log("pb ouverture spr de caillou (%s).", S.bank.c_str());

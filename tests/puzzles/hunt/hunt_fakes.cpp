@@ -81,7 +81,8 @@ std::int32_t PersoId(const char* p_Name) {
     return Find(Names, p_Name);
 }
 
-std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Position, std::int32_t p_Shown) {
+std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Position,
+                      std::int32_t p_Shown) {
     const std::int32_t i = KelSpw_Tab.count++;
     KelSpw_Entry& e = KelSpw_Tab.entries[i];
     e = KelSpw_Entry{};

@@ -32,7 +32,8 @@ std::int32_t ObjetId(const char* p_Name);
 std::int32_t PersoId(const char* p_Name);
 // Appends a view animation to the table: owner kind, owner id, position among its owner's
 // animations; returns its index.
-std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Position, std::int32_t p_Shown = 1);
+std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Position,
+                      std::int32_t p_Shown = 1);
 // The radians whose product by the units' degree factor is exactly the degrees given.
 float Radians(float p_Degrees);
 // Aims the gaze, in degrees.

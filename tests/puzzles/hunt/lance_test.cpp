@@ -107,7 +107,8 @@ TEST_F(LanceTest, HitWindowsFollowEachAnimalsRunWithTheirWraps) {
         EXPECT_EQ(PuzzleLance_Touche(animal), c.hit) << c.what;
         EXPECT_EQ(animal.hit, c.hit) << c.what;
         EXPECT_EQ(animal.current_frame, c.frame) << c.what;
-        EXPECT_EQ(Count(std::string("RunOneCommand((HideObjet=") + AnimalObjects[c.animal] + "))"), c.hit ? 1u : 0u)
+        EXPECT_EQ(Count(std::string("RunOneCommand((HideObjet=") + AnimalObjects[c.animal] + "))"),
+                  c.hit ? 1u : 0u)
             << c.what;
     }
 }
@@ -237,8 +238,10 @@ TEST_F(LanceTest, BanksFollowTheWidthAndTheThrowerAndAMissingBankOnlyHidesTheThr
         std::int32_t thrower;
         const char* bank;
     };
-    const Case cases[] = {{640, 0, "Lance640.spr"},         {1024, 0, "Lance1024.spr"},
-                          {640, 1, "propulseur640.spr"},    {1024, 1, "propulseur1024.SPR"}};
+    const Case cases[] = {{640, 0, "Lance640.spr"},
+                          {1024, 0, "Lance1024.spr"},
+                          {640, 1, "propulseur640.spr"},
+                          {1024, 1, "propulseur1024.SPR"}};
     for (const Case& c : cases) {
         Reset();
         PuzzleLance_ResetState();
