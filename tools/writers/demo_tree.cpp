@@ -10,6 +10,7 @@
 #include "tools/writers/demo_world.h"
 #include "tools/writers/font_txt_writer.h"
 #include "tools/writers/hnm_encoder.h"
+#include "tools/writers/paleo_world.h"
 #include "tools/writers/puzzle_world.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"
@@ -56,6 +57,8 @@ std::string DemoDefNames() {
     names.Section(0).Name("HERO").Name("VOL").Name("GARDIEN").Name("MARCHAND");
     for (const char* perso : LdmMortsFixUpPersos)
         names.Name(perso);
+    for (const std::string& perso : PuzzleWorldNames(PaleoWorld(), 0))
+        names.Name(perso);
     names.Section(1).Name("RIEN").Name("CLE", {"1"}).Name("LAMPE", {"2"});
     for (const char* objet : PuzzleHandObjets)
         names.Name(objet);
@@ -66,6 +69,13 @@ std::string DemoDefNames() {
     for (const char* prefix : {"LDM_PLUME", "COF_PLUME"})
         for (int k = 0; k < 10; ++k)
             names.Name(prefix + std::to_string(k));
+    // The hunt's spear, the tiger's stone and the hearts, drawn as the key and the lamp.
+    names.Name("PAL_LANCE", {"1"}).Name("PAL_CAILLOU", {"2"});
+    for (const char* heart :
+         {"PAL_COEUR_CERF", "PAL_COEUR_AVROCH", "PAL_COEUR_CHEVAL", "PAL_COEUR_BOUQUETIN"})
+        names.Name(heart, {"1"});
+    for (const std::string& objet : PuzzleWorldNames(PaleoWorld(), 1))
+        names.Name(objet);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     names.Section(3);
     for (const char* variable : InterpreterVariableNames())
@@ -74,6 +84,8 @@ std::string DemoDefNames() {
         names.Name(variable);
     names.Section(4).Name("AUCUNE").Name("PORTE_NORD").Name("ESCALIER").Name("FONTAINE");
     for (const std::string& zone : PuzzleWorldNames(LdmMortsWorld(), 4))
+        names.Name(zone);
+    for (const std::string& zone : PuzzleWorldNames(PaleoWorld(), 4))
         names.Name(zone);
     return names.End().Text();
 }
@@ -94,6 +106,9 @@ std::string DemoChapter0() {
         .Set("(PLAYSOUND=1)")
         .Set("(SACADOS=CLE)")
         .Set("(SACADOS=LAMPE)")
+        .Set("(SACADOS=PAL_LANCE)")
+        .Set("(SACADOS=PAL_CAILLOU)")
+        .Set("(FLAG614=1)")
         .FinInit()
         .Con("(ARRIVEEVUE=2)")
         .Set("(STARTMUSIK=2)")
@@ -333,6 +348,9 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     // The chest world is reached from demo2.wam while the demo stays in its first world: its
     // files lie in that world's directories.
     WritePuzzleWorld(data.string(), "hoggar", LdmMortsWorld(), p_Options.panoramas);
+    WritePuzzleWorld(data.string(), "hoggar", PaleoWorld(), p_Options.panoramas);
+    for (const auto& [name, bank] : PaleoThrowBanks())
+        WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     if (p_Options.sounds) {
         WriteApc(data / "sfx" / "sound001.apc", DemoTones(1.0, DemoChimeHertz(), 12000.0, true));
@@ -340,6 +358,11 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         // The chest's lid as it opens.
         static const double lid[] = {392.0, 523.25};
         WriteApc(data / "sfx" / "sound111.apc", DemoTones(0.5, lid, 9000.0, true));
+        // The spear's throw and the bear's two growls.
+        static const double spear[] = {880.0}, growl[] = {110.0, 165.0}, grunt[] = {98.0};
+        WriteApc(data / "sfx" / "sound201.apc", DemoTones(0.3, spear, 7000.0, true));
+        WriteApc(data / "sfx" / "sound202.apc", DemoTones(0.6, growl, 7000.0, true));
+        WriteApc(data / "sfx" / "sound203.apc", DemoTones(0.4, grunt, 7000.0, true));
         // The first world's musics, where the game looks for "Muzik0<n>.apc".
         WriteApc(data / "music" / "hoggar" / "Muzik01.apc", DemoTones(2.0, DemoMusicHertz(1), 6000.0, false));
         WriteApc(data / "music" / "hoggar" / "Muzik02.apc", DemoTones(2.0, DemoMusicHertz(2), 6000.0, false));

@@ -83,16 +83,19 @@ std::string PuzzleViewPanorama(const PuzzleWorld& p_World, std::int32_t p_Vue) {
 
 std::string PuzzleAnimationFile(const PuzzleAnimation& p_Animation) {
     char name[32];
-    std::snprintf(name, sizeof name, "%.2sa1%03d%03d.SPW", p_Animation.prefix.c_str(),
-                  static_cast<int>(p_Animation.vue), static_cast<int>(p_Animation.vue));
+    std::snprintf(name, sizeof name, "%.2sa%d%03d%03d.SPW", p_Animation.prefix.c_str(),
+                  static_cast<int>(p_Animation.number), static_cast<int>(p_Animation.vue),
+                  static_cast<int>(p_Animation.vue));
     return name;
 }
 
 std::vector<std::uint8_t> WritePuzzleAnimation(const PuzzleAnimation& p_Animation, int p_Side) {
-    const PuzzleTexel at = PuzzleSpotTexel(p_Animation.spot, p_Side);
     const int size = 2 * p_Animation.half;
     std::vector<SpwFrame> frames(static_cast<std::size_t>(std::max(1, p_Animation.frames)));
     for (std::size_t k = 0; k < frames.size(); ++k) {
+        PuzzleSpot spot = p_Animation.spot;
+        spot.heading -= p_Animation.turn * static_cast<float>(k);
+        const PuzzleTexel at = PuzzleSpotTexel(spot, p_Side);
         SprPicture& piece = frames[k][static_cast<std::size_t>(at.face)];
         piece.Width = size;
         piece.Height = size;
@@ -138,6 +141,7 @@ WamWriter WritePuzzleWam(const PuzzleWorld& p_World) {
             spec.endFrame = a->endFrame;
             spec.visible = a->visible;
             spec.active = a->timed;
+            spec.number = a->number;
             w.Animation(spec);
         }
     }
@@ -231,6 +235,8 @@ PuzzleWorld LdmMortsWorld() {
     }
     world.views[0].zones.push_back({2, 6, "", {Behind, 0.0f}, 0.3f});
     world.links.push_back({27, 6, "demo2.wam"});
+    world.views[3].zones.push_back({2, 1, "", {Ahead, -0.5f}, 0.2f});
+    world.links.push_back({30, 1, "paleo.wam"});
     return world;
 }
 

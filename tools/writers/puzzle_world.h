@@ -43,6 +43,8 @@ struct PuzzleAnimation {
     std::int32_t visible = 1;
     std::int32_t half = 24;
     std::uint32_t colour = 0xFFE0C040;
+    std::int32_t number = 1; // the animation's number among its owner's: its file's digit
+    float turn = 0.0f;       // radians the spot's heading falls by at each frame: a run around the view
 };
 
 struct PuzzleZone {
@@ -74,7 +76,7 @@ struct PuzzleWorld {
 
 // The panorama file name of a view ("<wam stem, 4 characters><view>.tga").
 std::string PuzzleViewPanorama(const PuzzleWorld& p_World, std::int32_t p_Vue);
-// The animation's file name: prefix, 'a', 1, the view twice on three digits, ".SPW".
+// The animation's file name: prefix, 'a', its number, the view twice on three digits, ".SPW".
 std::string PuzzleAnimationFile(const PuzzleAnimation& p_Animation);
 // The animation file: one frame of a rectangle per frame, on faces of p_Side texels.
 std::vector<std::uint8_t> WritePuzzleAnimation(const PuzzleAnimation& p_Animation, int p_Side);
@@ -93,7 +95,7 @@ std::vector<std::string> PuzzleWorldNames(const PuzzleWorld& p_World, std::int32
 // The demo's chest world: views 27 to 30 in a row; in view 30 the chest's zone LDM_COFFRE_ANKH,
 // the lid ANK_COUVERCLE (frames 0-4 open it, 5 rests open; shown by its frame table at rest), a
 // lamp, and, third, the sceptre ANK_SCEPTRE inside the chest, which cannot be taken until the
-// lid is open. View 27 links back to view 6 of demo2.wam.
+// lid is open. View 27 links back to view 6 of demo2.wam; view 30 leads on to view 1 of paleo.wam.
 PuzzleWorld LdmMortsWorld();
 
 } // namespace tools

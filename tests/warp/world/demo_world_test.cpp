@@ -2,6 +2,7 @@
 // zone leads to a view that exists.
 #include "tests/warp/world/wam_test_util.h"
 #include "tools/writers/demo_world.h"
+#include "tools/writers/paleo_world.h"
 #include "tools/writers/puzzle_world.h"
 #include "warp/z3d.h"
 
@@ -16,7 +17,8 @@ TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
     const std::vector<std::pair<std::string, tools::WamWriter>> worlds = {
         {"demo.wam", tools::DemoWam()},
         {"demo2.wam", tools::DemoWam2()},
-        {"LDMorts.wam", tools::WritePuzzleWam(tools::LdmMortsWorld())}};
+        {"LDMorts.wam", tools::WritePuzzleWam(tools::LdmMortsWorld())},
+        {"paleo.wam", tools::WritePuzzleWam(tools::PaleoWorld())}};
     for (const auto& [name, world] : worlds) {
         ASSERT_EQ(Load(world), 1) << name;
         EXPECT_TRUE(warp_fakes::rec.errors.empty()) << warp_fakes::rec.errors.front();
