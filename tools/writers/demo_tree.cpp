@@ -59,6 +59,7 @@ std::string DemoDefNames() {
         names.Name(perso);
     for (const std::string& perso : PuzzleWorldNames(PaleoWorld(), 0))
         names.Name(perso);
+    names.Name("PAL_LOUP_NOIR"); // hidden by the world's entry until the wolves are met
     names.Section(1).Name("RIEN").Name("CLE", {"1"}).Name("LAMPE", {"2"});
     for (const char* objet : PuzzleHandObjets)
         names.Name(objet);
@@ -75,6 +76,10 @@ std::string DemoDefNames() {
          {"PAL_COEUR_CERF", "PAL_COEUR_AVROCH", "PAL_COEUR_CHEVAL", "PAL_COEUR_BOUQUETIN"})
         names.Name(heart, {"1"});
     for (const std::string& objet : PuzzleWorldNames(PaleoWorld(), 1))
+        names.Name(objet);
+    // What the hunting world's entry shows or hides by the scenario's flags.
+    for (const char* objet : {"PAL_HERO_MORTE", "PAL_SOUCHE", "PAL_SOUCHE2", "PAL_LEVIER", "PAL_PERCHE",
+                              "PAL_PROPULSEUR"})
         names.Name(objet);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     names.Section(3);

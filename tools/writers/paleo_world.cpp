@@ -102,7 +102,7 @@ PuzzleWorld PaleoWorld() {
         PuzzleView view;
         view.id = id;
         for (int w = 0; w < 5; ++w) {
-            const PuzzleSpot spot{Ahead - 0.5f + 0.25f * static_cast<float>(w), -0.1f};
+            const PuzzleSpot spot{Ahead - 0.5f + 0.25f * static_cast<float>(w), 0.0f};
             const WolfLook& look = Wolves[w];
             view.animations.push_back(Animation(std::string("PAL_LOUP_") + look.colour,
                                                 std::string(look.prefix), 2, id, spot, 1, look.rgb));
@@ -118,12 +118,12 @@ PuzzleWorld PaleoWorld() {
                 const std::string prefix{'P', static_cast<char>('A' + w * 4 + pose)};
                 PuzzleAnimation a =
                     Animation(name, prefix, 2, id,
-                              {Ahead + (left ? 0.2f : -0.2f), submitting ? -0.55f : -0.45f}, 1, look.rgb);
+                              {Ahead + (left ? 0.2f : -0.2f), submitting ? 0.45f : 0.35f}, 1, look.rgb);
                 a.visible = 0;
                 view.animations.push_back(a);
             }
         }
-        if (id == 2) view.zones.push_back({3, 0, "PAL_ZLCOMBAT", {Ahead, -0.7f}, 0.08f});
+        if (id == 2) view.zones.push_back({3, 0, "PAL_ZLCOMBAT", {Ahead, 0.4f}, 0.08f});
         if (id == 1) {
             Link(view, 2, Ahead + 0.9f);
             view.zones.push_back({2, 30, "", {Behind, 0.0f}, 0.3f});
@@ -150,7 +150,7 @@ PuzzleWorld PaleoWorld() {
                               0,
                               "PAL_ZONE_LANCE" + std::to_string(z + 1),
                               {2.0f * Pi / 5.0f * static_cast<float>(z) - Pi, 0.0f},
-                              0.62f});
+                              0.66f});
     Link(hunt, 2, Ahead, -1.15f);
     Link(hunt, 22, Behind, -1.15f);
     world.views.push_back(hunt);

@@ -1,0 +1,108 @@
+// The hunting world end to end: the game started in paleo.wam on the demo tree, driven by the
+// mouse only: the wolves set against each other in the winning order, and the spear taken from
+// the inventory and thrown at a running animal.
+#include "tests/support/scripted_game.h"
+#include "tools/writers/scenario_writer.h"
+#include "tools/writers/text_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+int Count(const ScriptedRun& p_Run, const std::string& p_Fragment) {
+    return static_cast<int>(
+        std::count_if(p_Run.logLines.begin(), p_Run.logLines.end(),
+                      [&](const std::string& line) { return line.find(p_Fragment) != std::string::npos; }));
+}
+
+// The demo tree at 640 x 480, its first chapter entering the hunting world at the view given
+// and reporting the flags the units set.
+void StartInPaleo(const ScriptedGame& p_Game, int p_Vue) {
+    p_Game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                           .Set("Resolution", "640 480")
+                                           .Set("PixelFormat", "32bits")
+                                           .Set("FullScreen", "false")
+                                           .Set("Langue", "fra")
+                                           .Set("SousTitre", "fra")
+                                           .Set("LogFile", "true")
+                                           .Text());
+    tools::ChapterWriter chapter;
+    chapter.Comment("the hunt")
+        .Init()
+        .Set("(MONDE=1)")
+        .Set("(CHANGEWAM=paleo.wam)")
+        .Set("(VUE=" + std::to_string(p_Vue) + ")")
+        .Set("(SACADOS=CLE)")
+        .Set("(SACADOS=PAL_LANCE)")
+        .Set("(FLAG614=1)")
+        .FinInit()
+        .Con("(FLAG105=1)")
+        .Set("(FLAG700=1)");
+    p_Game.Write("Datas/scenar/" + tools::ChapterFileName(0), chapter.Text());
+}
+
+TEST(HuntEndToEnd, TheWolvesFightInTheWinningOrderUntilTheWhiteOneStands) {
+    ScriptedGame game;
+    StartInPaleo(game, 2);
+    // About 500 pixels of motion turn the view by a radian to the left; the view is entered
+    // facing right, and the wolves stand ahead a quarter of a radian apart, white on the right.
+    // Passes of 0.2 s: a turn settles within 6; each fight takes two steps of 4 s.
+    const std::string script = "3 key-down Escape\n4 key-up Escape\n"
+                               "6 expect-mode 3\n"
+                               "8 move-by -660 0\n" // grey
+                               "16 click left\n"
+                               "18 move-by -125 0\n" // black
+                               "26 click left\n"
+                               "28 log test: first fight\n"
+                               "72 move-by -125 0\n" // brown
+                               "80 click left\n"
+                               "124 move-by 375 0\n" // white
+                               "132 click left\n"
+                               "176 move-by -500 0\n" // yellow
+                               "184 click left\n"
+                               "228 log test: done\n229 close\n";
+    testing_support::RunOptions fixed;
+    fixed.stepMs = 200;
+    fixed.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(script, fixed);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_GE(Count(run, "(FLAG700=1)"), 1) << run.log;
+}
+
+TEST(HuntEndToEnd, TheSpearTakenFromTheInventoryHitsTheRunningDeer) {
+    ScriptedGame game;
+    StartInPaleo(game, 4);
+    // Passes of 40 ms, one step of the throw each. The bag holds the key and the spear: the
+    // spear's slot is the second of the strip along the bottom of the screen. The deer runs
+    // through the gaze's heading 0 about four seconds after the view is entered.
+    const std::string script = "3 key-down Escape\n4 key-up Escape\n"
+                               "6 expect-mode 3\n"
+                               "8 click right\n"
+                               "10 expect-mode 7\n"
+                               "10 move-by -200 200\n"
+                               "14 click left\n"
+                               "16 log test: spear taken\n"
+                               "17 expect-mode 3\n" // taking it closed the inventory
+                               "20 move-by 0 45\n"  // five degrees up
+                               "90 click left\n"
+                               "91 log test: thrown\n"
+                               "130 log test: done\n131 close\n";
+    testing_support::RunOptions fixed;
+    fixed.stepMs = 40;
+    fixed.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(script, fixed);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_EQ(Count(run, "(sacados=NOT_PAL_LANCE)"), 1) << run.log;
+    EXPECT_EQ(Count(run, "(PlaySound=201)"), 1) << run.log;
+    EXPECT_EQ(Count(run, "(HideObjet=PAL_CERF)"), 1) << run.log;
+    EXPECT_EQ(Count(run, "(SacADos=PAL_COEUR_CERF)"), 1) << run.log;
+    EXPECT_EQ(Count(run, "(sacados=PAL_LANCE)"), 1) << run.log;
+}
+
+} // namespace
