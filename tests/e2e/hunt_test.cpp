@@ -52,23 +52,22 @@ TEST(HuntEndToEnd, TheWolvesFightInTheWinningOrderUntilTheWhiteOneStands) {
     StartInPaleo(game, 2);
     // About 500 pixels of motion turn the view by a radian to the left; the view is entered
     // facing right, and the wolves stand ahead a quarter of a radian apart, white on the right.
-    // Passes of 0.2 s: a turn settles within 6; each fight takes two steps of 4 s.
+    // Passes of 0.4 s: a turn settles within 4; each fight takes two steps of 4 s.
     const std::string script = "3 key-down Escape\n4 key-up Escape\n"
                                "6 expect-mode 3\n"
                                "8 move-by -660 0\n" // grey
-                               "16 click left\n"
-                               "18 move-by -125 0\n" // black
-                               "26 click left\n"
-                               "28 log test: first fight\n"
-                               "72 move-by -125 0\n" // brown
-                               "80 click left\n"
-                               "124 move-by 375 0\n" // white
-                               "132 click left\n"
-                               "176 move-by -500 0\n" // yellow
-                               "184 click left\n"
-                               "228 log test: done\n229 close\n";
+                               "12 click left\n"
+                               "13 move-by -125 0\n" // black
+                               "17 click left\n"
+                               "40 move-by -125 0\n" // brown
+                               "44 click left\n"
+                               "67 move-by 375 0\n" // white
+                               "71 click left\n"
+                               "94 move-by -500 0\n" // yellow
+                               "98 click left\n"
+                               "124 log test: done\n125 close\n";
     testing_support::RunOptions fixed;
-    fixed.stepMs = 200;
+    fixed.stepMs = 400;
     fixed.timeoutSeconds = 100;
     const ScriptedRun run = game.Run(script, fixed);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
