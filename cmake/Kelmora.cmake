@@ -4,6 +4,9 @@ add_library(kelmora_options INTERFACE)
 target_compile_options(kelmora_options INTERFACE -Wall -Wextra)
 target_include_directories(kelmora_options INTERFACE ${CMAKE_SOURCE_DIR})
 target_link_libraries(kelmora_options INTERFACE Threads::Threads)
+if((KELMORA_SANITIZE OR KELMORA_TSAN) AND KELMORA_FUZZ)
+    message(FATAL_ERROR "KELMORA_FUZZ builds in its own folder, with clang, without the other sanitizers")
+endif()
 if(KELMORA_SANITIZE AND KELMORA_TSAN)
     message(FATAL_ERROR "KELMORA_SANITIZE and KELMORA_TSAN go in separate build folders")
 endif()
@@ -13,6 +16,14 @@ if(KELMORA_SANITIZE)
         -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined,float-cast-overflow)
     target_link_options(kelmora_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+endif()
+if(KELMORA_FUZZ)
+    # Every object is instrumented for the fuzzer's coverage; only the fuzz programs link its
+    # driver (fuzzer), the libraries its hooks (fuzzer-no-link).
+    target_compile_options(kelmora_options INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    target_link_options(kelmora_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(KELMORA_TSAN)
     target_compile_options(kelmora_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

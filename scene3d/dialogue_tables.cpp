@@ -16,7 +16,7 @@ struct Tables {
     bool initialised = false; // set once, never cleared
     std::int32_t viewWidth = 0;
     std::int32_t viewHeight = 0;
-    const CString empty;
+    const CString empty{};
 };
 Tables& State() {
     static Tables tables;

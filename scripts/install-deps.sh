@@ -3,6 +3,8 @@
 set -e
 PACKAGES="cmake g++ pkg-config libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
 fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev"
+# The fuzz programs build with clang (fuzz.sh passes --fuzz).
+[ "$1" = "--fuzz" ] && PACKAGES="$PACKAGES clang"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
