@@ -257,7 +257,7 @@ template <std::uint32_t Kind, std::uint32_t Caps> RasterRoutines TunedRoutines()
     else if constexpr ((Kind & (RASTER_DEST_555 | RASTER_DEST_565)) != 0)
         return WalkRoutines<RasterWalkModeOf(Caps, family)>(RasterMmxSpanFor(Caps));
     else
-        return PendingRoutines<Kind, Caps>();
+        return WalkRoutines<RasterWalkModeOf(Caps, family)>(RasterPiiDeepSpanFor(Kind, Caps));
 }
 
 template <std::uint32_t Kind, std::uint32_t Caps> RasterRoutines RoutinesOf() {

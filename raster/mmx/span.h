@@ -1,5 +1,6 @@
-// The textured spans of 15/16-bit destinations of the MMX and Pentium II/III records: one
-// template over the record's mode and a lane-procedure policy (RasterScalarLanes, the model, or
+// The textured spans of the MMX and Pentium II/III records (15/16-bit destinations, and the
+// Pentium II/III ones of 24- and 32-bit destinations with 32-bit texels): one template over the
+// record's mode and a lane-procedure policy (RasterScalarLanes, the model, or
 // the SSE2 form). Every pixel takes the values of the pair procedure: U, V and z step by their
 // per-pixel steps straight across the span, and the intensity runs in two 16-bit lanes, one for
 // the left and one for the right pixel of each pair, stepped per pair with signed saturation.
@@ -23,13 +24,22 @@ namespace raster_mmx {
 template <TexturedSpanMode M, class Lanes> class Pixels {
 public:
     Pixels(std::int32_t p_X0, double p_Distance, const RasterEdgeRecord& p_Left) {
-        m_Dest = reinterpret_cast<std::uint16_t*>(g_RasterDestRowAddr);
+        m_Row = g_RasterDestRowAddr;
         m_Texels = g_RasterTexPixels;
         m_MaskU = g_RasterTexMaskU[0];
         m_MaskV = g_RasterTexMaskV[0];
         m_Shift = static_cast<unsigned>(std::min<std::uint64_t>(g_RasterTexShift, 32));
         m_Level = g_RasterLevel;
         m_Spread = g_RasterSpreadMask[0];
+        if constexpr (M.blend != RasterBlend::None) {
+            m_Blend.rb = static_cast<std::uint16_t>(g_RasterSpreadMask[0]);
+            m_Blend.g = static_cast<std::uint16_t>(g_RasterSpreadMask[0] >> 16);
+            m_Blend.f0 = static_cast<std::uint16_t>(g_RasterOverflowMask[0]);
+            m_Blend.f1 = static_cast<std::uint16_t>(g_RasterOverflowMask[0] >> 16);
+            m_Blend.fb = static_cast<std::uint16_t>(g_RasterTransFactorRB[0]);
+            m_Blend.fr = static_cast<std::uint16_t>(g_RasterTransFactorRB[0] >> 16);
+            m_Blend.fg = static_cast<std::uint16_t>(g_RasterTransFactorG16[0] >> 16);
+        }
         if constexpr (M.texel == RasterTexel::Index8)
             m_Palette = reinterpret_cast<const std::uint16_t*>(m_Texels - RASTER_PALETTE_BLOCK_BYTES);
         if constexpr (M.zi32) {
@@ -45,9 +55,9 @@ public:
                 static_cast<double>(p_Left.i) + p_Distance * static_cast<double>(g_RasterDiDx)));
             m_Intensity[0] = static_cast<std::uint16_t>(start);
             m_Intensity[1] = static_cast<std::uint16_t>(start + g_RasterDiDxWord);
-            // 16-bit texels hold {I_A, I_A, I_B, I_B}, 8-bit ones {I_A, I_B}.
+            // 16-bit texels hold {I_A, I_A, I_B, I_B}, 8- and 32-bit ones {I_A, I_B}.
             m_IStepA = g_RasterIStep2[0];
-            m_IStepB = g_RasterIStep2[M.texel == RasterTexel::Index8 ? 1 : 2];
+            m_IStepB = g_RasterIStep2[M.texel == RasterTexel::Pixel16 ? 2 : 1];
         }
         m_X = p_X0;
     }
@@ -81,28 +91,64 @@ private:
         std::uint32_t texel;
         if constexpr (M.texel == RasterTexel::Index8)
             texel = m_Texels[index];
-        else
+        else if constexpr (M.texel == RasterTexel::Pixel16)
             texel = reinterpret_cast<const std::uint16_t*>(m_Texels)[index];
+        else
+            texel = reinterpret_cast<const std::uint32_t*>(m_Texels)[index];
         if constexpr (M.opacity)
             if (texel == m_Level) return;
         if constexpr (M.zi32 && M.blend == RasterBlend::None) m_ZRow[x] = m_Z;
+        const std::uint16_t intensity = m_Intensity[m_Odd];
+        if constexpr (M.dest != RasterDestLayout::Pixel1516) {
+            const std::uint32_t colour = M.gouraud ? Lanes::Shade32(texel, intensity) : texel;
+            if constexpr (M.dest == RasterDestLayout::Pixel32) {
+                reinterpret_cast<std::uint32_t*>(m_Row)[x] = colour;
+            } else {
+                std::uint8_t* pixel = m_Row + static_cast<std::ptrdiff_t>(x) * 3;
+                pixel[0] = static_cast<std::uint8_t>(colour);
+                pixel[1] = static_cast<std::uint8_t>(colour >> 8);
+                pixel[2] = static_cast<std::uint8_t>(colour >> 16);
+            }
+            return;
+        }
+        std::uint16_t& destination = reinterpret_cast<std::uint16_t*>(m_Row)[x];
+        if constexpr (M.blend == RasterBlend::Add && M.gouraud && M.texel == RasterTexel::Pixel16) {
+            // The shading's partial results are added before their final masks.
+            destination = Lanes::AddShaded(static_cast<std::uint16_t>(texel), intensity, destination, m_Blend);
+            return;
+        }
         std::uint16_t source;
         if constexpr (M.texel == RasterTexel::Index8) {
             if constexpr (M.gouraud) {
-                const std::uint32_t row = (static_cast<std::uint32_t>(m_Intensity[m_Odd]) >> 10) & 31;
+                const std::uint32_t row = (static_cast<std::uint32_t>(intensity) >> 10) & 31;
                 source = m_Palette[RASTER_PALETTE_SHADE_OFFSET / 2 + row * 256 + texel];
             } else {
                 source = m_Palette[texel];
             }
         } else if constexpr (M.gouraud) {
-            source = Lanes::Shade(static_cast<std::uint16_t>(texel), m_Intensity[m_Odd], m_Spread);
+            source = Lanes::Shade(static_cast<std::uint16_t>(texel), intensity, m_Spread);
         } else {
             source = static_cast<std::uint16_t>(texel);
         }
-        m_Dest[x] = source;
+        if constexpr (M.blend == RasterBlend::None)
+            destination = source;
+        else if constexpr (M.blend == RasterBlend::Add)
+            destination = Lanes::Add(source, destination, m_Blend);
+        else if constexpr (M.blend == RasterBlend::SrcSubDest)
+            destination = Lanes::SrcSubDest(source, destination, m_Blend);
+        else if constexpr (M.blend == RasterBlend::DestSubSrc)
+            destination = Lanes::DestSubSrc(source, destination, m_Blend);
+        else if constexpr (M.blend == RasterBlend::Var)
+            destination = Lanes::Var(source, destination, m_Blend);
+        else if constexpr (M.blend == RasterBlend::AddVar)
+            destination = Lanes::AddVar(source, destination, m_Blend);
+        else if constexpr (M.blend == RasterBlend::SrcSubDestVar)
+            destination = Lanes::SrcSubDestVar(source, destination, m_Blend);
+        else
+            destination = Lanes::DestSubSrcVar(source, destination, m_Blend);
     }
 
-    std::uint16_t* m_Dest = nullptr;
+    std::uint8_t* m_Row = nullptr;
     const std::uint8_t* m_Texels = nullptr;
     const std::uint16_t* m_Palette = nullptr;
     std::uint32_t* m_ZRow = nullptr;
@@ -110,6 +156,7 @@ private:
     unsigned m_Shift = 0;
     std::uint32_t m_Level = 0;
     std::uint32_t m_Spread = 0;
+    RasterBlendInputs m_Blend{};
     std::uint32_t m_Z = 0, m_ZStep = 0;
     std::uint16_t m_Intensity[2] = {0, 0}; // the left and the right pixel of the current pair
     std::uint16_t m_IStepA = 0, m_IStepB = 0;
@@ -144,7 +191,7 @@ inline std::uint32_t Word(double p_Value) {
 // at that row. Adds 1 to g_RasterRowX0 and changes nothing else of the span state.
 template <TexturedSpanMode M, class Lanes>
 void RasterMmxSpan(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
-    static_assert(M.dest == RasterDestLayout::Pixel1516 && M.texel != RasterTexel::Pixel32);
+    static_assert((M.dest == RasterDestLayout::Pixel1516) == (M.texel != RasterTexel::Pixel32));
     using raster_mmx::Word;
     ++g_RasterRowX0;
     // From the left edge to the centre of the first pixel, in the half-pixel-shifted coordinates.
@@ -220,7 +267,13 @@ constexpr TexturedSpanMode RasterMmxModeAt(std::size_t p_Index) {
     return TexturedModeOf(RASTER_DEST_555 | RASTER_DEST_565, RasterMmxCapsAt(p_Index));
 }
 
-// Whether the tuned 15/16-bit span of a mode is built (the blends are not yet).
-constexpr bool RasterMmxSpanBuilt(const TexturedSpanMode& p_Mode) {
-    return p_Mode.blend == RasterBlend::None;
+// The 32 modes of the 24- and 32-bit spans: plain, Opacity, Gouraudmono, both; Linear or
+// FastPerspective; without or with Zi32; entry i as a record's caps.
+inline constexpr std::size_t RASTER_DEEP_SPAN_COUNT = 16;
+constexpr std::uint32_t RasterDeepCapsAt(std::size_t p_Index) {
+    constexpr std::uint32_t modes[4] = {0, RASTER_OPACITY, RASTER_GOURAUDMONO, RASTER_OPACITY | RASTER_GOURAUDMONO};
+    std::uint32_t caps = modes[p_Index % 4] | RASTER_TEXTURE | RASTER_TEXEL32;
+    if (((p_Index / 4) & 1) != 0) caps |= RASTER_FASTPERSPECTIVE | RASTER_DEPTH;
+    if (((p_Index / 4) & 2) != 0) caps |= RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZI32;
+    return caps;
 }

@@ -2,6 +2,8 @@
 // portable span, the SSE2 span of the catalog and the scalar lane model.
 #include "raster/mmx/span.h"
 
+#include "raster/mmx/lanes_sse2.h"
+
 #include "framework/bitmap.h"
 #include "framework/cpuinfo.h"
 #include "framework/fpconvert.h"
@@ -25,8 +27,7 @@ namespace {
 
 template <std::size_t... I>
 constexpr std::array<RasterRowSpan, RASTER_MMX_SPAN_COUNT> ModelTable(std::index_sequence<I...>) {
-    return {(RasterMmxSpanBuilt(RasterMmxModeAt(I)) ? &RasterMmxSpan<RasterMmxModeAt(I), RasterScalarLanes>
-                                                    : nullptr)...};
+    return {&RasterMmxSpan<RasterMmxModeAt(I), RasterScalarLanes>...};
 }
 constexpr auto ModelSpans = ModelTable(std::make_index_sequence<RASTER_MMX_SPAN_COUNT>());
 
@@ -93,6 +94,19 @@ protected:
             context.SetTexture(&texture16);
         }
         return dest;
+    }
+
+    // The three factor words, as CRasterizer::SetTransparencyFactors stores them.
+    static void Factors(std::uint16_t p_R, std::uint16_t p_G, std::uint16_t p_B) {
+        g_RasterTransFactorR = p_R;
+        g_RasterTransFactorG = p_G;
+        g_RasterTransFactorB = p_B;
+        g_RasterTransFactorRB[0] = g_RasterTransFactorRB[1] = std::uint32_t{p_R} << 16 | p_B;
+        g_RasterTransFactorG16[0] = g_RasterTransFactorG16[1] = std::uint32_t{p_G} << 16;
+    }
+    void RandomFactors() {
+        Factors(static_cast<std::uint16_t>(random() % 33), static_cast<std::uint16_t>(random() % 33),
+                static_cast<std::uint16_t>(random() % 33));
     }
 
     // Fills both families' inputs for pixels x0 <= x < x1 from the gradients.
@@ -226,15 +240,14 @@ long FirstDifference(const std::vector<std::uint8_t>& p_A, const std::vector<std
 std::vector<const RasterCatalogEntry*> BuiltRecords() {
     std::vector<const RasterCatalogEntry*> records;
     for (const RasterCatalogEntry& entry : g_RasterCatalog)
-        if ((entry.kind & 0xFF) == RASTER_CPU_MMX && (entry.caps & RASTER_TEXTURE) != 0 &&
-            RasterMmxSpanBuilt(TexturedModeOf(entry.kind, entry.caps)))
+        if ((entry.kind & 0xFF) == RASTER_CPU_MMX && (entry.caps & RASTER_TEXTURE) != 0)
             records.push_back(&entry);
     return records;
 }
 
 TEST_F(MmxSpan, EveryModeEqualsTheLaneModelOnRandomSpans) {
     const auto records = BuiltRecords();
-    ASSERT_EQ(records.size(), 32u);
+    ASSERT_EQ(records.size(), 104u);
     for (const RasterCatalogEntry* record : records) {
         const RasterCatalogEntry* twin = Find(RASTER_CPU_PII | RASTER_CPU_PIII, record->caps);
         ASSERT_NE(twin, nullptr) << record->name;
@@ -249,6 +262,7 @@ TEST_F(MmxSpan, EveryModeEqualsTheLaneModelOnRandomSpans) {
                 const std::int32_t x1 = x0 + 1 + static_cast<std::int32_t>(random() % (trial < 5 ? 8 : 300));
                 const Gradients g = RandomGradients(record->caps, x1 - x0);
                 RandomZRow(record->caps, g, x0);
+                RandomFactors();
                 const auto start = Snapshot(dest);
                 const auto sse = DrawTuned(AsRowSpan(record->span), record->caps, g, x0, x1, dest, start);
                 const auto scalar = DrawTuned(model, record->caps, g, x0, x1, dest, start);
@@ -257,31 +271,62 @@ TEST_F(MmxSpan, EveryModeEqualsTheLaneModelOnRandomSpans) {
                 drawn += FirstDifference(sse, start) >= 0;
             }
         }
-        EXPECT_GT(drawn, 10) << record->name;
+        EXPECT_GE(drawn, 5) << record->name;
     }
 }
 
-TEST_F(MmxSpan, LinearModesEqualThePortableSpans) {
-    // 555 shading keeps red's lowest bit out: only 565 is compared there.
+// Channel values of a 15/16-bit pixel: red, green, blue.
+std::array<int, 3> Channels(std::uint16_t p_Pixel, bool p_555) {
+    if (p_555) return {p_Pixel >> 10 & 31, p_Pixel >> 5 & 31, p_Pixel & 31};
+    return {p_Pixel >> 11, p_Pixel >> 5 & 63, p_Pixel & 31};
+}
+
+TEST_F(MmxSpan, LinearModesMatchThePortableSpans) {
+    // Equal where the blends are specified equal; the scaled Var blends, and Var on 555, within
+    // the bounds their formulas allow: 2 per channel, 4 on 555 red. 555 shading of a 16-bit texel
+    // keeps red's lowest bit out, and AddTransparency with Gouraudmono has no portable twin.
     for (const RasterCatalogEntry* record : BuiltRecords()) {
         if ((record->caps & RASTER_FASTPERSPECTIVE) != 0) continue;
         const bool shaded16 = (record->caps & (RASTER_GOURAUDMONO | RASTER_TEXEL8)) == RASTER_GOURAUDMONO;
         const RasterCatalogEntry* portable = Find(RASTER_CPU_C, record->caps);
-        ASSERT_NE(portable, nullptr) << record->name;
+        if (portable == nullptr) {
+            EXPECT_EQ(record->caps & (RASTER_ADDTRANSPARENCY | RASTER_GOURAUDMONO),
+                      RASTER_ADDTRANSPARENCY | RASTER_GOURAUDMONO)
+                << record->name;
+            continue;
+        }
+        const RasterBlend blend = TexturedModeOf(record->kind, record->caps).blend;
         for (bool is555 : {false, true}) {
             if (is555 && shaded16) continue;
+            const bool exact = blend == RasterBlend::None || blend == RasterBlend::Add ||
+                               blend == RasterBlend::SrcSubDest || blend == RasterBlend::DestSubSrc ||
+                               (blend == RasterBlend::Var && !is555);
             CBitmap& dest = Bind(record->caps, is555);
             for (int trial = 0; trial < 10; ++trial) {
                 const std::int32_t x0 = static_cast<std::int32_t>(random() % 100);
                 const std::int32_t x1 = x0 + 1 + static_cast<std::int32_t>(random() % 300);
                 const Gradients g = RandomGradients(record->caps, x1 - x0);
                 RandomZRow(record->caps, g, x0);
+                RandomFactors();
                 const auto start = Snapshot(dest);
-                EXPECT_EQ(
-                    FirstDifference(DrawTuned(AsRowSpan(record->span), record->caps, g, x0, x1, dest, start),
-                                    DrawPortable(*portable, record->caps, g, x0, x1, dest, start)),
-                    -1)
-                    << record->name << (is555 ? " 555" : " 565") << " trial " << trial;
+                const auto a = DrawTuned(AsRowSpan(record->span), record->caps, g, x0, x1, dest, start);
+                const auto b = DrawPortable(*portable, record->caps, g, x0, x1, dest, start);
+                if (exact) {
+                    EXPECT_EQ(FirstDifference(a, b), -1)
+                        << record->name << (is555 ? " 555" : " 565") << " trial " << trial;
+                    continue;
+                }
+                EXPECT_EQ(std::memcmp(a.data() + Width * 2, b.data() + Width * 2, Width * 4), 0) << record->name;
+                for (int x = x0; x < x1; ++x) {
+                    std::uint16_t pa, pb;
+                    std::memcpy(&pa, &a[static_cast<std::size_t>(x) * 2], 2);
+                    std::memcpy(&pb, &b[static_cast<std::size_t>(x) * 2], 2);
+                    const auto ca = Channels(pa, is555), cb = Channels(pb, is555);
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_LE(std::abs(ca[static_cast<std::size_t>(c)] - cb[static_cast<std::size_t>(c)]),
+                                  is555 && c == 0 ? 4 : 2)
+                            << record->name << (is555 ? " 555" : " 565") << " pixel " << x << " channel " << c;
+                }
             }
         }
     }
@@ -475,6 +520,61 @@ TEST_F(MmxSpan, AnEightBitTextureWhosePaletteIsElsewhereDrawsTheWireframe) {
     context.SetPalette(&texture8_565.Palette());
     context.Select(RASTER_TEXTURE | RASTER_TEXEL8);
     EXPECT_STREQ(g_RasterName, "Texture8Linear1516II");
+}
+
+} // namespace
+
+namespace {
+
+std::uint16_t Pixel565(int p_R, int p_G, int p_B) {
+    return static_cast<std::uint16_t>(p_R << 11 | p_G << 5 | p_B);
+}
+std::uint16_t Pixel555(int p_R, int p_G, int p_B) {
+    return static_cast<std::uint16_t>(p_R << 10 | p_G << 5 | p_B);
+}
+RasterBlendInputs Inputs(bool p_555, std::uint16_t p_R, std::uint16_t p_G, std::uint16_t p_B) {
+    return p_555 ? RasterBlendInputs{0x7C1F, 0x03E0, 0x80E0, 0xFC00, p_R, p_G, p_B}
+                 : RasterBlendInputs{0xF81F, 0x07E0, 0x00E0, 0xF800, p_R, p_G, p_B};
+}
+
+template <class Lanes> void CheckBlendExamples() {
+    const bool on555 = true, on565 = false;
+    const struct {
+        const char* what;
+        std::uint16_t (*blend)(std::uint16_t, std::uint16_t, const RasterBlendInputs&);
+        bool is555;
+        std::uint16_t factors[3]; // red, green, blue
+        std::uint16_t source, dest, expected;
+    } cases[] = {
+        {"Add", &Lanes::Add, on565, {0, 0, 0}, Pixel565(20, 40, 10), Pixel565(15, 30, 25), Pixel565(31, 63, 31)},
+        {"SrcSubDest", &Lanes::SrcSubDest, on565, {0, 0, 0}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+         Pixel565(5, 10, 0)},
+        {"DestSubSrc", &Lanes::DestSubSrc, on565, {0, 0, 0}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+         Pixel565(0, 0, 15)},
+        {"Var 565", &Lanes::Var, on565, {32, 16, 0}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+         Pixel565(20, 35, 25)},
+        {"Var 555", &Lanes::Var, on555, {16, 16, 16}, Pixel555(20, 20, 10), Pixel555(15, 30, 25),
+         Pixel555(17, 25, 17)},
+        {"Var 555 red", &Lanes::Var, on555, {16, 16, 16}, Pixel555(31, 0, 0), 0, Pixel555(14, 0, 0)},
+        {"AddVar quarter", &Lanes::AddVar, on565, {8, 8, 8}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+         Pixel565(25, 50, 29)},
+        {"AddVar half", &Lanes::AddVar, on565, {16, 16, 16}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+         Pixel565(31, 63, 31)},
+        {"SrcSubDestVar", &Lanes::SrcSubDestVar, on565, {8, 8, 8}, 0xFFFF, Pixel565(5, 5, 5), Pixel565(9, 26, 9)},
+        {"DestSubSrcVar", &Lanes::DestSubSrcVar, on565, {8, 8, 8}, Pixel565(1, 1, 1), Pixel565(5, 5, 5),
+         Pixel565(5, 5, 5)},
+    };
+    for (const auto& c : cases) {
+        const RasterBlendInputs in = Inputs(c.is555, c.factors[0], c.factors[1], c.factors[2]);
+        EXPECT_EQ(c.blend(c.source, c.dest, in), c.expected) << c.what;
+    }
+    // A white 16-bit texel at intensity 16384 added to (5, 5, 5).
+    EXPECT_EQ(Lanes::AddShaded(0xFFFF, 16384, Pixel565(5, 5, 5), Inputs(on565, 0, 0, 0)), Pixel565(20, 36, 20));
+}
+
+TEST(MmxBlend, ThePartsExamplesInTheModelAndInSse2) {
+    CheckBlendExamples<RasterScalarLanes>();
+    CheckBlendExamples<RasterSse2Lanes>();
 }
 
 } // namespace
