@@ -75,8 +75,8 @@ struct RasterScalarLanes {
         const std::uint32_t s = static_cast<std::uint32_t>(p_Intensity) >> 10;
         const std::uint16_t green = static_cast<std::uint16_t>(raster_lanes::MulLow(p_Texel & p_G, s) >> 5);
         const std::uint32_t word = raster_lanes::Widened(p_Texel, p_RB, p_G);
-        const std::uint32_t multiplied = (std::uint32_t{raster_lanes::MulLow(word >> 16, s)} << 16) |
-                                         raster_lanes::MulLow(word, s);
+        const std::uint32_t multiplied =
+            (std::uint32_t{raster_lanes::MulLow(word >> 16, s)} << 16) | raster_lanes::MulLow(word, s);
         return {green, static_cast<std::uint16_t>(multiplied >> 10)};
     }
     // p_Spread is the layout's lanes RB | G << 16.

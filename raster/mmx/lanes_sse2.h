@@ -21,9 +21,11 @@ struct RasterSse2Lanes {
     }
 
     static std::uint32_t Shade32(std::uint32_t p_Texel, std::uint16_t p_Intensity) {
-        const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p_Texel)), _mm_setzero_si128());
+        const __m128i bytes =
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p_Texel)), _mm_setzero_si128());
         const __m128i s = _mm_set1_epi16(static_cast<short>(p_Intensity >> 10));
-        const __m128i shaded = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(bytes, s), 5), _mm_set1_epi16(0xFF));
+        const __m128i shaded =
+            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(bytes, s), 5), _mm_set1_epi16(0xFF));
         return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shaded, shaded)));
     }
 
@@ -51,11 +53,13 @@ struct RasterSse2Lanes {
         // Lane 1: (S & G - D & G) * fg + the high half of b, shifted arithmetically, masked.
         const __m128i green = _mm_and_si128(
             _mm_srai_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(s, d), _mm_set1_epi16(static_cast<short>(p_In.fg))), b),
+                _mm_add_epi16(
+                    _mm_mullo_epi16(_mm_sub_epi16(s, d), _mm_set1_epi16(static_cast<short>(p_In.fg))), b),
                 5),
             m.g);
         // Lanes 0 and 1: the halves of a - b times fb and fr, shifted, plus b; the word >> 5.
-        const __m128i moved = _mm_add_epi16(_mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(a, b), m.factors), 5), b);
+        const __m128i moved =
+            _mm_add_epi16(_mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(a, b), m.factors), 5), b);
         const __m128i redBlue = _mm_and_si128(_mm_srli_epi32(moved, 5), m.rb);
         return Fold(_mm_or_si128(green, redBlue));
     }
@@ -75,7 +79,8 @@ struct RasterSse2Lanes {
 private:
     struct Masks {
         explicit Masks(const RasterBlendInputs& p_In)
-            : rb(_mm_cvtsi32_si128(p_In.rb)), g(_mm_cvtsi32_si128(static_cast<int>(std::uint32_t{p_In.g} << 16))),
+            : rb(_mm_cvtsi32_si128(p_In.rb)),
+              g(_mm_cvtsi32_si128(static_cast<int>(std::uint32_t{p_In.g} << 16))),
               spread(_mm_or_si128(rb, g)),
               fillers(_mm_cvtsi32_si128(static_cast<int>(std::uint32_t{p_In.f1} << 16 | p_In.f0))),
               factors(_mm_cvtsi32_si128(static_cast<int>(std::uint32_t{p_In.fr} << 16 | p_In.fb))) {}
@@ -103,7 +108,8 @@ private:
     // saturation to the destination's lanes.
     static std::uint16_t SumWithFillers(__m128i p_Source, std::uint16_t p_D, const Masks& p_M) {
         const __m128i x = _mm_or_si128(p_Source, p_M.fillers), y = p_M.Spread(p_D);
-        return Fold(_mm_or_si128(_mm_and_si128(_mm_adds_epu8(x, y), p_M.rb), _mm_and_si128(_mm_adds_epu16(x, y), p_M.g)));
+        return Fold(_mm_or_si128(_mm_and_si128(_mm_adds_epu8(x, y), p_M.rb),
+                                 _mm_and_si128(_mm_adds_epu16(x, y), p_M.g)));
     }
     static std::uint16_t Difference(__m128i p_A, __m128i p_B, const Masks& p_M) {
         return Fold(_mm_or_si128(_mm_and_si128(_mm_subs_epu8(p_A, p_B), p_M.rb),
@@ -111,8 +117,9 @@ private:
     }
     static __m128i Scaled(std::uint16_t p_S, const RasterBlendInputs& p_In, const Masks& p_M) {
         const __m128i s = p_M.Spread(p_S);
-        const __m128i green = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(s, _mm_set1_epi16(static_cast<short>(p_In.fg))), 4),
-                                            _mm_cvtsi32_si128(static_cast<int>(0xFFFF0000u)));
+        const __m128i green =
+            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(s, _mm_set1_epi16(static_cast<short>(p_In.fg))), 4),
+                          _mm_cvtsi32_si128(static_cast<int>(0xFFFF0000u)));
         const __m128i redBlue =
             _mm_and_si128(_mm_srli_epi32(_mm_mullo_epi16(_mm_slli_epi32(s, 5), p_M.factors), 10), p_M.rb);
         return _mm_or_si128(green, _mm_adds_epu8(redBlue, redBlue));

@@ -114,7 +114,8 @@ private:
         std::uint16_t& destination = reinterpret_cast<std::uint16_t*>(m_Row)[x];
         if constexpr (M.blend == RasterBlend::Add && M.gouraud && M.texel == RasterTexel::Pixel16) {
             // The shading's partial results are added before their final masks.
-            destination = Lanes::AddShaded(static_cast<std::uint16_t>(texel), intensity, destination, m_Blend);
+            destination =
+                Lanes::AddShaded(static_cast<std::uint16_t>(texel), intensity, destination, m_Blend);
             return;
         }
         std::uint16_t source;
@@ -271,7 +272,8 @@ constexpr TexturedSpanMode RasterMmxModeAt(std::size_t p_Index) {
 // FastPerspective; without or with Zi32; entry i as a record's caps.
 inline constexpr std::size_t RASTER_DEEP_SPAN_COUNT = 16;
 constexpr std::uint32_t RasterDeepCapsAt(std::size_t p_Index) {
-    constexpr std::uint32_t modes[4] = {0, RASTER_OPACITY, RASTER_GOURAUDMONO, RASTER_OPACITY | RASTER_GOURAUDMONO};
+    constexpr std::uint32_t modes[4] = {0, RASTER_OPACITY, RASTER_GOURAUDMONO,
+                                        RASTER_OPACITY | RASTER_GOURAUDMONO};
     std::uint32_t caps = modes[p_Index % 4] | RASTER_TEXTURE | RASTER_TEXEL32;
     if (((p_Index / 4) & 1) != 0) caps |= RASTER_FASTPERSPECTIVE | RASTER_DEPTH;
     if (((p_Index / 4) & 2) != 0) caps |= RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZI32;

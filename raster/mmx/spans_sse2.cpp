@@ -1,7 +1,7 @@
 // The SSE2 form of the tuned spans: the table of the span template's instances over the SSE2
 // lane procedures, by caps.
-#include "raster/mmx/mmx.h"
 #include "raster/mmx/lanes_sse2.h"
+#include "raster/mmx/mmx.h"
 #include "raster/mmx/span.h"
 
 #include <array>
@@ -31,7 +31,8 @@ constexpr std::array<Entry, RASTER_DEEP_SPAN_COUNT> DeepTable(std::index_sequenc
     return {DeepEntryAt<Dest, I>()...};
 }
 
-constexpr std::array<Entry, RASTER_MMX_SPAN_COUNT> Spans = Table(std::make_index_sequence<RASTER_MMX_SPAN_COUNT>());
+constexpr std::array<Entry, RASTER_MMX_SPAN_COUNT> Spans =
+    Table(std::make_index_sequence<RASTER_MMX_SPAN_COUNT>());
 constexpr std::array<Entry, RASTER_DEEP_SPAN_COUNT> Spans24 =
     DeepTable<RASTER_DEST_24>(std::make_index_sequence<RASTER_DEEP_SPAN_COUNT>());
 constexpr std::array<Entry, RASTER_DEEP_SPAN_COUNT> Spans32 =

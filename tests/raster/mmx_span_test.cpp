@@ -316,7 +316,8 @@ TEST_F(MmxSpan, LinearModesMatchThePortableSpans) {
                         << record->name << (is555 ? " 555" : " 565") << " trial " << trial;
                     continue;
                 }
-                EXPECT_EQ(std::memcmp(a.data() + Width * 2, b.data() + Width * 2, Width * 4), 0) << record->name;
+                EXPECT_EQ(std::memcmp(a.data() + Width * 2, b.data() + Width * 2, Width * 4), 0)
+                    << record->name;
                 for (int x = x0; x < x1; ++x) {
                     std::uint16_t pa, pb;
                     std::memcpy(&pa, &a[static_cast<std::size_t>(x) * 2], 2);
@@ -325,7 +326,8 @@ TEST_F(MmxSpan, LinearModesMatchThePortableSpans) {
                     for (int c = 0; c < 3; ++c)
                         EXPECT_LE(std::abs(ca[static_cast<std::size_t>(c)] - cb[static_cast<std::size_t>(c)]),
                                   is555 && c == 0 ? 4 : 2)
-                            << record->name << (is555 ? " 555" : " 565") << " pixel " << x << " channel " << c;
+                            << record->name << (is555 ? " 555" : " 565") << " pixel " << x << " channel "
+                            << c;
                 }
             }
         }
@@ -546,22 +548,69 @@ template <class Lanes> void CheckBlendExamples() {
         std::uint16_t factors[3]; // red, green, blue
         std::uint16_t source, dest, expected;
     } cases[] = {
-        {"Add", &Lanes::Add, on565, {0, 0, 0}, Pixel565(20, 40, 10), Pixel565(15, 30, 25), Pixel565(31, 63, 31)},
-        {"SrcSubDest", &Lanes::SrcSubDest, on565, {0, 0, 0}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+        {"Add",
+         &Lanes::Add,
+         on565,
+         {0, 0, 0},
+         Pixel565(20, 40, 10),
+         Pixel565(15, 30, 25),
+         Pixel565(31, 63, 31)},
+        {"SrcSubDest",
+         &Lanes::SrcSubDest,
+         on565,
+         {0, 0, 0},
+         Pixel565(20, 40, 10),
+         Pixel565(15, 30, 25),
          Pixel565(5, 10, 0)},
-        {"DestSubSrc", &Lanes::DestSubSrc, on565, {0, 0, 0}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+        {"DestSubSrc",
+         &Lanes::DestSubSrc,
+         on565,
+         {0, 0, 0},
+         Pixel565(20, 40, 10),
+         Pixel565(15, 30, 25),
          Pixel565(0, 0, 15)},
-        {"Var 565", &Lanes::Var, on565, {32, 16, 0}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+        {"Var 565",
+         &Lanes::Var,
+         on565,
+         {32, 16, 0},
+         Pixel565(20, 40, 10),
+         Pixel565(15, 30, 25),
          Pixel565(20, 35, 25)},
-        {"Var 555", &Lanes::Var, on555, {16, 16, 16}, Pixel555(20, 20, 10), Pixel555(15, 30, 25),
+        {"Var 555",
+         &Lanes::Var,
+         on555,
+         {16, 16, 16},
+         Pixel555(20, 20, 10),
+         Pixel555(15, 30, 25),
          Pixel555(17, 25, 17)},
         {"Var 555 red", &Lanes::Var, on555, {16, 16, 16}, Pixel555(31, 0, 0), 0, Pixel555(14, 0, 0)},
-        {"AddVar quarter", &Lanes::AddVar, on565, {8, 8, 8}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+        {"AddVar quarter",
+         &Lanes::AddVar,
+         on565,
+         {8, 8, 8},
+         Pixel565(20, 40, 10),
+         Pixel565(15, 30, 25),
          Pixel565(25, 50, 29)},
-        {"AddVar half", &Lanes::AddVar, on565, {16, 16, 16}, Pixel565(20, 40, 10), Pixel565(15, 30, 25),
+        {"AddVar half",
+         &Lanes::AddVar,
+         on565,
+         {16, 16, 16},
+         Pixel565(20, 40, 10),
+         Pixel565(15, 30, 25),
          Pixel565(31, 63, 31)},
-        {"SrcSubDestVar", &Lanes::SrcSubDestVar, on565, {8, 8, 8}, 0xFFFF, Pixel565(5, 5, 5), Pixel565(9, 26, 9)},
-        {"DestSubSrcVar", &Lanes::DestSubSrcVar, on565, {8, 8, 8}, Pixel565(1, 1, 1), Pixel565(5, 5, 5),
+        {"SrcSubDestVar",
+         &Lanes::SrcSubDestVar,
+         on565,
+         {8, 8, 8},
+         0xFFFF,
+         Pixel565(5, 5, 5),
+         Pixel565(9, 26, 9)},
+        {"DestSubSrcVar",
+         &Lanes::DestSubSrcVar,
+         on565,
+         {8, 8, 8},
+         Pixel565(1, 1, 1),
+         Pixel565(5, 5, 5),
          Pixel565(5, 5, 5)},
     };
     for (const auto& c : cases) {
@@ -569,12 +618,75 @@ template <class Lanes> void CheckBlendExamples() {
         EXPECT_EQ(c.blend(c.source, c.dest, in), c.expected) << c.what;
     }
     // A white 16-bit texel at intensity 16384 added to (5, 5, 5).
-    EXPECT_EQ(Lanes::AddShaded(0xFFFF, 16384, Pixel565(5, 5, 5), Inputs(on565, 0, 0, 0)), Pixel565(20, 36, 20));
+    EXPECT_EQ(Lanes::AddShaded(0xFFFF, 16384, Pixel565(5, 5, 5), Inputs(on565, 0, 0, 0)),
+              Pixel565(20, 36, 20));
 }
 
 TEST(MmxBlend, ThePartsExamplesInTheModelAndInSse2) {
     CheckBlendExamples<RasterScalarLanes>();
     CheckBlendExamples<RasterSse2Lanes>();
+}
+
+} // namespace
+
+namespace {
+
+// Every channel's values as source and destination, every factor word 0..32, both layouts, the
+// other channels at random: the SSE2 blends equal the model, and 5-5-5 results keep bit 15 clear.
+TEST(MmxBlend, EveryChannelValueAndFactorEqualsTheModel) {
+    using Blend = std::uint16_t (*)(std::uint16_t, std::uint16_t, const RasterBlendInputs&);
+    const std::pair<Blend, Blend> blends[] = {
+        {&RasterScalarLanes::Add, &RasterSse2Lanes::Add},
+        {&RasterScalarLanes::SrcSubDest, &RasterSse2Lanes::SrcSubDest},
+        {&RasterScalarLanes::DestSubSrc, &RasterSse2Lanes::DestSubSrc},
+        {&RasterScalarLanes::Var, &RasterSse2Lanes::Var},
+        {&RasterScalarLanes::AddVar, &RasterSse2Lanes::AddVar},
+        {&RasterScalarLanes::SrcSubDestVar, &RasterSse2Lanes::SrcSubDestVar},
+        {&RasterScalarLanes::DestSubSrcVar, &RasterSse2Lanes::DestSubSrcVar},
+    };
+    std::mt19937 random(211);
+    for (bool is555 : {false, true}) {
+        const int shifts[3] = {is555 ? 10 : 11, 5, 0};
+        const int maxima[3] = {31, is555 ? 31 : 63, 31};
+        for (int channel = 0; channel < 3; ++channel) {
+            const int shift = shifts[channel], max = maxima[channel];
+            for (std::uint16_t f = 0; f <= 32; ++f) {
+                const RasterBlendInputs in = Inputs(is555, f, f, f);
+                for (int a = 0; a <= max; ++a)
+                    for (int b = 0; b <= max; ++b) {
+                        const auto others = static_cast<std::uint16_t>(random() & ~(max << shift) & 0xFFFF);
+                        const auto s = static_cast<std::uint16_t>(others | a << shift);
+                        const auto d =
+                            static_cast<std::uint16_t>((random() & ~(max << shift) & 0xFFFF) | b << shift);
+                        const auto intensity = static_cast<std::uint16_t>(random() & 0x7FFF);
+                        for (const auto& [model, sse] : blends) {
+                            const std::uint16_t expected = model(s, d, in);
+                            ASSERT_EQ(sse(s, d, in), expected)
+                                << is555 << " channel " << channel << " f " << f;
+                            if (is555) ASSERT_EQ(expected & 0x8000, 0);
+                        }
+                        const std::uint16_t shaded = RasterScalarLanes::AddShaded(s, intensity, d, in);
+                        ASSERT_EQ(RasterSse2Lanes::AddShaded(s, intensity, d, in), shaded);
+                        ASSERT_EQ(RasterSse2Lanes::Shade(s, intensity, in.rb | std::uint32_t{in.g} << 16),
+                                  RasterScalarLanes::Shade(s, intensity, in.rb | std::uint32_t{in.g} << 16));
+                        if (is555) ASSERT_EQ(shaded & 0x8000, 0);
+                    }
+            }
+        }
+    }
+}
+
+// No record that the tuned classes reach holds a routine that is not built.
+TEST(TunedCatalog, NoReachableRecordIsPending) {
+    for (const RasterCatalogEntry& entry : g_RasterCatalog) {
+        const std::uint32_t cpu = entry.kind & 0xFF;
+        if (cpu != RASTER_CPU_MMX && cpu != RASTER_CPU_PII && cpu != RASTER_CPU_PIII &&
+            cpu != (RASTER_CPU_PII | RASTER_CPU_PIII))
+            continue;
+        EXPECT_NE(entry.setup, &RasterPendingRoutine) << entry.name;
+        EXPECT_NE(entry.edge, &RasterPendingRoutine) << entry.name;
+        EXPECT_NE(entry.span, &RasterPendingRoutine) << entry.name;
+    }
 }
 
 } // namespace
