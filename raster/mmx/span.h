@@ -65,6 +65,18 @@ public:
     // Draws p_Count pixels from the current one, U and V stepping by p_DU and p_DV.
     void Run(std::int32_t p_Count, std::uint32_t p_U, std::uint32_t p_V, std::uint32_t p_DU,
              std::uint32_t p_DV) {
+        if constexpr (!M.zi32 && !M.opacity && !M.gouraud && M.blend == RasterBlend::None &&
+                      M.texel == RasterTexel::Pixel16) {
+            // The plain copy, the most common row, without the per-pixel bookkeeping.
+            std::uint16_t* dest = reinterpret_cast<std::uint16_t*>(m_Row) + m_X;
+            const auto* texels = reinterpret_cast<const std::uint16_t*>(m_Texels);
+            const std::uint32_t maskU = m_MaskU, maskV = m_MaskV;
+            const unsigned shift = m_Shift;
+            for (std::int32_t k = 0; k < p_Count; ++k, p_U += p_DU, p_V += p_DV)
+                dest[k] = texels[std::uint64_t{(p_U & maskU) | (p_V & maskV)} >> shift];
+            m_X += p_Count;
+            return;
+        }
         for (std::int32_t k = 0; k < p_Count; ++k) {
             Pixel(p_U, p_V);
             p_U += p_DU;
