@@ -36,12 +36,6 @@ PENDING_VOID(KelLicorne_Start)
 PENDING_VOID(PuzzleGarde_Init)
 PENDING_ZONE(PuzzleGarde_Continue)
 PENDING_VOID(PuzzleGarde_ReloadSprBank)
-PENDING_VOID(PuzzleSalleEtoile_Init)
-PENDING_ZONE(PuzzleSalleEtoile_Continue)
-PENDING_VOID(PuzzleInterdim_Init)
-PENDING_ZONE(PuzzleInterdim_Continue)
-PENDING_VOID(PuzzleRhea_Init)
-PENDING_ZONE(PuzzleRhea_Continue)
 
 
 std::int32_t CPuzzleLicorne_GetWidth() {

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The warp field of view (degrees) used when the speaker is "dame" or "mons".
+extern float KelDial_FocaleDame;
+extern float KelDial_FocaleMons;
+
 // Starts the dialogue mode (main-loop mode 5); its close ends with Interp_CloseInterrupt(false).
 void KelDial_Start(std::int32_t p_Dialogue, std::int32_t p_VoiceOver);
 // Removes a name from the speakers whose lines are the player's own.

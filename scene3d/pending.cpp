@@ -6,6 +6,8 @@
 #include "scene3d/dial.h"
 
 std::uint8_t KelDial_Active = 0;
+float KelDial_FocaleDame = 0.0f;
+float KelDial_FocaleMons = 0.0f;
 void KelDial_DisplayText(CBitmap&) {
     PENDING_ONCE("KelDial_DisplayText");
 }
