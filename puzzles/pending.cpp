@@ -33,9 +33,6 @@ PENDING_VOID(KelLicorne_Close)
 PENDING_VOID(KelLicorne_Start)
 
 // The puzzle units.
-PENDING_VOID(PuzzleGarde_Init)
-PENDING_ZONE(PuzzleGarde_Continue)
-PENDING_VOID(PuzzleGarde_ReloadSprBank)
 
 
 std::int32_t CPuzzleLicorne_GetWidth() {

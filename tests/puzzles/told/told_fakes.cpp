@@ -4,19 +4,25 @@
 #include "framework/cstring.h"
 #include "game/anim.h"
 #include "game/defname.h"
+#include "game/display.h"
 #include "game/error.h"
 #include "game/file.h"
+#include "game/input.h"
 #include "game/interp_commands.h"
 #include "game/interp_frame.h"
 #include "game/log.h"
 #include "game/main.h"
 #include "game/variables.h"
 #include "media/sound/sound.h"
+#include "media/sprite/kelspr.h"
 #include "puzzles/puzzle.h"
 #include "scene3d/dial.h"
 #include "scene3d/dialogue_tables.h"
 #include "scene3d/voice_lines.h"
+#include "warp/camera.h"
 #include "warp/spw.h"
+#include "warp/warp.h"
+#include "warp/warpview.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -61,6 +67,8 @@ void Reset() {
         entry = KelSpw_Entry{};
     KelSpw_Tab.count = 0;
     KelDial_FocaleDame = KelDial_FocaleMons = 0.0f;
+    KelMain_InputFrozen = 0;
+    KelSpw_InZone = 0;
 }
 
 std::int32_t& Var(const char* p_Name) {
@@ -70,7 +78,12 @@ std::int32_t ObjetId(const char* p_Name) {
     return Find(Names, p_Name);
 }
 
-std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Shown) {
+std::int32_t PersoId(const char* p_Name) {
+    return Find(Names, p_Name);
+}
+
+std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Shown,
+                      std::int32_t p_Position) {
     const std::int32_t i = KelSpw_Tab.count++;
     KelSpw_Entry& e = KelSpw_Tab.entries[i];
     e = KelSpw_Entry{};
@@ -79,7 +92,7 @@ std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_
     e.shown = p_Shown;
     e.timed = 1;
     KelSpw_PosTab[i][0] = p_Owner;
-    KelSpw_PosTab[i][1] = 0;
+    KelSpw_PosTab[i][1] = p_Position;
     return i;
 }
 
@@ -221,4 +234,64 @@ KelSpw_Entry* KelAnim_FindSlot(std::int32_t p_Id, std::int32_t p_Kind) {
         if (KelSpw_Tab.entries[i].owner_id == p_Id && KelSpw_Tab.entries[i].owner_kind == p_Kind)
             return &KelSpw_Tab.entries[i];
     return nullptr;
+}
+
+std::int32_t GetSPWid(std::int32_t p_OwnerId, std::int32_t p_Position) {
+    for (std::int32_t i = 0; i < KelSpw_Tab.count; ++i)
+        if (KelSpw_PosTab[i][0] == p_OwnerId && KelSpw_PosTab[i][1] == p_Position) return i;
+    KelDebug_Log("GetSPWid : Perso %d - Pos %d (%d) : Animation non référencée", p_OwnerId, p_Position,
+                 p_Position + 1);
+    return -1;
+}
+std::int32_t KelSpw_InZone = 0;
+
+// Voice lines: a line plays until the test says it ended.
+void KelDial_PlayVoice(std::int32_t p_Dialogue, std::int32_t p_Line, std::int32_t p_Red, std::int32_t p_Green,
+                       std::int32_t p_Blue) {
+    char text[96];
+    std::snprintf(text, sizeof text, "KelDial_PlayVoice(%d,%d,%d,%d,%d)", p_Dialogue, p_Line, p_Red, p_Green,
+                  p_Blue);
+    tf::Call(text);
+    rec.playing.insert(tf::Voice(p_Dialogue, p_Line));
+}
+void KelDial_StopVoice(const CString& p_Voice) {
+    if (!p_Voice.IsEmpty()) tf::Call(std::string("KelDial_StopVoice(") + p_Voice.c_str() + ")");
+    rec.playing.erase(p_Voice.c_str());
+}
+
+// Input, the view and the display.
+std::uint8_t KelMain_InputFrozen = 0;
+void KelWarp_LockRotation() {
+    rec.rotationLocked = true;
+}
+void KelWarp_UnlockRotation() {
+    rec.rotationLocked = false;
+}
+void KelWarp_TurnX(float p_Angle) {
+    rec.turned += p_Angle;
+}
+void KelWarp_Draw(CBitmap*) {
+    tf::Call("KelWarp_Draw");
+}
+std::int32_t KelDisplay_GetWindowWidth() {
+    return 800;
+}
+CBitmap* KelDisplay_GetWorkingSurface() {
+    return nullptr;
+}
+void KelDisplay_LockSurface() {}
+void KelDisplay_UnlockSurface() {}
+void KelSpr_SetSurface(CBitmap*) {}
+CString KelFile_GetSprPath(const CString& p_Name) {
+    return p_Name;
+}
+CString KelSpr_OpenBank(const CString& p_Name) {
+    tf::Call(std::string("KelSpr_OpenBank(") + p_Name.c_str() + ")");
+    return rec.missingBanks.count(p_Name.c_str()) != 0 ? CString() : p_Name;
+}
+void KelSpr_CloseBank(const CString& p_Name) {
+    tf::Call(std::string("KelSpr_CloseBank(") + p_Name.c_str() + ")");
+}
+void KelSpr_Aff(const CString& p_Bank, std::int32_t n, std::int32_t, std::int32_t, float) {
+    tf::Call(std::string("KelSpr_Aff(") + p_Bank.c_str() + "," + std::to_string(n) + ")");
 }

@@ -27,14 +27,19 @@ struct Recorder {
     std::map<std::int32_t, std::set<std::int32_t>> frames; // object id -> its frame table
     std::string subtitle;
     float angleDame = 0.0f, angleMons = 0.0f;
+    bool rotationLocked = false;
+    float turned = 0.0f; // radians turned by KelWarp_TurnX
+    std::set<std::string> missingBanks;
 };
 extern Recorder rec;
 
 void Reset();
 std::int32_t& Var(const char* p_Name);
 std::int32_t ObjetId(const char* p_Name);
-// A view animation entry of an object (kind 2) for KelAnim_FindSlot; returns its index.
-std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Shown = 1);
+std::int32_t PersoId(const char* p_Name);
+// A view animation entry of an owner at a position among its animations; returns its index.
+std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Shown = 1,
+                      std::int32_t p_Position = 0);
 std::vector<std::string> CallsStarting(const std::string& p_Prefix);
 std::size_t Count(const std::string& p_Call);
 std::size_t CountLog(const std::string& p_Fragment);
