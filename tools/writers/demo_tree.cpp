@@ -15,6 +15,7 @@
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"
 #include "tools/writers/text_tables.h"
+#include "tools/writers/told_worlds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,9 @@ std::string DemoDefNames() {
     for (const std::string& perso : PuzzleWorldNames(PaleoWorld(), 0))
         names.Name(perso);
     names.Name("PAL_LOUP_NOIR"); // hidden by the world's entry until the wolves are met
+    for (const std::string& perso : PuzzleWorldNames(MmarchdWorld(), 0))
+        names.Name(perso);
+    names.Name("MMA_CHAT");
     names.Section(1).Name("RIEN").Name("CLE", {"1"}).Name("LAMPE", {"2"});
     for (const char* objet : PuzzleHandObjets)
         names.Name(objet);
@@ -78,8 +82,19 @@ std::string DemoDefNames() {
     for (const std::string& objet : PuzzleWorldNames(PaleoWorld(), 1))
         names.Name(objet);
     // What the hunting world's entry shows or hides by the scenario's flags.
-    for (const char* objet : {"PAL_HERO_MORTE", "PAL_SOUCHE", "PAL_SOUCHE2", "PAL_LEVIER", "PAL_PERCHE",
-                              "PAL_PROPULSEUR"})
+    for (const char* objet :
+         {"PAL_HERO_MORTE", "PAL_SOUCHE", "PAL_SOUCHE2", "PAL_LEVIER", "PAL_PERCHE", "PAL_PROPULSEUR"})
+        names.Name(objet);
+    // The market's stone, drawn as the lamp; the star room and the market and what their entries
+    // show or hide.
+    names.Name("MMA_PIERRE", {"2"});
+    for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld()})
+        for (const std::string& objet : PuzzleWorldNames(world, 1))
+            names.Name(objet);
+    for (const char* objet :
+         {"PMA_SUPPORTCRANE", "PMA_CHIFFON", "PMA_LAMPE", "PMA_TIRETTE", "PMA_COBRAS", "MMA_COUVERCLE",
+          "MMA_COUVERCLEOUVERT", "MMA_VASE", "MMA_VASEBRISE", "MMA_ECHELLE", "MMA_ECHELLEBALCON",
+          "PMA_INDICE1", "PMA_INDICE2", "PMA_INDICE3", "PMA_INDICE4"})
         names.Name(objet);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     names.Section(3);
@@ -92,6 +107,9 @@ std::string DemoDefNames() {
         names.Name(zone);
     for (const std::string& zone : PuzzleWorldNames(PaleoWorld(), 4))
         names.Name(zone);
+    for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld()})
+        for (const std::string& zone : PuzzleWorldNames(world, 4))
+            names.Name(zone);
     return names.End().Text();
 }
 
@@ -113,6 +131,7 @@ std::string DemoChapter0() {
         .Set("(SACADOS=LAMPE)")
         .Set("(SACADOS=PAL_LANCE)")
         .Set("(SACADOS=PAL_CAILLOU)")
+        .Set("(SACADOS=MMA_PIERRE)")
         .Set("(FLAG614=1)")
         .FinInit()
         .Con("(ARRIVEEVUE=2)")
@@ -356,6 +375,10 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WritePuzzleWorld(data.string(), "hoggar", PaleoWorld(), p_Options.panoramas);
     for (const auto& [name, bank] : PaleoThrowBanks())
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
+    WritePuzzleWorld(data.string(), "hoggar", PmagiWorld(), p_Options.panoramas);
+    WritePuzzleWorld(data.string(), "hoggar", MmarchdWorld(), p_Options.panoramas);
+    for (const auto& [name, bank] : MarketStoneBanks())
+        WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     if (p_Options.sounds) {
         WriteApc(data / "sfx" / "sound001.apc", DemoTones(1.0, DemoChimeHertz(), 12000.0, true));
@@ -368,6 +391,14 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteApc(data / "sfx" / "sound201.apc", DemoTones(0.3, spear, 7000.0, true));
         WriteApc(data / "sfx" / "sound202.apc", DemoTones(0.6, growl, 7000.0, true));
         WriteApc(data / "sfx" / "sound203.apc", DemoTones(0.4, grunt, 7000.0, true));
+        // The star room's selection and completion; the market's ambience and crowd.
+        static const double select[] = {1320.0}, complete[] = {660.0, 990.0}, market[] = {300.0, 450.0},
+                            crowd1[] = {520.0}, crowd2[] = {580.0};
+        WriteApc(data / "sfx" / "sound803.apc", DemoTones(0.2, select, 7000.0, true));
+        WriteApc(data / "sfx" / "sound804.apc", DemoTones(0.6, complete, 7000.0, true));
+        WriteApc(data / "sfx" / "AmbMMA.apc", DemoTones(1.5, market, 3000.0, false));
+        WriteApc(data / "sfx" / "Sound800.APC", DemoTones(0.7, crowd1, 4000.0, true));
+        WriteApc(data / "sfx" / "Sound801.APC", DemoTones(0.7, crowd2, 4000.0, true));
         // The first world's musics, where the game looks for "Muzik0<n>.apc".
         WriteApc(data / "music" / "hoggar" / "Muzik01.apc", DemoTones(2.0, DemoMusicHertz(1), 6000.0, false));
         WriteApc(data / "music" / "hoggar" / "Muzik02.apc", DemoTones(2.0, DemoMusicHertz(2), 6000.0, false));

@@ -179,9 +179,11 @@ PuzzleWorld PaleoWorld() {
     down.id = 40;
     AddRiver(down, "PAL_GERBEOURS2", "PAL_FLYINGSALMON2");
     Link(down, 26, Behind);
+    down.zones.push_back({2, 10, "", {Ahead, 0.0f}, 0.3f});
     world.views.push_back(down);
 
     world.links.push_back({1, 30, "LDMorts.wam"});
+    world.links.push_back({40, 10, "pmagi.wam"});
     return world;
 }
 

@@ -12,7 +12,8 @@
 
 namespace tools {
 
-// Views 1, 2, 4, 22, 26 and 40 in a row; view 1 links back to view 30 of LDMorts.wam.
+// Views 1, 2, 4, 22, 26 and 40 in a row; view 1 links back to view 30 of LDMorts.wam, view 40 on
+// to view 10 of pmagi.wam.
 // View 4 holds the deer, aurochs, horse and ibex as its entries 0 to 3, runs of 141, 131, 121
 // and 170 frames turning once around the view, each on its hit window of the run's frame 0.
 PuzzleWorld PaleoWorld();

@@ -4,6 +4,7 @@
 #include "tools/writers/demo_world.h"
 #include "tools/writers/paleo_world.h"
 #include "tools/writers/puzzle_world.h"
+#include "tools/writers/told_worlds.h"
 #include "warp/z3d.h"
 
 #include <cmath>
@@ -18,7 +19,9 @@ TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
         {"demo.wam", tools::DemoWam()},
         {"demo2.wam", tools::DemoWam2()},
         {"LDMorts.wam", tools::WritePuzzleWam(tools::LdmMortsWorld())},
-        {"paleo.wam", tools::WritePuzzleWam(tools::PaleoWorld())}};
+        {"paleo.wam", tools::WritePuzzleWam(tools::PaleoWorld())},
+        {"pmagi.wam", tools::WritePuzzleWam(tools::PmagiWorld())},
+        {"mmarchd.wam", tools::WritePuzzleWam(tools::MmarchdWorld())}};
     for (const auto& [name, world] : worlds) {
         ASSERT_EQ(Load(world), 1) << name;
         EXPECT_TRUE(warp_fakes::rec.errors.empty()) << warp_fakes::rec.errors.front();

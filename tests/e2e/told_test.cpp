@@ -1,0 +1,100 @@
+// The voiced puzzles end to end: the game started in the star room or the market of the demo
+// tree, driven by the mouse only: a constellation completed by clicks on its stars, and the
+// stone taken from the inventory and used on the market's stone zone under the guard's eyes.
+#include "tests/support/scripted_game.h"
+#include "tools/writers/scenario_writer.h"
+#include "tools/writers/text_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+int Count(const ScriptedRun& p_Run, const std::string& p_Fragment) {
+    return static_cast<int>(
+        std::count_if(p_Run.logLines.begin(), p_Run.logLines.end(),
+                      [&](const std::string& line) { return line.find(p_Fragment) != std::string::npos; }));
+}
+
+// The demo tree at 640 x 480, its first chapter entering the world file at the view given.
+void StartIn(const ScriptedGame& p_Game, const std::string& p_Wam, int p_Vue) {
+    p_Game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                           .Set("Resolution", "640 480")
+                                           .Set("PixelFormat", "32bits")
+                                           .Set("FullScreen", "false")
+                                           .Set("Langue", "fra")
+                                           .Set("SousTitre", "fra")
+                                           .Set("LogFile", "true")
+                                           .Text());
+    tools::ChapterWriter chapter;
+    chapter.Comment("the voiced puzzles")
+        .Init()
+        .Set("(MONDE=1)")
+        .Set("(CHANGEWAM=" + p_Wam + ")")
+        .Set("(VUE=" + std::to_string(p_Vue) + ")")
+        .Set("(SACADOS=CLE)")
+        .Set("(SACADOS=MMA_PIERRE)")
+        .FinInit();
+    p_Game.Write("Datas/scenar/" + tools::ChapterFileName(0), chapter.Text());
+}
+
+TEST(ToldEndToEnd, TheStarRoomTellsItsTipsAndAConstellationCompletesByClicks) {
+    ScriptedGame game;
+    StartIn(game, "pmagi.wam", 10);
+    // The room is entered facing star 0; star n stands 2 pi / 43 further right each, about 73
+    // pixels of motion. Constellation 1 is stars 9 to 14.
+    std::string script = "3 key-down Escape\n4 key-up Escape\n6 expect-mode 3\n8 move-by 657 0\n";
+    int pass = 16;
+    for (int star = 9; star <= 14; ++star) {
+        script += std::to_string(pass) + " click left\n";
+        script += std::to_string(pass + 1) + " move-by 73 0\n";
+        pass += 8;
+    }
+    script += std::to_string(pass + 30) + " log test: done\n" + std::to_string(pass + 31) + " close\n";
+    testing_support::RunOptions fixed;
+    fixed.stepMs = 100;
+    fixed.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(script, fixed);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_EQ(Count(run, "Tip Salle Etoile #1..."), 1) << run.log;
+    EXPECT_EQ(Count(run, "Fin Tip Salle Etoile"), 1) << run.log;
+    for (int star = 9; star <= 14; ++star)
+        EXPECT_EQ(Count(run, "Sélection de l'étoile " + std::to_string(star)), 1) << run.log;
+    EXPECT_EQ(Count(run, "Constellation 1 Complétée"), 1) << run.log;
+    // The blink's end plays the completion sound (the tree is written without sounds here).
+    EXPECT_TRUE(run.LogHas("sfx\\sound804.apc")) << run.log;
+}
+
+TEST(ToldEndToEnd, TheStoneUsedOnTheMarketsStoneZoneRunsItsSequenceAndTheGuardReacts) {
+    ScriptedGame game;
+    StartIn(game, "mmarchd.wam", 5);
+    // The bag holds the key and the stone: the stone's slot is the second of the strip. The
+    // stone zone lies ahead, a quarter turn left of the entry heading.
+    const std::string script = "3 key-down Escape\n4 key-up Escape\n"
+                               "6 expect-mode 3\n"
+                               "8 move-by -785 0\n"
+                               "20 click right\n"
+                               "22 expect-mode 7\n"
+                               "22 move-by -200 200\n"
+                               "26 click left\n"
+                               "28 expect-mode 3\n"
+                               "30 click left\n"
+                               "31 log test: thrown\n"
+                               "120 log test: done\n121 close\n";
+    testing_support::RunOptions fixed;
+    fixed.stepMs = 40;
+    fixed.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(script, fixed);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_EQ(Count(run, "(SacADos=NOT_MMA_PIERRE)"), 1) << run.log;
+    EXPECT_EQ(Count(run, "(AngleWarpXNow=590)"), 1) << run.log;
+    EXPECT_GE(Count(run, "(playcutanimp=MMA_GARDE,3)"), 1) << run.log;
+    EXPECT_GE(Count(run, "(playcutanimp=MMA_GARDE,4)"), 1) << run.log;
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// The star room and the market of the demo.
+#include "tools/writers/told_worlds.h"
+
+#include "tools/writers/paleo_world.h"
+#include "tools/writers/sprite_writer.h"
+
+#include <cstdio>
+
+namespace tools {
+namespace {
+
+constexpr float Pi = 3.14159265f;
+constexpr float Ahead = Pi / 2.0f;
+constexpr float Behind = -Pi / 2.0f;
+constexpr float StarStep = 2.0f * Pi / 43.0f;
+
+} // namespace
+
+PuzzleSpot PmagiStarSpot(int p_Star) {
+    return {-StarStep * static_cast<float>(p_Star), 0.0f};
+}
+
+PuzzleWorld PmagiWorld() {
+    PuzzleWorld world;
+    world.wam = "pmagi.wam";
+    world.place = "pmagi";
+    PuzzleView room;
+    room.id = 10;
+    for (int n = 0; n < 43; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "PMA_ZONE_ETOILE%.2d", n);
+        room.zones.push_back({3, 0, name, PmagiStarSpot(n), 0.06f});
+    }
+    PuzzleAnimation stars;
+    stars.defName = "PMA_ETOILESLIGHT";
+    stars.prefix = "ET";
+    stars.vue = 10;
+    stars.spot = PmagiStarSpot(0);
+    stars.turn = StarStep;
+    stars.frames = 43;
+    stars.timed = 0;
+    stars.half = 8;
+    stars.colour = 0xFFFFF0A0;
+    room.animations.push_back(stars);
+    PuzzleAnimation links = stars;
+    links.defName = "PMA_LIENSLIGHT";
+    links.prefix = "LI";
+    links.spot = {0.0f, 0.3f};
+    links.turn = 2.0f * Pi / 105.0f;
+    links.frames = 105;
+    links.half = 4;
+    links.colour = 0xFF80C0FF;
+    room.animations.push_back(links);
+    room.zones.push_back({1, 9, "", {Ahead, 0.9f}, 0.2f});
+    room.zones.push_back({2, 5, "", {Ahead, -0.9f}, 0.2f});
+    room.zones.push_back({2, 40, "", {Behind, -0.9f}, 0.2f});
+    world.views.push_back(room);
+    PuzzleView hall;
+    hall.id = 9;
+    hall.zones.push_back({1, 10, "", {Ahead, 0.0f}, 0.3f});
+    world.views.push_back(hall);
+    world.links.push_back({10, 5, "mmarchd.wam"});
+    world.links.push_back({10, 40, "paleo.wam"});
+    return world;
+}
+
+PuzzleWorld MmarchdWorld() {
+    PuzzleWorld world;
+    world.wam = "mmarchd.wam";
+    world.place = "marche";
+    for (std::int32_t id : {5, 11, 12}) {
+        PuzzleView view;
+        view.id = id;
+        if (id == 5) {
+            for (int n = 0; n < 5; ++n) {
+                PuzzleAnimation guard;
+                guard.defName = "MMA_GARDE";
+                guard.prefix = "GD";
+                guard.kind = 1;
+                guard.vue = 5;
+                guard.number = n + 1;
+                guard.spot = {Ahead + 0.3f, 0.0f};
+                guard.frames = n == 0 ? 8 : 12;
+                guard.visible = n == 0 ? 1 : 0;
+                guard.half = 20;
+                guard.colour = 0xFF3050C0 + static_cast<std::uint32_t>(n) * 0x00201000;
+                view.animations.push_back(guard);
+            }
+            view.zones.push_back({3, 0, "MMA_ZONE_PIERRE", {Ahead, 0.0f}, 0.15f});
+            view.zones.push_back({2, 10, "", {Behind, 0.0f}, 0.3f});
+            view.zones.push_back({1, 11, "", {0.0f, 0.0f}, 0.3f});
+        } else {
+            view.zones.push_back({1, id == 11 ? 12 : 11, "", {Ahead, 0.0f}, 0.3f});
+            view.zones.push_back({1, 5, "", {Behind, 0.0f}, 0.3f});
+        }
+        world.views.push_back(view);
+    }
+    world.links.push_back({5, 10, "pmagi.wam"});
+    return world;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> MarketStoneBanks() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> banks;
+    for (int width : {640, 800, 1024})
+        banks.emplace_back("PierreVoleur" + std::to_string(width) + ".spr",
+                           WriteSpriteFile(PaleoThrowSprites(width, 40, 0xFFA0A0A0)));
+    return banks;
+}
+
+} // namespace tools

@@ -1,0 +1,28 @@
+// The demo's worlds of the voiced puzzles: the star room of pmagi.wam and the market of
+// mmarchd.wam with its guard; and the stone sequence's banks.
+#pragma once
+
+#include "tools/writers/puzzle_world.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tools {
+
+// pmagi.wam view 10: the 43 star zones PMA_ZONE_ETOILE00 to 42 in a ring at eye level, star n at
+// heading -n x 2 pi / 43; the stars picture PMA_ETOILESLIGHT (frame n lights star n, at its
+// zone) and the links picture PMA_LIENSLIGHT (105 frames in a ring above), both shown by their
+// frame tables. View 10 links to view 5 of mmarchd.wam and back to view 40 of paleo.wam; view 9
+// is the hall before it.
+PuzzleWorld PmagiWorld();
+PuzzleSpot PmagiStarSpot(int p_Star);
+// mmarchd.wam views 5, 11 and 12: the guard MMA_GARDE with five animations (the first his
+// watch, the others his reactions, played once) in view 5, the stone zone MMA_ZONE_PIERRE
+// ahead; view 5 links back to view 10 of pmagi.wam.
+PuzzleWorld MmarchdWorld();
+// "PierreVoleur640.spr", "PierreVoleur800.spr", "PierreVoleur1024.spr": 40 frames each.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> MarketStoneBanks();
+
+} // namespace tools
