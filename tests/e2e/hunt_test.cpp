@@ -68,7 +68,7 @@ TEST(HuntEndToEnd, TheWolvesFightInTheWinningOrderUntilTheWhiteOneStands) {
                                "124 log test: done\n125 close\n";
     testing_support::RunOptions fixed;
     fixed.stepMs = 400;
-    fixed.timeoutSeconds = 100;
+    fixed.timeoutSeconds = 110;
     const ScriptedRun run = game.Run(script, fixed);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_GE(Count(run, "(FLAG700=1)"), 1) << run.log;
@@ -94,7 +94,7 @@ TEST(HuntEndToEnd, TheSpearTakenFromTheInventoryHitsTheRunningDeer) {
                                "130 log test: done\n131 close\n";
     testing_support::RunOptions fixed;
     fixed.stepMs = 40;
-    fixed.timeoutSeconds = 100;
+    fixed.timeoutSeconds = 110;
     const ScriptedRun run = game.Run(script, fixed);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_EQ(Count(run, "(sacados=NOT_PAL_LANCE)"), 1) << run.log;

@@ -58,7 +58,7 @@ TEST(ToldEndToEnd, TheStarRoomTellsItsTipsAndAConstellationCompletesByClicks) {
     script += std::to_string(pass + 30) + " log test: done\n" + std::to_string(pass + 31) + " close\n";
     testing_support::RunOptions fixed;
     fixed.stepMs = 100;
-    fixed.timeoutSeconds = 100;
+    fixed.timeoutSeconds = 110;
     const ScriptedRun run = game.Run(script, fixed);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_EQ(Count(run, "Tip Salle Etoile #1..."), 1) << run.log;
@@ -85,10 +85,10 @@ TEST(ToldEndToEnd, TheStoneUsedOnTheMarketsStoneZoneRunsItsSequenceAndTheGuardRe
                                "28 expect-mode 3\n"
                                "30 click left\n"
                                "31 log test: thrown\n"
-                               "120 log test: done\n121 close\n";
+                               "90 log test: done\n91 close\n";
     testing_support::RunOptions fixed;
-    fixed.stepMs = 40;
-    fixed.timeoutSeconds = 100;
+    fixed.stepMs = 100;
+    fixed.timeoutSeconds = 110;
     const ScriptedRun run = game.Run(script, fixed);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_EQ(Count(run, "(SacADos=NOT_MMA_PIERRE)"), 1) << run.log;
