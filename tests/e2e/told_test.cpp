@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
@@ -22,7 +23,8 @@ int Count(const ScriptedRun& p_Run, const std::string& p_Fragment) {
 }
 
 // The demo tree at 640 x 480, its first chapter entering the world file at the view given.
-void StartIn(const ScriptedGame& p_Game, const std::string& p_Wam, int p_Vue) {
+void StartIn(const ScriptedGame& p_Game, const std::string& p_Wam, int p_Vue,
+             const std::vector<std::string>& p_Sets = {}) {
     p_Game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
                                            .Set("Resolution", "640 480")
                                            .Set("PixelFormat", "32bits")
@@ -32,10 +34,10 @@ void StartIn(const ScriptedGame& p_Game, const std::string& p_Wam, int p_Vue) {
                                            .Set("LogFile", "true")
                                            .Text());
     tools::ChapterWriter chapter;
-    chapter.Comment("the voiced puzzles")
-        .Init()
-        .Set("(MONDE=1)")
-        .Set("(CHANGEWAM=" + p_Wam + ")")
+    chapter.Comment("the voiced puzzles").Init().Set("(MONDE=1)");
+    for (const std::string& set : p_Sets)
+        chapter.Set(set);
+    chapter.Set("(CHANGEWAM=" + p_Wam + ")")
         .Set("(VUE=" + std::to_string(p_Vue) + ")")
         .Set("(SACADOS=CLE)")
         .Set("(SACADOS=MMA_PIERRE)")
@@ -95,6 +97,29 @@ TEST(ToldEndToEnd, TheStoneUsedOnTheMarketsStoneZoneRunsItsSequenceAndTheGuardRe
     EXPECT_EQ(Count(run, "(AngleWarpXNow=590)"), 1) << run.log;
     EXPECT_GE(Count(run, "(playcutanimp=MMA_GARDE,3)"), 1) << run.log;
     EXPECT_GE(Count(run, "(playcutanimp=MMA_GARDE,4)"), 1) << run.log;
+}
+
+TEST(ToldEndToEnd, TheHubSetsItsBubblesForAPlayerFromHoggarAndLeadsToRhea) {
+    ScriptedGame game;
+    StartIn(game, "interdim.wam", 1, {"(FLAG890=1)", "(FLAG891=1)", "(FLAG892=1)"});
+    // The view is entered facing the link to Rhea's first view.
+    const std::string script = "3 key-down Escape\n4 key-up Escape\n6 expect-mode 3\n"
+                               "10 click left\n40 log test: done\n41 close\n";
+    testing_support::RunOptions fixed;
+    fixed.stepMs = 100;
+    fixed.timeoutSeconds = 110;
+    const ScriptedRun run = game.Run(script, fixed);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_EQ(Count(run, "PuzzleInterdim_Init : 1er Warp de interdim.wam"), 1) << run.log;
+    EXPECT_EQ(Count(run, "(KillSuj,INT_DAUPHIN,"), 13) << run.log;
+    EXPECT_EQ(Count(run, "(EnableSuj,INT_DAUPHIN,"), 0) << run.log;
+    for (const char* bubble :
+         {"INT_BULLESFLOUES", "INT_BULLEF3FIN", "INT_BULLENETCOMPLEXE", "INT_BULLENETCOULOIR"})
+        EXPECT_EQ(Count(run, std::string("(ShowObjet=") + bubble + ")"), 1) << bubble;
+    EXPECT_EQ(Count(run, "Init Puzzle Rh"), 1) << run.log;
+    EXPECT_EQ(Count(run, "** Reset Puzzle Rh"), 1) << run.log;
+    EXPECT_EQ(Count(run, "(EnableSuj,INT_VIEILLE,"), 6) << run.log;
+    EXPECT_EQ(Count(run, "(Dial=242)"), 1) << run.log;
 }
 
 } // namespace

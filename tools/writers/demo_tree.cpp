@@ -64,6 +64,9 @@ std::string DemoDefNames() {
     for (const std::string& perso : PuzzleWorldNames(MmarchdWorld(), 0))
         names.Name(perso);
     names.Name("MMA_CHAT");
+    for (const PuzzleWorld& world : {InterdimWorld(), RheaWorld()})
+        for (const std::string& perso : PuzzleWorldNames(world, 0))
+            names.Name(perso);
     names.Section(1).Name("RIEN").Name("CLE", {"1"}).Name("LAMPE", {"2"});
     for (const char* objet : PuzzleHandObjets)
         names.Name(objet);
@@ -88,7 +91,7 @@ std::string DemoDefNames() {
     // The market's stone, drawn as the lamp; the star room and the market and what their entries
     // show or hide.
     names.Name("MMA_PIERRE", {"2"});
-    for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld()})
+    for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld()})
         for (const std::string& objet : PuzzleWorldNames(world, 1))
             names.Name(objet);
     for (const char* objet :
@@ -97,6 +100,8 @@ std::string DemoDefNames() {
           "PMA_INDICE1", "PMA_INDICE2", "PMA_INDICE3", "PMA_INDICE4"})
         names.Name(objet);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
+    for (const std::string& subject : HubSubjects())
+        names.Name(subject);
     names.Section(3);
     for (const char* variable : InterpreterVariableNames())
         names.Name(variable);
@@ -107,7 +112,7 @@ std::string DemoDefNames() {
         names.Name(zone);
     for (const std::string& zone : PuzzleWorldNames(PaleoWorld(), 4))
         names.Name(zone);
-    for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld()})
+    for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld(), RheaWorld()})
         for (const std::string& zone : PuzzleWorldNames(world, 4))
             names.Name(zone);
     return names.End().Text();
@@ -377,6 +382,8 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
     WritePuzzleWorld(data.string(), "hoggar", PmagiWorld(), p_Options.panoramas);
     WritePuzzleWorld(data.string(), "hoggar", MmarchdWorld(), p_Options.panoramas);
+    WritePuzzleWorld(data.string(), "hoggar", InterdimWorld(), p_Options.panoramas);
+    WritePuzzleWorld(data.string(), "hoggar", RheaWorld(), p_Options.panoramas);
     for (const auto& [name, bank] : MarketStoneBanks())
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
     CopyDemoFont(data / "font" / "Kelmora.ttf");

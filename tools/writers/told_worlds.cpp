@@ -5,6 +5,7 @@
 #include "tools/writers/sprite_writer.h"
 
 #include <cstdio>
+#include <tuple>
 
 namespace tools {
 namespace {
@@ -58,9 +59,11 @@ PuzzleWorld PmagiWorld() {
     PuzzleView hall;
     hall.id = 9;
     hall.zones.push_back({1, 10, "", {Ahead, 0.0f}, 0.3f});
+    hall.zones.push_back({2, 1, "", {Behind, 0.0f}, 0.3f});
     world.views.push_back(hall);
     world.links.push_back({10, 5, "mmarchd.wam"});
     world.links.push_back({10, 40, "paleo.wam"});
+    world.links.push_back({9, 1, "interdim.wam"});
     return world;
 }
 
@@ -97,6 +100,93 @@ PuzzleWorld MmarchdWorld() {
     }
     world.links.push_back({5, 10, "pmagi.wam"});
     return world;
+}
+
+PuzzleWorld InterdimWorld() {
+    static const char* const Bubbles[] = {
+        "INT_BULLESNETTES",   "INT_BULLESMOYENNES",   "INT_BULLESFLOUES",     "INT_BULLENETFIN",
+        "INT_BULLEF2FIN",     "INT_BULLEF3FIN",       "INT_BULLENETCOMPLEXE", "INT_BULLEFLOUCOMPLEXE",
+        "INT_BULLENETMARAIS", "INT_BULLENETMAGICIEN", "INT_BULLEF2MARAIS",    "INT_BULLEF2MAGICIEN",
+        "INT_BULLEF3MARAIS",  "INT_BULLEF3MAGICIEN",  "INT_BULLENETCOULOIR",  "INT_BULLEFLOUCOULOIR"};
+    PuzzleWorld world;
+    world.wam = "interdim.wam";
+    world.place = "interdim";
+    PuzzleView bubbles;
+    bubbles.id = 1;
+    for (int b = 0; b < 16; ++b) {
+        PuzzleAnimation a;
+        a.defName = Bubbles[b];
+        a.prefix = std::string{'B', static_cast<char>('A' + b)};
+        a.vue = 1;
+        a.spot = {Ahead - 0.6f + 0.08f * static_cast<float>(b), 0.1f * static_cast<float>(b % 3)};
+        a.half = 10;
+        // Sharp bubbles bright, blurred ones pale.
+        const bool sharp = std::string(Bubbles[b]).find("NET") != std::string::npos;
+        a.colour = sharp ? 0xFF60A0FF : 0xFFB0C8E0;
+        bubbles.animations.push_back(a);
+    }
+    bubbles.zones.push_back({1, 8, "", {Ahead, -0.6f}, 0.2f});
+    bubbles.zones.push_back({2, 9, "", {Behind, 0.0f}, 0.3f});
+    bubbles.zones.push_back({2, 10, "", {0.0f, 0.0f}, 0.3f});
+    world.views.push_back(bubbles);
+    PuzzleView dolphin;
+    dolphin.id = 8;
+    for (int n = 1; n <= 2; ++n) {
+        PuzzleAnimation a;
+        a.defName = "INT_DAUPHIN";
+        a.prefix = "DA";
+        a.kind = 1;
+        a.vue = 8;
+        a.number = n;
+        a.spot = {Ahead, 0.0f};
+        a.frames = 10;
+        a.visible = n == 2 ? 1 : 0;
+        a.half = 24;
+        a.colour = 0xFF40A0B0;
+        dolphin.animations.push_back(a);
+    }
+    dolphin.zones.push_back({1, 1, "", {Behind, 0.0f}, 0.3f});
+    dolphin.zones.push_back({3, 0, "INT_ZONE_DAUPHIN", {Ahead, 0.0f}, 0.2f});
+    world.views.push_back(dolphin);
+    world.links.push_back({1, 9, "pmagi.wam"});
+    world.links.push_back({1, 10, "rhea.wam"});
+    return world;
+}
+
+PuzzleWorld RheaWorld() {
+    PuzzleWorld world;
+    world.wam = "rhea.wam";
+    world.place = "rhea";
+    for (std::int32_t id = 10; id <= 13; ++id) {
+        PuzzleView view;
+        view.id = id;
+        for (const auto& [name, prefix, heading, colour] :
+             {std::tuple{"INT_VIEUX", "VX", Ahead + 0.3f, 0xFF806040u},
+              std::tuple{"INT_VIEILLE", "VL", Ahead - 0.3f, 0xFFA06080u}}) {
+            PuzzleAnimation a;
+            a.defName = name;
+            a.prefix = prefix;
+            a.kind = 1;
+            a.vue = id;
+            a.spot = {heading, 0.0f};
+            a.frames = 4;
+            a.colour = colour;
+            view.animations.push_back(a);
+        }
+        if (id < 13) view.zones.push_back({1, id + 1, "", {0.0f, 0.0f}, 0.3f});
+        if (id > 10) view.zones.push_back({1, id - 1, "", {Pi, 0.0f}, 0.3f});
+        world.views.push_back(view);
+    }
+    world.views.front().zones.push_back({2, 1, "", {Behind, 0.0f}, 0.3f});
+    world.views.front().zones.push_back({3, 0, "RHE_ZONE_VIEUX", {Ahead + 0.3f, 0.0f}, 0.15f});
+    world.links.push_back({10, 1, "interdim.wam"});
+    return world;
+}
+
+std::vector<std::string> HubSubjects() {
+    return {"DIAL_INT_HOGGAR",  "DIAL_INT_BAGDAD", "DIAL_INT_PALEO",  "DIAL_INT_COULOIR", "DIAL_INT_DAUPHIN",
+            "DIAL_INT_CRANE",   "DIAL_INT_VIEUX",  "DIAL_INT_TARGUI", "DIAL_INT_OMEGA",   "DIAL_INT_HUMANITE",
+            "DIAL_INT_HEROINE", "DIAL_INT_EXPAND", "DIAL_INT_BOSS"};
 }
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> MarketStoneBanks() {

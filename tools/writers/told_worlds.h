@@ -22,6 +22,14 @@ PuzzleSpot PmagiStarSpot(int p_Star);
 // watch, the others his reactions, played once) in view 5, the stone zone MMA_ZONE_PIERRE
 // ahead; view 5 links back to view 10 of pmagi.wam.
 PuzzleWorld MmarchdWorld();
+// interdim.wam: view 1 with the hub's sixteen bubbles, view 8 with the dolphin INT_DAUPHIN (its
+// greeting and its rest); view 1 links back to view 9 of pmagi.wam and on to view 10 of rhea.wam.
+PuzzleWorld InterdimWorld();
+// rhea.wam views 10 to 13 in a row, the old man INT_VIEUX and the old woman INT_VIEILLE in each;
+// view 10 links back to view 1 of interdim.wam.
+PuzzleWorld RheaWorld();
+// The hub's and Rhea's dialogue subjects, for the name tables.
+std::vector<std::string> HubSubjects();
 // "PierreVoleur640.spr", "PierreVoleur800.spr", "PierreVoleur1024.spr": 40 frames each.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> MarketStoneBanks();
 

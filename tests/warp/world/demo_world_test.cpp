@@ -21,7 +21,9 @@ TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
         {"LDMorts.wam", tools::WritePuzzleWam(tools::LdmMortsWorld())},
         {"paleo.wam", tools::WritePuzzleWam(tools::PaleoWorld())},
         {"pmagi.wam", tools::WritePuzzleWam(tools::PmagiWorld())},
-        {"mmarchd.wam", tools::WritePuzzleWam(tools::MmarchdWorld())}};
+        {"mmarchd.wam", tools::WritePuzzleWam(tools::MmarchdWorld())},
+        {"interdim.wam", tools::WritePuzzleWam(tools::InterdimWorld())},
+        {"rhea.wam", tools::WritePuzzleWam(tools::RheaWorld())}};
     for (const auto& [name, world] : worlds) {
         ASSERT_EQ(Load(world), 1) << name;
         EXPECT_TRUE(warp_fakes::rec.errors.empty()) << warp_fakes::rec.errors.front();
