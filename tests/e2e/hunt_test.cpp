@@ -1,50 +1,24 @@
 // The hunting world end to end: the game started in paleo.wam on the demo tree, driven by the
 // mouse only: the wolves set against each other in the winning order, and the spear taken from
 // the inventory and thrown at a running animal.
-#include "tests/support/scripted_game.h"
-#include "tools/writers/scenario_writer.h"
-#include "tools/writers/text_tables.h"
+#include "tests/e2e/puzzle_start.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+using puzzle_runs::Count;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
 
 namespace {
 
-int Count(const ScriptedRun& p_Run, const std::string& p_Fragment) {
-    return static_cast<int>(
-        std::count_if(p_Run.logLines.begin(), p_Run.logLines.end(),
-                      [&](const std::string& line) { return line.find(p_Fragment) != std::string::npos; }));
-}
-
-// The demo tree at 640 x 480, its first chapter entering the hunting world at the view given
-// and reporting the flags the units set.
+// The hunting world entered at a view with the spear and the spear-thrower; flag 700 reports the
+// wolves solved.
 void StartInPaleo(const ScriptedGame& p_Game, int p_Vue) {
-    p_Game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
-                                           .Set("Resolution", "640 480")
-                                           .Set("PixelFormat", "32bits")
-                                           .Set("FullScreen", "false")
-                                           .Set("Langue", "fra")
-                                           .Set("SousTitre", "fra")
-                                           .Set("LogFile", "true")
-                                           .Text());
-    tools::ChapterWriter chapter;
-    chapter.Comment("the hunt")
-        .Init()
-        .Set("(MONDE=1)")
-        .Set("(CHANGEWAM=paleo.wam)")
-        .Set("(VUE=" + std::to_string(p_Vue) + ")")
-        .Set("(SACADOS=CLE)")
-        .Set("(SACADOS=PAL_LANCE)")
-        .Set("(FLAG614=1)")
-        .FinInit()
-        .Con("(FLAG105=1)")
-        .Set("(FLAG700=1)");
-    p_Game.Write("Datas/scenar/" + tools::ChapterFileName(0), chapter.Text());
+    puzzle_runs::StartIn(p_Game, "paleo.wam", p_Vue, {"(SACADOS=CLE)", "(SACADOS=PAL_LANCE)", "(FLAG614=1)"},
+                         {{"(FLAG105=1)", "(FLAG700=1)"}});
 }
 
 TEST(HuntEndToEnd, TheWolvesFightInTheWinningOrderUntilTheWhiteOneStands) {

@@ -1,9 +1,7 @@
 // The voiced puzzles end to end: the game started in the star room or the market of the demo
 // tree, driven by the mouse only: a constellation completed by clicks on its stars, and the
 // stone taken from the inventory and used on the market's stone zone under the guard's eyes.
-#include "tests/support/scripted_game.h"
-#include "tools/writers/scenario_writer.h"
-#include "tools/writers/text_tables.h"
+#include "tests/e2e/puzzle_start.h"
 
 #include <gtest/gtest.h>
 
@@ -11,38 +9,18 @@
 #include <string>
 #include <vector>
 
+using puzzle_runs::Count;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
 
 namespace {
 
-int Count(const ScriptedRun& p_Run, const std::string& p_Fragment) {
-    return static_cast<int>(
-        std::count_if(p_Run.logLines.begin(), p_Run.logLines.end(),
-                      [&](const std::string& line) { return line.find(p_Fragment) != std::string::npos; }));
-}
-
-// The demo tree at 640 x 480, its first chapter entering the world file at the view given.
+// The world file entered at a view, the key and the market's stone in the bag, after the
+// commands given.
 void StartIn(const ScriptedGame& p_Game, const std::string& p_Wam, int p_Vue,
-             const std::vector<std::string>& p_Sets = {}) {
-    p_Game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
-                                           .Set("Resolution", "640 480")
-                                           .Set("PixelFormat", "32bits")
-                                           .Set("FullScreen", "false")
-                                           .Set("Langue", "fra")
-                                           .Set("SousTitre", "fra")
-                                           .Set("LogFile", "true")
-                                           .Text());
-    tools::ChapterWriter chapter;
-    chapter.Comment("the voiced puzzles").Init().Set("(MONDE=1)");
-    for (const std::string& set : p_Sets)
-        chapter.Set(set);
-    chapter.Set("(CHANGEWAM=" + p_Wam + ")")
-        .Set("(VUE=" + std::to_string(p_Vue) + ")")
-        .Set("(SACADOS=CLE)")
-        .Set("(SACADOS=MMA_PIERRE)")
-        .FinInit();
-    p_Game.Write("Datas/scenar/" + tools::ChapterFileName(0), chapter.Text());
+             std::vector<std::string> p_Sets = {}) {
+    p_Sets.insert(p_Sets.end(), {"(SACADOS=CLE)", "(SACADOS=MMA_PIERRE)"});
+    puzzle_runs::StartIn(p_Game, p_Wam, p_Vue, p_Sets);
 }
 
 TEST(ToldEndToEnd, TheStarRoomTellsItsTipsAndAConstellationCompletesByClicks) {

@@ -1,19 +1,17 @@
-// Recording fakes of what the hunting units call: scenario state and commands, name tables, the
-// gaze, the view-animation table, the hand, the display and the sprite banks.
+// Recording fakes of what the hunting units call besides the shared ones: the world file's name,
+// the gaze, the hand, the display and the sprite banks.
 #pragma once
 
+#include "tests/puzzles/common/unit_fakes.h"
 #include "tests/support/manual_clock.h"
 
 #include <cstdint>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace hunt_fakes {
 
-struct Recorder {
-    std::vector<std::string> calls; // "RunOneCommand((PlaySound=201))", "KelSpr_Aff(Lance800.spr,3)"
-    std::vector<std::string> log;   // KelError_Log and KelDebug_Log lines
+struct Recorder : unit_fakes::UnitRecorder {
     std::string wam = "paleo.wam";
     std::int32_t windowWidth = 800;
     std::set<std::string> missingBanks;
@@ -23,23 +21,27 @@ struct Recorder {
 };
 extern Recorder rec;
 
-// Empties the recorder, variables, flags and the view-animation table.
+using unit_fakes::CallsStarting;
+using unit_fakes::Count;
+using unit_fakes::CountLog;
+using unit_fakes::Var;
+
+// Empties the recorder, variables, flags, the view-animation table and the input flags.
 void Reset();
-std::int32_t& Var(const char* p_Name);
-// Ids in the fake's name tables (characters and objects share the numbering of one list, so an
-// object and a character never have the same id); an unknown name is recorded as fatal.
-std::int32_t ObjetId(const char* p_Name);
-std::int32_t PersoId(const char* p_Name);
-// Appends a view animation to the table: owner kind, owner id, position among its owner's
-// animations; returns its index.
-std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Position,
-                      std::int32_t p_Shown = 1);
+inline std::int32_t ObjetId(const char* p_Name) {
+    return unit_fakes::NameId(p_Name);
+}
+inline std::int32_t PersoId(const char* p_Name) {
+    return unit_fakes::NameId(p_Name);
+}
+// Appends a view animation: owner kind, owner id, position among its owner's animations.
+inline std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Position,
+                             std::int32_t p_Shown = 1) {
+    return unit_fakes::AddEntry(p_Kind, p_Owner, p_Shown, p_Position);
+}
 // The radians whose product by the units' degree factor is exactly the degrees given.
 float Radians(float p_Degrees);
 // Aims the gaze, in degrees.
 void Aim(float p_HeadingDegrees, float p_PitchDegrees);
-std::vector<std::string> CallsStarting(const std::string& p_Prefix);
-std::size_t Count(const std::string& p_Call);
-std::size_t CountLog(const std::string& p_Fragment);
 
 } // namespace hunt_fakes

@@ -2,6 +2,7 @@
 // and commands, name tables, voices and effects, subtitles, frame tables and view animations.
 #pragma once
 
+#include "tests/puzzles/common/unit_fakes.h"
 #include "tests/support/manual_clock.h"
 
 #include <cstdint>
@@ -18,9 +19,7 @@ struct GameQuit : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Recorder {
-    std::vector<std::string> calls; // "RunOneCommand((Dial=251))", "KelSound_PlaySfx(v216_1.apc)"
-    std::vector<std::string> log;   // KelError_Log ("erreur: ...") and KelDebug_Log lines
+struct Recorder : unit_fakes::UnitRecorder {
     std::int32_t loop = 3;
     std::set<std::string> playing;                         // sounds playing
     std::set<std::string> missingSounds;                   // sounds that do not load
@@ -34,15 +33,17 @@ struct Recorder {
 extern Recorder rec;
 
 void Reset();
-std::int32_t& Var(const char* p_Name);
-std::int32_t ObjetId(const char* p_Name);
-std::int32_t PersoId(const char* p_Name);
-// A view animation entry of an owner at a position among its animations; returns its index.
-std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Shown = 1,
-                      std::int32_t p_Position = 0);
-std::vector<std::string> CallsStarting(const std::string& p_Prefix);
-std::size_t Count(const std::string& p_Call);
-std::size_t CountLog(const std::string& p_Fragment);
+using unit_fakes::AddEntry;
+using unit_fakes::CallsStarting;
+using unit_fakes::Count;
+using unit_fakes::CountLog;
+using unit_fakes::Var;
+inline std::int32_t ObjetId(const char* p_Name) {
+    return unit_fakes::NameId(p_Name);
+}
+inline std::int32_t PersoId(const char* p_Name) {
+    return unit_fakes::NameId(p_Name);
+}
 // The voice file of a dialogue line, as the fake tables name it.
 std::string Voice(std::int32_t p_Dialogue, std::int32_t p_Line);
 
