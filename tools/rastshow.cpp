@@ -5,8 +5,13 @@
 // palettised ones and, at 15 and 16 bits, the eight blends over coloured bars. Escape or closing
 // the window quits.
 //
-//   rastshow [--textured] [--depth 15|16|24|32] [--frames N] [--screenshot FILE.tga]
+// --family draws through the routines of a processor class (portable, MMX, conditional-move or
+// SSE) instead of the portable ones.
+//
+//   rastshow [--textured] [--depth 15|16|24|32] [--family c|mmx|pii|piii] [--frames N]
+//            [--screenshot FILE.tga]
 #include "framework/blit.h"
+#include "framework/cpuinfo.h"
 #include "framework/draw2d.h"
 #include "framework/framework.h"
 #include "platform/present.h"
@@ -43,6 +48,7 @@ struct Show {
     std::string screenshot;
     bool textured = false;
     int depth = 16;
+    std::uint32_t features = 0; // the processor whose routine family draws: portable by default
     long frameLimit = -1;
     long frames = 0;
 } * g_Show;
@@ -357,11 +363,20 @@ void OnInit(CApplication*) {
                    (next == "15" || next == "16" || next == "24" || next == "32")) {
             show.depth = std::atoi(next.c_str());
             ++i;
+        } else if (arg == "--family" && i + 1 < AppArgCount &&
+                   (next == "c" || next == "mmx" || next == "pii" || next == "piii")) {
+            show.features = next == "c"     ? 0
+                            : next == "mmx" ? CPU_FEATURE_MMX
+                            : next == "pii" ? CPU_FEATURE_MMX | CPU_FEATURE_CMOV
+                                            : CPU_FEATURE_MMX | CPU_FEATURE_CMOV | CPU_FEATURE_SSE;
+            ++i;
         } else if (arg == "--textured") {
             show.textured = true;
         } else {
-            std::fprintf(stderr, "usage: rastshow [--textured] [--depth 15|16|24|32] [--frames N] "
-                                 "[--screenshot FILE.tga]\n");
+            std::fprintf(
+                stderr,
+                "usage: rastshow [--textured] [--depth 15|16|24|32] [--family c|mmx|pii|piii] [--frames N] "
+                "[--screenshot FILE.tga]\n");
             AppExit(2);
             return;
         }
@@ -371,7 +386,7 @@ void OnInit(CApplication*) {
                      "Kelmora rasteriser show");
     CRasterizer& r = show.rasterizer;
     r.Init();
-    r.SetCpuKind(0);
+    r.SetCpuKind(show.features);
     r.SetColor(0xFFFFFFFF);
     CPixelFormat zFormat;
     show.frame.Create(kWidth, kHeight, format);

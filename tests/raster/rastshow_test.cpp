@@ -78,15 +78,19 @@ TEST(RasterShow, DrawsTexturedFansAtEveryDepth) {
     const struct {
         const char* depth;
         bool eightBitAndBlends; // 15/16-bit destinations only
-    } cases[] = {{"15", true}, {"16", true}, {"24", false}, {"32", false}};
+        const char* family;
+    } cases[] = {{"15", true, "c"},   {"16", true, "c"},   {"24", false, "c"},   {"32", false, "c"},
+                 {"16", true, "mmx"}, {"15", true, "pii"}, {"32", false, "piii"}};
     for (const auto& c : cases) {
         const auto shot =
-            std::filesystem::temp_directory_path() /
-            ("rastshow_textured_" + std::string(c.depth) + "_" + std::to_string(getpid()) + ".tga");
-        const auto result = testing_support::RunProgram(
-            RASTSHOW_PATH, {"--textured", "--depth", c.depth, "--frames", "2", "--screenshot", shot.string()},
-            {"SDL_VIDEODRIVER=dummy"});
-        ASSERT_EQ(result.exitCode, 0) << c.depth << result.output;
+            std::filesystem::temp_directory_path() / ("rastshow_textured_" + std::string(c.depth) + c.family +
+                                                      "_" + std::to_string(getpid()) + ".tga");
+        const auto result =
+            testing_support::RunProgram(RASTSHOW_PATH,
+                                        {"--textured", "--depth", c.depth, "--family", c.family, "--frames",
+                                         "2", "--screenshot", shot.string()},
+                                        {"SDL_VIDEODRIVER=dummy"});
+        ASSERT_EQ(result.exitCode, 0) << c.depth << c.family << result.output;
         const Picture picture = ReadShot(shot);
         ASSERT_EQ(picture.width, 640) << c.depth;
         // Colours below the labels of a 160 x 120 cell (column, row).
@@ -99,13 +103,15 @@ TEST(RasterShow, DrawsTexturedFansAtEveryDepth) {
         };
         // Textured, perspective, shaded, keyed and z-buffered fans show many texel colours.
         for (const auto& [column, row] : {std::pair{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}})
-            EXPECT_GT(colours(column, row), 100u) << c.depth << " cell " << column << "," << row;
+            EXPECT_GT(colours(column, row), 100u) << c.depth << c.family << " cell " << column << "," << row;
         // 8-bit texels and the blends over the bars; nothing there at 24 and 32 bits.
         for (const auto& [column, row] : {std::pair{2, 1}, {3, 1}, {0, 2}, {3, 3}})
             if (c.eightBitAndBlends)
-                EXPECT_GT(colours(column, row), 20u) << c.depth << " cell " << column << "," << row;
+                EXPECT_GT(colours(column, row), 20u)
+                    << c.depth << c.family << " cell " << column << "," << row;
             else
-                EXPECT_LE(colours(column, row), 2u) << c.depth << " cell " << column << "," << row;
+                EXPECT_LE(colours(column, row), 2u)
+                    << c.depth << c.family << " cell " << column << "," << row;
     }
 }
 
