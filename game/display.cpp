@@ -20,7 +20,7 @@
 #include "media/sprite/sprlib.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
-#include "scene3d/pending.h"
+#include "scene3d/dial.h"
 #include "scene3d/voice_lines.h"
 #include "warp/pending.h"
 

@@ -26,7 +26,6 @@
 #include "media/sound/sound.h"
 #include "scene3d/dial.h"
 #include "scene3d/dialogue_tables.h"
-#include "scene3d/pending.h"
 #include "ui/ui.h"
 #include "warp/warp.h"
 
@@ -534,10 +533,10 @@ const char* SetVariables(const char* p_Position) {
             CommandCinema(v, argument, lineEnd, next);
             return next;
         case Cmd::AngleMons:
-            KelDial_SetAngleMons(Radians(v));
+            KelDial_SetAngleMons(static_cast<float>(v)); // degrees, as the dialogue takes them
             return next;
         case Cmd::AngleDame:
-            KelDial_SetAngleDame(Radians(v));
+            KelDial_SetAngleDame(static_cast<float>(v));
             return next;
         case Cmd::AngleWarpX:
             Commands.targetHeading = Radians(v);

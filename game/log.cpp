@@ -13,6 +13,7 @@
 #include "media/movie/cinema.h"
 #include "game/variables.h"
 #include "platform/local_time.h"
+#include "scene3d/dial.h"
 #include "warp/spwdraw.h"
 #include "warp/warp.h"
 

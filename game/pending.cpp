@@ -18,14 +18,4 @@
         return value;                                                                                        \
     }
 
-PENDING_VALUE(std::int32_t, KelDial_GetFrame, 0)
-PENDING_VALUE(float, KelDial_GetWarpTime, 0.0f)
-PENDING_VALUE(float, KelDial_GetHnmTime, 0.0f)
-PENDING_VALUE(float, KelDial_GetMorphTime, 0.0f)
-PENDING_VALUE(float, KelDial_GetBlitTime, 0.0f)
-PENDING_VALUE(float, KelDial_GetDisplayTime, 0.0f)
-PENDING_VALUE(float, KelDial_GetFrameTime, 0.0f)
-PENDING_VALUE(std::int32_t, KelDial_GetDialogue, 0)
-PENDING_VALUE(std::int32_t, KelDial_GetReplique, 0)
-PENDING_VALUE(CString, KelDial_GetVoiceFile, CString())
 

@@ -10,15 +10,3 @@
 #include "game/display.h"
 #include "game/main.h"
 
-// Dialogue mode (subsystem 8): the frame counter, the last frame's timings in seconds, the
-// current dialogue, line and voice file.
-std::int32_t KelDial_GetFrame();
-float KelDial_GetWarpTime();
-float KelDial_GetHnmTime();
-float KelDial_GetMorphTime();
-float KelDial_GetBlitTime();
-float KelDial_GetDisplayTime();
-float KelDial_GetFrameTime();
-std::int32_t KelDial_GetDialogue();
-std::int32_t KelDial_GetReplique();
-CString KelDial_GetVoiceFile();

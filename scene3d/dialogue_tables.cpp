@@ -157,6 +157,9 @@ template <typename Name> std::int32_t CountWhileExists(Name p_Name) {
 
 } // namespace
 
+// The shared renderer, rasteriser and binder joined and set up (dialogue.cpp).
+void DialogueSharedSetUp();
+
 CPersoData::CPersoData() = default;
 
 CPersoData::CPersoData(const CString& p_Mesh, const std::vector<CString>& p_IdText, float p_Smooth,
@@ -194,6 +197,7 @@ void CDialogue::Initialize() {
         return;
     }
     tables.initialised = true;
+    DialogueSharedSetUp();
     tables.viewWidth = 0;
     tables.viewHeight = 0;
 }

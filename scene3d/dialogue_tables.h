@@ -1,12 +1,22 @@
 // The speaker and dialogue tables read from info.txt, com.txt and dial.txt, held as static
-// members of CDialogue; the per-dialogue instance side of CDialogue is built elsewhere.
+// members of CDialogue, and the dialogue instance that plays one dialogue of them.
 #pragma once
 
+#include "framework/bitmap.h"
 #include "framework/cstring.h"
+#include "scene3d/speaker.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
+
+class CCamera;
+class CHnmStream;
+class CLipSync;
+class CMaterialBinder;
+class CMeshRenderer;
+class CRasterizer;
 
 // One speaker of info.txt.
 class CPersoData {
@@ -67,6 +77,55 @@ class CDialogue {
 public:
     using RepliqueMap = std::map<std::int32_t, CReplique>;
 
+    // The instance: a frame surface (cleared) and a depth surface of that size; the shared
+    // rasteriser's clip rectangle becomes the whole view.
+    CDialogue(std::int32_t p_Width, std::int32_t p_Height, bool p_VoiceOver);
+    ~CDialogue();
+    CDialogue(const CDialogue&) = delete;
+    CDialogue& operator=(const CDialogue&) = delete;
+
+    // Loads the speakers of every line, draws the random cameras and starts line 1.
+    void Open(std::int32_t p_Dialogue);
+    void Close();
+    // Releases the line's voice and analysis and starts the next line: false past the last one.
+    bool NextReplique();
+    // One timed step: the next line once the voice has ended, the panorama and the clip's next
+    // frame, the speaker's eyes. False when the dialogue has ended or does not exist.
+    bool Perform();
+    // Draws a frame into the target (locked by the caller): mouth, frame surface, head.
+    void Render(CBitmap& p_Target);
+    void UpdateLipSync();
+    void DrawSpeaker();
+    // The current line's subtitle over its shadow.
+    void DisplayText(CBitmap& p_Surface);
+    CString GetSpeakerName();
+    const std::vector<CString>& GetSpeakerId();
+    float GetSpeakerFocale();
+    // The camera of the current line's stand pose; null in voice-over or when absent.
+    CCamera* GetSpeakerCamera();
+    // The clip path of a line of the open dialogue.
+    CString GetHnmNameFromDial(std::int32_t p_Line);
+    CString GetCurrentApcName();
+    bool IsModeVoixOff();
+
+    std::int32_t GetDialogueNumber() const { return m_Dialogue; }
+    std::int32_t GetLineNumber() const { return m_Line; }
+    std::uint32_t GetFrame() const { return m_Frame; }
+    // The last run of each phase, in seconds: panorama, clip, morph, blit, head.
+    enum Phase { PhaseWarp, PhaseHnm, PhaseMorph, PhaseBlit, PhaseDisplay, PhaseCount };
+    double GetPhaseTime(Phase p_Phase) const { return m_Timers[p_Phase].duration; }
+    std::size_t GetSpeakerCount() const { return m_Speakers.size(); }
+    CMemorySurface& FrameSurface() { return m_FrameSurface; }
+    CMemorySurface& DepthSurface() { return m_DepthSurface; }
+    CHnmStream& ClipStream() { return *m_Clip; }
+    // The mouth weights of the current frame; null without a voice analysis.
+    const float* GetWeights() const { return m_Weights.get(); }
+
+    // The objects every instance draws with, built before the first dialogue and kept.
+    static CMeshRenderer& SharedRenderer();
+    static CRasterizer& SharedRasterizer();
+    static CMaterialBinder& SharedBinder();
+
     // Sets the initialised flag once; a second call only logs.
     static void Initialize();
     static bool IsInitialized();
@@ -97,6 +156,32 @@ public:
     static std::size_t GetPersoCount();
     // Empties the tables and clears the initialised flag (tests start from a fresh program).
     static void ResetForTests();
+
+private:
+    struct PhaseTimer {
+        double start = 0.0;
+        double duration = 0.0;
+    };
+    // Sets the phase's duration from a fresh start around p_Work.
+    template <typename Work> void Time(Phase p_Phase, Work p_Work);
+    // The current line and its speaker's table record; null after the logged error.
+    CReplique* CurrentLine(const char* p_Operation);
+    CSpeaker* CurrentSpeaker();
+    void ReleaseAnalysis();
+
+    std::int32_t m_Width = 0;
+    std::int32_t m_Height = 0;
+    std::int32_t m_Dialogue = 0;
+    std::int32_t m_Line = 0;
+    std::uint32_t m_Frame = 0;
+    std::uint8_t m_VoiceOver = 0;
+    std::unique_ptr<CHnmStream> m_Clip;
+    std::unique_ptr<CLipSync> m_LipSync;
+    std::unique_ptr<float[]> m_Weights;
+    CMemorySurface m_FrameSurface;
+    CMemorySurface m_DepthSurface;
+    std::map<CString, CSpeaker> m_Speakers;
+    PhaseTimer m_Timers[PhaseCount];
 };
 
 // Loads the tables (info.txt, com.txt, then the texts); fatal on a cut info.txt block.

@@ -103,6 +103,11 @@ void KelDial_ClearSubtitle() {
     State().special = 0;
 }
 
+void KelDial_EmptySubtitleText() {
+    std::lock_guard lock(KelDisplay_PresentationMutex());
+    State().text = "";
+}
+
 void KelDial_DrawSubtitles(CBitmap& p_Surface) {
     std::lock_guard lock(KelDisplay_PresentationMutex());
     Subtitles& state = State();

@@ -18,7 +18,7 @@
 #include "game/variables.h"
 #include "media/sound/sound.h"
 #include "media/sprite/sprlib.h"
-#include "scene3d/pending.h"
+#include "scene3d/dial.h"
 #include "ui/ui.h"
 #include "warp/bruitages.h"
 #include "warp/regions.h"

@@ -19,7 +19,7 @@
 #include "puzzles/couvercle.h"
 #include "puzzles/pending.h"
 #include "puzzles/puzzle.h"
-#include "scene3d/pending.h"
+#include "scene3d/dial.h"
 #include "ui/pending.h"
 #include "ui/ui.h"
 #include "warp/bruitages.h"

@@ -38,7 +38,7 @@
 #include "puzzles/pending.h"
 #include "puzzles/puzzle.h"
 #include "scene3d/dialogue_tables.h"
-#include "scene3d/pending.h"
+#include "scene3d/dial.h"
 #include "ui/interfacejeu.h"
 #include "ui/pending.h"
 #include "warp/nav.h"

@@ -49,6 +49,8 @@ public:
     void Open(const CString& p_Name, std::int32_t p_BitsPerPix, bool p_Composite);
     void Close();
     bool IsOpen() const { return m_File != nullptr; }
+    // The path the stream was opened with; empty while closed.
+    const CString& GetName() const { return m_Name; }
 
     std::int32_t GetWidth() const { return m_Framer.m_Width; }
     std::int32_t GetHeight() const { return m_Framer.m_Height; }

@@ -85,6 +85,9 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> DemoAnimationFile
                        }));
     files.emplace_back(dir + "GAb1001001.SPW",
                        Animation(6, FaceAhead, [](int i) { return Guard(0, 8 * (i < 3 ? i : 5 - i)); }));
+    files.emplace_back(dir + "GAc1004004.SPW", Animation(8, FaceAhead, [](int i) {
+                           return Guard(static_cast<int>(std::lround(4.0 * std::sin(i * 0.785))), 0);
+                       }));
     files.emplace_back(dir + "LAa1002002.SPW",
                        Animation(4, FaceAhead, [](int i) { return Lamp((i * 3) % 5); }));
     files.emplace_back(dir + "PNa1001001.SPW",

@@ -3,6 +3,7 @@
 
 #include "tools/writers/apc_writer.h"
 #include "tools/writers/demo_character.h"
+#include "tools/writers/demo_dialogue.h"
 #include "tools/writers/demo_interface.h"
 #include "tools/writers/demo_panoramas.h"
 #include "tools/writers/demo_scene.h"
@@ -119,7 +120,9 @@ std::string DemoDefNames() {
 }
 
 // Chapter 0 sets up the first world, loads its world file and enters view 1, starts the
-// world's music and rings the chime. Arriving in view 2 cross-fades to the second music. A click
+// world's music and rings the chime. Arriving in view 2 cross-fades to the second music and plays
+// the guard's voice line with its subtitle; arriving in the last view, 4, ends the story with the
+// guard's dialogue, after which the script goes on and raises flag 5. A click
 // on the north door turns the view towards view 2, waits for the turn to end, then moves the
 // story to chapter 1.
 std::string DemoChapter0() {
@@ -139,8 +142,15 @@ std::string DemoChapter0() {
         .Set("(SACADOS=MMA_PIERRE)")
         .Set("(FLAG614=1)")
         .FinInit()
+        .Label(1)
         .Con("(ARRIVEEVUE=2)")
         .Set("(STARTMUSIK=2)")
+        .Set("(PLAYVOICE=2,1,255,200,80)")
+        .Label(2)
+        .Con("(ARRIVEEVUE=4)")
+        .Set("(DIAL=1)")
+        .Set("(FLAG5=1)")
+        .Label(3)
         .Con("(CLICZONE=PORTE_NORD)")
         .Set("(ANGLEWARPX=90)")
         .Set("(ANGLEWARPY=0)")
@@ -154,7 +164,8 @@ std::string DemoChapter0() {
 }
 
 // Chapter 1 waits for the end of the guard's first animation, then rings the chime; the stairs
-// of view 3 play the first cinematic, and the script goes on after it, back to chapter 0.
+// of view 3 play the first cinematic, and the script goes on after it, back to chapter 0. Views 2
+// and 4 are met as in chapter 0.
 std::string DemoChapter1() {
     ChapterWriter chapter;
     chapter.Comment("Kelmora 3 demo: chapter 1")
@@ -163,8 +174,15 @@ std::string DemoChapter1() {
         .Set("(WAITFORFINANIMP=GARDIEN,0)")
         .Set("(PLAYSOUND=1)")
         .FinInit()
+        .Label(1)
         .Con("(ARRIVEEVUE=2)")
         .Set("(STARTMUSIK=2)")
+        .Set("(PLAYVOICE=2,1,255,200,80)")
+        .Label(2)
+        .Con("(ARRIVEEVUE=4)")
+        .Set("(DIAL=1)")
+        .Set("(FLAG5=1)")
+        .Label(3)
         .Con("(CLICZONE=ESCALIER)")
         .Set("(CINEMA=1)")
         .Set("(FLAG4=1)")
@@ -440,6 +458,9 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(data / "map" / "cube.tga", bytes(DemoCubeTexture()));
     WriteFile(data / "map" / "PL_Fond800.tga", bytes(DemoBackground(800, 600)));
     WriteFile(data / "map" / "PL_Fond800.zbf", bytes(DemoBackgroundDepth(800, 600)));
+    // The dialogue tables, the voices and the clips behind the talking head.
+    for (const auto& [path, content] : DemoDialogueFiles(p_Options.language))
+        WriteFile(data / path, content);
     // The talking head of the demo's dialogue character, stand pose 1 with its eye images.
     for (const DemoCharacterFile& file : DemoCharacter("hh")) {
         std::string path = file.path;

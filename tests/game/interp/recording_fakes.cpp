@@ -199,8 +199,9 @@ bool KelDial_AddPlayerPerso(const CString& p_Name) {
     Record("KelDial_AddPlayerPerso", p_Name.c_str());
     return true;
 }
-void KelDial_RemovePlayerPerso(const CString& p_Name) {
+bool KelDial_RemovePlayerPerso(const CString& p_Name) {
     Record("KelDial_RemovePlayerPerso", p_Name.c_str());
+    return true;
 }
 void KelDial_PlayVoice(std::int32_t p_A, std::int32_t p_B, std::int32_t p_C, std::int32_t p_D,
                        std::int32_t p_E) {

@@ -5,7 +5,7 @@
 #include "puzzles/couvercle.h"
 #include "puzzles/hand_overlays.h"
 #include "puzzles/pending.h"
-#include "scene3d/pending.h"
+#include "scene3d/dial.h"
 #include "ui/interfacejeu.h"
 #include "ui/pending.h"
 #include "warp/pending.h"

@@ -15,7 +15,7 @@
 #include "game/variables.h"
 #include "media/movie/cinema.h"
 #include "puzzles/pending.h"
-#include "scene3d/pending.h"
+#include "scene3d/dial.h"
 #include "ui/pending.h"
 #include "ui/ui.h"
 #include "warp/bruitages.h"

@@ -8,7 +8,7 @@
 #include "game/interp_commands.h"
 #include "game/main.h"
 #include "game/variables.h"
-#include "scene3d/pending.h"
+#include "scene3d/dial.h"
 #include "warp/camera.h"
 #include "warp/nav.h"
 #include "warp/spw.h"

@@ -14,7 +14,7 @@
 #include "game/timer.h"
 #include "game/variables.h"
 #include "media/sound/sound.h"
-#include "scene3d/pending.h"
+#include "scene3d/dial.h"
 #include "ui/ui.h"
 #include "warp/bruitages.h"
 #include "warp/warp.h"

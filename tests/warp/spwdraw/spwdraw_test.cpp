@@ -11,7 +11,7 @@
 #include "game/variables.h"
 #include "media/sprite/sprlib.h"
 #include "platform/cpu.h"
-#include "scene3d/pending.h"
+#include "scene3d/dial.h"
 #include "tools/writers/demo_spw.h"
 #include "tools/writers/sprite_writer.h"
 #include "warp/regions.h"

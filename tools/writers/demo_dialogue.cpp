@@ -1,0 +1,132 @@
+// The demo's dialogue.
+#include "tools/writers/demo_dialogue.h"
+
+#include "tools/writers/apc_writer.h"
+#include "tools/writers/dialogue_tables_writer.h"
+#include "tools/writers/hnm_encoder.h"
+
+#include <cmath>
+
+namespace tools {
+namespace {
+
+constexpr int Rate = 22050;
+constexpr int ClipWidth = 640, ClipHeight = 480;
+
+std::string Bytes(const std::vector<std::uint8_t>& p_Data) {
+    return std::string(p_Data.begin(), p_Data.end());
+}
+
+struct Line {
+    int dialogue, line;
+    const char* voice;
+    const char* speaker;
+    int camera, morph;
+    const char* text;
+};
+
+// The closing dialogue: the guard speaks through camera 1, the hero answers (the view turns
+// round to face away), the guard again through camera 2 with its brows raised, then through a
+// camera drawn at random. Dialogue 2 is the voice line of the second view.
+const Line Lines[] = {
+    {kDemoDialogue, 1, "dial0101", kDemoSpeaker, 1, 0, "Halte, voyageur ! Nul ne passe sans parler."},
+    {kDemoDialogue, 2, "dial0102", "hero", 1, 0, "Je cherche la porte des etoiles."},
+    {kDemoDialogue, 3, "dial0103", kDemoSpeaker, 2, 1, "La porte des etoiles ? Elle se merite."},
+    {kDemoDialogue, 4, "dial0104", kDemoSpeaker, 0, 0, "Reviens quand tu sauras lire le ciel."},
+    {kDemoVoiceDialogue, 1, "voix0201", kDemoSpeaker, 1, 0, "Qui va la ? Montre-toi, etranger."},
+};
+
+} // namespace
+
+std::vector<std::int16_t> DemoVoice(const std::string& p_Pattern, std::uint32_t p_Seed) {
+    const std::size_t tenth = Rate / 10;
+    std::vector<std::int16_t> samples(p_Pattern.size() * tenth, 0);
+    std::uint32_t noise = p_Seed * 2654435761u + 12345u;
+    const double pitch = 120.0 + (p_Seed % 5) * 15.0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const char kind = p_Pattern[i / tenth];
+        const double t = static_cast<double>(i) / Rate;
+        // A short ramp at each stretch's ends keeps the joins from clicking.
+        const std::size_t at = i % tenth;
+        const double ramp = std::min(1.0, std::min(at, tenth - 1 - at) / 220.0);
+        double value = 0.0;
+        if (kind == 'v') {
+            const double swell = 0.6 + 0.4 * std::sin(2.0 * M_PI * 3.0 * t);
+            for (int harmonic = 1; harmonic <= 6; ++harmonic)
+                value += std::sin(2.0 * M_PI * pitch * harmonic * t) / harmonic;
+            value *= 7000.0 * swell;
+        } else if (kind == 'h') {
+            noise = noise * 1664525u + 1013904223u;
+            value = (static_cast<double>(noise >> 16) / 32768.0 - 1.0) * 5000.0;
+        }
+        samples[i] = static_cast<std::int16_t>(std::lround(value * ramp));
+    }
+    return samples;
+}
+
+std::vector<std::pair<std::string, std::string>> DemoVoicePatterns() {
+    return {{"dial0101", "vvvvv.....vvhvv"},
+            {"dial0102", "vvhvvv.vvv"},
+            {"dial0103", "vvv.hvvvv.vv"},
+            {"dial0104", "vvhv.vvvvh"},
+            {"voix0201", "vvvhvv.vvvvv.vv"}};
+}
+
+std::vector<std::uint8_t> DemoDialogueClip(int p_Camera) {
+    HnmMovieFrame frame;
+    const std::size_t pixels = static_cast<std::size_t>(ClipWidth) * ClipHeight;
+    frame.rgb.assign(pixels, 0u);
+    frame.alpha.assign(pixels, 0u);
+    for (int y = 0; y < ClipHeight; ++y)
+        for (int x = 0; x < ClipWidth; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * ClipWidth + x;
+            if (p_Camera == 0) {
+                const bool edge = x < 4 || y < 4 || x >= ClipWidth - 4 || y >= ClipHeight - 4;
+                frame.rgb[i] = 0xB08840;
+                frame.alpha[i] = edge ? 31 : 0;
+                continue;
+            }
+            // Black over the panorama at up to half strength, strongest where the head is: the
+            // camera to the side places it a little off the middle.
+            const double cx = ClipWidth / 2.0 + (p_Camera == 2 ? 40.0 : 0.0), cy = ClipHeight / 2.0;
+            const double d = std::hypot((x - cx) / 220.0, (y - cy) / 200.0);
+            frame.alpha[i] = static_cast<std::uint8_t>(d >= 1.0 ? 0 : std::lround(16.0 * (1.0 - d)));
+        }
+    return HnmEncodeMovie(ClipWidth, ClipHeight, 200 / 15, {frame});
+}
+
+std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language) {
+    std::vector<std::pair<std::string, std::string>> files;
+    PersoBlock speaker;
+    speaker.name = kDemoSpeaker;
+    speaker.mesh = kDemoSpeakerMesh;
+    speaker.idText = {"GARDIEN"};
+    speaker.smooth = 0.5f;
+    speaker.stretch = 1.0f;
+    speaker.globalWeight = 1.0f;
+    speaker.focale1 = {60.0f, 70.0f};
+    PersoBlock hero;
+    hero.name = "hero";
+    hero.mesh = "he";
+    files.emplace_back("scenar/info.txt", WriteInfoText({speaker, hero}));
+    std::vector<ComLine> com;
+    std::vector<DialRecord> dial;
+    for (const Line& line : Lines) {
+        com.push_back({line.dialogue, line.line, line.voice, line.speaker, line.camera, line.morph, 1});
+        dial.push_back({line.speaker, line.dialogue, line.line, line.text});
+    }
+    files.emplace_back("scenar/com.txt", WriteComText(com));
+    files.emplace_back("loc/text/" + p_Language + "/dial.txt", WriteDialText(dial));
+    std::uint32_t seed = 1;
+    for (const auto& [voice, pattern] : DemoVoicePatterns()) {
+        const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);
+        files.emplace_back("loc/voix/" + p_Language + "/hoggar/" + voice + ".apc", Bytes(apc));
+    }
+    const std::string clips = "hnmdial/HNM640/hoggar/";
+    files.emplace_back(clips + kDemoSpeakerMesh + "s1c1.hnm", Bytes(DemoDialogueClip(1)));
+    files.emplace_back(clips + kDemoSpeakerMesh + "s1c2.hnm", Bytes(DemoDialogueClip(2)));
+    files.emplace_back(clips + "hes1c1.hnm", Bytes(DemoDialogueClip(0)));
+    return files;
+}
+
+} // namespace tools

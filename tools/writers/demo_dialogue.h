@@ -1,0 +1,38 @@
+// The demo's dialogue: its speakers, lines and subtitles, the voices of the lines and the clips
+// shown behind the talking head.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tools {
+
+// A voice of p_Seconds at 22050 Hz built from the pattern, one letter per tenth of a second:
+// 'v' voiced (a buzz of harmonics under a slow swell), 'h' hissing (noise), anything else
+// silence. The same seed gives the same voice.
+std::vector<std::int16_t> DemoVoice(const std::string& p_Pattern, std::uint32_t p_Seed);
+
+// The patterns of the demo's voices, by voice name; the first line's speaks for half a second,
+// then stays silent for half a second.
+std::vector<std::pair<std::string, std::string>> DemoVoicePatterns();
+
+// The dialogue that closes the demo and the voice line of its second view.
+inline constexpr int kDemoDialogue = 1;
+inline constexpr int kDemoVoiceDialogue = 2;
+// The talking character: its table name, its head's mesh code and its panorama figure's name.
+inline constexpr const char* kDemoSpeaker = "gardien";
+inline constexpr const char* kDemoSpeakerMesh = "hh";
+
+// A clip of the speaker's stand 1 through camera p_Camera, 640 x 480: a dim halo around where
+// the head is drawn over a transparent ground (alpha runs), so that the panorama shows around
+// it. The hero's clip (p_Camera 0) is transparent but for a thin frame at its edges.
+std::vector<std::uint8_t> DemoDialogueClip(int p_Camera);
+
+// Every file of the demo's dialogue as (path under Datas with slashes, bytes): info.txt,
+// com.txt, dial.txt in the language's text directory, the voices and the clips, for the
+// first world ("hoggar") at the 512-texel panorama resolution.
+std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language);
+
+} // namespace tools
