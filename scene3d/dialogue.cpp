@@ -1,5 +1,6 @@
 // The dialogue instance: one dialogue of the tables played line by line, each line's clip and
 // voice, the lip sync of the voice and the speaker's head drawn over the frame surface.
+#include "framework/bitmap.h"
 #include "framework/blit.h"
 #include "framework/clock.h"
 #include "framework/draw2d.h"
@@ -14,9 +15,12 @@
 #include "render3d/mesh_renderer.h"
 #include "scene3d/dialogue_tables.h"
 #include "scene3d/lipsync.h"
+#include "scene3d/speaker.h"
 #include "warp/warpview.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -51,6 +55,34 @@ bool Initialised(const char* p_Operation) {
 
 } // namespace
 
+struct CDialogue::Instance {
+    std::int32_t m_Width = 0;
+    std::int32_t m_Height = 0;
+    std::int32_t m_Dialogue = 0;
+    std::int32_t m_Line = 0;
+    std::uint32_t m_Frame = 0;
+    std::uint8_t m_VoiceOver = 0;
+    std::unique_ptr<CHnmStream> m_Clip = std::make_unique<CHnmStream>();
+    std::unique_ptr<CLipSync> m_LipSync;
+    std::unique_ptr<float[]> m_Weights;
+    CMemorySurface m_FrameSurface;
+    CMemorySurface m_DepthSurface;
+    std::map<CString, CSpeaker> m_Speakers;
+    struct PhaseTimer {
+        double start = 0.0;
+        double duration = 0.0;
+    } m_Timers[PhaseCount];
+
+    // Sets the phase's duration from a fresh start around p_Work.
+    template <typename Work> void Time(Phase p_Phase, Work p_Work) {
+        PhaseTimer& timer = m_Timers[p_Phase];
+        timer.duration = 0.0;
+        timer.start = CWin32Clock::Now();
+        p_Work();
+        timer.duration += CWin32Clock::Now() - timer.start;
+    }
+};
+
 CMeshRenderer& CDialogue::SharedRenderer() {
     return Shared().renderer;
 }
@@ -66,87 +98,90 @@ void DialogueSharedSetUp() {
     SharedObjects& shared = Shared();
     shared.renderer.m_Rasterizer = &shared.rasterizer;
     shared.renderer.m_Binder = &shared.binder;
+    // The span state is shared by every context: no surface of another one stays bound here.
+    shared.rasterizer.SetDestination(nullptr);
+    shared.rasterizer.SetZBuffer(nullptr);
     shared.rasterizer.SetColor(0xFFFFFFFF);
     shared.binder.SetUnlit();
 }
 
-template <typename Work> void CDialogue::Time(Phase p_Phase, Work p_Work) {
-    PhaseTimer& timer = m_Timers[p_Phase];
-    timer.duration = 0.0;
-    timer.start = CWin32Clock::Now();
-    p_Work();
-    timer.duration += CWin32Clock::Now() - timer.start;
-}
-
 CDialogue::CDialogue(std::int32_t p_Width, std::int32_t p_Height, bool p_VoiceOver)
-    : m_Width(p_Width), m_Height(p_Height), m_VoiceOver(p_VoiceOver ? 1 : 0),
-      m_Clip(std::make_unique<CHnmStream>()) {
+    : m_Data(std::make_unique<Instance>()) {
+    Instance& d = *m_Data;
+    d.m_Width = p_Width;
+    d.m_Height = p_Height;
+    d.m_VoiceOver = p_VoiceOver ? 1 : 0;
     CPixelFormat format;
     KelDisplay_GetPixelFormat(format);
     const std::uint32_t width = static_cast<std::uint32_t>(std::max(p_Width, 1));
     const std::uint32_t height = static_cast<std::uint32_t>(std::max(p_Height, 1));
-    m_FrameSurface.Create(width, height, format);
+    d.m_FrameSurface.Create(width, height, format);
     // A head line before any clip or panorama shows this surface: black, not stale memory.
-    Clear(m_FrameSurface, 0);
+    Clear(d.m_FrameSurface, 0);
     CPixelFormat depth;
     SharedRasterizer().GetZBufferFormat(depth);
-    m_DepthSurface.Create(width, height, depth);
-    Clear(m_DepthSurface, 0);
+    d.m_DepthSurface.Create(width, height, depth);
+    Clear(d.m_DepthSurface, 0);
     if (!Initialised("CDialogue Constr")) return;
     SharedRasterizer().SetClipRect(CPixelRect(0, 0, p_Width - 1, p_Height - 1));
 }
 
 CDialogue::~CDialogue() {
-    if (m_Clip && m_Clip->IsOpen()) m_Clip->Close();
-    m_Speakers.clear();
+    Instance& d = *m_Data;
+    if (d.m_Clip && d.m_Clip->IsOpen()) d.m_Clip->Close();
+    d.m_Speakers.clear();
     ReleaseAnalysis();
 }
 
 void CDialogue::ReleaseAnalysis() {
-    if (m_LipSync) m_LipSync->Free();
-    m_LipSync.reset();
-    m_Weights.reset();
+    Instance& d = *m_Data;
+    if (d.m_LipSync) d.m_LipSync->Free();
+    d.m_LipSync.reset();
+    d.m_Weights.reset();
 }
 
 CReplique* CDialogue::CurrentLine(const char* p_Operation) {
-    if (!GetDialogTable().contains(m_Dialogue)) {
-        KelError_Log("%s : numéro de dialogue incorrect (%d).", p_Operation, m_Dialogue);
+    Instance& d = *m_Data;
+    if (!GetDialogTable().contains(d.m_Dialogue)) {
+        KelError_Log("%s : numéro de dialogue incorrect (%d).", p_Operation, d.m_Dialogue);
         return nullptr;
     }
-    CReplique* line = FindReplique(m_Dialogue, m_Line);
-    if (!line) KelError_Log("%s : numéro de réplique incorrect (%d,%d).", p_Operation, m_Dialogue, m_Line);
+    CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
+    if (!line) KelError_Log("%s : numéro de réplique incorrect (%d,%d).", p_Operation, d.m_Dialogue, d.m_Line);
     return line;
 }
 
 CSpeaker* CDialogue::CurrentSpeaker() {
-    const CReplique* line = FindReplique(m_Dialogue, m_Line);
+    Instance& d = *m_Data;
+    const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
     if (!line) return nullptr;
-    const auto speaker = m_Speakers.find(line->GetSpeaker());
-    return speaker == m_Speakers.end() ? nullptr : &speaker->second;
+    const auto speaker = d.m_Speakers.find(line->GetSpeaker());
+    return speaker == d.m_Speakers.end() ? nullptr : &speaker->second;
 }
 
 void CDialogue::Open(std::int32_t p_Dialogue) {
+    Instance& d = *m_Data;
     if (!Initialised("CDialogue::Open()")) return;
-    SetViewSize(m_Width, m_Height);
+    SetViewSize(d.m_Width, d.m_Height);
     const auto dialogue = GetDialogTable().find(p_Dialogue);
     if (dialogue == GetDialogTable().end()) {
         KelError_Log("CDialogue::Open() : le dialogue %d n'éxiste pas.", p_Dialogue);
         return;
     }
-    if (!m_VoiceOver) {
+    if (!d.m_VoiceOver) {
         const auto count = static_cast<std::int32_t>(dialogue->second.size());
         for (std::int32_t i = 1; i <= count; ++i) {
             CReplique* line = FindReplique(p_Dialogue, i);
             if (!line) continue;
-            CSpeaker& speaker = m_Speakers.try_emplace(line->GetSpeaker()).first->second;
+            CSpeaker& speaker = d.m_Speakers.try_emplace(line->GetSpeaker()).first->second;
             const CPersoData* perso = FindPerso(line->GetSpeaker());
             speaker.SetName(perso ? perso->GetMesh() : CString());
             if (speaker.Load(line->GetStand())) line->PickCamera(speaker.GetCameraCount(line->GetStand()));
         }
     }
-    m_Line = 0;
-    m_Dialogue = p_Dialogue;
-    m_Frame = 0;
+    d.m_Line = 0;
+    d.m_Dialogue = p_Dialogue;
+    d.m_Frame = 0;
     NextReplique();
     Perform();
 }
@@ -156,129 +191,138 @@ void CDialogue::Close() {
 }
 
 bool CDialogue::NextReplique() {
+    Instance& d = *m_Data;
     if (!Initialised("CDialogue::NextReplique()")) return false;
-    SetViewSize(m_Width, m_Height);
-    const auto dialogue = GetDialogTable().find(m_Dialogue);
+    SetViewSize(d.m_Width, d.m_Height);
+    const auto dialogue = GetDialogTable().find(d.m_Dialogue);
     if (dialogue == GetDialogTable().end()) {
-        KelError_Log("CDialogue::NextReplique() : le dialogue demandé n'existe pas (%d).", m_Dialogue);
+        KelError_Log("CDialogue::NextReplique() : le dialogue demandé n'existe pas (%d).", d.m_Dialogue);
         return false;
     }
     ReleaseAnalysis();
     const CString previous = GetCurrentApcName();
     if (KelSound_IsSfxLoaded(previous)) KelSound_RemoveSfx(previous);
-    ++m_Line;
-    if (m_Line > static_cast<std::int32_t>(dialogue->second.size())) return false;
-    const CString clip = GetHnmNameFromDial(m_Line);
+    ++d.m_Line;
+    if (d.m_Line > static_cast<std::int32_t>(dialogue->second.size())) return false;
+    const CString clip = GetHnmNameFromDial(d.m_Line);
     const CString voice = GetCurrentApcName();
-    if (!m_VoiceOver && clip != m_Clip->GetName()) {
-        if (m_Clip->IsOpen()) m_Clip->Close();
-        if (KelFile_Exists(clip)) m_Clip->Open(clip, KelDisplay_GetScreenDepth(), true);
+    if (!d.m_VoiceOver && clip != d.m_Clip->GetName()) {
+        if (d.m_Clip->IsOpen()) d.m_Clip->Close();
+        if (KelFile_Exists(clip)) d.m_Clip->Open(clip, KelDisplay_GetScreenDepth(), true);
     }
     KelSound_LoadSfx(voice, 1, KelSound_KindVoice);
-    if (m_VoiceOver) {
+    if (d.m_VoiceOver) {
         if (KelSound_IsSfxLoaded(voice)) KelSound_PlaySfx(voice);
     } else if (KelSound_IsSfxLoaded(voice)) {
-        const CReplique* line = FindReplique(m_Dialogue, m_Line);
+        const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
         const CPersoData* perso = line ? FindPerso(line->GetSpeaker()) : nullptr;
         KelSound_LockSfxData(voice);
         void* samples = nullptr;
         std::int32_t bytes = 0;
         KelSound_GetSfxData(voice, &samples, &bytes);
-        m_LipSync = std::make_unique<CLipSync>();
+        d.m_LipSync = std::make_unique<CLipSync>();
         if (perso && samples && bytes > 0)
-            m_LipSync->Analyse(static_cast<const std::int16_t*>(samples), static_cast<std::uint32_t>(bytes / 2),
+            d.m_LipSync->Analyse(static_cast<const std::int16_t*>(samples), static_cast<std::uint32_t>(bytes / 2),
                                perso->GetSmooth(), perso->GetStretch(), perso->GetWeights(),
                                0.8f * perso->GetGlobalWeight());
-        m_Weights = std::make_unique<float[]>(9);
+        d.m_Weights = std::make_unique<float[]>(9);
         KelSound_UnlockSfxData(voice);
         KelSound_PlaySfx(voice);
         VoiceStartTime = CWin32Clock::Now();
     }
-    m_Frame = 0;
+    d.m_Frame = 0;
     return true;
 }
 
 bool CDialogue::Perform() {
+    Instance& d = *m_Data;
     if (!Initialised("CDialogue::Perform()")) return false;
-    SetViewSize(m_Width, m_Height);
+    SetViewSize(d.m_Width, d.m_Height);
     if (!CurrentLine("CDialogue::Perform()")) return false;
     const CString voice = GetCurrentApcName();
     // A voice that failed to load never ends its line: only a click moves on.
     if (KelSound_IsSfxLoaded(voice) && !KelSound_IsSfxPlaying(voice)) {
         if (!NextReplique()) return false;
     }
-    if (m_VoiceOver) {
-        KelDisplay_LockSurfaceObject(m_FrameSurface);
-        KelWarp_Draw(&m_FrameSurface);
-        KelDisplay_UnlockSurfaceObject(m_FrameSurface);
+    if (d.m_VoiceOver) {
+        KelDisplay_LockSurfaceObject(d.m_FrameSurface);
+        KelWarp_Draw(&d.m_FrameSurface);
+        KelDisplay_UnlockSurfaceObject(d.m_FrameSurface);
         return true;
     }
-    const CReplique* line = FindReplique(m_Dialogue, m_Line);
+    const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
     if (!line) return false; // NextReplique moved past a gap in the numbering
     CSpeaker* speaker = CurrentSpeaker();
-    if (m_Clip->IsOpen()) {
-        KelDisplay_LockSurfaceObject(m_FrameSurface);
-        Time(PhaseWarp, [&] {
-            KelWarp_SetProjection(m_Width, m_Height);
-            KelWarp_Draw(&m_FrameSurface);
+    if (d.m_Clip->IsOpen()) {
+        KelDisplay_LockSurfaceObject(d.m_FrameSurface);
+        d.Time(PhaseWarp, [&] {
+            KelWarp_SetProjection(d.m_Width, d.m_Height);
+            KelWarp_Draw(&d.m_FrameSurface);
         });
-        Time(PhaseHnm, [&] { *m_Clip >> m_FrameSurface; });
-        KelDisplay_UnlockSurfaceObject(m_FrameSurface);
-        m_Frame = static_cast<std::uint32_t>(m_Clip->GetCurrentFrame());
+        d.Time(PhaseHnm, [&] { *d.m_Clip >> d.m_FrameSurface; });
+        KelDisplay_UnlockSurfaceObject(d.m_FrameSurface);
+        d.m_Frame = static_cast<std::uint32_t>(d.m_Clip->GetCurrentFrame());
     } else {
         const std::int32_t count = speaker ? speaker->GetFrameCount(line->GetStand()) : 0;
-        ++m_Frame;
-        if (count <= 0 || m_Frame >= static_cast<std::uint32_t>(count)) m_Frame = 0;
+        ++d.m_Frame;
+        if (count <= 0 || d.m_Frame >= static_cast<std::uint32_t>(count)) d.m_Frame = 0;
     }
-    if (speaker) speaker->UpdateEyes(line->GetStand(), m_Frame);
+    if (speaker) speaker->UpdateEyes(line->GetStand(), d.m_Frame);
     return true;
 }
 
 void CDialogue::Render(CBitmap& p_Target) {
+    Instance& d = *m_Data;
     if (!Initialised("CDialogue::Render()")) return;
-    SetViewSize(m_Width, m_Height);
+    SetViewSize(d.m_Width, d.m_Height);
     if (!CurrentLine("CDialogue::Display()")) return;
-    Time(PhaseMorph, [&] { UpdateLipSync(); });
+    d.Time(PhaseMorph, [&] { UpdateLipSync(); });
     CRasterizer& rasterizer = SharedRasterizer();
     CMeshRenderer& renderer = SharedRenderer();
     rasterizer.SetDestination(&p_Target);
-    rasterizer.SetZBuffer(&m_DepthSurface);
-    KelDisplay_LockSurfaceObject(m_FrameSurface);
-    KelDisplay_LockSurfaceObject(m_DepthSurface);
+    rasterizer.SetZBuffer(&d.m_DepthSurface);
+    KelDisplay_LockSurfaceObject(d.m_FrameSurface);
+    KelDisplay_LockSurfaceObject(d.m_DepthSurface);
     rasterizer.Begin();
     renderer.m_ClipVertices.clear();
     renderer.m_DeferredPolygons.clear();
     renderer.m_SortList.clear();
     renderer.m_MaterialCopies.clear();
-    Time(PhaseBlit, [&] {
-        Clear(m_DepthSurface, 0);
-        Blit(p_Target, m_FrameSurface);
+    d.Time(PhaseBlit, [&] {
+        Clear(d.m_DepthSurface, 0);
+        Blit(p_Target, d.m_FrameSurface);
     });
-    Time(PhaseDisplay, [&] { DrawSpeaker(); });
+    d.Time(PhaseDisplay, [&] { DrawSpeaker(); });
     renderer.DrawSortedPolygons();
     rasterizer.End();
-    KelDisplay_UnlockSurfaceObject(m_DepthSurface);
-    KelDisplay_UnlockSurfaceObject(m_FrameSurface);
+    // The target and the depth surface may go before the next frame binds its own.
+    rasterizer.SetDestination(nullptr);
+    rasterizer.SetZBuffer(nullptr);
+    KelDisplay_UnlockSurfaceObject(d.m_DepthSurface);
+    KelDisplay_UnlockSurfaceObject(d.m_FrameSurface);
 }
 
 void CDialogue::UpdateLipSync() {
-    if (m_VoiceOver) return;
-    if (m_LipSync && m_Weights)
-        m_LipSync->Evaluate(m_Weights.get(), static_cast<float>(CWin32Clock::Now() - VoiceStartTime + 0.1));
-    const CReplique* line = FindReplique(m_Dialogue, m_Line);
+    Instance& d = *m_Data;
+    if (d.m_VoiceOver) return;
+    if (d.m_LipSync && d.m_Weights)
+        d.m_LipSync->Evaluate(d.m_Weights.get(), static_cast<float>(CWin32Clock::Now() - VoiceStartTime + 0.1));
+    const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
     CSpeaker* speaker = CurrentSpeaker();
-    if (line && speaker) speaker->ComputeMorph(line->GetStand(), line->GetMorphVariant(), m_Weights.get());
+    if (line && speaker) speaker->ComputeMorph(line->GetStand(), line->GetMorphVariant(), d.m_Weights.get());
 }
 
 void CDialogue::DrawSpeaker() {
-    if (m_VoiceOver) return;
-    const CReplique* line = FindReplique(m_Dialogue, m_Line);
+    Instance& d = *m_Data;
+    if (d.m_VoiceOver) return;
+    const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
     CSpeaker* speaker = CurrentSpeaker();
     if (line && speaker) speaker->Draw(SharedRenderer(), line->GetStand(), line->GetCamera());
 }
 
 void CDialogue::DisplayText(CBitmap& p_Surface) {
-    const CReplique* line = FindReplique(m_Dialogue, m_Line);
+    Instance& d = *m_Data;
+    const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
     if (!line) return;
     KelFont_SetWorkingSurface(&p_Surface, 9, 11, 21, 19, 0, 1);
     KelFont_Print("KelFont_Default", line->GetText(), 0, 0, 0);
@@ -308,14 +352,16 @@ float CDialogue::GetSpeakerFocale() {
 }
 
 CCamera* CDialogue::GetSpeakerCamera() {
-    if (m_VoiceOver) return nullptr;
-    const CReplique* line = FindReplique(m_Dialogue, m_Line);
+    Instance& d = *m_Data;
+    if (d.m_VoiceOver) return nullptr;
+    const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
     CSpeaker* speaker = CurrentSpeaker();
     return line && speaker ? speaker->GetCamera(line->GetStand(), line->GetCamera()) : nullptr;
 }
 
 CString CDialogue::GetHnmNameFromDial(std::int32_t p_Line) {
-    const CReplique* line = FindReplique(m_Dialogue, p_Line);
+    Instance& d = *m_Data;
+    const CReplique* line = FindReplique(d.m_Dialogue, p_Line);
     const CPersoData* perso = line ? FindPerso(line->GetSpeaker()) : nullptr;
     const CString mesh = perso ? perso->GetMesh() : CString();
     const std::int32_t stand = line ? line->GetStand() : 0;
@@ -324,11 +370,41 @@ CString CDialogue::GetHnmNameFromDial(std::int32_t p_Line) {
 }
 
 CString CDialogue::GetCurrentApcName() {
-    const CReplique* line = FindReplique(m_Dialogue, m_Line);
+    Instance& d = *m_Data;
+    const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
     return KelFile_GetVoicePath(line ? line->GetVoice() + ".apc" : CString());
 }
 
+std::int32_t CDialogue::GetDialogueNumber() const {
+    return m_Data->m_Dialogue;
+}
+std::int32_t CDialogue::GetLineNumber() const {
+    return m_Data->m_Line;
+}
+std::uint32_t CDialogue::GetFrame() const {
+    return m_Data->m_Frame;
+}
+double CDialogue::GetPhaseTime(Phase p_Phase) const {
+    return m_Data->m_Timers[p_Phase].duration;
+}
+std::size_t CDialogue::GetSpeakerCount() const {
+    return m_Data->m_Speakers.size();
+}
+CMemorySurface& CDialogue::FrameSurface() {
+    return m_Data->m_FrameSurface;
+}
+CMemorySurface& CDialogue::DepthSurface() {
+    return m_Data->m_DepthSurface;
+}
+CHnmStream& CDialogue::ClipStream() {
+    return *m_Data->m_Clip;
+}
+const float* CDialogue::GetWeights() const {
+    return m_Data->m_Weights.get();
+}
+
 bool CDialogue::IsModeVoixOff() {
+    Instance& d = *m_Data;
     if (!Initialised("CDialogue::IsModeVoixOff()")) return false;
-    return m_VoiceOver != 0;
+    return d.m_VoiceOver != 0;
 }

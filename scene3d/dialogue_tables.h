@@ -2,21 +2,22 @@
 // members of CDialogue, and the dialogue instance that plays one dialogue of them.
 #pragma once
 
-#include "framework/bitmap.h"
 #include "framework/cstring.h"
-#include "scene3d/speaker.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
+class CBitmap;
 class CCamera;
 class CHnmStream;
+class CMemorySurface;
 class CLipSync;
 class CMaterialBinder;
 class CMeshRenderer;
 class CRasterizer;
+class CSpeaker;
 
 // One speaker of info.txt.
 class CPersoData {
@@ -108,18 +109,18 @@ public:
     CString GetCurrentApcName();
     bool IsModeVoixOff();
 
-    std::int32_t GetDialogueNumber() const { return m_Dialogue; }
-    std::int32_t GetLineNumber() const { return m_Line; }
-    std::uint32_t GetFrame() const { return m_Frame; }
+    std::int32_t GetDialogueNumber() const;
+    std::int32_t GetLineNumber() const;
+    std::uint32_t GetFrame() const;
     // The last run of each phase, in seconds: panorama, clip, morph, blit, head.
     enum Phase { PhaseWarp, PhaseHnm, PhaseMorph, PhaseBlit, PhaseDisplay, PhaseCount };
-    double GetPhaseTime(Phase p_Phase) const { return m_Timers[p_Phase].duration; }
-    std::size_t GetSpeakerCount() const { return m_Speakers.size(); }
-    CMemorySurface& FrameSurface() { return m_FrameSurface; }
-    CMemorySurface& DepthSurface() { return m_DepthSurface; }
-    CHnmStream& ClipStream() { return *m_Clip; }
+    double GetPhaseTime(Phase p_Phase) const;
+    std::size_t GetSpeakerCount() const;
+    CMemorySurface& FrameSurface();
+    CMemorySurface& DepthSurface();
+    CHnmStream& ClipStream();
     // The mouth weights of the current frame; null without a voice analysis.
-    const float* GetWeights() const { return m_Weights.get(); }
+    const float* GetWeights() const;
 
     // The objects every instance draws with, built before the first dialogue and kept.
     static CMeshRenderer& SharedRenderer();
@@ -158,30 +159,14 @@ public:
     static void ResetForTests();
 
 private:
-    struct PhaseTimer {
-        double start = 0.0;
-        double duration = 0.0;
-    };
-    // Sets the phase's duration from a fresh start around p_Work.
-    template <typename Work> void Time(Phase p_Phase, Work p_Work);
-    // The current line and its speaker's table record; null after the logged error.
+    // The current line; null after the logged error.
     CReplique* CurrentLine(const char* p_Operation);
     CSpeaker* CurrentSpeaker();
     void ReleaseAnalysis();
 
-    std::int32_t m_Width = 0;
-    std::int32_t m_Height = 0;
-    std::int32_t m_Dialogue = 0;
-    std::int32_t m_Line = 0;
-    std::uint32_t m_Frame = 0;
-    std::uint8_t m_VoiceOver = 0;
-    std::unique_ptr<CHnmStream> m_Clip;
-    std::unique_ptr<CLipSync> m_LipSync;
-    std::unique_ptr<float[]> m_Weights;
-    CMemorySurface m_FrameSurface;
-    CMemorySurface m_DepthSurface;
-    std::map<CString, CSpeaker> m_Speakers;
-    PhaseTimer m_Timers[PhaseCount];
+    // What the instance owns: sizes, position, clip, analysis, surfaces, speakers, timers.
+    struct Instance;
+    std::unique_ptr<Instance> m_Data;
 };
 
 // Loads the tables (info.txt, com.txt, then the texts); fatal on a cut info.txt block.

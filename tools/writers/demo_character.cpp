@@ -210,8 +210,12 @@ std::vector<DemoCharacterFile> DemoCharacter(const std::string& p_Code) {
                              Target(c + "-h2", Shape(0, 0, 0, 0, -0.12f))};
     writer.AddTrack("morphing", morphing);
 
+    // The head is built with y up, and the screen's rows grow with y: each camera is rolled by
+    // half a turn about its line of sight so that the head stands upright on screen.
+    const CQuaternion roll(CVector3(0, 0, 1), std::numbers::pi_v<float>);
     DbCameraRecord front;
     front.name = CString(p_Code + "-c1");
+    front.rotation = roll;
     front.position = {0.0f, 0.0f, -5.0f};
     front.fov = 0.9f;
     front.nearDistance = 1.5f;
@@ -220,7 +224,7 @@ std::vector<DemoCharacterFile> DemoCharacter(const std::string& p_Code) {
     DbCameraRecord side = front;
     side.name = CString(p_Code + "-c2");
     side.position = {2.5f, 0.0f, -4.330127f};
-    side.rotation = CQuaternion(CVector3(0, 1, 0), -std::numbers::pi_v<float> / 6.0f);
+    side.rotation = CQuaternion(CVector3(0, 1, 0), -std::numbers::pi_v<float> / 6.0f) * roll;
     writer.AddCamera(side.name, side);
 
     std::vector<DemoCharacterFile> files;
