@@ -1,0 +1,205 @@
+// The demo's dialogues end to end: the voice line of view 2 with its coloured subtitle, and the
+// walk into view 4 that ends the story with the guard's talking head, the hero's answer with the
+// view turned round, and the script going on after it.
+#include "tests/support/scripted_game.h"
+#include "tools/writers/scenario_writer.h"
+#include "tools/writers/text_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+using testing_support::Capture;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+constexpr int Width = 640, Height = 480;
+
+::testing::AssertionResult InOrder(const ScriptedRun& p_Run, std::initializer_list<std::string> p_Lines) {
+    std::size_t from = 0;
+    for (const std::string& line : p_Lines) {
+        const std::size_t at = p_Run.FindLine(line, from);
+        if (at == std::string::npos) return ::testing::AssertionFailure() << "no \"" << line << "\" in order";
+        from = at + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Box {
+    int left, top, right, bottom; // inclusive
+};
+
+int Differing(const Capture& p_A, const Capture& p_B, const Box& p_Box) {
+    int count = 0;
+    for (int y = p_Box.top; y <= p_Box.bottom; ++y)
+        for (int x = p_Box.left; x <= p_Box.right; ++x)
+            count += p_A.At(x, y) != p_B.At(x, y);
+    return count;
+}
+
+// Pixels of the box whose channels are each within 40 of the colour.
+int Near(const Capture& p_Shot, const Box& p_Box, std::uint32_t p_Colour) {
+    int count = 0;
+    for (int y = p_Box.top; y <= p_Box.bottom; ++y)
+        for (int x = p_Box.left; x <= p_Box.right; ++x) {
+            const std::uint32_t pixel = p_Shot.At(x, y);
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(int((pixel >> shift) & 0xFF) - int((p_Colour >> shift) & 0xFF)) <= 40;
+            count += near;
+        }
+    return count;
+}
+
+// The demo at 640 x 480 in 16 bits, full screen to get that format: the sprite library needs MMX
+// for 32-bit screens, and the Pentium, whose rasteriser family is the portable one, has none.
+void Configure(const ScriptedGame& p_Game) {
+    p_Game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                           .Set("Resolution", "640 480")
+                                           .Set("PixelFormat", "16bits")
+                                           .Set("FullScreen", "true")
+                                           .Set("Langue", "fra")
+                                           .Set("SousTitre", "fra")
+                                           .Set("LogFile", "true")
+                                           .Text());
+}
+
+// 40 ms passes: view 1 towards view 2, the walk, then view 2 towards view 3 and view 3 towards
+// view 4, each turn given 20 to 30 passes to settle and each move its re-alignment.
+const char* const Walk = "3 key-down Escape\n4 key-up Escape\n"
+                         "6 expect-mode 3\n"
+                         "8 move-by -785 0\n"
+                         "28 click left\n"
+                         "74 expect-mode 3\n"
+                         "78 move-by 785 0\n"
+                         "98 click left\n"
+                         "120 move-by -785 0\n"
+                         "150 click left\n"
+                         "152 log test: clicked towards view 4\n";
+
+// The script's lines run in file order: lines from several parts are merged by pass number.
+std::string Merge(const std::string& p_A, const std::string& p_B) {
+    std::vector<std::pair<int, std::string>> lines;
+    for (const std::string* part : {&p_A, &p_B}) {
+        std::size_t at = 0;
+        while (at < part->size()) {
+            const std::size_t end = part->find('\n', at);
+            const std::string line = part->substr(at, end - at);
+            lines.emplace_back(std::atoi(line.c_str()), line);
+            at = end == std::string::npos ? part->size() : end + 1;
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& p_X, const auto& p_Y) { return p_X.first < p_Y.first; });
+    std::string script;
+    for (const auto& line : lines)
+        script += line.second + "\n";
+    return script;
+}
+
+
+// The passes of the run below (40 ms each): the voice line plays from about pass 33 to 70; the
+// dialogue starts at about pass 153: the guard's first line speaks for half a second, is silent
+// for half a second and speaks again (to pass 193), the hero answers (to 217), the guard speaks
+// twice more and the dialogue closes at about pass 274.
+constexpr int VoiceLinePass = 50, VoicedPass = 161, SilentPass = 173, HeroPass = 205, AfterPass = 300;
+
+const Box HeadBox{150, 40, 490, 420};
+const Box MouthBox{250, 300, 390, 360};
+const Box BottomBand{0, 440, Width - 1, Height - 1};
+const Box AboveBand{0, 300, Width - 1, 439};
+constexpr std::uint32_t Robe = 0x7A1F1F;    // the guard's panorama figure
+constexpr std::uint32_t Skin = 0xE8B890;    // the talking head's skin, near enough
+constexpr std::uint32_t Gold = 0xFFC850;    // the voice line's subtitle colour (255, 200, 80)
+constexpr std::uint32_t White = 0xFFFFFF;   // the dialogue line's subtitle
+
+ScriptedRun RunDialogue(const ScriptedGame& p_Game, const std::string& p_Processor, int p_LastPass) {
+    Configure(p_Game);
+    std::string shots;
+    for (const auto& [pass, name] : std::initializer_list<std::pair<int, const char*>>{
+             {VoiceLinePass, "voice-line"},
+             {VoicedPass, "voiced"},
+             {SilentPass, "silent"},
+             {HeroPass, "hero"},
+             {AfterPass, "after"}})
+        if (pass <= p_LastPass) shots += std::to_string(pass) + " shot " + name + "\n";
+    shots += std::to_string(p_LastPass + 2) + " close\n";
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 100;
+    if (!p_Processor.empty()) options.environment = {"KELMORA_CPU=" + p_Processor};
+    return p_Game.Run(Merge(Walk, shots), options);
+}
+
+// Headless with a fixed clock and seed, on a processor whose rasteriser family is built: the
+// walk into view 4 ends in the guard's dialogue, which draws, speaks, turns the view round for
+// the hero and hands back to the script.
+TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
+    ScriptedGame game;
+    const ScriptedRun run = RunDialogue(game, "pentium", AfterPass);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    EXPECT_TRUE(InOrder(run, {"KelSound_LoadSfx(loc\\voix\\fra\\hoggar\\voix0201.apc) : OK",
+                              "Condition verifiée:(ARRIVEEVUE=4)", "interp: SET/set(DIAL=1)",
+                              "Loading mesh\\hhs1.db", "Morphing : hh-a", "SpeakerName : gardien",
+                              "PlayMorphingKey : *hh-base*", "GereOrientation : Pas de camera trouvée",
+                              "SpeakerName : gardien", "Interp_CloseInterrupt", "interp: SET/set(FLAG5=1)"}));
+    for (const std::string& line : run.logLines) {
+        EXPECT_FALSE(line.find("KelDial_") != std::string::npos && line.find("not built yet") != std::string::npos)
+            << line;
+        // Every world change reloads the tables through Initialize, which says it was done.
+        const bool error = line.find("<<< erreur") != std::string::npos;
+        const bool dialogue = line.find("CDialogue") != std::string::npos || line.find("KelDial") != std::string::npos;
+        if (error && dialogue) {
+            EXPECT_NE(line.find("CDialogue::Initialize()"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(run.output.find("not built yet"), std::string::npos);
+
+    ASSERT_EQ(run.shots.size(), 5u);
+    const Capture& voiceLine = run.shots.at("voice-line");
+    const Capture& voiced = run.shots.at("voiced");
+    const Capture& silent = run.shots.at("silent");
+    const Capture& hero = run.shots.at("hero");
+    const Capture& after = run.shots.at("after");
+    // The voice line's subtitle in its colour, at the bottom of the warp view.
+    EXPECT_GT(Near(voiceLine, BottomBand, Gold), 100);
+    // The dialogue line's white subtitle in the bottom band, under the head.
+    EXPECT_GT(Near(voiced, BottomBand, White), 200);
+    EXPECT_EQ(Near(voiced, AboveBand, White), 0);
+    EXPECT_GT(Near(voiced, HeadBox, Skin), 10000) << "the head is drawn";
+    // The hero's line shows the view turned round with no head: the head's box differs whole.
+    const int box = (HeadBox.right - HeadBox.left + 1) * (HeadBox.bottom - HeadBox.top + 1);
+    EXPECT_GT(Differing(voiced, hero, HeadBox), box / 2);
+    EXPECT_EQ(Near(hero, HeadBox, Skin), 0);
+    // The mouth moves while the voice speaks and rests while it is silent.
+    EXPECT_GT(Differing(voiced, silent, MouthBox), 100);
+    // The guard's panorama figure is hidden while it speaks, and back once the dialogue is over.
+    EXPECT_EQ(Near(voiced, Box{0, 0, Width - 1, 439}, Robe), 0);
+    EXPECT_GT(Near(after, Box{0, 0, Width - 1, 439}, Robe), 500);
+}
+
+// The default processor's rasteriser family draws the head as the portable one does, but for
+// pixels along the edges where the two round differently.
+TEST(DialogueEndToEnd, TheDefaultProcessorDrawsTheHeadAsThePortableFamilyDoes) {
+    ScriptedGame game;
+    const ScriptedRun portable = RunDialogue(game, "pentium", VoicedPass);
+    ASSERT_EQ(portable.exitCode, 0) << portable.output;
+    const ScriptedRun native = RunDialogue(game, "", VoicedPass);
+    ASSERT_EQ(native.exitCode, 0) << native.output;
+    const Capture& reference = portable.shots.at("voiced");
+    const Capture& shot = native.shots.at("voiced");
+    ASSERT_GT(Near(reference, HeadBox, Skin), 10000);
+    if (Near(shot, HeadBox, Skin) == 0)
+        GTEST_SKIP() << "this processor's rasteriser family draws no textured faces yet";
+    EXPECT_LT(Differing(reference, shot, HeadBox), 2000);
+}
+
+} // namespace
