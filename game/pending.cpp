@@ -17,5 +17,3 @@
         PENDING_ONCE(#name);                                                                                 \
         return value;                                                                                        \
     }
-
-

@@ -9,4 +9,3 @@
 #include "framework/cstring.h"
 #include "game/display.h"
 #include "game/main.h"
-

@@ -147,7 +147,8 @@ CReplique* CDialogue::CurrentLine(const char* p_Operation) {
         return nullptr;
     }
     CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
-    if (!line) KelError_Log("%s : numéro de réplique incorrect (%d,%d).", p_Operation, d.m_Dialogue, d.m_Line);
+    if (!line)
+        KelError_Log("%s : numéro de réplique incorrect (%d,%d).", p_Operation, d.m_Dialogue, d.m_Line);
     return line;
 }
 
@@ -222,9 +223,9 @@ bool CDialogue::NextReplique() {
         KelSound_GetSfxData(voice, &samples, &bytes);
         d.m_LipSync = std::make_unique<CLipSync>();
         if (perso && samples && bytes > 0)
-            d.m_LipSync->Analyse(static_cast<const std::int16_t*>(samples), static_cast<std::uint32_t>(bytes / 2),
-                               perso->GetSmooth(), perso->GetStretch(), perso->GetWeights(),
-                               0.8f * perso->GetGlobalWeight());
+            d.m_LipSync->Analyse(static_cast<const std::int16_t*>(samples),
+                                 static_cast<std::uint32_t>(bytes / 2), perso->GetSmooth(),
+                                 perso->GetStretch(), perso->GetWeights(), 0.8f * perso->GetGlobalWeight());
         d.m_Weights = std::make_unique<float[]>(9);
         KelSound_UnlockSfxData(voice);
         KelSound_PlaySfx(voice);
@@ -306,7 +307,8 @@ void CDialogue::UpdateLipSync() {
     Instance& d = *m_Data;
     if (d.m_VoiceOver) return;
     if (d.m_LipSync && d.m_Weights)
-        d.m_LipSync->Evaluate(d.m_Weights.get(), static_cast<float>(CWin32Clock::Now() - VoiceStartTime + 0.1));
+        d.m_LipSync->Evaluate(d.m_Weights.get(),
+                              static_cast<float>(CWin32Clock::Now() - VoiceStartTime + 0.1));
     const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
     CSpeaker* speaker = CurrentSpeaker();
     if (line && speaker) speaker->ComputeMorph(line->GetStand(), line->GetMorphVariant(), d.m_Weights.get());

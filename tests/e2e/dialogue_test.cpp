@@ -2,6 +2,7 @@
 // walk into view 4 that ends the story with the guard's talking head, the hero's answer with the
 // view turned round, and the script going on after it.
 #include "tests/support/scripted_game.h"
+#include "tools/writers/demo_dialogue.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
@@ -71,18 +72,20 @@ void Configure(const ScriptedGame& p_Game) {
                                            .Text());
 }
 
-// 40 ms passes: view 1 towards view 2, the walk, then view 2 towards view 3 and view 3 towards
-// view 4, each turn given 20 to 30 passes to settle and each move its re-alignment.
-const char* const Walk = "3 key-down Escape\n4 key-up Escape\n"
-                         "6 expect-mode 3\n"
-                         "8 move-by -785 0\n"
-                         "28 click left\n"
-                         "74 expect-mode 3\n"
-                         "78 move-by 785 0\n"
-                         "98 click left\n"
-                         "120 move-by -785 0\n"
-                         "150 click left\n"
-                         "152 log test: clicked towards view 4\n";
+// The demo's own dialogue walk, without its shots and close; the tests add theirs.
+std::string Walk() {
+    const std::string text = tools::DemoDialogueScriptText();
+    std::string walk;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        if (line.find(" shot ") == std::string::npos && line.find(" close") == std::string::npos)
+            walk += line + "\n";
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return walk;
+}
 
 // The script's lines run in file order: lines from several parts are merged by pass number.
 std::string Merge(const std::string& p_A, const std::string& p_B) {
@@ -104,7 +107,6 @@ std::string Merge(const std::string& p_A, const std::string& p_B) {
     return script;
 }
 
-
 // The passes of the run below (40 ms each): the voice line plays from about pass 33 to 70; the
 // dialogue starts at about pass 153: the guard's first line speaks for half a second, is silent
 // for half a second and speaks again (to pass 193), the hero answers (to 217), the guard speaks
@@ -115,27 +117,27 @@ const Box HeadBox{150, 40, 490, 420};
 const Box MouthBox{250, 300, 390, 360};
 const Box BottomBand{0, 440, Width - 1, Height - 1};
 const Box AboveBand{0, 300, Width - 1, 439};
-constexpr std::uint32_t Robe = 0x7A1F1F;    // the guard's panorama figure
-constexpr std::uint32_t Skin = 0xE8B890;    // the talking head's skin, near enough
-constexpr std::uint32_t Gold = 0xFFC850;    // the voice line's subtitle colour (255, 200, 80)
-constexpr std::uint32_t White = 0xFFFFFF;   // the dialogue line's subtitle
+constexpr std::uint32_t Robe = 0x7A1F1F;  // the guard's panorama figure
+constexpr std::uint32_t Skin = 0xE8B890;  // the talking head's skin, near enough
+constexpr std::uint32_t Gold = 0xFFC850;  // the voice line's subtitle colour (255, 200, 80)
+constexpr std::uint32_t White = 0xFFFFFF; // the dialogue line's subtitle
 
 ScriptedRun RunDialogue(const ScriptedGame& p_Game, const std::string& p_Processor, int p_LastPass) {
     Configure(p_Game);
     std::string shots;
-    for (const auto& [pass, name] : std::initializer_list<std::pair<int, const char*>>{
-             {VoiceLinePass, "voice-line"},
-             {VoicedPass, "voiced"},
-             {SilentPass, "silent"},
-             {HeroPass, "hero"},
-             {AfterPass, "after"}})
+    for (const auto& [pass, name] :
+         std::initializer_list<std::pair<int, const char*>>{{VoiceLinePass, "voice-line"},
+                                                            {VoicedPass, "voiced"},
+                                                            {SilentPass, "silent"},
+                                                            {HeroPass, "hero"},
+                                                            {AfterPass, "after"}})
         if (pass <= p_LastPass) shots += std::to_string(pass) + " shot " + name + "\n";
     shots += std::to_string(p_LastPass + 2) + " close\n";
     testing_support::RunOptions options;
     options.stepMs = 40;
     options.timeoutSeconds = 100;
     if (!p_Processor.empty()) options.environment = {"KELMORA_CPU=" + p_Processor};
-    return p_Game.Run(Merge(Walk, shots), options);
+    return p_Game.Run(Merge(Walk(), shots), options);
 }
 
 // Headless with a fixed clock and seed, on a processor whose rasteriser family is built: the
@@ -146,17 +148,20 @@ TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
     const ScriptedRun run = RunDialogue(game, "pentium", AfterPass);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    EXPECT_TRUE(InOrder(run, {"KelSound_LoadSfx(loc\\voix\\fra\\hoggar\\voix0201.apc) : OK",
-                              "Condition verifiée:(ARRIVEEVUE=4)", "interp: SET/set(DIAL=1)",
-                              "Loading mesh\\hhs1.db", "Morphing : hh-a", "SpeakerName : gardien",
-                              "PlayMorphingKey : *hh-base*", "GereOrientation : Pas de camera trouvée",
-                              "SpeakerName : gardien", "Interp_CloseInterrupt", "interp: SET/set(FLAG5=1)"}));
+    EXPECT_TRUE(
+        InOrder(run, {"KelSound_LoadSfx(loc\\voix\\fra\\hoggar\\voix0201.apc) : OK", "demo: towards view 4",
+                      "Condition verifiée:(ARRIVEEVUE=4)", "interp: SET/set(DIAL=1)", "Loading mesh\\hhs1.db",
+                      "Morphing : hh-a", "SpeakerName : gardien", "PlayMorphingKey : *hh-base*",
+                      "GereOrientation : Pas de camera trouvée", "SpeakerName : gardien",
+                      "Interp_CloseInterrupt", "interp: SET/set(FLAG5=1)"}));
     for (const std::string& line : run.logLines) {
-        EXPECT_FALSE(line.find("KelDial_") != std::string::npos && line.find("not built yet") != std::string::npos)
+        EXPECT_FALSE(line.find("KelDial_") != std::string::npos &&
+                     line.find("not built yet") != std::string::npos)
             << line;
         // Every world change reloads the tables through Initialize, which says it was done.
         const bool error = line.find("<<< erreur") != std::string::npos;
-        const bool dialogue = line.find("CDialogue") != std::string::npos || line.find("KelDial") != std::string::npos;
+        const bool dialogue =
+            line.find("CDialogue") != std::string::npos || line.find("KelDial") != std::string::npos;
         if (error && dialogue) {
             EXPECT_NE(line.find("CDialogue::Initialize()"), std::string::npos) << line;
         }

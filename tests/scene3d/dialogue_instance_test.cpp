@@ -41,7 +41,8 @@ std::string Clip(int p_Frames, int p_Width, int p_Height) {
     std::vector<HnmMovieFrame> frames;
     for (int f = 0; f < p_Frames; ++f)
         frames.push_back(
-            {std::vector<std::uint32_t>(std::size_t(p_Width) * p_Height, 0x202020u * std::uint32_t(f + 1)), {}});
+            {std::vector<std::uint32_t>(std::size_t(p_Width) * p_Height, 0x202020u * std::uint32_t(f + 1)),
+             {}});
     const std::vector<std::uint8_t> bytes = HnmEncodeMovie(p_Width, p_Height, 200 / 15, frames);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -67,7 +68,8 @@ protected:
         }
         CDialogue::ResetForTests();
         for (const tools::DemoCharacterFile& file : tools::DemoCharacter("hh"))
-            tree->Write(Slashes(CString(file.path.c_str())), std::string(file.bytes.begin(), file.bytes.end()));
+            tree->Write(Slashes(CString(file.path.c_str())),
+                        std::string(file.bytes.begin(), file.bytes.end()));
         tools::PersoBlock speaker;
         speaker.name = "gardien";
         speaker.mesh = "hh";
@@ -98,8 +100,9 @@ protected:
 
     // A clip as wide as the dialogue view it is shown in.
     void WriteClip(int p_Camera, int p_Frames, int p_Width = Width, int p_Height = Height) {
-        tree->Write(Slashes(KelFile_GetHnmDialPath(CString(("hhs1c" + std::to_string(p_Camera) + ".hnm").c_str()))),
-                    Clip(p_Frames, p_Width, p_Height));
+        tree->Write(
+            Slashes(KelFile_GetHnmDialPath(CString(("hhs1c" + std::to_string(p_Camera) + ".hnm").c_str()))),
+            Clip(p_Frames, p_Width, p_Height));
     }
     static CMemorySurface Target() {
         CPixelFormat format;
@@ -107,7 +110,8 @@ protected:
         return CMemorySurface(Width, Height, format);
     }
     static std::uint16_t Pixel(const CBitmap& p_Surface, int p_X, int p_Y) {
-        return reinterpret_cast<const std::uint16_t*>(p_Surface.m_Pixels)[std::size_t(p_Y) * p_Surface.m_Width + p_X];
+        return reinterpret_cast<const std::uint16_t*>(
+            p_Surface.m_Pixels)[std::size_t(p_Y) * p_Surface.m_Width + p_X];
     }
     static int Differing(const CBitmap& p_A, const CBitmap& p_B) {
         int count = 0;

@@ -1,6 +1,7 @@
 // The lip-sync analyser on written waves: block tables, the base shape around and in silence,
 // the mouth target each crossing interval leads to, stretch limits, and short voices.
 #include "scene3d/lipsync.h"
+#include "tools/writers/demo_dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,21 @@ TEST(LipSyncTest, ShortVoicesEvaluateInsideTheirTables) {
         }
         sync.Free();
     }
+}
+
+// The demo's voices vary as a voice does: voiced stretches open the mouth, hissing ones lean to
+// "-s", and silence rests it.
+TEST(LipSyncTest, TheDemoVoiceGivesVoicedHissingAndSilentShapes) {
+    const auto voice = tools::DemoVoice("vvvvvhhhhh.....", 1);
+    CLipSync sync;
+    sync.Analyse(voice.data(), static_cast<std::uint32_t>(voice.size()), 1.0f, 1.0f, nullptr, 1.0f);
+    const Frame voiced = Play(sync, 0.15f, 12);
+    const Frame hiss = Play(sync, 0.65f, 12);
+    const Frame silent = Play(sync, 1.15f, 12);
+    EXPECT_NE(voiced.Largest(), 8);
+    EXPECT_EQ(hiss.Largest(), 0);
+    EXPECT_EQ(silent.Largest(), 8);
+    EXPECT_GT(hiss.w[0], voiced.w[0]);
 }
 
 } // namespace

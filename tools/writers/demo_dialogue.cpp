@@ -95,6 +95,26 @@ std::vector<std::uint8_t> DemoDialogueClip(int p_Camera) {
     return HnmEncodeMovie(ClipWidth, ClipHeight, 200 / 15, {frame});
 }
 
+std::string DemoDialogueScriptText() {
+    // Each turn is given 20 to 30 passes to settle and each move its re-alignment.
+    return "# The walk into the guard's dialogue: run with --fixed-step 40.\n"
+           "3 key-down Escape\n4 key-up Escape\n"
+           "6 expect-mode 3\n"
+           "8 move-by -785 0\n" // view 1: towards the zone to view 2
+           "28 click left\n"
+           "50 shot voice-line\n" // view 2: the guard's voice line
+           "74 expect-mode 3\n"
+           "78 move-by 785 0\n" // view 2: towards the zone to view 3
+           "98 click left\n"
+           "120 move-by -785 0\n" // view 3: towards the zone to view 4
+           "150 click left\n"
+           "152 log demo: towards view 4\n"
+           "161 shot guard\n"
+           "205 shot hero\n"
+           "300 shot after\n"
+           "340 close\n";
+}
+
 std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language) {
     std::vector<std::pair<std::string, std::string>> files;
     PersoBlock speaker;

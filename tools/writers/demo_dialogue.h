@@ -30,6 +30,11 @@ inline constexpr const char* kDemoSpeakerMesh = "hh";
 // it. The hero's clip (p_Camera 0) is transparent but for a thin frame at its edges.
 std::vector<std::uint8_t> DemoDialogueClip(int p_Camera);
 
+// "dialogue.script": at 40 ms a pass, the walk from view 1 through views 2 and 3 into view 4,
+// where the guard's dialogue runs to its end, then the close box; with shots of the voice line,
+// the guard, the hero's line and view 4 afterwards.
+std::string DemoDialogueScriptText();
+
 // Every file of the demo's dialogue as (path under Datas with slashes, bytes): info.txt,
 // com.txt, dial.txt in the language's text directory, the voices and the clips, for the
 // first world ("hoggar") at the 512-texel panorama resolution.

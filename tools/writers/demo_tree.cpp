@@ -358,6 +358,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     const fs::path data = root / "Datas";
     WriteFile(root / "registry.ini", DemoRegistryText(p_Options.language, p_Options.install));
     WriteFile(root / "demo.script", DemoScriptText());
+    WriteFile(root / "dialogue.script", DemoDialogueScriptText());
     WriteFile(data / "Kelmora3.cfg", ConfigFileWriter()
                                          .Comment("Kelmora 3 demo")
                                          .Set("Resolution", "800 600")

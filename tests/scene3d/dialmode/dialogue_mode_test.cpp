@@ -173,7 +173,8 @@ struct CDialogue::Instance {
 CDialogue::CDialogue(std::int32_t p_Width, std::int32_t p_Height, bool p_VoiceOver)
     : m_Data(std::make_unique<Instance>()) {
     m_Data->voiceOver = p_VoiceOver;
-    Call("new " + std::to_string(p_Width) + "x" + std::to_string(p_Height) + (p_VoiceOver ? " voice-over" : ""));
+    Call("new " + std::to_string(p_Width) + "x" + std::to_string(p_Height) +
+         (p_VoiceOver ? " voice-over" : ""));
 }
 CDialogue::~CDialogue() {
     Call("delete");
@@ -202,8 +203,9 @@ void CDialogue::DisplayText(CBitmap&) {
     Call("text");
 }
 CString CDialogue::GetSpeakerName() {
-    return g.line >= 1 && g.line <= static_cast<int>(g.lines.size()) ? CString(g.lines[g.line - 1].speaker.c_str())
-                                                                     : CString();
+    return g.line >= 1 && g.line <= static_cast<int>(g.lines.size())
+               ? CString(g.lines[g.line - 1].speaker.c_str())
+               : CString();
 }
 const std::vector<CString>& CDialogue::GetSpeakerId() {
     static const std::vector<CString> none;
@@ -277,14 +279,14 @@ TEST_F(DialogueModeTest, StartOpensTheViewOrientsAndCloseRestoresEverything) {
     EXPECT_EQ(g.mode, KelMain_loop_DIAL);
     EXPECT_EQ(KelDial_Active, 1);
     const std::vector<std::string> start = {"subtitle emptied", "voices stopped", "new 640x480", "open 7",
-                                            "stretch 640x480", "focale 60", "align"};
+                                            "stretch 640x480",  "focale 60",      "align"};
     EXPECT_EQ(g.calls, start);
     EXPECT_EQ(KelDial_GetReplique(), 1);
     EXPECT_EQ(KelDial_GetDialogue(), 7);
     g.calls.clear();
     KelDial_Close();
-    const std::vector<std::string> close = {"focale 55", "stretch closed", "projection 800x600", "close", "delete",
-                                            "resume 0"};
+    const std::vector<std::string> close = {"focale 55", "stretch closed", "projection 800x600",
+                                            "close",     "delete",         "resume 0"};
     EXPECT_EQ(g.calls, close);
     EXPECT_EQ(g.mode, KelMain_loop_WARP);
     EXPECT_EQ(KelDial_Active, 0);
@@ -293,8 +295,8 @@ TEST_F(DialogueModeTest, StartOpensTheViewOrientsAndCloseRestoresEverything) {
     // Voice-over: the whole screen, no stretch surface, no orientation.
     g.calls.clear();
     KelDial_Start(7, 1);
-    const std::vector<std::string> voiceOver = {"subtitle emptied", "voices stopped", "new 800x600 voice-over",
-                                                "open 7"};
+    const std::vector<std::string> voiceOver = {"subtitle emptied", "voices stopped",
+                                                "new 800x600 voice-over", "open 7"};
     EXPECT_EQ(g.calls, voiceOver);
 }
 
@@ -347,7 +349,10 @@ TEST_F(DialogueModeTest, PlayerLinesTurnTheViewByHalfATurnAndBack) {
         int turnsAtClose;
     };
     const Case cases[] = {
-        {"a character, the hero, a character", {{"gardien", {}}, {"hero", {}}, {"gardien", {}}}, {0, 1, 1}, 0},
+        {"a character, the hero, a character",
+         {{"gardien", {}}, {"hero", {}}, {"gardien", {}}},
+         {0, 1, 1},
+         0},
         // Two different player characters in a row: a half turn each, the view faces its
         // first direction for the second.
         {"two player characters in a row", {{"hero", {}}, {"vol", {}}, {"gardien", {}}}, {1, 1, 1}, 0},
@@ -398,8 +403,8 @@ TEST_F(DialogueModeTest, DameAndMonsTakeTheirHeadingTruncatedAndTheirFocal) {
     KelDial_FocaleDame = 45.0f;
     Start({{"dame", {}}, {"mons", {}}});
     std::vector<std::string> calls = Pass(true);
-    const std::vector<std::string> dame = {"log DAME init", "focale 45", "level", "command (AngleWarpXNow=165) 1",
-                                           "log ---"};
+    const std::vector<std::string> dame = {"log DAME init", "focale 45", "level",
+                                           "command (AngleWarpXNow=165) 1", "log ---"};
     EXPECT_NE(std::search(calls.begin(), calls.end(), dame.begin(), dame.end()), calls.end());
     KelMouse_LeftClick = 1;
     calls = Pass(true);
@@ -471,10 +476,11 @@ TEST_F(DialogueModeTest, WithoutADialogueEachCallIsLoggedAndDoesNothing) {
     KelDial_Close();
     KelDial_DisplayText(surface);
     GereOrientation();
-    const std::vector<std::string> expected = {"error KelDial_Continue() : mode dialogue non initialisé.",
-                                               "error KelDial_Close() : mode dialogue non initialisé.",
-                                               "error KelDial_DisplayText() : mode dialogue non initialisé.",
-                                               "quit GereOrientation : KelDial_Dialogue n'est pas initialisé"};
+    const std::vector<std::string> expected = {
+        "error KelDial_Continue() : mode dialogue non initialisé.",
+        "error KelDial_Close() : mode dialogue non initialisé.",
+        "error KelDial_DisplayText() : mode dialogue non initialisé.",
+        "quit GereOrientation : KelDial_Dialogue n'est pas initialisé"};
     EXPECT_EQ(g.calls, expected);
 }
 
