@@ -119,12 +119,23 @@ std::string DemoDefNames() {
     return names.End().Text();
 }
 
-// Chapter 0 sets up the first world, loads its world file and enters view 1, starts the
-// world's music and rings the chime. Arriving in view 2 cross-fades to the second music and plays
-// the guard's voice line with its subtitle; arriving in the last view, 4, ends the story with the
-// guard's dialogue, after which the script goes on and raises flag 5. A click
-// on the north door turns the view towards view 2, waits for the turn to end, then moves the
-// story to chapter 1.
+// The blocks of both chapters, labels 1 and 2: arriving in view 2 cross-fades to the second
+// music and plays the guard's voice line with its subtitle; arriving in the last view, 4, ends
+// the story with the guard's dialogue, after which the script goes on and raises flag 5.
+ChapterWriter& ArrivalBlocks(ChapterWriter& p_Chapter) {
+    return p_Chapter.Label(1)
+        .Con("(ARRIVEEVUE=2)")
+        .Set("(STARTMUSIK=2)")
+        .Set("(PLAYVOICE=2,1,255,200,80)")
+        .Label(2)
+        .Con("(ARRIVEEVUE=4)")
+        .Set("(DIAL=1)")
+        .Set("(FLAG5=1)");
+}
+
+// Chapter 0 sets up the first world, loads its world file and enters view 1, starts the world's
+// music and rings the chime; views 2 and 4 as ArrivalBlocks says. A click on the north door turns
+// the view towards view 2, waits for the turn to end, then moves the story to chapter 1.
 std::string DemoChapter0() {
     ChapterWriter chapter;
     chapter.Comment("Kelmora 3 demo: chapter 0")
@@ -141,15 +152,8 @@ std::string DemoChapter0() {
         .Set("(SACADOS=PAL_CAILLOU)")
         .Set("(SACADOS=MMA_PIERRE)")
         .Set("(FLAG614=1)")
-        .FinInit()
-        .Label(1)
-        .Con("(ARRIVEEVUE=2)")
-        .Set("(STARTMUSIK=2)")
-        .Set("(PLAYVOICE=2,1,255,200,80)")
-        .Label(2)
-        .Con("(ARRIVEEVUE=4)")
-        .Set("(DIAL=1)")
-        .Set("(FLAG5=1)")
+        .FinInit();
+    ArrivalBlocks(chapter)
         .Label(3)
         .Con("(CLICZONE=PORTE_NORD)")
         .Set("(ANGLEWARPX=90)")
@@ -173,15 +177,8 @@ std::string DemoChapter1() {
         .Set("(FLAG2=1)")
         .Set("(WAITFORFINANIMP=GARDIEN,0)")
         .Set("(PLAYSOUND=1)")
-        .FinInit()
-        .Label(1)
-        .Con("(ARRIVEEVUE=2)")
-        .Set("(STARTMUSIK=2)")
-        .Set("(PLAYVOICE=2,1,255,200,80)")
-        .Label(2)
-        .Con("(ARRIVEEVUE=4)")
-        .Set("(DIAL=1)")
-        .Set("(FLAG5=1)")
+        .FinInit();
+    ArrivalBlocks(chapter)
         .Label(3)
         .Con("(CLICZONE=ESCALIER)")
         .Set("(CINEMA=1)")
