@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     options.panoramas = true;
     options.sounds = true;
     options.movies = true;
+    options.dialogueClips = true;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--language") == 0) {
             options.language = argv[i + 1];

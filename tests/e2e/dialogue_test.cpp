@@ -122,6 +122,13 @@ constexpr std::uint32_t Skin = 0xE8B890;  // the talking head's skin, near enoug
 constexpr std::uint32_t Gold = 0xFFC850;  // the voice line's subtitle colour (255, 200, 80)
 constexpr std::uint32_t White = 0xFFFFFF; // the dialogue line's subtitle
 
+// The demo tree with the clips behind the head.
+tools::DemoTreeOptions WithClips() {
+    tools::DemoTreeOptions options;
+    options.dialogueClips = true;
+    return options;
+}
+
 ScriptedRun RunDialogue(const ScriptedGame& p_Game, const std::string& p_Processor, int p_LastPass) {
     Configure(p_Game);
     std::string shots;
@@ -144,7 +151,7 @@ ScriptedRun RunDialogue(const ScriptedGame& p_Game, const std::string& p_Process
 // walk into view 4 ends in the guard's dialogue, which draws, speaks, turns the view round for
 // the hero and hands back to the script.
 TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
-    ScriptedGame game;
+    ScriptedGame game(WithClips());
     const ScriptedRun run = RunDialogue(game, "pentium", AfterPass);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -194,7 +201,7 @@ TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
 // The default processor's rasteriser family draws the head as the portable one does, but for
 // pixels along the edges where the two round differently.
 TEST(DialogueEndToEnd, TheDefaultProcessorDrawsTheHeadAsThePortableFamilyDoes) {
-    ScriptedGame game;
+    ScriptedGame game(WithClips());
     const ScriptedRun portable = RunDialogue(game, "pentium", VoicedPass);
     ASSERT_EQ(portable.exitCode, 0) << portable.output;
     const ScriptedRun native = RunDialogue(game, "", VoicedPass);

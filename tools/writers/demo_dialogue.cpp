@@ -115,7 +115,8 @@ std::string DemoDialogueScriptText() {
            "340 close\n";
 }
 
-std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language) {
+std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
+                                                                   bool p_Clips) {
     std::vector<std::pair<std::string, std::string>> files;
     PersoBlock speaker;
     speaker.name = kDemoSpeaker;
@@ -142,6 +143,7 @@ std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::st
         const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);
         files.emplace_back("loc/voix/" + p_Language + "/hoggar/" + voice + ".apc", Bytes(apc));
     }
+    if (!p_Clips) return files;
     const std::string clips = "hnmdial/HNM640/hoggar/";
     files.emplace_back(clips + kDemoSpeakerMesh + "s1c1.hnm", Bytes(DemoDialogueClip(1)));
     files.emplace_back(clips + kDemoSpeakerMesh + "s1c2.hnm", Bytes(DemoDialogueClip(2)));

@@ -36,8 +36,9 @@ std::vector<std::uint8_t> DemoDialogueClip(int p_Camera);
 std::string DemoDialogueScriptText();
 
 // Every file of the demo's dialogue as (path under Datas with slashes, bytes): info.txt,
-// com.txt, dial.txt in the language's text directory, the voices and the clips, for the
-// first world ("hoggar") at the 512-texel panorama resolution.
-std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language);
+// com.txt, dial.txt in the language's text directory, the voices and, with p_Clips, the clips,
+// for the first world ("hoggar") at the 512-texel panorama resolution.
+std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
+                                                                   bool p_Clips);
 
 } // namespace tools

@@ -457,7 +457,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(data / "map" / "PL_Fond800.tga", bytes(DemoBackground(800, 600)));
     WriteFile(data / "map" / "PL_Fond800.zbf", bytes(DemoBackgroundDepth(800, 600)));
     // The dialogue tables, the voices and the clips behind the talking head.
-    for (const auto& [path, content] : DemoDialogueFiles(p_Options.language))
+    for (const auto& [path, content] : DemoDialogueFiles(p_Options.language, p_Options.dialogueClips))
         WriteFile(data / path, content);
     // The talking head of the demo's dialogue character, stand pose 1 with its eye images.
     for (const DemoCharacterFile& file : DemoCharacter("hh")) {

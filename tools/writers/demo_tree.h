@@ -21,6 +21,8 @@ struct DemoTreeOptions {
     // The movies: the intro "hnm\\intro.hnm" with its soundtrack (DemoIntro*), the transition
     // from view 1 to view 2 with the guard's sprite bank, and the first cinematic.
     bool movies = false;
+    // The clips shown behind the talking head in the dialogue of view 4 (a few seconds of coding).
+    bool dialogueClips = false;
 };
 
 // Writes under p_Root: "registry.ini" (the registry the game reads through KELMORA_REGISTRY),
