@@ -17,6 +17,7 @@
 #include "tools/writers/sprite_writer.h"
 #include "tools/writers/text_tables.h"
 #include "tools/writers/told_worlds.h"
+#include "tools/writers/tower_garden_worlds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ void WriteFile(const fs::path& p_Path, const std::string& p_Bytes) {
 }
 
 // The demo's own scenario variables, after every name the interpreter looks up.
-const char* const DemoVariables[] = {"NEARW77"};
+const char* const DemoVariables[] = {"NEARW77", "BAG_PUZZLESINGEOK"};
 
 // The objects whose presence in the hand the puzzle dispatcher tests on every frame: the name
 // tables must know them.
@@ -52,6 +53,32 @@ const char* const LdmMortsFixUpObjets[] = {"LDM_PLUMES",     "LDM_FRESQUE1", "LD
                                            "LDM_FRESQUE3",   "LDM_ANKHPR",   "LDM_BALANCEPE",
                                            "LDM_BALANCE_PR", "LDM_POISSON2", "LDM_ANKH"};
 const char* const LdmMortsFixUpPersos[] = {"LDM_PECHEUR01", "LDM_PECHEUR02", "CHF_PSYCHOP"};
+
+// The names of the tops', garden's, drawers', corridor's and tower's worlds in a section, and
+// those their fix-ups show and hide, each once, but for those already named.
+void TowerGardenNames(DefNamesWriter& p_Names, std::int32_t p_Section, std::vector<std::string> p_Named) {
+    for (const std::string& name : TowerGardenFixUpNames(p_Section)) {
+        if (std::find(p_Named.begin(), p_Named.end(), name) != p_Named.end()) continue;
+        p_Names.Name(name);
+        p_Named.push_back(name);
+    }
+    for (const PuzzleWorld& world : TowerGardenWorlds())
+        for (const std::string& name : PuzzleWorldNames(world, p_Section)) {
+            if (std::find(p_Named.begin(), p_Named.end(), name) != p_Named.end()) continue;
+            p_Names.Name(name);
+            p_Named.push_back(name);
+        }
+}
+
+// The chapters' lines of the corridor: each door zone tells the doors puzzle which side was
+// clicked, and arriving in the corridor sets the flags that its solution needs.
+void CorridorLines(ChapterWriter& p_Chapter) {
+    for (const auto& [zone, side] : CorridorDoorZones())
+        p_Chapter.Con("(CLICZONE=" + zone + ")").Set("(FLAG920=" + std::to_string(side) + ")");
+    p_Chapter.Con("(ARRIVEEVUE=15)");
+    for (const char* flag : {"(FLAG159=1)", "(FLAG866=1)", "(FLAG867=1)", "(FLAG908=1)", "(FLAG605=1)"})
+        p_Chapter.Set(flag);
+}
 
 std::string DemoDefNames() {
     DefNamesWriter names;
@@ -68,6 +95,7 @@ std::string DemoDefNames() {
     for (const PuzzleWorld& world : {InterdimWorld(), RheaWorld()})
         for (const std::string& perso : PuzzleWorldNames(world, 0))
             names.Name(perso);
+    TowerGardenNames(names, 0, {});
     names.Section(1).Name("RIEN").Name("CLE", {"1"}).Name("LAMPE", {"2"});
     for (const char* objet : PuzzleHandObjets)
         names.Name(objet);
@@ -92,14 +120,19 @@ std::string DemoDefNames() {
     // The market's stone, drawn as the lamp; the star room and the market and what their entries
     // show or hide.
     names.Name("MMA_PIERRE", {"2"});
+    // The drawers' worlds below name some of these too: each name goes in once.
+    std::vector<std::string> named = {"BAG_MAP_TOUR"};
     for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld()})
         for (const std::string& objet : PuzzleWorldNames(world, 1))
-            names.Name(objet);
+            named.push_back(objet);
     for (const char* objet :
          {"PMA_SUPPORTCRANE", "PMA_CHIFFON", "PMA_LAMPE", "PMA_TIRETTE", "PMA_COBRAS", "MMA_COUVERCLE",
           "MMA_COUVERCLEOUVERT", "MMA_VASE", "MMA_VASEBRISE", "MMA_ECHELLE", "MMA_ECHELLEBALCON",
           "PMA_INDICE1", "PMA_INDICE2", "PMA_INDICE3", "PMA_INDICE4"})
-        names.Name(objet);
+        named.push_back(objet);
+    for (std::size_t i = 1; i < named.size(); ++i)
+        names.Name(named[i]);
+    TowerGardenNames(names, 1, named);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     for (const std::string& subject : HubSubjects())
         names.Name(subject);
@@ -116,6 +149,7 @@ std::string DemoDefNames() {
     for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld(), RheaWorld()})
         for (const std::string& zone : PuzzleWorldNames(world, 4))
             names.Name(zone);
+    TowerGardenNames(names, 4, {});
     return names.End().Text();
 }
 
@@ -161,9 +195,9 @@ std::string DemoChapter0() {
         .Set("(INITRECALAGE=1)")
         .Set("(WAITFORRECALAGE=1)")
         .Set("(FLAG1=1)")
-        .Set("(CHAPTER=1)")
-        .Timer(1, "(TIME1>600)")
-        .Set("(TIME1=0)");
+        .Set("(CHAPTER=1)");
+    CorridorLines(chapter);
+    chapter.Timer(1, "(TIME1>600)").Set("(TIME1=0)");
     return chapter.Text();
 }
 
@@ -184,6 +218,7 @@ std::string DemoChapter1() {
         .Set("(CINEMA=1)")
         .Set("(FLAG4=1)")
         .Set("(CHAPTER=0)");
+    CorridorLines(chapter);
     return chapter.Text();
 }
 
@@ -396,12 +431,25 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WritePuzzleWorld(data.string(), "hoggar", PaleoWorld(), p_Options.panoramas);
     for (const auto& [name, bank] : PaleoThrowBanks())
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
-    WritePuzzleWorld(data.string(), "hoggar", PmagiWorld(), p_Options.panoramas);
     WritePuzzleWorld(data.string(), "hoggar", MmarchdWorld(), p_Options.panoramas);
     WritePuzzleWorld(data.string(), "hoggar", InterdimWorld(), p_Options.panoramas);
     WritePuzzleWorld(data.string(), "hoggar", RheaWorld(), p_Options.panoramas);
     for (const auto& [name, bank] : MarketStoneBanks())
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
+    // The puzzle worlds that follow it, the board game's pawns and its overlays' art.
+    // pmagi.wam holds the drawers' views and the star room's.
+    for (PuzzleWorld world : TowerGardenWorlds()) {
+        if (world.wam == PmagiWorld().wam) {
+            const PuzzleWorld stars = PmagiWorld();
+            world.views.insert(world.views.end(), stars.views.begin(), stars.views.end());
+            world.links.insert(world.links.end(), stars.links.begin(), stars.links.end());
+        }
+        WritePuzzleWorld(data.string(), "hoggar", world, p_Options.panoramas);
+    }
+    for (const auto& [path, bytes] : TowerPawnFiles("hoggar"))
+        WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
+    for (const auto& [path, bytes] : TowerOverlayBanks())
+        WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     if (p_Options.sounds) {
         WriteApc(data / "sfx" / "sound001.apc", DemoTones(1.0, DemoChimeHertz(), 12000.0, true));
@@ -442,6 +490,11 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
                   bytes(DemoMovie(frames, 0xC0A070)));
         WriteFile(data / "spf" / "SPF640" / "hoggar" / "GA001002.spr", bytes(DemoGuardBank(frames)));
         WriteFile(data / "hnm" / "HNM640" / "hoggar" / "cine001.hnm", bytes(DemoMovie(30, 0x70A0E0)));
+        // The board game's movies: the lion or moon (67, 69) and the serpent or well (68, 70).
+        for (const auto& [number, colour] :
+             {std::pair{67, 0xE0C040u}, {68, 0x40A040u}, {69, 0xE08040u}, {70, 0x308030u}})
+            WriteFile(data / "hnm" / "HNM640" / "hoggar" / ("cine0" + std::to_string(number) + ".hnm"),
+                      bytes(DemoMovie(8, colour)));
     }
     const auto bytes = [](const std::vector<std::uint8_t>& p_Data) {
         return std::string(p_Data.begin(), p_Data.end());

@@ -76,6 +76,8 @@ PuzzleTexel PuzzleSpotTexel(const PuzzleSpot& p_Spot, int p_Side) {
 }
 
 std::string PuzzleViewPanorama(const PuzzleWorld& p_World, std::int32_t p_Vue) {
+    for (const PuzzleView& view : p_World.views)
+        if (view.id == p_Vue && !view.panorama.empty()) return view.panorama;
     char name[16];
     std::snprintf(name, sizeof name, "%s%02d.tga", Stem(p_World.wam).c_str(), static_cast<int>(p_Vue % 100));
     return name;
@@ -135,6 +137,7 @@ WamWriter WritePuzzleWam(const PuzzleWorld& p_World) {
         w.Perso(first.defName.substr(0, 15), first.prefix, 0, first.defName, first.kind);
         for (const PuzzleAnimation* a : owner) {
             WamAnimationSpec spec;
+            spec.number = a->number;
             spec.vueC = a->vue;
             spec.vueP = a->vue;
             spec.action = a->action;
@@ -175,11 +178,16 @@ void WritePuzzleWorld(const std::string& p_DataRoot, const std::string& p_WorldD
                 WriteBytes(data / "spw" / directory / p_WorldDirectory / PuzzleAnimationFile(a),
                            WritePuzzleAnimation(a, side));
         if (!p_Panoramas) continue;
+        const std::string name = PuzzleViewPanorama(p_World, view.id);
+        // A shared panorama is painted once, labelled with the first view that shows it.
+        if (std::any_of(p_World.views.begin(), p_World.views.end(), [&](const PuzzleView& p_Other) {
+                return &p_Other < &view && PuzzleViewPanorama(p_World, p_Other.id) == name;
+            }))
+            continue;
         PanoramaLook look;
         look.label = p_World.wam + " " + std::to_string(view.id);
         const fs::path directory = data / "warp" / "Warp512" / p_WorldDirectory;
         fs::create_directories(directory);
-        const std::string name = PuzzleViewPanorama(p_World, view.id);
         if (!WritePanoramaTga(directory.string(), name.substr(0, name.find('.')), PaintPanorama(512, look)))
             throw std::runtime_error("cannot write the panorama of " + name);
     }
@@ -237,6 +245,9 @@ PuzzleWorld LdmMortsWorld() {
     world.links.push_back({27, 6, "demo2.wam"});
     world.views[3].zones.push_back({2, 1, "", {Ahead, -0.5f}, 0.2f});
     world.links.push_back({30, 1, "paleo.wam"});
+    // On to the tops of hoggar.wam.
+    world.views[1].zones.push_back({2, 1, "", {Left, 0.0f}, 0.3f});
+    world.links.push_back({28, 1, "hoggar.wam"});
     return world;
 }
 

@@ -5,6 +5,7 @@
 #include "tools/writers/paleo_world.h"
 #include "tools/writers/puzzle_world.h"
 #include "tools/writers/told_worlds.h"
+#include "tools/writers/tower_garden_worlds.h"
 #include "warp/z3d.h"
 
 #include <cmath>
@@ -29,6 +30,12 @@ TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
         EXPECT_TRUE(warp_fakes::rec.errors.empty()) << warp_fakes::rec.errors.front();
         for (const wam_vue* vue = wam_game.lieux->vues; vue != nullptr; vue = vue->next)
             views[name].insert(vue->id);
+    }
+    // The puzzle worlds that the chest world leads on to (tested on their own).
+    for (const tools::PuzzleWorld& world : tools::TowerGardenWorlds()) {
+        ASSERT_EQ(Load(tools::WritePuzzleWam(world)), 1) << world.wam;
+        for (const wam_vue* vue = wam_game.lieux->vues; vue != nullptr; vue = vue->next)
+            views[world.wam].insert(vue->id);
     }
     std::set<std::string> panoramas;
     for (const tools::DemoPanorama& panorama : tools::DemoPanoramas()) {
