@@ -51,9 +51,10 @@ TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     // Escape reached the keyboard handler (the intro gives way to the menus, which give way to
     // the warp view, as expect-mode checked), the clicks walked from view to view, the close box
     // ended the game.
-    EXPECT_TRUE(LogInOrder(run, {"KelDisplay_OpenWindow()", "demo: start", "demo: view 1", "bruitages vent1.apc",
-                                 "demo: clicked", "------- Warp vue02.jp6 ------- chapter 0 --",
-                                 "------- Warp vue03.tga ------- chapter 0 --", "Exiting Kelmora 3."}));
+    EXPECT_TRUE(
+        LogInOrder(run, {"KelDisplay_OpenWindow()", "demo: start", "demo: view 1", "bruitages vent1.apc",
+                         "demo: clicked", "------- Warp vue02.jp6 ------- chapter 0 --",
+                         "------- Warp vue03.tga ------- chapter 0 --", "Exiting Kelmora 3."}));
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
     ASSERT_EQ(run.shots.count("start"), 1u);
     const Capture& start = run.shots.at("start");

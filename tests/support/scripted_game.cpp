@@ -6,6 +6,7 @@
 #include "tools/writers/tga_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -89,6 +90,31 @@ bool WriteCapture(const fs::path& path, const Capture& capture) {
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
     return TgaWriteFile(path.string(), spec, bytes);
+}
+
+std::vector<double> ReadDiskAudio(const fs::path& path) {
+    const std::string bytes = ReadBytes(path);
+    std::vector<double> mono;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        std::int16_t left = 0, right = 0;
+        std::memcpy(&left, &bytes[at], 2);
+        std::memcpy(&right, &bytes[at + 2], 2);
+        mono.push_back((left + right) / 2.0);
+    }
+    return mono;
+}
+
+double TonePower(const std::vector<double>& signal, double hertz) {
+    if (signal.empty()) return 0.0;
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * hertz / 22050.0);
+    double previous = 0.0, older = 0.0;
+    for (const double value : signal) {
+        const double current = value + coefficient * previous - older;
+        older = previous;
+        previous = current;
+    }
+    const double power = previous * previous + older * older - coefficient * previous * older;
+    return power / static_cast<double>(signal.size()) / static_cast<double>(signal.size());
 }
 
 ::testing::AssertionResult RegionMatches(const Capture& capture, const Region& region,

@@ -33,6 +33,12 @@ std::optional<Capture> ReadCapture(const std::filesystem::path& path);
 // Writes a capture as a 24-bit TGA; false when it cannot be written.
 bool WriteCapture(const std::filesystem::path& path, const Capture& capture);
 
+// The audio a run wrote through SDL's disk driver (16-bit stereo at 22050 Hz), as mono samples;
+// empty when the file is missing.
+std::vector<double> ReadDiskAudio(const std::filesystem::path& path);
+// The power of one frequency over the whole signal (Goertzel), per sample, at 22050 Hz.
+double TonePower(const std::vector<double>& signal, double hertz);
+
 struct Region {
     std::string name;
     int x = 0, y = 0, width = 0, height = 0;

@@ -122,7 +122,7 @@ TEST_F(SpwViewTest, TheGuardMovesAtTheDriversPaceOverBareFaces) {
     LookAt(256.0f, 300.0f);
     const auto bare = Faces();
     std::vector<std::vector<std::uint32_t>> frames;
-    // The guard waits 10 to 29 ticks before each cycle of 8 frames.
+    // The guard waits 10 to 29 ticks before each cycle of its 40 frames.
     for (int i = 0; i < 45; ++i) {
         frames.push_back(Frame());
 

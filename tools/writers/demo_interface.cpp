@@ -69,11 +69,13 @@ const std::uint32_t ObjetColours[3] = {0x808080, 0xD0A030, 0xE06020};
 
 std::vector<SprPicture> DemoInterfaceSprites() {
     std::vector<SprPicture> sprites;
+    // The bar is drawn over the inventory's slots: a shaded band along its top and a frame, open
+    // where the objects show.
     SprPicture bar = BlankPicture(800, 78);
-    for (int y = 0; y < 78; ++y)
+    for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 800; ++x)
             PutPixel(bar, x, y,
-                     Opaque | (std::uint32_t(0x30 + y) << 16 | std::uint32_t(0x20 + y / 2) << 8 | 0x18));
+                     Opaque | (std::uint32_t(0x30 + 16 * y) << 16 | std::uint32_t(0x20 + 8 * y) << 8 | 0x18));
     Frame(bar, 3, Opaque | 0xC0A060);
     sprites.push_back(bar);
     for (int n = 1; n <= 39; ++n)

@@ -80,7 +80,9 @@ template <typename F> std::vector<std::uint8_t> Animation(int p_Frames, int p_Fa
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> DemoAnimationFiles() {
     const std::string dir = "spw/SPW512/hoggar/";
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-    files.emplace_back(dir + "GAa1001001.SPW", Animation(8, FaceAhead, [](int i) {
+    // The sway waits 10 to 29 ticks between cycles and then goes on where its clock has got to:
+    // a file of 40 frames still shows most of a cycle after the longest wait.
+    files.emplace_back(dir + "GAa1001001.SPW", Animation(40, FaceAhead, [](int i) {
                            return Guard(static_cast<int>(std::lround(6.0 * std::sin(i * 0.785))), 0);
                        }));
     files.emplace_back(dir + "GAb1001001.SPW",

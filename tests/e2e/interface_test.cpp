@@ -1,0 +1,131 @@
+// The in-game interface end to end in the demo world: the centre cursor turning over a view
+// zone, the inventory bar fading in on a right click, and an object taken from it into the hand.
+#include "tests/support/scripted_game.h"
+#include "tools/writers/demo_interface.h"
+#include "tools/writers/text_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using testing_support::Capture;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+constexpr int Width = 640, Height = 480;
+
+int Distance(std::uint32_t p_A, std::uint32_t p_B) {
+    int d = 0;
+    for (int shift : {0, 8, 16})
+        d += std::abs(static_cast<int>((p_A >> shift) & 0xFF) - static_cast<int>((p_B >> shift) & 0xFF));
+    return d;
+}
+
+// How many opaque pixels of the sprite, drawn centred at (x, y), the shot shows as they are.
+int Matching(const Capture& p_Shot, const tools::SprPicture& p_Sprite, int p_X, int p_Y) {
+    int matching = 0;
+    for (int y = 0; y < p_Sprite.Height; ++y)
+        for (int x = 0; x < p_Sprite.Width; ++x) {
+            const std::uint32_t pixel = p_Sprite.Pixels[static_cast<std::size_t>(y) * p_Sprite.Width + x];
+            if ((pixel >> 24) == 0) continue;
+            const int sx = p_X - p_Sprite.Width / 2 + x, sy = p_Y - p_Sprite.Height / 2 + y;
+            if (sx >= 0 && sy >= 0 && sx < p_Shot.width && sy < p_Shot.height &&
+                Distance(p_Shot.At(sx, sy), pixel & 0xFFFFFF) <= 6)
+                ++matching;
+        }
+    return matching;
+}
+
+// The centre cursor frame (1 to 39) the shot shows best, 0 when none shows.
+int CentreFrame(const Capture& p_Shot, const std::vector<tools::SprPicture>& p_Sprites) {
+    int best = 0, bestCount = 0;
+    for (int n = 1; n <= 39; ++n) {
+        const int count = Matching(p_Shot, p_Sprites[static_cast<std::size_t>(n)], Width / 2, Height / 2);
+        if (count > bestCount) {
+            best = n;
+            bestCount = count;
+        }
+    }
+    return bestCount > 40 ? best : 0;
+}
+
+// The mean distance of the bar's opaque pixels in the shot from the bar sprite at full opacity.
+double BarDistance(const Capture& p_Shot, const tools::SprPicture& p_Bar) {
+    double total = 0.0;
+    int count = 0;
+    const int left = Width / 2 - p_Bar.Width / 2, top = Height - 39 - p_Bar.Height / 2;
+    for (int y = 0; y < p_Bar.Height; ++y)
+        for (int x = 0; x < p_Bar.Width; ++x) {
+            const std::uint32_t pixel = p_Bar.Pixels[static_cast<std::size_t>(y) * p_Bar.Width + x];
+            const int sx = left + x, sy = top + y;
+            if ((pixel >> 24) == 0 || sx < 0 || sx >= Width || sy < 0 || sy >= Height) continue;
+            total += Distance(p_Shot.At(sx, sy), pixel & 0xFFFFFF);
+            ++count;
+        }
+    return count ? total / count : 1e9;
+}
+
+TEST(InGameInterface, CentreCursorBarFadeAndAnObjectTakenIntoTheHand) {
+    ScriptedGame game;
+    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                         .Set("Resolution", "640 480")
+                                         .Set("PixelFormat", "32bits")
+                                         .Set("FullScreen", "false")
+                                         .Set("Langue", "fra")
+                                         .Set("SousTitre", "fra")
+                                         .Set("LogFile", "true")
+                                         .Text());
+    // View 1 is entered facing its door; a quarter turn left looks at the zone to view 2. The
+    // right click opens the bar; the cursor then goes by mouse deltas from the centre to the
+    // second slot (80 pixels wide, in the bottom 78 rows), where the chapter put the lamp.
+    std::string script = "3 key-down Escape\n4 key-up Escape\n8 move-by -785 0\n";
+    for (int pass = 40; pass < 60; ++pass)
+        script += std::to_string(pass) + " shot centre" + std::to_string(pass) + "\n";
+    script += "62 click right\n";
+    for (int pass = 62; pass < 70; ++pass)
+        script += std::to_string(pass) + " shot bar" + std::to_string(pass) + "\n";
+    script +=
+        "70 expect-mode 7\n70 move-by -200 201\n72 click left\n76 expect-mode 3\n76 shot hand\n78 close\n";
+    testing_support::RunOptions run;
+    run.stepMs = 40;
+    const ScriptedRun result = game.Run(script, run);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.log;
+    const std::vector<tools::SprPicture> sprites = tools::DemoInterfaceSprites();
+
+    // Over a view zone the cursor turns through frames 1 to 12, at 15 frames a second.
+    std::vector<int> cycle;
+    for (int pass = 40; pass < 60; ++pass) {
+        const int frame = CentreFrame(result.shots.at("centre" + std::to_string(pass)), sprites);
+        ASSERT_GE(frame, 1) << "pass " << pass;
+        ASSERT_LE(frame, 12) << "pass " << pass;
+        if (cycle.empty() || cycle.back() != frame) cycle.push_back(frame);
+    }
+    ASSERT_GE(cycle.size(), 10u);
+    for (std::size_t i = 1; i < cycle.size(); ++i)
+        EXPECT_EQ(cycle[i], cycle[i - 1] % 12 + 1) << "frames in turn";
+
+    // The bar fades in: each shot nearer the sprite than the one before, the last on it.
+    std::vector<double> distances;
+    for (int pass = 62; pass < 70; ++pass)
+        distances.push_back(BarDistance(result.shots.at("bar" + std::to_string(pass)), sprites[0]));
+    std::size_t steps = 0;
+    for (std::size_t i = 1; i < distances.size(); ++i) {
+        EXPECT_LE(distances[i], distances[i - 1] + 1.0) << "shot " << i;
+        steps += distances[i] < distances[i - 1] - 5.0;
+    }
+    EXPECT_GE(steps, 4u) << "the fade moves by steps";
+    EXPECT_LT(distances.back(), 6.0);
+    EXPECT_GT(distances.front(), 60.0);
+
+    // The lamp taken from the bar shows at the centre: the objects-in-hand sprite of its
+    // parameter.
+    const std::vector<tools::SprPicture> inHand = tools::DemoObjetEnMainSprites();
+    const Capture& hand = result.shots.at("hand");
+    EXPECT_GT(Matching(hand, inHand[2], Width / 2, Height / 2), 500);
+    EXPECT_LT(Matching(hand, inHand[1], Width / 2, Height / 2), 300) << "not the key";
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// View animations end to end in the demo world: the guard of view 1 sways at the pace of the
+// game's ticks and is heard, the chapter waiting for its animation goes on, and the lamp of
+// view 2 is taken by a click.
+#include "tests/support/scripted_game.h"
+#include "tools/writers/demo_interface.h"
+#include "tools/writers/text_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+using testing_support::Capture;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+constexpr std::uint32_t Robe = 0x7A1F1F;
+
+std::string SmallConfig() {
+    return tools::ConfigFileWriter()
+        .Set("Resolution", "640 480")
+        .Set("PixelFormat", "32bits")
+        .Set("FullScreen", "false")
+        .Set("Langue", "fra")
+        .Set("SousTitre", "fra")
+        .Set("LogFile", "true")
+        .Text();
+}
+
+// The robe's pixels of the lower left quarter, where the guard stands, as a signature of its
+// frame: their count and the sum of their columns.
+std::pair<int, long> Guard(const Capture& p_Shot) {
+    int count = 0;
+    long columns = 0;
+    for (int y = p_Shot.height / 2; y < p_Shot.height; ++y)
+        for (int x = 0; x < p_Shot.width / 2; ++x)
+            if (p_Shot.At(x, y) == Robe) {
+                ++count;
+                columns += x;
+            }
+    return {count, columns};
+}
+
+TEST(DemoViewAnimations, TheGuardSwaysAtTheTicksPaceAndIsHeard) {
+    tools::DemoTreeOptions options;
+    options.sounds = true;
+    ScriptedGame game(options);
+    game.Write("Datas/Kelmora3.cfg", SmallConfig());
+    // Without the first chapter's music and chime, the view holds the wind and the guard.
+    std::string chapter = game.Read("Datas/scenar/chapi000.con");
+    for (const std::string line : {"/set(STARTMUSIK=1)\r\n", "/set(PLAYSOUND=1)\r\n"}) {
+        const std::size_t found = chapter.find(line);
+        ASSERT_NE(found, std::string::npos) << line;
+        chapter.erase(found, line.size());
+    }
+    game.Write("Datas/scenar/chapi000.con", chapter);
+    const std::string audio = (game.Root() / "audio.raw").string();
+    // Passes of 20 ms: a game tick (1/15 s) comes every third or fourth pass. View 1 is
+    // entered facing its north door; a quarter turn left faces the guard, whose sway, after its
+    // random wait of 10 to 29 ticks, goes on where its clock has got to: from 2.0 s to 2.6 s
+    // after its first tick it shows whatever the wait.
+    std::string script = "3 key-down Escape\n4 key-up Escape\n6 move-by -785 0\n";
+    constexpr int First = 112, Last = 134;
+    for (int pass = First; pass <= Last; ++pass)
+        script += std::to_string(pass) + " shot guard" + std::to_string(pass) + "\n";
+    script += "136 close\n";
+    testing_support::RunOptions run;
+    run.stepMs = 20;
+    run.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio};
+    const ScriptedRun result = game.Run(script, run);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.log;
+
+    // The guard shows in every shot; its frame changes once a tick at most: never on two
+    // passes running, since ticks come three or four passes apart.
+    std::vector<bool> changed;
+    for (int pass = First; pass <= Last; ++pass) {
+        const auto guard = Guard(result.shots.at("guard" + std::to_string(pass)));
+        ASSERT_GT(guard.first, 1000) << "pass " << pass;
+        if (pass > First)
+            changed.push_back(guard != Guard(result.shots.at("guard" + std::to_string(pass - 1))));
+    }
+    const auto changes = std::count(changed.begin(), changed.end(), true);
+    EXPECT_GE(changes, 4);
+    EXPECT_LE(changes, 8);
+    for (std::size_t i = 1; i < changed.size(); ++i)
+        EXPECT_FALSE(changed[i] && changed[i - 1]) << "changes on passes running at " << First + i;
+
+    // The guard's sound, two low pings each time a cycle starts, is in the audio.
+    EXPECT_TRUE(result.LogHas("KelSound_LoadSfx(sfx\\GAa1.apc) : OK")) << result.log;
+    const std::vector<double> mono = testing_support::ReadDiskAudio(audio);
+    if (mono.empty()) GTEST_SKIP() << "SDL has no disk audio driver here";
+    // In tenths of a second: the loudest at 180 Hz holds a ping, far above that frequency in the
+    // other tenths and above other frequencies in the same tenth.
+    constexpr std::size_t Tenth = 2205;
+    std::vector<double> pings;
+    double loudest = 0.0, others = 0.0;
+    for (std::size_t start = 0; start + Tenth <= mono.size(); start += Tenth) {
+        const std::vector<double> window(mono.begin() + static_cast<std::ptrdiff_t>(start),
+                                         mono.begin() + static_cast<std::ptrdiff_t>(start + Tenth));
+        pings.push_back(testing_support::TonePower(window, 180.0));
+        if (pings.back() > loudest) {
+            loudest = pings.back();
+            others = std::max(testing_support::TonePower(window, 400.0), testing_support::TonePower(window, 1000.0));
+        }
+    }
+    ASSERT_GE(pings.size(), 20u);
+    std::sort(pings.begin(), pings.end());
+    EXPECT_GT(loudest, 20.0 * std::max(pings[pings.size() / 2], 1e-3));
+    EXPECT_GT(loudest, 20.0 * std::max(others, 1e-3));
+}
+
+TEST(DemoViewAnimations, TheChapterWaitingForTheGuardGoesOnAndAClickTakesTheLamp) {
+    ScriptedGame game;
+    game.Write("Datas/Kelmora3.cfg", SmallConfig());
+    // The player starts without the lamp here.
+    std::string chapter = game.Read("Datas/scenar/chapi000.con");
+    const std::string lampLine = "/set(SACADOS=LAMPE)\r\n";
+    const std::size_t lamp = chapter.find(lampLine);
+    ASSERT_NE(lamp, std::string::npos);
+    chapter.erase(lamp, lampLine.size());
+    game.Write("Datas/scenar/chapi000.con", chapter);
+    // View 1 is entered facing its north door: a click on it moves the story to chapter 1,
+    // whose start waits for the end of the guard's animation. Then ahead to view 2, its arrival
+    // turn over by pass 120, and down a little to the lamp; a click takes it, a right click
+    // opens the inventory.
+    const std::string script = "3 key-down Escape\n4 key-up Escape\n6 click left\n"
+                               "41 move-by -785 0\n72 click left\n"
+                               "120 move-by -69 125\n"
+                               "151 click left\n"
+                               "153 shot taken\n154 click right\n"
+                               "164 shot inventory\n166 close\n";
+    testing_support::RunOptions run;
+    run.stepMs = 40;
+    const ScriptedRun result = game.Run(script, run);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.log;
+    std::size_t at = 0;
+    for (const char* line : {"interp: SET/set(CHAPTER=1)", "interp: SET/set(WAITFORFINANIMP=GARDIEN,0)",
+                             "Waiting For Anim Perso terminé", "interp: SET/set(PLAYSOUND=1)",
+                             "------- Warp vue02.jp6", "Objet pris en spw : LAMPE"}) {
+        at = result.FindLine(line, at);
+        ASSERT_NE(at, std::string::npos) << "\"" << line << "\" not found in order in:\n" << result.log;
+    }
+    // In the hand at the centre (beside the cross), and in the inventory's second slot, the
+    // first holding the key.
+    constexpr std::uint32_t Lamp = 0xE06020;
+    EXPECT_EQ(result.shots.at("taken").At(320 + 8, 240 - 8), Lamp);
+    EXPECT_EQ(result.shots.at("inventory").At(80 + 40, 480 - 40), Lamp);
+    EXPECT_NE(result.shots.at("inventory").At(40, 480 - 40), Lamp);
+}
+
+} // namespace
