@@ -185,10 +185,12 @@ void AnimTheFrame(std::string_view p_Arg) {
 void Animate(std::int32_t p_Index) {
     KelSpw_Entry* entry = EntryAt(p_Index, "ANIMATE");
     if (!entry) return;
+    // The switch the driver and the drawing read: the frames follow the entry's clock, from 0.
     entry->current_frame = 0;
-    entry->animate = 1;
+    entry->timed = 1;
     entry->click_action = 0;
     entry->clock.Restart();
+    entry->baseline = entry->clock.Elapsed();
 }
 
 } // namespace
@@ -244,7 +246,7 @@ bool Interp_RunAnimCommand(Interp_AnimKeyword p_Keyword, std::string_view p_Arg)
         GotoFrame(ObjetId(p_Arg), NumberAfterComma(p_Arg), true);
         return false;
     case K::Unanimate:
-        if (KelSpw_Entry* entry = EntryAt(NumberAt(p_Arg), "UNANIMATE")) entry->animate = 0;
+        if (KelSpw_Entry* entry = EntryAt(NumberAt(p_Arg), "UNANIMATE")) entry->timed = 0;
         return false;
     case K::Animate:
         Animate(NumberAt(p_Arg));

@@ -30,10 +30,10 @@ struct KelSpw_Entry {
     std::int32_t chain_pending = 0;        // another entry is to follow this one
     std::int32_t chain_target = -1;        // entry index, -1 for none
     std::int32_t shown = 0;                // 1 playing and drawn, 0 hidden
-    std::int32_t timed = 0;                // 1 the frames follow the clock; else the frame table
+    std::int32_t timed = 0;                // 1 the frames follow the clock; else the frame table (the
+                                           // switch the script's ANIMATE and UNANIMATE set)
     std::int32_t object_param = 0;         // given to the inventory when the object is picked up
     std::int32_t frame_tab[KelSpw_FrameTabSize] = {};
-    std::uint8_t animate = 0;
     std::uint8_t frame_anim = 0; // frames advance only while it is 1
     std::int32_t delay_counter = 0;
     std::uint8_t holding = 0; // a random delay counts down

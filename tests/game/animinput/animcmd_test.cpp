@@ -139,13 +139,17 @@ TEST_F(AnimCommandTest, AnimateAndUnanimateTakeAnIndexInTheTable) {
     KelSpw_Entry& e = AddEntry(5, KelAnim_Objet, 4, 1);
     e.current_frame = 3;
     e.click_action = 2;
+    e.baseline = -3.0; // a stale baseline would put the animation three seconds on
     Run(K::Animate, "5)");
-    EXPECT_EQ(e.animate, 1);
+    // The switch the animation driver reads: the frames follow the clock from its restart.
+    EXPECT_EQ(e.timed, 1);
     EXPECT_EQ(e.current_frame, 0);
     EXPECT_EQ(e.click_action, 0);
     EXPECT_DOUBLE_EQ(e.clock.m_Start, 700.0);
+    clock.Advance(0.2);
+    EXPECT_EQ(static_cast<int>((e.clock.Elapsed() - e.baseline) * e.frame_rate), 3);
     Run(K::Unanimate, "5)");
-    EXPECT_EQ(e.animate, 0);
+    EXPECT_EQ(e.timed, 0);
     for (const char* index : {"64)", "-1)", "99999999999)"}) {
         fake::peers.logs.clear();
         Run(K::Animate, index);
