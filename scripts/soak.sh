@@ -1,0 +1,114 @@
+#!/bin/sh
+# A long run of the real game, headless, under AddressSanitizer and UndefinedBehaviorSanitizer:
+#   scripts/soak.sh [MINUTES] (30 by default)
+# Plays generated input scripts on the demo tree, one run after the other, until the time is up:
+# random turns, clicks on and off the zones, keys (Escape, Space, Return, letters, function keys),
+# wheel and right clicks. Each run ends by closing the window. Reports crashes and failure codes,
+# sanitizer reports, runs that stop drawing frames (killed after their time), memory that keeps
+# growing, files left open, and the game's own shut-down report of what stayed allocated.
+set -e
+cd "$(dirname "$0")/.."
+minutes="${1:-30}"
+sh scripts/install-deps.sh
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON >/dev/null
+cmake --build build-test -j"$(nproc)" --target kelmora3 mkdemo
+soak="$PWD/build-test/soak"
+rm -rf "$soak"
+mkdir -p "$soak/runs"
+build-test/tools/mkdemo "$soak/tree" >/dev/null
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+export KELMORA_REGISTRY="$soak/tree/registry.ini"
+
+# One script of $2 passes from seed $1: an event every few passes, then the window closed.
+script() {
+    awk -v seed="$1" -v passes="$2" 'BEGIN {
+        srand(seed)
+        split("Escape Space Return a s l m F1 F2 F5 F9 Up Down Left Right", keys, " ")
+        pass = 5
+        while (pass < passes) {
+            r = rand()
+            if (r < 0.35) printf "%d move-by %d %d\n", pass, int(rand() * 1600) - 800, int(rand() * 400) - 200
+            else if (r < 0.65) {
+                printf "%d move %d %d\n", pass, int(rand() * 800), int(rand() * 600)
+                printf "%d click left\n", pass + 1
+            } else if (r < 0.85) {
+                k = keys[1 + int(rand() * 15)]
+                printf "%d key-down %s\n%d key-up %s\n", pass, k, pass + 1, k
+            } else if (r < 0.93) printf "%d wheel %d\n", pass, rand() < 0.5 ? -1 - int(rand() * 3) : 1 + int(rand() * 3)
+            else printf "%d click right\n", pass
+            pass += 2 + int(rand() * 40)
+        }
+        printf "%d close\n", passes
+    }'
+}
+
+end=$(( $(date +%s) + minutes * 60 ))
+run=0
+problems=0
+while [ "$(date +%s)" -lt "$end" ]; do
+    run=$((run + 1))
+    dir="$soak/runs/$run"
+    mkdir -p "$dir"
+    script "$run" 6000 >"$dir/input.script"
+    rm -f "$soak/tree/Datas/kelmora3.log"
+    (cd "$soak/tree" && exec ../../bin/kelmora3 --script "$dir/input.script" --fixed-step 20 --seed "$run" \
+        >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
+    pid=$!
+    # Memory and open files every two seconds; a run that outlives ten minutes has stopped.
+    : >"$dir/samples.txt"
+    waited=0
+    while kill -0 "$pid" 2>/dev/null; do
+        rss=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$pid/status" 2>/dev/null || true)
+        fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
+        [ -n "$rss" ] && echo "$waited $rss $fds" >>"$dir/samples.txt"
+        sleep 2
+        waited=$((waited + 2))
+        if [ "$waited" -ge 600 ]; then
+            echo "run $run: no end after 600 s (frames stopped?): killed"
+            kill -9 "$pid" 2>/dev/null || true
+            problems=$((problems + 1))
+        fi
+    done
+    status=0
+    wait "$pid" || status=$?
+    cp "$soak/tree/Datas/kelmora3.log" "$dir/" 2>/dev/null || true
+    if [ "$status" -ne 0 ]; then
+        echo "run $run: exit code $status (script $dir/input.script)"
+        problems=$((problems + 1))
+    fi
+    if grep -qE "AddressSanitizer|LeakSanitizer|runtime error:" "$dir/stderr.txt"; then
+        echo "run $run: sanitizer report in $dir/stderr.txt"
+        problems=$((problems + 1))
+    fi
+    left=$(sed -n 's/.*allocations non libérées : \([0-9-]*\).*/\1/p' "$dir/kelmora3.log" 2>/dev/null | tail -n 1)
+    if [ -n "$left" ] && [ "$left" != "0" ]; then
+        echo "run $run: the shut-down report leaves $left allocations"
+        problems=$((problems + 1))
+    fi
+    open=$(sed -n 's/.*fichiers non fermés : \([0-9-]*\).*/\1/p' "$dir/kelmora3.log" 2>/dev/null | tail -n 1)
+    if [ -n "$open" ] && [ "$open" != "0" ]; then
+        echo "run $run: the shut-down report leaves $open files open"
+        problems=$((problems + 1))
+    fi
+    if [ -z "$left" ] || [ -z "$open" ]; then
+        echo "run $run: no shut-down report in the log"
+        problems=$((problems + 1))
+    fi
+    # Memory after warm-up: the last quarter of the samples against the second.
+    growth=$(awk '{ rss[NR] = $2; fd[NR] = $3 } END {
+        if (NR < 8) { print "ok"; exit }
+        q = int(NR / 4); a = 0; b = 0
+        for (i = q + 1; i <= 2 * q; i++) a += rss[i]
+        for (i = 3 * q + 1; i <= 4 * q; i++) b += rss[i]
+        if (b > a * 1.2) { printf "memory %d kB -> %d kB", a / q, b / q; exit }
+        if (fd[NR] > fd[q + 1] + 8) { printf "open files %d -> %d", fd[q + 1], fd[NR]; exit }
+        print "ok" }' "$dir/samples.txt")
+    if [ "$growth" != "ok" ]; then
+        echo "run $run: $growth"
+        problems=$((problems + 1))
+    fi
+    echo "run $run: exit $status, $(wc -l <"$dir/input.script") events, peak $(sort -n -k2 "$dir/samples.txt" | tail -n 1 | cut -d' ' -f2) kB"
+done
+echo "soak: $run runs in $minutes minutes, $problems problems (runs in $soak/runs)"
+[ "$problems" -eq 0 ]
