@@ -233,6 +233,12 @@ void KelConfig_RestartPlayClock() {
     Clock.added = PlayClockSeconds();
 }
 
+void KelConfig_AddPlayTime() {
+    if (KelConfig_TimeSlot >= 0 && KelConfig_TimeSlot < 5)
+        KelConfig_Time[KelConfig_TimeSlot] += PlayClockSeconds() - Clock.added;
+    KelConfig_RestartPlayClock();
+}
+
 void KelConfig_MainWrite() {
     // Text mode of the original: each line feed is stored as CR LF.
     std::string out;
@@ -267,9 +273,7 @@ void KelConfig_MainWrite() {
     if (KelConfig_Humeur == 1) line("Humeur\t = true\n");
     if (KelConfig_SuperCine == 1) line("SuperCine\t = true\n");
     if (KelDebug_LogOn) line("LogFile\t\t= true\n");
-    if (KelConfig_TimeSlot >= 0 && KelConfig_TimeSlot < 5)
-        KelConfig_Time[KelConfig_TimeSlot] += PlayClockSeconds() - Clock.added;
-    KelConfig_RestartPlayClock();
+    KelConfig_AddPlayTime();
     line("Time\t\t%d %d %d %d %d\n", KelConfig_Time[0], KelConfig_Time[1], KelConfig_Time[2],
          KelConfig_Time[3], KelConfig_Time[4]);
 

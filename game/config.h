@@ -44,3 +44,6 @@ void KelConfig_MainWrite();
 
 // Restarts the play-time clock of the running slot (the menus, when a game starts).
 void KelConfig_RestartPlayClock();
+// Adds the whole seconds played since the clock's restart to the running slot's Time value (when
+// a slot runs), then restarts the clock.
+void KelConfig_AddPlayTime();

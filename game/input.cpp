@@ -271,7 +271,7 @@ void KelKeyboard_OnKeyDown(CKeyEvent*) {
             KelKeyboard_SkipEscape = 0;
             return;
         }
-        KelWarp_GetAngles(Menu_SavedAngles[0], Menu_SavedAngles[1]);
+        KelWarp_GetAngles(Menu_EscapeHeading, Menu_EscapePitch);
         KelKeyboard_Escape();
     }
 }

@@ -465,7 +465,7 @@ void RunOneCommand(const char* p_Command, std::int32_t p_Force) {
     }
     std::memcpy(copy, p_Command, length);
     copy[length] = 0;
-    if (!Interp_InterruptBusy || p_Force != 0 || Menu_NewGameFlag != 0) {
+    if (!Interp_InterruptBusy || p_Force != 0 || KelMain_TestMode != 0) {
         std::memcpy(copy + length, "\r\n\r\n", 5);
         // Restored rather than cleared: a command run at once may run others the same way.
         const std::uint8_t outer = Interp_InCommand;

@@ -1,5 +1,6 @@
 // The garden's jewel case: three gems taken one by one with the mouse, which go into the bag when
 // the case closes, however it closes. It draws its own cursor, a hand over a gem.
+#include "puzzles/ecrin.h"
 #include "puzzles/hand_overlays.h"
 
 #include "game/display.h"
@@ -89,6 +90,8 @@ std::int32_t HoverStep(std::int32_t p_Cx, std::int32_t p_Cy) {
 
 } // namespace
 
+CString KelEcrin_InterfaceBank;
+
 void KelEcrin_MainInit() {
     KelEcrin_ReloadSprBank();
     S.gemSprites[0] = 1;
@@ -99,10 +102,12 @@ void KelEcrin_MainInit() {
 
 void KelEcrin_MainClose() {
     Overlay.CloseBanks();
+    KelEcrin_InterfaceBank = CString();
 }
 
 void KelEcrin_ReloadSprBank() {
     Overlay.ReloadSprBank();
+    KelEcrin_InterfaceBank = InterfaceBank();
 }
 
 void KelEcrin_Start() {

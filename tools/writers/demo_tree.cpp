@@ -5,10 +5,12 @@
 #include "tools/writers/demo_character.h"
 #include "tools/writers/demo_dialogue.h"
 #include "tools/writers/demo_interface.h"
+#include "tools/writers/demo_menus.h"
 #include "tools/writers/demo_panoramas.h"
 #include "tools/writers/demo_scene.h"
 #include "tools/writers/demo_spw.h"
 #include "tools/writers/demo_world.h"
+#include "tools/writers/dialogue_tables_writer.h"
 #include "tools/writers/font_txt_writer.h"
 #include "tools/writers/hnm_encoder.h"
 #include "tools/writers/paleo_world.h"
@@ -167,12 +169,25 @@ ChapterWriter& ArrivalBlocks(ChapterWriter& p_Chapter) {
         .Set("(FLAG5=1)");
 }
 
-// Chapter 0 sets up the first world, loads its world file and enters view 1, starts the world's
-// music and rings the chime; views 2 and 4 as ArrivalBlocks says. A click on the north door turns
-// the view towards view 2, waits for the turn to end, then moves the story to chapter 1.
+// Chapter 0 runs at start-up, under the menus: it loads the first world file, where no view is
+// entered yet.
 std::string DemoChapter0() {
     ChapterWriter chapter;
-    chapter.Comment("Kelmora 3 demo: chapter 0")
+    chapter.Comment("Kelmora 3 demo: chapter 0, the start-up")
+        .Init()
+        .Set("(MONDE=1)")
+        .Set("(TIME1=0)")
+        .Set("(CHANGEWAM=demo.wam)")
+        .FinInit();
+    return chapter.Text();
+}
+
+// Chapter 600, the new game of a start-page slot, sets up the first world, enters view 1, starts
+// the world's music and rings the chime; views 2 and 4 as ArrivalBlocks says. A click on the north
+// door turns the view towards view 2, waits for the turn to end, then moves the story to chapter 1.
+std::string DemoChapter600() {
+    ChapterWriter chapter;
+    chapter.Comment("Kelmora 3 demo: chapter 600, a new game")
         .Init()
         .Set("(MONDE=1)")
         .Set("(TIME1=0)")
@@ -201,9 +216,23 @@ std::string DemoChapter0() {
     return chapter.Text();
 }
 
+// Chapter 666, the test start of the start page's fifth slot (with SuperCine on): view 1 and at
+// once the first cinematic.
+std::string DemoChapter666() {
+    ChapterWriter chapter;
+    chapter.Comment("Kelmora 3 demo: chapter 666, the cinematics test")
+        .Init()
+        .Set("(MONDE=1)")
+        .Set("(CHANGEWAM=demo.wam)")
+        .Set("(VUE=1)")
+        .Set("(CINEMA=1)")
+        .FinInit();
+    return chapter.Text();
+}
+
 // Chapter 1 waits for the end of the guard's first animation, then rings the chime; the stairs
-// of view 3 play the first cinematic, and the script goes on after it, back to chapter 0. Views 2
-// and 4 are met as in chapter 0.
+// of view 3 play the first cinematic, and the script goes on after it, back to chapter 600. Views
+// 2 and 4 are met as in chapter 600.
 std::string DemoChapter1() {
     ChapterWriter chapter;
     chapter.Comment("Kelmora 3 demo: chapter 1")
@@ -217,7 +246,7 @@ std::string DemoChapter1() {
         .Con("(CLICZONE=ESCALIER)")
         .Set("(CINEMA=1)")
         .Set("(FLAG4=1)")
-        .Set("(CHAPTER=0)");
+        .Set("(CHAPTER=600)");
     CorridorLines(chapter);
     return chapter.Text();
 }
@@ -353,31 +382,55 @@ std::vector<std::uint8_t> DemoIntroMovie() {
     return HnmEncodeMovie(DemoIntroWidth, DemoIntroHeight, DemoIntroPeriod, pictures, {}, nullptr, &track);
 }
 
+std::vector<std::uint8_t> DemoCinematicMovie() {
+    const std::vector<HnmMovieFrame> pictures(
+        DemoCinematicFrames, {std::vector<std::uint32_t>(640 * 360, DemoCinematicColour), {}});
+    const double hertz[] = {DemoCinematicHertz};
+    HnmSoundTrack track;
+    track.samples = DemoTones(DemoCinematicFrames / 15.0, hertz, 8000.0, false);
+    return HnmEncodeMovie(640, 360, 13, pictures, {}, nullptr, &track);
+}
+
+std::string DemoDialogueLine(int p_Line) {
+    return p_Line == 1 ? "Le gardien veille sur la porte." : "Personne ne passe sans la cle.";
+}
+
+std::string DemoStartGameLines(int p_WindowWidth, int p_Pass) {
+    const std::vector<SprPicture> button = DemoMenuSprite("bt_load1", p_WindowWidth);
+    const int x = button.front().X + button.front().Width / 2,
+              y = button.front().Y + button.front().Height / 2;
+    const auto at = [&](int p_Offset) { return std::to_string(p_Pass + p_Offset) + " "; };
+    return at(0) + "expect-mode 6\n" + at(0) + "move-by -4000 -4000\n" + at(1) + "move-by " +
+           std::to_string(x) + " " + std::to_string(y) + "\n" + at(2) + "click left\n" + at(8) +
+           "expect-mode 3\n";
+}
+
 std::string DemoScriptText() {
     // The view turns by about a five-hundredth of a radian per pixel of one mouse motion: -785
     // turns a quarter to the left. Clicks on view zones walk from view 1 to view 3; the walk
     // waits a second and a bit for the transition movie from view 1 to view 2.
+    // Space ends the intro (passes stand still while it plays) and does nothing on the start page
+    // when the tree has no intro; a click on the first slot starts a new game in view 1.
     return "# The demo's scripted session: pass numbers, or times with ms.\n"
            "0 log demo: start\n"
-           "2 expect-mode 1\n"
-           "2 shot start\n"
-           "3 key-down Escape\n"
-           "4 key-up Escape\n"
-           "8 expect-mode 3\n"
-           "10 log demo: view 1\n"
-           "10 shot view1\n"
-           "12 move-by -785 0\n"
-           "42 shot view1-turned\n"
-           "43 click left\n"
-           "44 log demo: clicked\n"
-           "118 expect-mode 3\n"
-           "120 shot view2\n"
-           "122 move-by 785 0\n"
-           "152 click left\n"
-           "172 shot view3\n"
-           "174 move-by -785 0\n"
-           "204 shot view3-turned\n"
-           "205 close\n";
+           "300ms key-down Space\n"
+           "340ms key-up Space\n"
+           "20 shot start\n" +
+           DemoStartGameLines(800, 20) +
+           "30 log demo: view 1\n"
+           "30 shot view1\n"
+           "32 move-by -785 0\n"
+           "62 shot view1-turned\n"
+           "63 click left\n"
+           "64 log demo: clicked\n"
+           "138 expect-mode 3\n"
+           "140 shot view2\n"
+           "142 move-by 785 0\n"
+           "172 click left\n"
+           "192 shot view3\n"
+           "194 move-by -785 0\n"
+           "224 shot view3-turned\n"
+           "225 close\n";
 }
 
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install) {
@@ -414,6 +467,9 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(data / "scenar" / "defnames.con", DemoDefNames());
     WriteFile(data / "scenar" / ChapterFileName(0), DemoChapter0());
     WriteFile(data / "scenar" / ChapterFileName(1), DemoChapter1());
+    WriteFile(data / "scenar" / ChapterFileName(600), DemoChapter600());
+    WriteFile(data / "scenar" / ChapterFileName(666), DemoChapter666());
+    WriteDemoMenus(data.string(), p_Options.language);
     WriteFile(data / "font" / "font.txt", WriteFontTxt(DemoFontTxtEntries()));
     // The views' panoramas, in the first world's panorama directory at the default resolution.
     if (p_Options.panoramas)
@@ -489,7 +545,13 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteFile(data / "hnmtraj" / "HNM640" / "hoggar" / "traj0102.hnm",
                   bytes(DemoMovie(frames, 0xC0A070)));
         WriteFile(data / "spf" / "SPF640" / "hoggar" / "GA001002.spr", bytes(DemoGuardBank(frames)));
-        WriteFile(data / "hnm" / "HNM640" / "hoggar" / "cine001.hnm", bytes(DemoMovie(30, 0x70A0E0)));
+        // With a chain of subtitles the cinematic is looked for in the language's movies.
+        WriteFile(data / "loc" / "hnm" / "HNM640" / p_Options.language / "hoggar" / "cine001.hnm",
+                  bytes(DemoCinematicMovie()));
+        WriteFile(data / "hnm" / "cine001.txt", "// dialogue line start end red green blue\r\n"
+                                                "#NEW 1 1 0 12 255 255 255\r\n"
+                                                "#NEW 1 2 13 25 255 220 160\r\n");
+        WriteFile(text / "cine001.txt", std::string("#NEW 26 40 ") + DemoCinematicSubtitle + "\r\n");
         // The board game's movies: the lion or moon (67, 69) and the serpent or well (68, 70).
         for (const auto& [number, colour] :
              {std::pair{67, 0xE0C040u}, {68, 0x40A040u}, {69, 0xE08040u}, {70, 0x308030u}})
@@ -500,6 +562,15 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         return std::string(p_Data.begin(), p_Data.end());
     };
     if (p_Options.movies) WriteFile(data / "hnm" / "intro.hnm", bytes(DemoIntroMovie()));
+    // One dialogue: the guardian's two lines, the first cinematic's chain of subtitles.
+    tools::PersoBlock gardien;
+    gardien.name = "gardien";
+    gardien.mesh = "gardien";
+    WriteFile(data / "scenar" / "info.txt", WriteInfoText({gardien}));
+    WriteFile(data / "scenar" / "com.txt", WriteComText({{1, 1, "gardien01.apc", "gardien", 1, 1, 0},
+                                                         {1, 2, "gardien02.apc", "gardien", 1, 1, 0}}));
+    WriteFile(text / "dial.txt", WriteDialText({{"gardien", 1, 1, DemoDialogueLine(1)},
+                                                {"gardien", 1, 2, DemoDialogueLine(2)}}));
     // The in-game interface and the first world's objects.
     WriteFile(data / "spr" / "Interface.spr", bytes(WriteSpriteFile(DemoInterfaceSprites())));
     WriteFile(data / "spr" / "HoggarObjets.spr", bytes(WriteSpriteFile(DemoObjetSprites())));

@@ -33,10 +33,14 @@ struct DemoTreeOptions {
 void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options = {});
 
 // The short scripted session ./run.sh plays without a display and the end-to-end test runs:
-// the black first frame, Escape out of the intro into view 1, turns and clicks that walk to
-// view 3 with a shot of each view, the window closed. WriteDemoTree
-// writes it as "demo.script".
+// Space ending the intro, the start page, a new game from its first slot, turns and clicks that
+// walk to view 3 with a shot of each view, the window closed. WriteDemoTree writes it as
+// "demo.script".
 std::string DemoScriptText();
+// Script lines that start a new game from the start page of a window that wide: checked to be in
+// the menus at pass p_Pass, the mouse onto the first slot and a click; in the game (checked) by
+// pass p_Pass + 8.
+std::string DemoStartGameLines(int p_WindowWidth, int p_Pass);
 
 // The frequencies of the demo's chime (sfx\\sound001.apc) and of its musics 1 and 2
 // (music\\hoggar\\Muzik0<n>.apc), for tests that listen for them.
@@ -45,12 +49,25 @@ std::span<const double> DemoMusicHertz(int p_Music);
 // The tone of an ambient sound file of the demo's views ("vent1.apc", "oiseaux.apc", ...).
 double DemoAmbientHertz(const std::string& p_File);
 
-// The demo's intro movie: 640x360 at 25 frames a second, DemoIntroSeconds seconds; second s
+// The demo's intro movie: 640x360 at 15 frames a second (the rate the intro plays movies at: a
+// movie of another rate would play its sound at another pitch), DemoIntroSeconds seconds; second s
 // shows the flat colour DemoIntroColour(s) (0x00RRGGBB) and sounds a tone of DemoIntroHertz(s).
-inline constexpr int DemoIntroWidth = 640, DemoIntroHeight = 360, DemoIntroPeriod = 8, DemoIntroSeconds = 4;
+inline constexpr int DemoIntroWidth = 640, DemoIntroHeight = 360, DemoIntroPeriod = 13, DemoIntroSeconds = 4;
 std::uint32_t DemoIntroColour(int p_Second);
 double DemoIntroHertz(int p_Second);
 std::vector<std::uint8_t> DemoIntroMovie();
+
+// The demo's first cinematic, played by the script command "(CINEMA=1)": 640x360 at 15 frames
+// a second, DemoCinematicFrames frames of the flat colour DemoCinematicColour over a steady tone
+// of DemoCinematicHertz; two dialogue lines as its chain of subtitles and one fading single
+// subtitle, DemoCinematicSubtitle.
+inline constexpr int DemoCinematicFrames = 45;
+inline constexpr std::uint32_t DemoCinematicColour = 0xC08020;
+inline constexpr double DemoCinematicHertz = 330.0;
+inline constexpr const char* DemoCinematicSubtitle = "La porte du nord";
+std::vector<std::uint8_t> DemoCinematicMovie();
+// The texts of dialogue 1, lines 1 and 2 (the demo's dialogue tables).
+std::string DemoDialogueLine(int p_Line);
 
 // The registry file's text for a language and an install kind.
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install);

@@ -237,8 +237,8 @@ void KelCraneBagdad_Stop() {
 // Menus and interface.
 std::int32_t Menu_CurrentPage = 0;
 CInterface Menu_PagePrinc;
-float Menu_SavedAngles[2] = {};
-std::uint8_t Menu_NewGameFlag = 0;
+float Menu_EscapeHeading = 0.0f;
+float Menu_EscapePitch = 0.0f;
 CElementInterface* CInterface::FindElement(const CString& p_Name) {
     Record(std::string("FindElement(") + p_Name.c_str() + ")");
     return nullptr;

@@ -282,8 +282,8 @@ TEST_F(InputTest, EscapeInTheWarpViewOpensTheGameMenu) {
                                         "KelDisplay_CopyScreen", "KelSound_StopAllSfx"}));
     EXPECT_EQ(Menu_CurrentPage, 1);
     EXPECT_EQ(KelMain_MenuReturnMode, 3);
-    EXPECT_EQ(Menu_SavedAngles[0], 0.5f);
-    EXPECT_EQ(Menu_SavedAngles[1], -0.25f);
+    EXPECT_EQ(Menu_EscapeHeading, 0.5f);
+    EXPECT_EQ(Menu_EscapePitch, -0.25f);
     EXPECT_EQ(KelWarp_WaitState.owner, -1);
     EXPECT_EQ(KelWarp_WaitState.anim, -1);
     EXPECT_EQ(KelWarp_WaitState.flag, -1);

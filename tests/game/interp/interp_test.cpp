@@ -423,7 +423,7 @@ TEST_F(InterpTest, NewGameChapterQueuedUnlessTheNewGameFlagIsSet) {
     EXPECT_TRUE(Interp_QueueExists());
     Interp_FreeQueue();
 
-    Menu_NewGameFlag = 1;
+    KelMain_TestMode = 1;
     RunOneCommand("(chapter=666)", 0);
     EXPECT_EQ(Interp_Chapter, 666);
     EXPECT_EQ(V("CHAPTER"), 666);

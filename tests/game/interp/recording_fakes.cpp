@@ -72,7 +72,7 @@ void Reset() {
     KelSpw_Tab = KelSpw_Table{};
     KelMouse_LeftClick = KelMouse_RightClick = KelMouse_DoubleClick = 0;
     KelMain_FlagQuit = 0;
-    Menu_NewGameFlag = 0;
+    KelMain_TestMode = 0;
     Loop = 1;
 }
 
@@ -171,7 +171,7 @@ bool KelSpw_FindOwnerFrame(std::int32_t, std::int32_t*) {
 }
 
 // Menus and the in-game interface.
-std::uint8_t Menu_NewGameFlag = 0;
+std::uint8_t KelMain_TestMode = 0;
 void Menu_OpenCredits() {
     Record("Menu_OpenCredits");
 }
