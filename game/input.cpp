@@ -105,6 +105,7 @@ void EscapeWarp() {
     }
     StopSounds();
     EnterMenuMode();
+    Menu_ReloadSpr();
     KelWarp_SaveOrientation();
     KelDisplay_CopyScreen();
     Menu_CurrentPage = 1;

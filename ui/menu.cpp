@@ -1,5 +1,5 @@
 // The menu state machine: the nine pages and their loading, the per-frame dispatch of mode 6,
-// the return to the game and the quit, and the intro movies of mode 1.
+// the return to the game and the quit.
 #include "ui/menu.h"
 
 #include "framework/blit.h"
@@ -13,7 +13,6 @@
 #include "game/log.h"
 #include "game/main.h"
 #include "game/variables.h"
-#include "media/movie/cinema.h"
 #include "puzzles/ecrin.h"
 #include "ui/interfacejeu.h"
 #include "ui/menu_internal.h"
@@ -72,17 +71,6 @@ CString LanguePageName() {
     return CString("i_langue_") + (KelConfig_Version == "DVD" ? CString("dvd") : KelConfig_Langue);
 }
 
-// Plays one intro movie inside this call; no world directory while it is opened.
-void PlayIntroMovie(const char* p_Name, std::int32_t p_Fps) {
-    Interp_CurrentWorld = 0;
-    if (KelHnm_Start(p_Name, "Rien.txt", p_Fps, 0)) {
-        Interp_CurrentWorld = 1;
-        while (KelHnm_Continue()) {
-        }
-    }
-    KelHnm_Stop();
-}
-
 } // namespace
 
 CElementInterface* Menu_Required(CInterface& p_Page, const char* p_PageName, const char* p_Element) {
@@ -124,33 +112,6 @@ void Menu_MainInit() {
     Menu_Surface.Create(std::uint32_t(width), std::uint32_t(height), format, 0, 1);
     KelDebug_Log("resolution de la surface des sprites de l'interface x %d y %d pix forrmat %d", width,
                  height, KelDisplay_GetScreenDepth());
-}
-
-bool Menu_PlayIntro() {
-    Menu_CurrentPage = 0;
-    KelKeyboard_SkipEscape = 0;
-    // Compared as they stand: "USA" is not "usa".
-    const CString& language = KelConfig_Langue;
-    if (language == "usa")
-        PlayIntroMovie("intro_usa.hnm", 15);
-    else if (!(language == "rus"))
-        PlayIntroMovie("intro.hnm", 15);
-    if (language == "ger") {
-        PlayIntroMovie("intro_ger.hnm", 15);
-    } else if (language == "ita") {
-        PlayIntroMovie("intro_ita.hnm", 15);
-    } else if (language == "cze") {
-        PlayIntroMovie("intro_cze.hnm", 15);
-    } else if (language == "gre") {
-        PlayIntroMovie("intro_gre1.hnm", 15);
-        PlayIntroMovie("intro_gre2.hnm", 15);
-    } else if (language == "rus") {
-        PlayIntroMovie("intro_rus1.hnm", 15);
-        PlayIntroMovie("intro_rus2.hnm", 25);
-        PlayIntroMovie("intro.hnm", 15);
-    }
-    KelMain_SetLoop(KelMain_loop_MENU);
-    return true;
 }
 
 bool Menu_Continue() {

@@ -107,14 +107,14 @@ TEST(GameProgram, StartsRunsAndQuitsWhenTheWindowIsClosed) {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string log = game.FinalLog();
     EXPECT_EQ(log.rfind("****** Kelmora3.Log - ", 0), 0u) << log;
-    // In order: the registry, the window, the first chapter's INIT zone with its world file and
-    // its view, the variables at shut-down (the game tick counted the seconds of play), the
-    // reports.
+    // In order: the registry, the window, the first chapter's INIT zone with its world file, the
+    // variables at shut-down (the world of chapter 0; the start page started no game, so no view;
+    // the game tick counted the seconds), the reports.
     std::size_t at = 0;
     for (const char* line :
          {"Test de la base de registre...", "KelDisplay_OpenWindow() : PixelFormat() rgba=8880",
           "interp: SET/set(MONDE=1)", "Interp_SetInterdimFlag pour le wam : demo.wam",
-          "---- Variables ----<OnTerminate()>", "\nVUE=1\r", "TIME1=", "Exiting Kelmora 3.",
+          "---- Variables ----<OnTerminate()>", "\nMONDE=1\r", "TIME1=", "Exiting Kelmora 3.",
           "Nombre de fichiers non fermés : 0"}) {
         const std::size_t found = log.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << log;

@@ -10,27 +10,16 @@
 
 namespace fs = std::filesystem;
 using testing_support::Capture;
+using testing_support::LogInOrder;
 using testing_support::Region;
 using testing_support::RegionMatches;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
+using testing_support::ShowsMenuSprite;
 
 namespace {
 
 constexpr std::uint32_t Black = 0x000000;
-
-// Every fragment is found, each on a line after the one before.
-::testing::AssertionResult LogInOrder(const ScriptedRun& run, std::initializer_list<const char*> fragments) {
-    std::size_t at = 0;
-    for (const char* fragment : fragments) {
-        const std::size_t found = run.FindLine(fragment, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "\"" << fragment << "\" not found in order in:\n"
-                                                 << run.log;
-        at = found + 1;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     ScriptedGame game;
@@ -43,24 +32,30 @@ TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
                                          .Set("SousTitre", "fra")
                                          .Set("LogFile", "true")
                                          .Text());
-    const std::string script = game.Read("demo.script");
+    // The demo's script clicks the first slot where an 800-wide window shows it.
+    std::string script = game.Read("demo.script");
+    const std::string start800 = tools::DemoStartGameLines(800, 20);
+    ASSERT_NE(script.find(start800), std::string::npos);
+    script.replace(script.find(start800), start800.size(), tools::DemoStartGameLines(640, 20));
     testing_support::RunOptions options;
     options.timeoutSeconds = 100;
     const ScriptedRun run = game.Run(script, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    // Escape reached the keyboard handler (the intro gives way to the menus, which give way to
-    // the warp view, as expect-mode checked), the clicks walked from view to view, the close box
+    // The intro (this tree has none) gave way to the start page, whose first slot started a new
+    // game in view 1 (as expect-mode checked); the clicks walked from view to view, the close box
     // ended the game.
-    EXPECT_TRUE(
-        LogInOrder(run, {"KelDisplay_OpenWindow()", "demo: start", "demo: view 1", "bruitages vent1.apc",
-                         "demo: clicked", "------- Warp vue02.jp6 ------- chapter 0 --",
-                         "------- Warp vue03.tga ------- chapter 0 --", "Exiting Kelmora 3."}));
+    EXPECT_TRUE(LogInOrder(run, {"KelDisplay_OpenWindow()", "demo: start", "Chargement d'un fichier init",
+                                 "demo: view 1", "bruitages vent1.apc", "demo: clicked",
+                                 "------- Warp vue02.jp6 ------- chapter 600 --",
+                                 "------- Warp vue03.tga ------- chapter 600 --", "Exiting Kelmora 3."}));
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
     ASSERT_EQ(run.shots.count("start"), 1u);
     const Capture& start = run.shots.at("start");
     EXPECT_EQ(start.width, 640);
     EXPECT_EQ(start.height, 480);
-    EXPECT_TRUE(RegionMatches(start, {"whole window", 0, 0, 640, 480}, [](int, int) { return Black; }));
+    // The start page: its slots and its quit button, none hovered.
+    for (const char* button : {"bt_load1", "bt_load3", "bt_load5", "bt_quit"})
+        EXPECT_TRUE(ShowsMenuSprite(start, button, 0));
     EXPECT_EQ(run.shots.size(), 6u);
 
     const ScriptedRun again = game.Run(script, options);
@@ -97,7 +92,7 @@ TEST(ScriptedRun, AFailedModeCheckEndsTheRunNamingBothModes) {
     ScriptedGame game;
     const ScriptedRun run = game.Run("3 expect-mode 3\n100 close\n");
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    const char* message = "expect-mode at line 1: the main-loop mode is 1 (INTRO), expected 3 (WARP)";
+    const char* message = "expect-mode at line 1: the main-loop mode is 6 (MENU), expected 3 (WARP)";
     EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
     EXPECT_TRUE(LogInOrder(run, {message, "Exiting Kelmora 3."}));
 }
@@ -105,7 +100,7 @@ TEST(ScriptedRun, AFailedModeCheckEndsTheRunNamingBothModes) {
 TEST(ScriptedRun, ARecordedSessionReplaysToTheSameCapturesAndLog) {
     ScriptedGame game;
     const std::string shots = "2 shot first\n12 shot last\n";
-    // The shots at their passes: the frames change from pass to pass once the view is shown.
+    // The shots at their passes. Escape on the start page opens the game menu.
     const ScriptedRun played =
         game.Run("2 shot first\n3 key-down Escape\n4 key-up Escape\n6 move-by 15 -7\n7 button-down left\n"
                  "9 button-up left\n10 wheel -2\n12 shot last\n14 close\n",

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,21 +16,9 @@
 
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
+using testing_support::TonePower;
 
 namespace {
-
-// The power of one frequency over the whole signal (Goertzel), per sample.
-double Power(const std::vector<double>& p_Signal, double p_Hertz) {
-    const double coefficient = 2.0 * std::cos(2.0 * M_PI * p_Hertz / 22050.0);
-    double previous = 0.0, older = 0.0;
-    for (const double value : p_Signal) {
-        const double current = value + coefficient * previous - older;
-        older = previous;
-        previous = current;
-    }
-    const double power = previous * previous + older * older - coefficient * previous * older;
-    return power / static_cast<double>(p_Signal.size()) / static_cast<double>(p_Signal.size());
-}
 
 int CountLines(const ScriptedRun& p_Run, const std::string& p_Fragment) {
     int count = 0;
@@ -49,35 +36,32 @@ TEST(GameSound, TheFirstChapterPlaysItsMusicAndTheChime) {
     // the machine.
     testing_support::RunOptions run;
     run.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio};
-    const ScriptedRun result = game.Run("0 log demo: start\n2500ms close\n", run);
+    const ScriptedRun result =
+        game.Run("0 log demo: start\n" + tools::DemoStartGameLines(800, 2) + "3500ms close\n", run);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(result.LogHas("KelSound_LoadSfx(sfx\\sound001.apc) : OK")) << result.log;
     if (!std::filesystem::exists(audio)) GTEST_SKIP() << "SDL has no disk audio driver here";
 
-    std::ifstream in(audio, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<double> mono;
-    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-        std::int16_t left = 0, right = 0;
-        std::memcpy(&left, &bytes[at], 2);
-        std::memcpy(&right, &bytes[at + 2], 2);
-        mono.push_back((left + right) / 2.0);
-    }
+    const std::vector<double> mono = testing_support::ReadDiskAudio(audio);
     ASSERT_GT(mono.size(), 22050u) << "at least a second of audio";
 
     // Far from every tone of the demo: what leaks there is the floor. Each note heard stands far
     // above it; music 2's notes stay far below the weakest note heard.
-    const double floor = std::max({Power(mono, 1000.0), Power(mono, 700.0), 1e-3});
+    const double floor = std::max({TonePower(mono, 1000.0), TonePower(mono, 700.0), 1e-3});
     double weakest = 1e300;
     for (const auto& [what, hertz] :
          {std::pair{"music 1", tools::DemoMusicHertz(1)}, std::pair{"the chime", tools::DemoChimeHertz()}})
         for (const double note : hertz) {
-            const double power = Power(mono, note);
+            const double power = TonePower(mono, note);
             EXPECT_GT(power, 1000.0 * floor) << what << " at " << note << " Hz";
             weakest = std::min(weakest, power);
         }
+    // The game reaches its first view, where the guard's knock (short bursts at 180 Hz) spreads
+    // over the notes near it.
+    constexpr double GuardKnockHertz = 180.0;
     for (const double note : tools::DemoMusicHertz(2))
-        EXPECT_LT(Power(mono, note), weakest / 1000.0) << "music 2 at " << note << " Hz";
+        if (std::abs(note - GuardKnockHertz) > 60.0)
+            EXPECT_LT(TonePower(mono, note), weakest / 1000.0) << "music 2 at " << note << " Hz";
 }
 
 // Under the fixed clock the audio follows the frames, not the machine: two runs of a script
@@ -92,27 +76,23 @@ TEST(GameSound, UnderTheFixedClockTheAudioIsTheSameEveryRun) {
         testing_support::RunOptions fixed;
         fixed.stepMs = 20;
         fixed.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio};
-        const ScriptedRun result = game.Run("0 log demo: start\n60 close\n", fixed);
+        const ScriptedRun result =
+            game.Run("0 log demo: start\n" + tools::DemoStartGameLines(800, 2) + "70 close\n", fixed);
         ASSERT_EQ(result.exitCode, 0) << result.output;
         std::ifstream in(audio, std::ios::binary);
         ASSERT_TRUE(in) << "the audio file was written";
         runs.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     EXPECT_EQ(runs[0], runs[1]);
-    // 60 passes of 20 ms, less what passed before the first sound started the output.
+    // 70 passes of 20 ms, less what passed before the first sound started the output (the new game
+    // starts at pass 4).
     const std::size_t frames = runs[0].size() / 4;
     EXPECT_GT(frames, 22050u * 9 / 10);
-    EXPECT_LE(frames, 22050u * 61 * 20 / 1000);
-    std::vector<double> mono;
-    for (std::size_t at = 0; at + 4 <= runs[0].size(); at += 4) {
-        std::int16_t left = 0, right = 0;
-        std::memcpy(&left, &runs[0][at], 2);
-        std::memcpy(&right, &runs[0][at + 2], 2);
-        mono.push_back((left + right) / 2.0);
-    }
-    const double floor = std::max({Power(mono, 1000.0), Power(mono, 700.0), 1e-3});
+    EXPECT_LE(frames, 22050u * 71 * 20 / 1000);
+    const std::vector<double> mono = testing_support::ReadDiskAudio(game.Root() / "fixed0.raw");
+    const double floor = std::max({TonePower(mono, 1000.0), TonePower(mono, 700.0), 1e-3});
     for (const double note : tools::DemoMusicHertz(1))
-        EXPECT_GT(Power(mono, note), 1000.0 * floor) << note << " Hz";
+        EXPECT_GT(TonePower(mono, note), 1000.0 * floor) << note << " Hz";
 }
 
 TEST(GameSound, WithoutADeviceOneLineAndSilence) {

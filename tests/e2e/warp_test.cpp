@@ -86,33 +86,35 @@ TEST(WarpExploration, TheMouseTurnsTheViewAndClicksWalkBetweenTheViews) {
                                          .Set("SousTitre", "fra")
                                          .Set("LogFile", "true")
                                          .Text());
-    const std::string script = "3 key-down Escape\n4 key-up Escape\n"
-                               "6 expect-mode 3\n6 shot view1\n"
-                               "8 move-by -785 0\n" // view 1: towards the zone to view 2
-                               "28 click left\n29 log test: clicked\n"
-                               "35 shot view2\n"
-                               "37 move-by 785 0\n" // view 2: towards the zone to view 3
-                               "57 click left\n"
-                               "77 shot view3\n"
-                               "79 move-by -785 0\n" // view 3: the zone to view 4
-                               "109 shot view3-ahead\n"
-                               "111 move-by -785 0\n" // view 3: back to view 2
-                               "131 click left\n"
-                               "143 move-by -650 0\n"             // view 2: near the zone to view 1
-                               "163 click left\n165 click left\n" // a double click
-                               "185 log test: done\n186 close\n";
+    // A new game from the start page; 40 ms passes: the click holds the button for one.
+    const std::string script = tools::DemoStartGameLines(640, 2) +
+                               "12 expect-mode 3\n12 shot view1\n"
+                               "14 move-by -785 0\n" // view 1: towards the zone to view 2
+                               "34 click left\n35 log test: clicked\n"
+                               "41 shot view2\n"
+                               "43 move-by 785 0\n" // view 2: towards the zone to view 3
+                               "63 click left\n"
+                               "83 shot view3\n"
+                               "85 move-by -785 0\n" // view 3: the zone to view 4
+                               "115 shot view3-ahead\n"
+                               "117 move-by -785 0\n" // view 3: back to view 2
+                               "137 click left\n"
+                               "149 move-by -650 0\n"             // view 2: near the zone to view 1
+                               "169 click left\n171 click left\n" // a double click
+                               "191 log test: done\n192 close\n";
     testing_support::RunOptions fixed;
     fixed.stepMs = 40;
     fixed.timeoutSeconds = 100;
     const ScriptedRun run = game.Run(script, fixed);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    EXPECT_TRUE(InOrder(
-        run, {"------- Warp vue01.hnm ------- chapter 0 --", "test: clicked",
-              "------- Warp vue02.jp6 ------- chapter 0 --", "Next vue : Dest existante",
-              "   --> HnmTraj : hnmtraj\\HNM640\\hoggar\\traj0102.hnm", "interp: SET/set(STARTMUSIK=2)",
-              "------- Warp vue03.tga ------- chapter 0 --", "------- Warp vue02.jp6 ------- chapter 0 --",
-              "------- Warp vue01.hnm ------- chapter 0 --", "test: done", "Exiting Kelmora 3."}));
+    EXPECT_TRUE(
+        InOrder(run, {"------- Warp vue01.hnm ------- chapter 600 --", "test: clicked",
+                      "------- Warp vue02.jp6 ------- chapter 600 --", "Next vue : Dest existante",
+                      "   --> HnmTraj : hnmtraj\\HNM640\\hoggar\\traj0102.hnm",
+                      "interp: SET/set(STARTMUSIK=2)", "------- Warp vue03.tga ------- chapter 600 --",
+                      "------- Warp vue02.jp6 ------- chapter 600 --",
+                      "------- Warp vue01.hnm ------- chapter 600 --", "test: done", "Exiting Kelmora 3."}));
     // The transition movies of views 1 to 2 and 2 to 3 (a destination without a movie); view 3
     // has no destination to view 2, and the double click skipped the movie of view 2 to view 1.
     EXPECT_EQ(Count(run, "Next vue : Dest existante"), 2);
@@ -155,9 +157,9 @@ TEST(WarpExploration, TheCapturedAudioHoldsTheViewsAmbientSound) {
     testing_support::RunOptions run;
     run.stepMs = 0; // the real clock, which the disk driver's output keeps pace with
     run.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio};
-    const ScriptedRun result = game.Run("3 key-down Escape\n4 key-up Escape\n3500ms close\n", run);
+    const ScriptedRun result = game.Run(tools::DemoStartGameLines(800, 2) + "4500ms close\n", run);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_TRUE(result.LogHas("------- Warp vue01.hnm ------- chapter 0 --")) << result.log;
+    EXPECT_TRUE(result.LogHas("------- Warp vue01.hnm ------- chapter 600 --")) << result.log;
     EXPECT_TRUE(result.LogHas("KelSound_LoadSfx(sfx\\vent1.apc) : OK")) << result.log;
     if (!std::filesystem::exists(audio)) GTEST_SKIP() << "SDL has no disk audio driver here";
 

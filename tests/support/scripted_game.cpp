@@ -3,6 +3,7 @@
 #include "framework/bitmap.h"
 #include "framework/tga.h"
 #include "tests/support/run_program.h"
+#include "tools/writers/demo_menus.h"
 #include "tools/writers/tga_writer.h"
 
 #include <algorithm>
@@ -150,6 +151,56 @@ double TonePower(const std::vector<double>& signal, double hertz) {
            << firstY << "): " << Hex(capture.At(firstX, firstY)) << " instead of "
            << Hex(wanted.At(firstX, firstY))
            << (written ? "; frames written to " + folder.string() : "; the frames could not be written");
+}
+
+::testing::AssertionResult LogInOrder(const ScriptedRun& run, std::initializer_list<const char*> fragments) {
+    std::size_t at = 0;
+    for (const char* fragment : fragments) {
+        const std::size_t found = run.FindLine(fragment, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << fragment << "\" not found in order in:\n"
+                                                 << run.log;
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ShowsMenuSprite(const Capture& capture, const std::string& name, int frame,
+                                           int toX) {
+    const std::vector<tools::SprPicture> frames = tools::DemoMenuSprite(name, capture.width);
+    if (frame < 0 || std::size_t(frame) >= frames.size())
+        return ::testing::AssertionFailure() << name << " has no frame " << frame;
+    const tools::SprPicture& picture = frames[std::size_t(frame)];
+    const int width = std::min(picture.Width, toX - picture.X);
+    return RegionMatches(capture, {name, picture.X, picture.Y, width, picture.Height}, [&](int x, int y) {
+        return picture.Pixels[std::size_t(y - picture.Y) * std::size_t(picture.Width) +
+                              std::size_t(x - picture.X)] &
+               0xFFFFFFu;
+    });
+}
+
+std::vector<double> ReadDiskAudio(const fs::path& path) {
+    const std::string bytes = ReadBytes(path);
+    std::vector<double> mono;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        std::int16_t left = 0, right = 0;
+        std::memcpy(&left, &bytes[at], 2);
+        std::memcpy(&right, &bytes[at + 2], 2);
+        mono.push_back((left + right) / 2.0);
+    }
+    return mono;
+}
+
+double TonePower(const std::vector<double>& signal, double hertz) {
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * hertz / 22050.0);
+    double previous = 0.0, older = 0.0;
+    for (const double value : signal) {
+        const double current = value + coefficient * previous - older;
+        older = previous;
+        previous = current;
+    }
+    const double power = previous * previous + older * older - coefficient * previous * older;
+    return power / static_cast<double>(signal.size()) / static_cast<double>(signal.size());
 }
 
 std::size_t ScriptedRun::FindLine(const std::string& fragment, std::size_t from) const {

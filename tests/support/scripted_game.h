@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -74,6 +75,20 @@ struct RunOptions {
     // silent driver.
     std::vector<std::string> environment = {};
 };
+
+// Every fragment is found in the run's log, each on a line after the one before.
+::testing::AssertionResult LogInOrder(const ScriptedRun& run, std::initializer_list<const char*> fragments);
+
+// The frame of a demo menu sprite (tools::DemoMenuSprite at the shot's width) where the window
+// shows it, at its stored place; columns from toX on are left out (a cursor or a bubble over
+// the rest).
+::testing::AssertionResult ShowsMenuSprite(const Capture& capture, const std::string& name, int frame,
+                                           int toX = 1 << 30);
+
+// SDL's disk audio output (16-bit stereo at 22050 Hz) as mono samples; empty when missing.
+std::vector<double> ReadDiskAudio(const std::filesystem::path& path);
+// The power of one frequency over the whole signal (Goertzel), per sample.
+double TonePower(const std::vector<double>& signal, double hertz);
 
 class ScriptedGame {
 public:

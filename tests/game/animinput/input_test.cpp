@@ -278,7 +278,7 @@ TEST_F(InputTest, EscapeInTheWarpViewOpensTheGameMenu) {
     EXPECT_EQ(fake::peers.calls,
               (std::vector<std::string>{"KelSound_StopAllSfx", "KelDial_ClearSubtitle",
                                         "KelDial_StopAllVoices", "KelInterfaceJeu_SetCurseur(interface,40)",
-                                        "KelMain_SetLoop(6)", "KelWarp_SaveOrientation",
+                                        "KelMain_SetLoop(6)", "Menu_ReloadSpr", "KelWarp_SaveOrientation",
                                         "KelDisplay_CopyScreen", "KelSound_StopAllSfx"}));
     EXPECT_EQ(Menu_CurrentPage, 1);
     EXPECT_EQ(KelMain_MenuReturnMode, 3);

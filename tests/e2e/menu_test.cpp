@@ -1,0 +1,170 @@
+// The menus end to end, on the demo's pages at 640 x 480: the start page with its hovered slot
+// and bubble, a new game from it, the game menu that Escape opens, a save with its confirmation,
+// the load page listing it with its thumbnail and loading it, the way back to the view, the quit
+// to the start page and to the credits, and Escape there ending the game with its play time
+// written.
+#include "tests/support/scripted_game.h"
+#include "tools/writers/demo_menus.h"
+#include "tools/writers/text_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+using testing_support::Capture;
+using testing_support::LogInOrder;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+using testing_support::ShowsMenuSprite;
+
+namespace {
+
+constexpr int Width = 640;
+
+struct Point {
+    int x, y;
+};
+
+Point CentreOf(const std::string& p_Sprite) {
+    const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, Width).front();
+    return {picture.X + picture.Width / 2, picture.Y + picture.Height / 2};
+}
+
+// The mouse into the top-left corner at pass N, then onto the sprite's centre at N + 1.
+std::string MouseOnto(int p_Pass, const std::string& p_Sprite) {
+    const Point centre = CentreOf(p_Sprite);
+    return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) + " move-by " +
+           std::to_string(centre.x) + " " + std::to_string(centre.y) + "\n";
+}
+
+// The share of pixels of two shots that differ.
+double Differing(const Capture& p_A, const Capture& p_B) {
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < p_A.pixels.size(); ++i)
+        differ += p_A.pixels[i] != p_B.pixels[i];
+    return double(differ) / double(p_A.pixels.size());
+}
+
+TEST(Menus, ThePathThroughTheStartPageTheGameMenuSaveLoadAndCredits) {
+    ScriptedGame game;
+    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                         .Set("Resolution", "640 480")
+                                         .Set("PixelFormat", "32bits")
+                                         .Set("FullScreen", "false")
+                                         .Set("Langue", "fra")
+                                         .Set("SousTitre", "fra")
+                                         .Set("LogFile", "true")
+                                         .Text());
+    // 40 ms passes: a button's click animation (six frames at 15 a second) lasts ten of them, the
+    // save's confirmation (eight frames) fourteen.
+    const std::string script =
+        "2 expect-mode 6\n3 shot start\n" + MouseOnto(3, "bt_load1") +
+        "6 shot hovered\n"
+        "26 shot bubble\n"
+        "27 click left\n"
+        "36 expect-mode 3\n"
+        "38 shot view\n"
+        "39 key-down Escape\n40 key-up Escape\n"
+        "42 expect-mode 6\n42 shot gamemenu\n" +
+        MouseOnto(43, "bt_sauver") + "45 click left\n70 shot savepage\n" + MouseOnto(71, "bt_oui") +
+        "73 click left\n76 expect-mode 6\n76 log test: saved\n" + MouseOnto(77, "bt_charger") +
+        "79 click left\n100 shot loadpage\n" + MouseOnto(101, "ligne1") +
+        "103 click left\n"
+        "110 expect-mode 3\n"
+        "112 shot loaded\n"
+        "113 key-down Escape\n114 key-up Escape\n116 expect-mode 6\n" +
+        MouseOnto(117, "bt_retour") +
+        "119 click left\n"
+        "126 expect-mode 3\n"
+        "128 shot back\n"
+        "129 key-down Escape\n130 key-up Escape\n132 expect-mode 6\n" +
+        MouseOnto(133, "bt_menu") + "135 click left\n138 expect-mode 6\n140 shot startagain\n" +
+        MouseOnto(141, "bt_quit") +
+        "143 click left\n"
+        "148 shot credits\n"
+        "149 log test: credits\n"
+        "150 key-down Escape\n151 key-up Escape\n"
+        "162 log test: still running\n";
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(script, options);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
+    EXPECT_TRUE(LogInOrder(run, {"Bouton Load 1", "Chargement d'un fichier init", "Return to game demandé",
+                                 "-- Debut de la sauvegarde --", "test: saved", "-- Debut Load --",
+                                 "-- Fin de Load --", "Return to game demandé", "test: credits",
+                                 "Exiting Kelmora 3."}));
+    EXPECT_FALSE(run.LogHas("test: still running")) << "Escape on the credits ends the game";
+
+    // The start page, then the first slot hovered (frame 1), then its bubble beside the mouse.
+    const Capture& start = run.shots.at("start");
+    for (const char* button : {"bt_load1", "bt_load2", "bt_load5", "bt_quit"})
+        EXPECT_TRUE(ShowsMenuSprite(start, button, 0));
+    const Point slot = CentreOf("bt_load1");
+    const Capture& hovered = run.shots.at("hovered");
+    EXPECT_TRUE(ShowsMenuSprite(hovered, "bt_load1", 1, slot.x - 1)); // the cursor from the mouse on
+    EXPECT_TRUE(ShowsMenuSprite(hovered, "bt_load2", 0));
+    const Capture& bubble = run.shots.at("bubble");
+    EXPECT_TRUE(ShowsMenuSprite(bubble, "bt_load1", 1, slot.x - 1));
+    int bubblePixels = 0;
+    for (int y = slot.y - 16; y < slot.y - 4; ++y)
+        for (int x = slot.x + 52; x < slot.x + 120; ++x)
+            bubblePixels += bubble.At(x, y) != hovered.At(x, y);
+    EXPECT_GT(bubblePixels, 100) << "the bubble's box beside the mouse";
+
+    // The game menu over nothing else; the mouse still lies on its first button.
+    const Capture& menu = run.shots.at("gamemenu");
+    EXPECT_TRUE(ShowsMenuSprite(menu, "bt_charger", 1, slot.x - 1));
+    EXPECT_TRUE(ShowsMenuSprite(menu, "bt_sauver", 0));
+    EXPECT_TRUE(ShowsMenuSprite(menu, "bt_retour", 0));
+    EXPECT_TRUE(ShowsMenuSprite(menu, "bt_menu", 0));
+    // The save confirmation over the game menu, its confirmation's animation at its last frame.
+    const Capture& save = run.shots.at("savepage");
+    EXPECT_TRUE(ShowsMenuSprite(save, "bt_oui", 0));
+    EXPECT_TRUE(ShowsMenuSprite(save, "bt_non", 0));
+    EXPECT_TRUE(ShowsMenuSprite(save, "confirmation", 7));
+    EXPECT_TRUE(ShowsMenuSprite(save, "bt_menu", 0));
+
+    // The save and its three thumbnails.
+    const auto datas = game.Root() / "Datas";
+    EXPECT_TRUE(std::filesystem::exists(datas / "save" / "game1_1.sav"));
+    for (const char* width : {"640", "800", "1024"})
+        EXPECT_TRUE(std::filesystem::exists(datas / "menu" / (std::string("spr_") + width) / "32bits" /
+                                            "save" / "game1_1.sav.spr"))
+            << width;
+    // The load page lists it: its thumbnail, a small copy of the view, in the first row (the 640
+    // layout: 150, 125), its row and the next (up to the texts, which are left out), the slider at
+    // its first group.
+    const Capture& load = run.shots.at("loadpage");
+    const Capture& view = run.shots.at("view");
+    const std::set<std::uint32_t> viewColours(view.pixels.begin(), view.pixels.end());
+    for (int y = 125; y < 125 + tools::DemoThumbnailHeight(Width); ++y)
+        for (int x = 150; x < 150 + tools::DemoThumbnailWidth(Width); ++x)
+            ASSERT_TRUE(viewColours.count(load.At(x, y))) << "a colour of the view at " << x << ", " << y;
+    EXPECT_TRUE(ShowsMenuSprite(load, "sl_load", 0));
+    EXPECT_TRUE(ShowsMenuSprite(load, "ligne2", 0, 270));
+
+    // Back to the view as it was: the same orientation (the view's animations move meanwhile).
+    EXPECT_LT(Differing(run.shots.at("loaded"), run.shots.at("back")), 0.1);
+    EXPECT_LT(Differing(run.shots.at("view"), run.shots.at("back")), 0.1);
+
+    // The start page again, then the credits: the first background around the first text page.
+    EXPECT_TRUE(ShowsMenuSprite(run.shots.at("startagain"), "bt_load3", 0));
+    const Capture& credits = run.shots.at("credits");
+    for (const auto& [x, y] : {std::pair{10, 10}, {200, 300}, {630, 470}, {10, 470}})
+        EXPECT_EQ(credits.At(x, y), tools::DemoCreditColour(1)) << x << ", " << y;
+
+    // The play time of the slot. Each write of the configuration restarts the play clock and drops
+    // the fraction of a second it held: of the seconds played only whole ones between writes count.
+    std::istringstream config(game.Read("Datas/Kelmora3.cfg"));
+    int slotTime = -1;
+    for (std::string line; std::getline(config, line);)
+        if (line.rfind("Time", 0) == 0) std::istringstream(line.substr(4)) >> slotTime;
+    EXPECT_GE(slotTime, 1) << game.Read("Datas/Kelmora3.cfg");
+}
+
+} // namespace
