@@ -5,7 +5,6 @@
 // written.
 #include "tests/support/scripted_game.h"
 #include "tools/writers/demo_menus.h"
-#include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +49,7 @@ double Differing(const Capture& p_A, const Capture& p_B) {
 
 TEST(Menus, ThePathThroughTheStartPageTheGameMenuSaveLoadAndCredits) {
     ScriptedGame game;
-    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
-                                         .Set("Resolution", "640 480")
-                                         .Set("PixelFormat", "32bits")
-                                         .Set("FullScreen", "false")
-                                         .Set("Langue", "fra")
-                                         .Set("SousTitre", "fra")
-                                         .Set("LogFile", "true")
-                                         .Text());
+    game.SetWindowSize(640, 480);
     // 40 ms passes: a button's click animation (six frames at 15 a second) lasts ten of them, the
     // save's confirmation (eight frames) fourteen.
     const std::string script =

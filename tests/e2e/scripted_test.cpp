@@ -1,7 +1,6 @@
 // Scripted runs of the game program: the demo's script, repeatability under the fixed clock,
 // the script's errors and checks, a recorded session replayed, and the kit's region compare.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +23,7 @@ constexpr std::uint32_t Black = 0x000000;
 TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     ScriptedGame game;
     // The demo's window at 640 x 480: the walk draws a few hundred frames with the sanitizers.
-    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
-                                         .Set("Resolution", "640 480")
-                                         .Set("PixelFormat", "32bits")
-                                         .Set("FullScreen", "false")
-                                         .Set("Langue", "fra")
-                                         .Set("SousTitre", "fra")
-                                         .Set("LogFile", "true")
-                                         .Text());
+    game.SetWindowSize(640, 480);
     // The demo's script clicks the first slot where an 800-wide window shows it.
     std::string script = game.Read("demo.script");
     const std::string start800 = tools::DemoStartGameLines(800, 20);

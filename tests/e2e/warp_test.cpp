@@ -4,7 +4,6 @@
 // the view's ambient sound.
 #include "tests/support/scripted_game.h"
 #include "tools/writers/panorama_painter.h"
-#include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 using testing_support::Capture;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
+using testing_support::TonePower;
 
 namespace {
 
@@ -78,14 +78,7 @@ TEST(WarpExploration, TheMouseTurnsTheViewAndClicksWalkBetweenTheViews) {
     // 640 x 480 keeps the frames cheap. 40 ms passes: one turning tick each; a turn has settled
     // to a fraction of a texel 30 ticks after its motion. -785 pixels of motion turn the view a
     // quarter left.
-    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
-                                         .Set("Resolution", "640 480")
-                                         .Set("PixelFormat", "32bits")
-                                         .Set("FullScreen", "false")
-                                         .Set("Langue", "fra")
-                                         .Set("SousTitre", "fra")
-                                         .Set("LogFile", "true")
-                                         .Text());
+    game.SetWindowSize(640, 480);
     // A new game from the start page; 40 ms passes: the click holds the button for one.
     const std::string script = tools::DemoStartGameLines(640, 2) +
                                "12 expect-mode 3\n12 shot view1\n"
@@ -136,19 +129,6 @@ TEST(WarpExploration, TheMouseTurnsTheViewAndClicksWalkBetweenTheViews) {
     EXPECT_NE(ahead.At(CentreX + 3, CentreY), 0x0000FFu);
 }
 
-// The power of one frequency over the whole signal (Goertzel), per sample.
-double Power(const std::vector<double>& p_Signal, double p_Hertz) {
-    const double coefficient = 2.0 * std::cos(2.0 * M_PI * p_Hertz / 22050.0);
-    double previous = 0.0, older = 0.0;
-    for (const double value : p_Signal) {
-        const double current = value + coefficient * previous - older;
-        older = previous;
-        previous = current;
-    }
-    const double power = previous * previous + older * older - coefficient * previous * older;
-    return power / static_cast<double>(p_Signal.size()) / static_cast<double>(p_Signal.size());
-}
-
 TEST(WarpExploration, TheCapturedAudioHoldsTheViewsAmbientSound) {
     tools::DemoTreeOptions options;
     options.sounds = true;
@@ -163,23 +143,15 @@ TEST(WarpExploration, TheCapturedAudioHoldsTheViewsAmbientSound) {
     EXPECT_TRUE(result.LogHas("KelSound_LoadSfx(sfx\\vent1.apc) : OK")) << result.log;
     if (!std::filesystem::exists(audio)) GTEST_SKIP() << "SDL has no disk audio driver here";
 
-    std::ifstream in(audio, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<double> mono;
-    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-        std::int16_t left = 0, right = 0;
-        std::memcpy(&left, &bytes[at], 2);
-        std::memcpy(&right, &bytes[at + 2], 2);
-        mono.push_back((left + right) / 2.0);
-    }
+    const std::vector<double> mono = testing_support::ReadDiskAudio(audio);
     ASSERT_GT(mono.size(), 22050u) << "at least a second of audio";
     // View 1's wind plays one of its two files at a time, started again whenever it ends; the
     // birds of view 2 are not heard.
-    const double floor = std::max({Power(mono, 1000.0), Power(mono, 760.0), 1e-3});
-    const double wind =
-        Power(mono, tools::DemoAmbientHertz("vent1.apc")) + Power(mono, tools::DemoAmbientHertz("vent2.apc"));
+    const double floor = std::max({TonePower(mono, 1000.0), TonePower(mono, 760.0), 1e-3});
+    const double wind = TonePower(mono, tools::DemoAmbientHertz("vent1.apc")) +
+                        TonePower(mono, tools::DemoAmbientHertz("vent2.apc"));
     EXPECT_GT(wind, 1000.0 * floor);
-    EXPECT_LT(Power(mono, tools::DemoAmbientHertz("oiseaux.apc")), wind / 1000.0);
+    EXPECT_LT(TonePower(mono, tools::DemoAmbientHertz("oiseaux.apc")), wind / 1000.0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "framework/tga.h"
 #include "tests/support/run_program.h"
 #include "tools/writers/demo_menus.h"
+#include "tools/writers/text_tables.h"
 #include "tools/writers/tga_writer.h"
 
 #include <algorithm>
@@ -224,6 +225,17 @@ ScriptedGame::~ScriptedGame() {
 void ScriptedGame::Write(const std::string& path, const std::string& bytes) const {
     fs::create_directories((m_Root / path).parent_path());
     std::ofstream(m_Root / path, std::ios::binary) << bytes;
+}
+
+void ScriptedGame::SetWindowSize(int width, int height) const {
+    Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                    .Set("Resolution", std::to_string(width) + " " + std::to_string(height))
+                                    .Set("PixelFormat", "32bits")
+                                    .Set("FullScreen", "false")
+                                    .Set("Langue", "fra")
+                                    .Set("SousTitre", "fra")
+                                    .Set("LogFile", "true")
+                                    .Text());
 }
 
 std::string ScriptedGame::Read(const std::string& path) const {

@@ -98,6 +98,8 @@ public:
     ScriptedGame& operator=(const ScriptedGame&) = delete;
 
     const std::filesystem::path& Root() const { return m_Root; }
+    // Rewrites the demo's configuration for a window of that size (cheaper frames than 800 x 600).
+    void SetWindowSize(int width, int height) const;
     // Writes a file of the tree (a path from the root, "Datas/..." for the game's data).
     void Write(const std::string& path, const std::string& bytes) const;
     std::string Read(const std::string& path) const;
