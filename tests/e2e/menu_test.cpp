@@ -129,8 +129,7 @@ TEST(Menus, ThePathThroughTheStartPageTheGameMenuSaveLoadAndCredits) {
                                             "save" / "game1_1.sav.spr"))
             << width;
     // The load page lists it: its thumbnail, a small copy of the view, in the first row (the 640
-    // layout: 150, 125), its row and the next (up to the texts, which are left out), the slider at
-    // its first group.
+    // layout: 150, 125), the next row's button, the slider at its first group.
     const Capture& load = run.shots.at("loadpage");
     const Capture& view = run.shots.at("view");
     const std::set<std::uint32_t> viewColours(view.pixels.begin(), view.pixels.end());
@@ -138,7 +137,7 @@ TEST(Menus, ThePathThroughTheStartPageTheGameMenuSaveLoadAndCredits) {
         for (int x = 150; x < 150 + tools::DemoThumbnailWidth(Width); ++x)
             ASSERT_TRUE(viewColours.count(load.At(x, y))) << "a colour of the view at " << x << ", " << y;
     EXPECT_TRUE(ShowsMenuSprite(load, "sl_load", 0));
-    EXPECT_TRUE(ShowsMenuSprite(load, "ligne2", 0, 270));
+    EXPECT_TRUE(ShowsMenuSprite(load, "ligne2", 0));
 
     // Back to the view as it was: the same orientation (the view's animations move meanwhile).
     EXPECT_LT(Differing(run.shots.at("loaded"), run.shots.at("back")), 0.1);

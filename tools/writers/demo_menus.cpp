@@ -31,35 +31,40 @@ std::vector<SprPicture> At(std::vector<SprPicture> p_Frames, int p_X, int p_Y, i
     return p_Frames;
 }
 
-// A button that plays its click: frames 0 normal, 1 hovered, then four pressed frames with a
-// bar growing along the bottom.
+// A button that plays its click: frames 0 normal, 1 hovered, then two pressed frames with a bar
+// growing along the bottom.
 std::vector<SprPicture> ClickButton(const Place& p_Place, const std::string& p_Label, int p_Width) {
     const int w = Scaled(p_Place.w, p_Width), h = Scaled(p_Place.h, p_Width);
     const std::vector<SprPicture> looks = PaintMenuButton(w, h, p_Label);
     std::vector<SprPicture> frames = {looks[0], looks[1]};
-    for (int k = 1; k <= 4; ++k) {
+    for (int k = 1; k <= 2; ++k) {
         SprPicture p = looks[2];
         for (int y = h - 4; y < h - 1; ++y)
-            for (int x = 1; x < 1 + (w - 2) * k / 4; ++x)
+            for (int x = 1; x < 1 + (w - 2) * k / 2; ++x)
                 PutPixel(p, x, y, Opaque | 0xFFC040);
         frames.push_back(std::move(p));
     }
     return At(std::move(frames), p_Place.x, p_Place.y, p_Width);
 }
 
+// Backgrounds are drawn eight times larger than they are stored (the "zoom" of their element):
+// a full-screen sprite at each of the three widths would make every demo tree tens of megabytes.
+constexpr int BackgroundZoom = 8;
+
 std::vector<SprPicture> Background(std::uint32_t p_Top, std::uint32_t p_Bottom, int p_Width) {
-    return PaintMenuBackground(p_Width, p_Width * 3 / 4, p_Top, p_Bottom);
+    return PaintMenuBackground(p_Width / BackgroundZoom, p_Width * 3 / 4 / BackgroundZoom, p_Top, p_Bottom);
 }
 
 constexpr Place SlotPlace(int p_Slot) {
-    return {352, 180 + 80 * p_Slot, 320, 56};
+    return {392, 200 + 70 * p_Slot, 240, 44};
 }
-constexpr Place QuitPlace = {352, 600, 320, 56};
+constexpr Place QuitPlace = {392, 600, 240, 44};
 constexpr Place GameMenuPlace(int p_Row) {
-    return {352, 180 + 80 * p_Row, 320, 56};
+    return {392, 200 + 70 * p_Row, 240, 44};
 }
+// The load button of a row of the save list, left of the row's thumbnail.
 constexpr Place RowPlace(int p_Row) {
-    return {230, 190 + 90 * p_Row, 770, 84};
+    return {100, 212 + 90 * p_Row, 120, 40};
 }
 
 const char* const GameMenuButtons[4][3] = {{"bt_charger", "BT_LOAD", "Charger"},
@@ -78,6 +83,10 @@ PageElement Image(const std::string& p_Name, const std::string& p_Sprite) {
     return Element("IMG", p_Name, p_Sprite);
 }
 
+PageElement BackgroundImage(const std::string& p_Name, const std::string& p_Sprite) {
+    return Image(p_Name, p_Sprite).Key("zoom", std::to_string(BackgroundZoom));
+}
+
 PageElement Button(const std::string& p_Name, const std::string& p_Sprite) {
     return Element("BT_IMG_ANIME", p_Name, p_Sprite).Key("bulle", "on").Key("fps", "15");
 }
@@ -91,7 +100,7 @@ void WriteFile(const std::filesystem::path& p_Path, const std::string& p_Text) {
 
 PageDescription StartPage() {
     PageDescription page;
-    page.elements.push_back(Image("FOND", "fond_debut"));
+    page.elements.push_back(BackgroundImage("FOND", "fond_debut"));
     for (int s = 1; s <= 5; ++s)
         page.elements.push_back(Button("BT_LOAD" + std::to_string(s), "bt_load" + std::to_string(s)));
     page.elements.push_back(Button("BT_QUIT", "bt_quit"));
@@ -100,7 +109,7 @@ PageDescription StartPage() {
 
 PageDescription GameMenuPage() {
     PageDescription page;
-    page.elements.push_back(Image("FOND", "fond_princ"));
+    page.elements.push_back(BackgroundImage("FOND", "fond_princ"));
     for (const auto& button : GameMenuButtons)
         page.elements.push_back(Button(button[1], button[0]));
     page.elements.push_back(Element("IMG_ANIME", "BT_CONFIRMATION", "confirmation")
@@ -113,7 +122,7 @@ PageDescription GameMenuPage() {
 
 PageDescription LoadPage() {
     PageDescription page;
-    page.elements.push_back(Image("FOND", "fond_load"));
+    page.elements.push_back(BackgroundImage("FOND", "fond_load"));
     for (int r = 1; r <= 6; ++r)
         page.elements.push_back(Element("BT_ANIME", "SAVE" + std::to_string(r), "ligne" + std::to_string(r)));
     for (int r = 1; r <= 6; ++r)
@@ -137,7 +146,7 @@ PageDescription CreditPage() {
     PageDescription page;
     for (int b = 1; b <= 10; ++b) {
         const std::string n = std::to_string(b);
-        page.elements.push_back(Image("IMGFOND" + n, "fond_credit" + n).Key("clickable", "on"));
+        page.elements.push_back(BackgroundImage("IMGFOND" + n, "fond_credit" + n).Key("clickable", "on"));
     }
     for (int i = 0; i < CreditPages; ++i) {
         PageElement text = Element("ZONE_TEXT", "PAGE" + std::to_string(i), "")
@@ -196,7 +205,8 @@ std::vector<SprPicture> DemoMenuSprite(const std::string& p_Name, int p_Width) {
     for (int r = 1; r <= 6; ++r)
         if (p_Name == "ligne" + std::to_string(r)) {
             const Place place = RowPlace(r - 1);
-            return At(PaintMenuButton(Scaled(place.w, w), Scaled(place.h, w), ""), place.x, place.y, w);
+            return At(PaintMenuButton(Scaled(place.w, w), Scaled(place.h, w), "Charger"), place.x, place.y,
+                      w);
         }
     if (p_Name == "vignette")
         return {BlankPicture(DemoThumbnailWidth(w), DemoThumbnailHeight(w), Opaque | 0x404040)};
