@@ -71,14 +71,17 @@ ScriptedGame& GameWithIntro() {
 }
 
 TEST(Intro, PlaysItsColoursInTurnBetweenBandsThenTheStartPage) {
-    // On the fixed clock, which the movie's frames follow: a shot every second while the intro
-    // plays, its colours in order. The checks after it count frame passes, which stand still
-    // while a movie plays.
+    // On the real clock, which the player keeps pace with: shots every second from when the
+    // game has surely started until the intro has surely ended, its colours in order (the first
+    // may be over before the first shot). The checks after it count frame passes, which stand
+    // still while a movie plays.
     std::string script = "0 log demo: start\n";
-    for (int ms = 1000; ms <= 16000; ms += 1000)
+    for (int ms = 8000; ms <= 26000; ms += 1000)
         script += std::to_string(ms) + "ms shot s" + std::to_string(ms) + "\n";
     script += "3 expect-mode 6\n3 log demo: menus\n4 close\n";
     testing_support::RunOptions options;
+    options.stepMs = 0;
+    options.timeoutSeconds = 90;
     const ScriptedRun run = GameWithIntro().Run(script, options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.LogHas("KelHnm_Start() : hnm hnm\\intro.hnm à 15 fps.")) << run.log;
@@ -88,7 +91,7 @@ TEST(Intro, PlaysItsColoursInTurnBetweenBandsThenTheStartPage) {
     EXPECT_FALSE(run.LogHas("interrompue"));
     int last = -1;
     bool seen[3] = {};
-    for (int ms = 1000; ms <= 16000; ms += 1000) {
+    for (int ms = 8000; ms <= 26000; ms += 1000) {
         SCOPED_TRACE(ms);
         const auto shot = run.shots.find("s" + std::to_string(ms));
         ASSERT_NE(shot, run.shots.end());

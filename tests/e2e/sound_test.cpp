@@ -59,9 +59,10 @@ TEST(GameSound, TheFirstChapterPlaysItsMusicAndTheChime) {
     // The game reaches its first view, where the guard's knock (short bursts at 180 Hz) spreads
     // over the notes near it.
     constexpr double GuardKnockHertz = 180.0;
-    for (const double note : tools::DemoMusicHertz(2))
-        if (std::abs(note - GuardKnockHertz) > 60.0)
-            EXPECT_LT(TonePower(mono, note), weakest / 1000.0) << "music 2 at " << note << " Hz";
+    for (const double note : tools::DemoMusicHertz(2)) {
+        if (std::abs(note - GuardKnockHertz) <= 60.0) continue;
+        EXPECT_LT(TonePower(mono, note), weakest / 1000.0) << "music 2 at " << note << " Hz";
+    }
 }
 
 // Under the fixed clock the audio follows the frames, not the machine: two runs of a script
