@@ -27,19 +27,19 @@ TEST(HuntEndToEnd, TheWolvesFightInTheWinningOrderUntilTheWhiteOneStands) {
     // About 500 pixels of motion turn the view by a radian to the left; the view is entered
     // facing right, and the wolves stand ahead a quarter of a radian apart, white on the right.
     // Passes of 0.4 s: a turn settles within 4; each fight takes two steps of 4 s.
-    const std::string script = "3 key-down Escape\n4 key-up Escape\n"
-                               "6 expect-mode 3\n"
-                               "8 move-by -660 0\n" // grey
-                               "12 click left\n"
-                               "13 move-by -125 0\n" // black
-                               "17 click left\n"
-                               "40 move-by -125 0\n" // brown
-                               "44 click left\n"
-                               "67 move-by 375 0\n" // white
-                               "71 click left\n"
-                               "94 move-by -500 0\n" // yellow
-                               "98 click left\n"
-                               "124 log test: done\n125 close\n";
+    // A new game from the start page enters the view at pass 5.
+    const std::string script = tools::DemoStartGameLines(640, 2) + "11 expect-mode 3\n"
+                                                                   "13 move-by -660 0\n" // grey
+                                                                   "17 click left\n"
+                                                                   "18 move-by -125 0\n" // black
+                                                                   "22 click left\n"
+                                                                   "45 move-by -125 0\n" // brown
+                                                                   "49 click left\n"
+                                                                   "72 move-by 375 0\n" // white
+                                                                   "76 click left\n"
+                                                                   "99 move-by -500 0\n" // yellow
+                                                                   "103 click left\n"
+                                                                   "129 log test: done\n130 close\n";
     testing_support::RunOptions fixed;
     fixed.stepMs = 400;
     fixed.timeoutSeconds = 110;
@@ -54,18 +54,19 @@ TEST(HuntEndToEnd, TheSpearTakenFromTheInventoryHitsTheRunningDeer) {
     // Passes of 40 ms, one step of the throw each. The bag holds the key and the spear: the
     // spear's slot is the second of the strip along the bottom of the screen. The deer runs
     // through the gaze's heading 0 about four seconds after the view is entered.
-    const std::string script = "3 key-down Escape\n4 key-up Escape\n"
-                               "6 expect-mode 3\n"
-                               "8 click right\n"
-                               "10 expect-mode 7\n"
-                               "10 move-by -200 200\n"
-                               "14 click left\n"
-                               "16 log test: spear taken\n"
-                               "17 expect-mode 3\n" // taking it closed the inventory
-                               "20 move-by 0 45\n"  // five degrees up
-                               "90 click left\n"
-                               "91 log test: thrown\n"
-                               "130 log test: done\n131 close\n";
+    // A new game from the start page enters the view at pass 5.
+    const std::string script = tools::DemoStartGameLines(640, 2) +
+                               "11 expect-mode 3\n"
+                               "13 click right\n"
+                               "15 expect-mode 7\n"
+                               "15 move-by -200 200\n"
+                               "19 click left\n"
+                               "21 log test: spear taken\n"
+                               "22 expect-mode 3\n" // taking it closed the inventory
+                               "25 move-by 0 45\n"  // five degrees up
+                               "95 click left\n"
+                               "96 log test: thrown\n"
+                               "135 log test: done\n136 close\n";
     testing_support::RunOptions fixed;
     fixed.stepMs = 40;
     fixed.timeoutSeconds = 110;

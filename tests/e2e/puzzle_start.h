@@ -1,8 +1,9 @@
-// What the puzzle worlds' end-to-end runs share: a demo tree at 640 x 480 whose first chapter
+// What the puzzle worlds' end-to-end runs share: a demo tree at 640 x 480 whose new game's chapter
 // enters a puzzle world at a view, and a count of the log lines holding a fragment.
 #pragma once
 
 #include "tests/support/scripted_game.h"
+#include "tools/writers/demo_tree.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
@@ -19,8 +20,9 @@ inline int Count(const testing_support::ScriptedRun& p_Run, const std::string& p
                       [&](const std::string& line) { return line.find(p_Fragment) != std::string::npos; }));
 }
 
-// The chapter runs the commands given, then enters the view of the world file; each condition
-// then runs its command (a way to log a flag the units set).
+// The new game's chapter (a script starts it from the start page with tools::DemoStartGameLines)
+// runs the commands given, then enters the view of the world file; each condition then runs its
+// command (a way to log a flag the units set).
 inline void StartIn(const testing_support::ScriptedGame& p_Game, const std::string& p_Wam, int p_Vue,
                     const std::vector<std::string>& p_Sets,
                     const std::vector<std::pair<std::string, std::string>>& p_Reports = {}) {
@@ -39,7 +41,7 @@ inline void StartIn(const testing_support::ScriptedGame& p_Game, const std::stri
     chapter.Set("(CHANGEWAM=" + p_Wam + ")").Set("(VUE=" + std::to_string(p_Vue) + ")").FinInit();
     for (const auto& [condition, set] : p_Reports)
         chapter.Con(condition).Set(set);
-    p_Game.Write("Datas/scenar/" + tools::ChapterFileName(0), chapter.Text());
+    p_Game.Write("Datas/scenar/" + tools::ChapterFileName(600), chapter.Text());
 }
 
 } // namespace puzzle_runs

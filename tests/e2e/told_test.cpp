@@ -28,8 +28,9 @@ TEST(ToldEndToEnd, TheStarRoomTellsItsTipsAndAConstellationCompletesByClicks) {
     StartIn(game, "pmagi.wam", 10);
     // The room is entered facing star 0; star n stands 2 pi / 43 further right each, about 73
     // pixels of motion. Constellation 1 is stars 9 to 14.
-    std::string script = "3 key-down Escape\n4 key-up Escape\n6 expect-mode 3\n8 move-by 657 0\n";
-    int pass = 16;
+    // A new game from the start page enters the view at pass 5.
+    std::string script = tools::DemoStartGameLines(640, 2) + "11 expect-mode 3\n13 move-by 657 0\n";
+    int pass = 21;
     for (int star = 9; star <= 14; ++star) {
         script += std::to_string(pass) + " click left\n";
         script += std::to_string(pass + 1) + " move-by 73 0\n";
@@ -55,17 +56,17 @@ TEST(ToldEndToEnd, TheStoneUsedOnTheMarketsStoneZoneRunsItsSequenceAndTheGuardRe
     StartIn(game, "mmarchd.wam", 5);
     // The bag holds the key and the stone: the stone's slot is the second of the strip. The
     // stone zone lies ahead, a quarter turn left of the entry heading.
-    const std::string script = "3 key-down Escape\n4 key-up Escape\n"
-                               "6 expect-mode 3\n"
-                               "8 move-by -785 0\n"
-                               "20 click right\n"
-                               "22 expect-mode 7\n"
-                               "22 move-by -200 200\n"
-                               "26 click left\n"
-                               "28 expect-mode 3\n"
-                               "30 click left\n"
-                               "31 log test: thrown\n"
-                               "90 log test: done\n91 close\n";
+    const std::string script = tools::DemoStartGameLines(640, 2) +
+                               "11 expect-mode 3\n"
+                               "13 move-by -785 0\n"
+                               "25 click right\n"
+                               "27 expect-mode 7\n"
+                               "27 move-by -200 200\n"
+                               "31 click left\n"
+                               "33 expect-mode 3\n"
+                               "35 click left\n"
+                               "36 log test: thrown\n"
+                               "95 log test: done\n96 close\n";
     testing_support::RunOptions fixed;
     fixed.stepMs = 100;
     fixed.timeoutSeconds = 110;
@@ -81,8 +82,8 @@ TEST(ToldEndToEnd, TheHubSetsItsBubblesForAPlayerFromHoggarAndLeadsToRhea) {
     ScriptedGame game;
     StartIn(game, "interdim.wam", 1, {"(FLAG890=1)", "(FLAG891=1)", "(FLAG892=1)"});
     // The view is entered facing the link to Rhea's first view.
-    const std::string script = "3 key-down Escape\n4 key-up Escape\n6 expect-mode 3\n"
-                               "10 click left\n40 log test: done\n41 close\n";
+    const std::string script =
+        tools::DemoStartGameLines(640, 2) + "11 expect-mode 3\n15 click left\n45 log test: done\n46 close\n";
     testing_support::RunOptions fixed;
     fixed.stepMs = 100;
     fixed.timeoutSeconds = 110;
