@@ -180,30 +180,6 @@ double TonePower(const std::vector<double>& signal, double hertz) {
     });
 }
 
-std::vector<double> ReadDiskAudio(const fs::path& path) {
-    const std::string bytes = ReadBytes(path);
-    std::vector<double> mono;
-    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-        std::int16_t left = 0, right = 0;
-        std::memcpy(&left, &bytes[at], 2);
-        std::memcpy(&right, &bytes[at + 2], 2);
-        mono.push_back((left + right) / 2.0);
-    }
-    return mono;
-}
-
-double TonePower(const std::vector<double>& signal, double hertz) {
-    const double coefficient = 2.0 * std::cos(2.0 * M_PI * hertz / 22050.0);
-    double previous = 0.0, older = 0.0;
-    for (const double value : signal) {
-        const double current = value + coefficient * previous - older;
-        older = previous;
-        previous = current;
-    }
-    const double power = previous * previous + older * older - coefficient * previous * older;
-    return power / static_cast<double>(signal.size()) / static_cast<double>(signal.size());
-}
-
 std::size_t ScriptedRun::FindLine(const std::string& fragment, std::size_t from) const {
     for (std::size_t i = from; i < logLines.size(); ++i)
         if (logLines[i].find(fragment) != std::string::npos) return i;

@@ -85,11 +85,6 @@ struct RunOptions {
 ::testing::AssertionResult ShowsMenuSprite(const Capture& capture, const std::string& name, int frame,
                                            int toX = 1 << 30);
 
-// SDL's disk audio output (16-bit stereo at 22050 Hz) as mono samples; empty when missing.
-std::vector<double> ReadDiskAudio(const std::filesystem::path& path);
-// The power of one frequency over the whole signal (Goertzel), per sample.
-double TonePower(const std::vector<double>& signal, double hertz);
-
 class ScriptedGame {
 public:
     explicit ScriptedGame(const tools::DemoTreeOptions& options = {});
