@@ -1,6 +1,7 @@
 // The catalog, generated at compile time from the runs of modes each family serves, and its index.
 #include "raster/catalog.h"
 
+#include "raster/k63d/k63d.h"
 #include "raster/mmx/mmx.h"
 #include "raster/pii/pii.h"
 #include "raster/portable/portable.h"
@@ -267,6 +268,8 @@ template <std::uint32_t Kind, std::uint32_t Caps> RasterRoutines RoutinesOf() {
     else if constexpr (cpu == RASTER_CPU_MMX || cpu == (RASTER_CPU_PII | RASTER_CPU_PIII) ||
                        cpu == RASTER_CPU_PII || cpu == RASTER_CPU_PIII)
         return TunedRoutines<Kind, Caps>();
+    else if constexpr (cpu == RASTER_CPU_K63D)
+        return K63DRoutines<Kind, Caps>();
     else
         return PendingRoutines<Kind, Caps>();
 }

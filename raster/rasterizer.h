@@ -52,7 +52,8 @@ public:
     void Begin();
     void End();
 
-    // An 8-bit-texel record whose rows the bound palette does not hold falls back to the
+    // An 8-bit-texel record whose rows the bound palette does not hold, or, for the processor-
+    // specific families, whose palette block does not end at the first texel, falls back to the
     // wireframe record: the span would read past the palette.
     void SelectRoutine(std::uint32_t p_Caps, std::uint32_t p_Kind);
     void Select(std::uint32_t p_Caps) { SelectRoutine(p_Caps, m_Kind); }
@@ -76,8 +77,8 @@ public:
     bool IsActive() const { return m_Active != 0; }
 
 private:
-    // Whether the bound palette holds every row the record reads (35 with Gouraudmono, else 1);
-    // logs once when it does not.
+    // Whether the bound palette holds every row the record reads (35 with Gouraudmono, else 1)
+    // and, for the processor-specific families, ends where the texels begin; logs once when not.
     bool PaletteServes(const RasterCatalogEntry& p_Entry) const;
 
     const RasterCatalogEntry* m_Entry = nullptr;

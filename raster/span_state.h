@@ -223,6 +223,11 @@ extern std::int32_t g_RasterSpanX1;
 extern std::uint8_t* g_RasterDestRow;
 extern std::uint8_t* g_RasterZRow;
 
+// The span call of the K6-3D family, whose spans take no arguments: pixels g_RasterRowX0 <= x <
+// g_RasterRowX1 of the row, with its left and right edge records.
+extern RasterEdgeRecord* g_RasterRowLeft;
+extern RasterEdgeRecord* g_RasterRowRight;
+
 // What CRasterizer::Begin found: the clip rectangle lies within the bound destination, and within
 // the bound z-buffer (false when none is bound).
 extern bool g_RasterClipFitsDest;
