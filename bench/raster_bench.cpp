@@ -1,5 +1,5 @@
 // The untextured fills on a 640x480 16-bit frame, per family (argument "family": portable,
-// MMX, conditional-move and SSE classes; a class without its own record falls back to the
+// MMX, conditional-move, SSE and K6-3D classes; a class without its own record falls back to the
 // portable one, as the chooser does): each benchmark draws a fan that
 // covers the whole frame (two triangles) through the chosen record, timed against memset of the
 // frame's destination bytes (and z-buffer bytes for the z modes) in the same iterations
@@ -30,9 +30,10 @@ CPixelFormat Named(PixelFormatId p_Id) {
 }
 
 // The processor feature words of the families: portable (class 0x01), MMX (0x04), conditional
-// moves (0x08) and SSE (0x20).
+// moves (0x08), SSE (0x20) and 3DNow! (0x10).
 constexpr std::uint32_t kFamilyFeatures[] = {0, CPU_FEATURE_MMX, CPU_FEATURE_MMX | CPU_FEATURE_CMOV,
-                                             CPU_FEATURE_MMX | CPU_FEATURE_CMOV | CPU_FEATURE_SSE};
+                                             CPU_FEATURE_MMX | CPU_FEATURE_CMOV | CPU_FEATURE_SSE,
+                                             CPU_FEATURE_MMX | CPU_FEATURE_3DNOW};
 
 struct Mode {
     std::uint32_t caps;
@@ -114,7 +115,7 @@ void BM_Fill(benchmark::State& p_State) {
 }
 
 BENCHMARK(BM_Fill)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 32}, {0, 1, 2, 3}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 32}, {0, 1, 2, 3, 4}})
     ->ArgNames({"mode", "tile", "family"})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -328,7 +329,7 @@ void BM_TexturedFrame(benchmark::State& p_State) {
 }
 
 BENCHMARK(BM_TexturedFrame)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3, 4}})
     ->ArgNames({"row", "family"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -50,7 +50,8 @@ void ShadowFlatK63D() {
     // The pixel's column, not its centre, times row 1 of the projection, as running sums.
     const auto column0 = static_cast<float>(g_RasterRowX0);
     float xw = column0 * m[1][0], xs = column0 * m[1][2], xt = column0 * m[1][3];
-    for (std::int32_t x = g_RasterRowX0; x < g_RasterRowX1; ++x, xw += m[1][0], xs += m[1][2], xt += m[1][3]) {
+    for (std::int32_t x = g_RasterRowX0; x < g_RasterRowX1;
+         ++x, xw += m[1][0], xs += m[1][2], xt += m[1][3]) {
         const auto z = static_cast<std::int32_t>(cells[x]);
         if (z == 0) continue;
         const float depth = K * ReciprocalEstimate14(static_cast<float>(z));

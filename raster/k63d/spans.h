@@ -117,8 +117,9 @@ public:
             const std::uint32_t start = TruncWord(p_Left.i + p_Distance * g_RasterDiDx);
             m_Lane[0] = static_cast<std::uint16_t>(start);
             // The affine spans add in 32 bits and keep 16, the perspective ones saturate.
-            m_Lane[1] = M.perspective ? AddSignedSaturate(m_Lane[0], static_cast<std::uint16_t>(g_RasterDiDxWord))
-                                      : static_cast<std::uint16_t>(start + g_RasterDiDxWord);
+            m_Lane[1] = M.perspective
+                            ? AddSignedSaturate(m_Lane[0], static_cast<std::uint16_t>(g_RasterDiDxWord))
+                            : static_cast<std::uint16_t>(start + g_RasterDiDxWord);
             m_LaneStep = g_RasterIStep2[0];
         }
         m_Texels = g_RasterTexPixels;

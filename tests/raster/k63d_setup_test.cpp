@@ -113,14 +113,38 @@ TEST_F(K63DSetup, RowsDrawnAtTheClipAndOnRowCentres) {
         std::initializer_list<Point> triangle;
         int firstRow, lastRow; // -1: nothing drawn
     } cases[] = {
-        {"three vertices on one row", CPixelRect(0, 0, 639, 479), {{10, 5.1f}, {300, 5.3f}, {50, 5.4f}}, -1, -1},
-        {"top on the last clip row", CPixelRect(0, 0, 639, 479), {{10, 478.6f}, {40, 478.6f}, {20, 500}}, 479, 479},
+        {"three vertices on one row",
+         CPixelRect(0, 0, 639, 479),
+         {{10, 5.1f}, {300, 5.3f}, {50, 5.4f}},
+         -1,
+         -1},
+        {"top on the last clip row",
+         CPixelRect(0, 0, 639, 479),
+         {{10, 478.6f}, {40, 478.6f}, {20, 500}},
+         479,
+         479},
         {"top on the clip end", CPixelRect(0, 0, 639, 479), {{10, 479.6f}, {40, 479.6f}, {20, 500}}, -1, -1},
         {"bottom on the clip top", CPixelRect(0, 100, 639, 479), {{10, 10}, {40, 10}, {20, 99.6f}}, -1, -1},
-        {"top 2.5 to bottom 5.5", CPixelRect(0, 0, 639, 479), {{10, 2.5f}, {30, 2.5f}, {30, 5.5f}, {10, 5.5f}}, 3, 5},
-        {"upper part above the clip", CPixelRect(0, 100, 639, 249), {{100, 10}, {10, 80}, {200, 300}}, 100, 249},
-        {"middle clamped to the clip end", CPixelRect(0, 50, 639, 149), {{100, 10}, {10, 200}, {200, 300}}, 50, 149},
-        {"middle on the clip end", CPixelRect(0, 50, 639, 199), {{100, 10}, {10, 200.2f}, {200, 300}}, 50, 199},
+        {"top 2.5 to bottom 5.5",
+         CPixelRect(0, 0, 639, 479),
+         {{10, 2.5f}, {30, 2.5f}, {30, 5.5f}, {10, 5.5f}},
+         3,
+         5},
+        {"upper part above the clip",
+         CPixelRect(0, 100, 639, 249),
+         {{100, 10}, {10, 80}, {200, 300}},
+         100,
+         249},
+        {"middle clamped to the clip end",
+         CPixelRect(0, 50, 639, 149),
+         {{100, 10}, {10, 200}, {200, 300}},
+         50,
+         149},
+        {"middle on the clip end",
+         CPixelRect(0, 50, 639, 199),
+         {{100, 10}, {10, 200.2f}, {200, 300}},
+         50,
+         199},
     };
     for (const auto& c : cases) {
         Bind(K63DFeatures, c.clip);
@@ -177,7 +201,8 @@ TEST_F(K63DSetup, IntensityClampedFromAboveOnly) {
     const float bs[] = {1.5f, -0.2f, 0.5f, 0.25f};
     const Point points[] = {{10, 10}, {50, 10}, {50, 50}, {10, 50}};
     for (int i = 0; i < 4; ++i)
-        *RasterVertexBuffer_Next() = RasterVertex{points[i].x, points[i].y, 0.5f, 0.5f, 0.5f, 0.7f, 0.7f, bs[i], 0.7f};
+        *RasterVertexBuffer_Next() =
+            RasterVertex{points[i].x, points[i].y, 0.5f, 0.5f, 0.5f, 0.7f, 0.7f, bs[i], 0.7f};
     g_RasterSetup();
     EXPECT_EQ(g_RasterVertices[0].b, 32767.0f);
     EXPECT_FLOAT_EQ(g_RasterVertices[1].b, -6553.4f);
@@ -216,7 +241,8 @@ TEST_F(K63DSetup, RandomFansCoverWhatThePortableFamilyCovers) {
         std::sort(angles.begin(), angles.end());
         std::vector<Point> points;
         for (double a : angles)
-            points.push_back({static_cast<float>(cx + rx * std::cos(a)), static_cast<float>(cy + ry * std::sin(a))});
+            points.push_back(
+                {static_cast<float>(cx + rx * std::cos(a)), static_cast<float>(cy + ry * std::sin(a))});
         const auto draw = [&](std::uint32_t p_Features) {
             Bind(p_Features, CPixelRect(0, 0, Width - 1, Height - 1));
             context.Select(RASTER_TEXTURE | RASTER_DEPTH | RASTER_ZBUFFER);
@@ -256,8 +282,15 @@ TEST_F(K63DSetup, DepthAgreesWithThePortableFamily) {
     for (int trial = 0; trial < 20; ++trial) {
         RasterVertex triangle[3];
         for (RasterVertex& v : triangle)
-            v = RasterVertex{uniform(-50, 690), uniform(-50, 530), uniform(0.05f, 0.95f), uniform(0, 1),
-                             uniform(0, 1), 1, 1, 1, 1};
+            v = RasterVertex{uniform(-50, 690),
+                             uniform(-50, 530),
+                             uniform(0.05f, 0.95f),
+                             uniform(0, 1),
+                             uniform(0, 1),
+                             1,
+                             1,
+                             1,
+                             1};
         for (bool k63d : {true, false}) {
             if (!k63d) context.SetZBuffer(&portableZ);
             Bind(k63d ? K63DFeatures : 0, CPixelRect(0, 0, Width - 1, Height - 1));
@@ -277,7 +310,8 @@ TEST_F(K63DSetup, DepthAgreesWithThePortableFamily) {
         for (std::size_t i = 0; i < std::size_t{Width} * Height; ++i) {
             if (ours[i] == 0 || theirs[i] == 0) continue;
             ++compared;
-            ASSERT_LE(std::abs(static_cast<std::int64_t>(ours[i]) - static_cast<std::int64_t>(theirs[i])), 1 << 19)
+            ASSERT_LE(std::abs(static_cast<std::int64_t>(ours[i]) - static_cast<std::int64_t>(theirs[i])),
+                      1 << 19)
                 << trial << " pixel " << i;
         }
         context.SetZBuffer(&zbuffer);
@@ -297,7 +331,8 @@ TEST_F(K63DSetup, TheShadowWalkerStepsItsRowValuesAtEveryRowAndHandOver) {
     g_RasterShadowMatrix[0][2] = 2.0f;
     g_RasterShadowMatrix[0][3] = 3.0f;
     g_RasterShadowMatrix[2][2] = 5.0f;
-    context.Select(RASTER_SHADOW | RASTER_FLAT | RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZI32 | RASTER_DEPTHTEX16);
+    context.Select(RASTER_SHADOW | RASTER_FLAT | RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZI32 |
+                   RASTER_DEPTHTEX16);
     ASSERT_STREQ(g_RasterName, "ShadowFlatK63D");
     static int s_Mismatches, s_Rows;
     s_Mismatches = s_Rows = 0;

@@ -43,9 +43,7 @@ struct Layout {
     bool is565;
     std::uint32_t redShift() const { return is565 ? 11 : 10; }
     std::uint32_t greenMax() const { return is565 ? 63 : 31; }
-    Channels Split(std::uint32_t p) const {
-        return {(p >> redShift()) & 31, (p >> 5) & greenMax(), p & 31};
-    }
+    Channels Split(std::uint32_t p) const { return {(p >> redShift()) & 31, (p >> 5) & greenMax(), p & 31}; }
     std::uint32_t Join(const Channels& c) const { return c.r << redShift() | c.g << 5 | c.b; }
 };
 
@@ -229,9 +227,9 @@ protected:
     CBitmap* dest = nullptr;
 
     void SetUp() override {
-        for (CBitmap* surface : {static_cast<CBitmap*>(&dest565), static_cast<CBitmap*>(&dest555),
-                                 static_cast<CBitmap*>(&dest24), static_cast<CBitmap*>(&dest32),
-                                 static_cast<CBitmap*>(&zrow)})
+        for (CBitmap* surface :
+             {static_cast<CBitmap*>(&dest565), static_cast<CBitmap*>(&dest555),
+              static_cast<CBitmap*>(&dest24), static_cast<CBitmap*>(&dest32), static_cast<CBitmap*>(&zrow)})
             std::memset(surface->m_Pixels, 0, surface->m_Width * surface->BytesPerPixel());
         context.Init();
         context.SetCpuKind(K63DFeatures);
@@ -434,9 +432,7 @@ TEST_F(K63DSpan, PerspectiveSegments) {
     for (int u = 0; u < 256; ++u)
         Texels16()[u] = static_cast<std::uint16_t>(u);
     Use("Texture16FastPerspective1516K63D", dest565);
-    const struct {
-        std::int32_t length;
-    } cases[] = {{33}, {64}, {31}, {5}, {1}};
+    const struct { std::int32_t length; } cases[] = {{33}, {64}, {31}, {5}, {1}};
     for (const auto& test : cases) {
         std::memset(Pixels16(), 0xFF, Width * 2);
         SpanCase c;
@@ -459,7 +455,7 @@ TEST_F(K63DSpan, ShadingOfSixteenBitTexels) {
         float intensity;
         Channels expected;
     } cases[] = {
-        {true, 32767, {30, 61, 30}}, {true, 16384, {15, 31, 15}}, {true, 1024, {0, 1, 0}},
+        {true, 32767, {30, 61, 30}}, {true, 16384, {15, 31, 15}},  {true, 1024, {0, 1, 0}},
         {true, 1023, {0, 0, 0}},     {false, 32767, {29, 30, 30}}, {false, 16384, {15, 15, 15}},
     };
     for (const auto& c : cases) {
@@ -496,8 +492,7 @@ TEST_F(K63DSpan, IntensityStaysAtTheTopOnceItRisesPastIt) {
     const Layout layout{true};
     for (int x = 0; x < 40; ++x) {
         const std::int32_t intensity = std::min(30000 + 500 * x, 32767);
-        EXPECT_EQ(layout.Split(Pixels16()[x]).g, 63u * static_cast<std::uint32_t>(intensity >> 10) / 32)
-            << x;
+        EXPECT_EQ(layout.Split(Pixels16()[x]).g, 63u * static_cast<std::uint32_t>(intensity >> 10) / 32) << x;
     }
     EXPECT_EQ(layout.Split(Pixels16()[39]), (Channels{30, 61, 30}));
 }
@@ -505,8 +500,8 @@ TEST_F(K63DSpan, IntensityStaysAtTheTopOnceItRisesPastIt) {
 TEST_F(K63DSpan, PairsWithAHiddenOrTransparentPartner) {
     // The first pixel of each pair is hidden (z-buffer) or keyed out (opacity); the second is
     // drawn with its own depth and intensity.
-    for (const char* name :
-         {"Zi32Texture16LinearOpacityGouraudmono1516K63D", "Zi32Texture16FastPerspectiveGouraudmono1516K63D"}) {
+    for (const char* name : {"Zi32Texture16LinearOpacityGouraudmono1516K63D",
+                             "Zi32Texture16FastPerspectiveGouraudmono1516K63D"}) {
         Use(name, dest565);
         context.SetOpacityLevel(0xFF);
         std::memset(Pixels16(), 0, Width * 2);
@@ -537,7 +532,8 @@ TEST_F(K63DSpan, PairsWithAHiddenOrTransparentPartner) {
                 continue;
             }
             const std::uint32_t shade = (8192 + 2048 * x) >> 10;
-            EXPECT_EQ(layout.Split(Pixels16()[x]), (Channels{31 * shade / 32, 63 * shade / 32, 31 * shade / 32}))
+            EXPECT_EQ(layout.Split(Pixels16()[x]),
+                      (Channels{31 * shade / 32, 63 * shade / 32, 31 * shade / 32}))
                 << name << " " << x;
             EXPECT_EQ(Cells()[x], z0 + x * step) << name << " " << x;
         }
@@ -554,20 +550,69 @@ TEST_F(K63DSpan, BlendExamples) {
         Channels expected;
     } cases[] = {
         {"Texture16LinearAddTransparency1516K63D", 0, 0, 0, rgb(20, 40, 10), rgb(15, 30, 25), {31, 63, 31}},
-        {"Texture16LinearSrcSubDestTransparency1516K63D", 0, 0, 0, rgb(20, 40, 10), rgb(15, 30, 25), {5, 10, 0}},
-        {"Texture16LinearDestSubSrcTransparency1516K63D", 0, 0, 0, rgb(20, 40, 10), rgb(15, 30, 25), {0, 0, 15}},
-        {"Texture16LinearAddVarTransparency1516K63D", .25f, .25f, .25f, rgb(20, 40, 10), rgb(15, 30, 25),
+        {"Texture16LinearSrcSubDestTransparency1516K63D",
+         0,
+         0,
+         0,
+         rgb(20, 40, 10),
+         rgb(15, 30, 25),
+         {5, 10, 0}},
+        {"Texture16LinearDestSubSrcTransparency1516K63D",
+         0,
+         0,
+         0,
+         rgb(20, 40, 10),
+         rgb(15, 30, 25),
+         {0, 0, 15}},
+        {"Texture16LinearAddVarTransparency1516K63D",
+         .25f,
+         .25f,
+         .25f,
+         rgb(20, 40, 10),
+         rgb(15, 30, 25),
          {25, 50, 29}},
-        {"Texture16LinearAddVarTransparency1516K63D", .5f, .5f, .5f, rgb(20, 40, 10), rgb(15, 30, 25),
+        {"Texture16LinearAddVarTransparency1516K63D",
+         .5f,
+         .5f,
+         .5f,
+         rgb(20, 40, 10),
+         rgb(15, 30, 25),
          {31, 63, 31}},
-        {"Texture16LinearAddVarTransparency1516K63D", 0, 1 / 32.0f, 0, rgb(0, 63, 0), rgb(0, 10, 31), {0, 13, 31}},
-        {"Texture16LinearSrcSubDestVarTransparency1516K63D", .25f, .25f, .25f, 0xFFFF, rgb(5, 5, 5), {9, 26, 9}},
-        {"Texture16LinearDestSubSrcVarTransparency1516K63D", .25f, .25f, .25f, rgb(1, 1, 1), rgb(5, 5, 5),
+        {"Texture16LinearAddVarTransparency1516K63D",
+         0,
+         1 / 32.0f,
+         0,
+         rgb(0, 63, 0),
+         rgb(0, 10, 31),
+         {0, 13, 31}},
+        {"Texture16LinearSrcSubDestVarTransparency1516K63D",
+         .25f,
+         .25f,
+         .25f,
+         0xFFFF,
+         rgb(5, 5, 5),
+         {9, 26, 9}},
+        {"Texture16LinearDestSubSrcVarTransparency1516K63D",
+         .25f,
+         .25f,
+         .25f,
+         rgb(1, 1, 1),
+         rgb(5, 5, 5),
          {5, 5, 5}},
-        {"Texture16LinearDestSubSrcVarTransparency1516K63D", .25f, .25f, .25f, rgb(20, 40, 10), 0xFFFF,
+        {"Texture16LinearDestSubSrcVarTransparency1516K63D",
+         .25f,
+         .25f,
+         .25f,
+         rgb(20, 40, 10),
+         0xFFFF,
          {21, 43, 27}},
         {"Texture16LinearVarTransparencyGouraudmono1516K63D", .5f, .5f, .5f, 0xFFFF, 0, {15, 30, 15}},
-        {"Texture16LinearVarTransparencyGouraudmono1516K63D", 1, .5f, 0, rgb(20, 40, 10), rgb(15, 30, 25),
+        {"Texture16LinearVarTransparencyGouraudmono1516K63D",
+         1,
+         .5f,
+         0,
+         rgb(20, 40, 10),
+         rgb(15, 30, 25),
          {19, 34, 25}},
         // The shaded white (30, 61, 30) added to the destination.
         {"Texture16LinearAddTransparencyGouraudmono1516K63D", 0, 0, 0, 0xFFFF, rgb(1, 1, 1), {31, 62, 31}},
@@ -582,7 +627,8 @@ TEST_F(K63DSpan, BlendExamples) {
 TEST(K63DBlend, EveryChannelValueAndFactorEqualsTheChannelFormulas) {
     for (bool is565 : {true, false}) {
         const Layout layout{is565};
-        const std::uint32_t spread = is565 ? 0x07E0F81F : 0x03E07C1F, overflow = is565 ? 0xF80000E0 : 0xFC0080E0;
+        const std::uint32_t spread = is565 ? 0x07E0F81F : 0x03E07C1F,
+                            overflow = is565 ? 0xF80000E0 : 0xFC0080E0;
         for (std::uint32_t f = 0; f <= 32; ++f) {
             const k63d_span::BlendMasks masks{spread, overflow, f << 16 | f, f << 16};
             ColourModel model{layout, f, f, f};
@@ -597,21 +643,24 @@ TEST(K63DBlend, EveryChannelValueAndFactorEqualsTheChannelFormulas) {
                         const std::uint32_t S = layout.Join(cs), D = layout.Join(cd);
                         const auto check = [&](RasterBlend p_Blend, std::uint32_t p_Got) {
                             ASSERT_EQ(layout.Split(p_Got), model.Blend(p_Blend, cs, cd))
-                                << is565 << " blend " << static_cast<int>(p_Blend) << " f " << f << " S " << cs
-                                << " D " << cd;
+                                << is565 << " blend " << static_cast<int>(p_Blend) << " f " << f << " S "
+                                << cs << " D " << cd;
                         };
                         using k63d_span::BlendPixel;
                         check(RasterBlend::Add, BlendPixel<RasterBlend::Add>(S, D, masks));
                         check(RasterBlend::SrcSubDest, BlendPixel<RasterBlend::SrcSubDest>(S, D, masks));
                         check(RasterBlend::DestSubSrc, BlendPixel<RasterBlend::DestSubSrc>(S, D, masks));
                         check(RasterBlend::AddVar, BlendPixel<RasterBlend::AddVar>(S, D, masks));
-                        check(RasterBlend::SrcSubDestVar, BlendPixel<RasterBlend::SrcSubDestVar>(S, D, masks));
-                        check(RasterBlend::DestSubSrcVar, BlendPixel<RasterBlend::DestSubSrcVar>(S, D, masks));
+                        check(RasterBlend::SrcSubDestVar,
+                              BlendPixel<RasterBlend::SrcSubDestVar>(S, D, masks));
+                        check(RasterBlend::DestSubSrcVar,
+                              BlendPixel<RasterBlend::DestSubSrcVar>(S, D, masks));
                         const k63d_lanes::Word lanes = k63d_lanes::Spread(S, spread);
                         check(RasterBlend::Var, k63d_span::VarBlend({lanes, lanes}, D, masks));
                         // 555: bit 15 of every result is clear whatever the pixels held there.
                         if (!is565) {
-                            EXPECT_EQ(BlendPixel<RasterBlend::Add>(S | 0x8000, D | 0x8000, masks) & 0x8000, 0u);
+                            EXPECT_EQ(BlendPixel<RasterBlend::Add>(S | 0x8000, D | 0x8000, masks) & 0x8000,
+                                      0u);
                             EXPECT_EQ(k63d_span::VarBlend({lanes, lanes}, D | 0x8000, masks) & 0x8000, 0u);
                         }
                     }
@@ -738,12 +787,14 @@ TEST_F(K63DSpan, DeepSpansAgreeWithThePortableOnes) {
             const auto* theirs = reinterpret_cast<const std::uint32_t*>(portableDest.m_Pixels);
             for (std::int32_t x = c.x0; x < c.x1; ++x) {
                 const int du = static_cast<int>(ours[x] & 0xFF) - static_cast<int>(theirs[x] & 0xFF);
-                const int dv = static_cast<int>((ours[x] >> 8) & 0xFF) - static_cast<int>((theirs[x] >> 8) & 0xFF);
+                const int dv =
+                    static_cast<int>((ours[x] >> 8) & 0xFF) - static_cast<int>((theirs[x] >> 8) & 0xFF);
                 EXPECT_TRUE((du + 256) % 256 <= 1 || (du + 256) % 256 == 255) << entry->name << " " << x;
                 EXPECT_TRUE((dv + 256) % 256 <= 1 || (dv + 256) % 256 == 255) << entry->name << " " << x;
                 if (m.zi32) {
                     const auto z = reinterpret_cast<const std::uint32_t*>(zPortable.m_Pixels)[x];
-                    EXPECT_LE(std::abs(static_cast<std::int64_t>(Cells()[x]) - static_cast<std::int64_t>(z)), 512)
+                    EXPECT_LE(std::abs(static_cast<std::int64_t>(Cells()[x]) - static_cast<std::int64_t>(z)),
+                              512)
                         << entry->name << " " << x;
                 }
             }
