@@ -259,7 +259,10 @@ TEST_F(K63DSetup, RandomFansCoverWhatThePortableFamilyCovers) {
             for (int x = 0; x < Width; ++x) {
                 const std::size_t at = static_cast<std::size_t>(row) * Width + x;
                 // Triangles sharing an edge write its pixels once.
-                ASSERT_LE(ours[at], 1) << polygon << " at " << x << "," << row;
+                if (ours[at] > 1) {
+                    ADD_FAILURE() << polygon << " writes " << x << "," << row << " twice";
+                    return;
+                }
                 compared += theirs[at];
                 if (ours[at] == theirs[at]) continue;
                 ++differing;
@@ -418,6 +421,51 @@ TEST(K63DCatalog, AnEightBitTextureWithoutItsPaletteBlockBeforeTheTexelsIsNotDra
     context.SetCpuKind(0);
     context.Select(RASTER_TEXTURE | RASTER_TEXEL8 | RASTER_GOURAUDMONO);
     EXPECT_STREQ(g_RasterName, "Texture8LinearGouraudmono1516C");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(K63DSetup, TexturedFansDrawThePortablePixels) {
+    // A checker of 4 x 4 texel squares over a 64 x 64 texture, every texel its own colour, drawn
+    // as a rotated, repeated quad with the material binder's caps at 16 bits and with
+    // perspective; the two families agree but for pixels on an edge or a texel boundary.
+    auto* texels = reinterpret_cast<std::uint16_t*>(texture.m_Pixels);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            texels[y * 64 + x] =
+                static_cast<std::uint16_t>(((x / 4 + y / 4) % 2 != 0 ? 0xF800 : 0x07FF) + x + y);
+    const RasterVertex quad[4] = {{100, 40, 0.8f, 0, 0, 1, 1, 1, 1},
+                                  {560, 90, 0.5f, 3, 0, 1, 1, 1, 1},
+                                  {500, 440, 0.3f, 3, 3, 1, 1, 1, 1},
+                                  {60, 380, 0.6f, 0, 3, 1, 1, 1, 1}};
+    for (std::uint32_t caps : {RASTER_TEXTURE | RASTER_DEPTH | RASTER_ZBUFFER,
+                               RASTER_TEXTURE | RASTER_DEPTH | RASTER_FASTPERSPECTIVE}) {
+        std::vector<std::uint16_t> frames[2];
+        for (int family = 0; family < 2; ++family) {
+            Bind(family == 0 ? K63DFeatures : 0, CPixelRect(0, 0, Width - 1, Height - 1));
+            std::memset(destination.m_Pixels, 0, std::size_t{Width} * Height * 2);
+            std::memset(zbuffer.m_Pixels, 0, std::size_t{Width} * Height * 4);
+            context.Select(caps);
+            EXPECT_EQ(g_RasterKind & 0xFF, family == 0 ? RASTER_CPU_K63D : RASTER_CPU_C) << g_RasterName;
+            RasterVertexBuffer_Clear();
+            for (const RasterVertex& v : quad)
+                *RasterVertexBuffer_Next() = v;
+            g_RasterSetup();
+            const auto* pixels = reinterpret_cast<const std::uint16_t*>(destination.m_Pixels);
+            frames[family].assign(pixels, pixels + std::size_t{Width} * Height);
+        }
+        int drawn = 0, differing = 0;
+        for (std::size_t i = 0; i < frames[0].size(); ++i) {
+            drawn += frames[1][i] != 0;
+            differing += frames[0][i] != frames[1][i];
+        }
+        EXPECT_GT(drawn, 150000) << caps;
+        // Perspective: estimated reciprocals and the last segment ending on its own pixel move
+        // a few more texel boundaries.
+        EXPECT_LT(differing, drawn / ((caps & RASTER_FASTPERSPECTIVE) != 0 ? 30 : 100)) << caps;
+    }
 }
 
 } // namespace

@@ -802,6 +802,75 @@ TEST_F(K63DSpan, DeepSpansAgreeWithThePortableOnes) {
     }
 }
 
+TEST_F(K63DSpan, SixteenBitSpansAgreeWithThePortableOnes) {
+    // Texel (column, row) holds column | row << 8: texels within one column and row of the
+    // portable span's, depth within 512 (single-precision start values).
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            Texels16()[y * 256 + x] = static_cast<std::uint16_t>(x | y << 8);
+    std::mt19937 random(6219);
+    const auto uniform = [&](float p_Low, float p_High) {
+        return std::uniform_real_distribution<float>(p_Low, p_High)(random);
+    };
+    const struct {
+        const char* ours;
+        const char* portable;
+    } pairs[] = {
+        {"Texture16Linear1516K63D", "Texture1516Linear1516C"},
+        {"Texture16FastPerspective1516K63D", "Texture1516FastPerspective1516C"},
+        {"Zi32Texture16Linear1516K63D", "Zi32Texture1516Linear1516C"},
+        {"Zi32Texture16FastPerspective1516K63D", "Zi32Texture1516FastPerspective1516C"},
+    };
+    CMemorySurface zPortable(Width, 1, Format(PIXFMT_Z32));
+    CMemorySurface portableDest(Width, 1, Format(PIXFMT_R5G6B5));
+    for (const auto& pair : pairs) {
+        const RasterCatalogEntry* portable = K63DRecord(pair.portable, RASTER_CPU_C);
+        ASSERT_NE(portable, nullptr) << pair.portable;
+        Use(pair.ours, dest565);
+        const TexturedSpanMode m = TexturedModeOf(record->kind, record->caps);
+        for (int trial = 0; trial < 60; ++trial) {
+            SpanCase c;
+            c.x0 = 2;
+            c.x1 = 2 + 1 + static_cast<std::int32_t>(random() % 150);
+            c.left.x = uniform(2.1f, 3.0f);
+            const float w = uniform(0.2f, 0.9f);
+            c.dzdx = m.perspective ? uniform(-0.3f, 0.3f) * w / 150.0f : uniform(-1e6f, 1e6f);
+            c.left.z = m.perspective ? w : w * 2147483648.0f;
+            const float scale = m.perspective ? w : 1.0f;
+            c.left.u = uniform(0, 2.6e5f) * scale;
+            c.left.v = uniform(0, 2.6e5f) * scale;
+            c.dudx = uniform(-1000.0f, 1000.0f) * scale;
+            c.dvdx = uniform(-1000.0f, 1000.0f) * scale;
+            std::memset(Cells(), 0, Width * 4);
+            std::memset(zPortable.m_Pixels, 0, Width * 4);
+            Draw(c);
+            g_RasterSpanEdge = &c.left;
+            g_RasterSpanX0 = c.x0;
+            g_RasterSpanX1 = c.x1;
+            g_RasterDestRow = portableDest.m_Pixels;
+            g_RasterZRow = zPortable.m_Pixels;
+            g_RasterDuDxInt = g_RasterUVStep[0];
+            g_RasterDvDxInt = g_RasterUVStep[1];
+            g_RasterDzDxInt = g_RasterZStep;
+            portable->span();
+            const auto* theirs = reinterpret_cast<const std::uint16_t*>(portableDest.m_Pixels);
+            for (std::int32_t x = c.x0; x < c.x1; ++x) {
+                const auto near = [](int a, int b) {
+                    return (a - b + 256) % 256 <= 1 || (b - a + 256) % 256 <= 1;
+                };
+                EXPECT_TRUE(near(Pixels16()[x] & 0xFF, theirs[x] & 0xFF)) << pair.ours << " " << x;
+                EXPECT_TRUE(near(Pixels16()[x] >> 8, theirs[x] >> 8)) << pair.ours << " " << x;
+                if (m.zi32) {
+                    const auto z = reinterpret_cast<const std::uint32_t*>(zPortable.m_Pixels)[x];
+                    EXPECT_LE(std::abs(static_cast<std::int64_t>(Cells()[x]) - static_cast<std::int64_t>(z)),
+                              512)
+                        << pair.ours << " " << x;
+                }
+            }
+        }
+    }
+}
+
 TEST(K63DZOnly, FillsRewriteAnEqualDepthAndKeepTheUpperHalf) {
     std::uint16_t cells16[4] = {0x3FFF, 0x4000, 0x4001, 0};
     std::uint32_t cells32[4] = {0x40000000, 0x40000001, 0, 0};
