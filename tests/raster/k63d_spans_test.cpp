@@ -449,6 +449,44 @@ TEST_F(K63DSpan, PerspectiveSegments) {
     }
 }
 
+TEST_F(K63DSpan, PerspectiveDivisionsFallOnTheSplitPixels) {
+    // Under a falling depth the coordinates are exact only where the span divides: pixel 0 and
+    // every 32nd pixel, and a last segment's own last pixel. Each column holds its number.
+    for (int u = 0; u < 256; ++u)
+        Texels16()[u] = static_cast<std::uint16_t>(u);
+    Use("Texture16FastPerspective1516K63D", dest565);
+    const double w0 = 0.5, dw = 0.004, a0 = 5376.0; // pixel 0 at the middle of column 10
+    const struct {
+        std::int32_t length;
+        std::vector<int> exact; // pixels divided on
+        double slack;           // scaled units the pixel may stray from the division
+    } cases[] = {{33, {0, 32}, 8}, {64, {0, 32}, 8}, {31, {0, 30}, 40}, {5, {0, 4}, 12}};
+    for (const auto& c : cases) {
+        // The last divided pixel k at the middle of column 10 + k.
+        const int last = c.exact.back();
+        const double da = ((1024.0 * (10 + last) + 512.0) * (w0 + last * dw) - a0) / last;
+        const auto u = [&](int k) {
+            return (static_cast<float>(a0) + k * static_cast<double>(static_cast<float>(da))) / (w0 + k * dw);
+        };
+        SpanCase span;
+        span.x0 = 0;
+        span.x1 = c.length;
+        span.left.x = 1.0f;
+        span.left.z = static_cast<float>(w0);
+        span.dzdx = static_cast<float>(dw);
+        span.left.u = static_cast<float>(a0);
+        span.dudx = static_cast<float>(da);
+        Draw(span);
+        for (int k : c.exact) {
+            const double exact = u(k);
+            const double margin = std::fabs(exact / 1024.0 - std::round(exact / 1024.0)) * 1024.0;
+            ASSERT_GT(margin, c.slack)
+                << "pick coordinates away from a column edge: " << c.length << " " << k;
+            EXPECT_EQ(Pixels16()[k], static_cast<int>(exact / 1024.0)) << c.length << " pixel " << k;
+        }
+    }
+}
+
 TEST_F(K63DSpan, ShadingOfSixteenBitTexels) {
     const struct {
         bool is565;
