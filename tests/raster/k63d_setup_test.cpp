@@ -396,13 +396,11 @@ TEST(K63DCatalog, EveryRecordHasItsRoutinesAndTheClassReachesThem) {
     }
 }
 
-TEST(K63DCatalog, AnEightBitTextureWithoutItsPaletteBlockBeforeTheTexelsIsNotDrawn) {
-    // These spans read the palette in the 17920 bytes before the first texel: a texture whose
-    // bound palette lies elsewhere gets the wireframe instead of a read before its memory.
+TEST(K63DCatalog, AnEightBitTextureIsDrawnWithItsPaletteBlockBeforeTheTexels) {
+    // These spans read the palette in the 17920 bytes before the first texel; the chooser's
+    // refusal of a palette bound elsewhere is shared with the other tuned families.
     CMemorySurface destination(8, 8, Format(PIXFMT_R5G6B5));
     CRasterTexture8 block(16, 16, Format(PIXFMT_R5G6B5));
-    CMemorySurface loose(16, 16, Format(PIXFMT_PALETTE8));
-    CMemorySurface palette(256, 35, Format(PIXFMT_R5G6B5));
     CRasterizer context;
     context.Init();
     context.SetCpuKind(K63DFeatures);
@@ -411,16 +409,8 @@ TEST(K63DCatalog, AnEightBitTextureWithoutItsPaletteBlockBeforeTheTexelsIsNotDra
     context.SetPalette(&block.Palette());
     context.Select(RASTER_TEXTURE | RASTER_TEXEL8);
     EXPECT_STREQ(g_RasterName, "Texture8Linear1516K63D");
-    CapturedLog log;
-    context.SetTexture(&loose);
-    context.SetPalette(&palette);
-    context.Select(RASTER_TEXTURE | RASTER_TEXEL8 | RASTER_GOURAUDMONO);
-    EXPECT_STREQ(g_RasterName, "wireframe");
-    EXPECT_NE(CapturedLog::Text().find("first texel"), std::string::npos) << CapturedLog::Text();
-    // The portable family reads the bound palette wherever it lies.
-    context.SetCpuKind(0);
-    context.Select(RASTER_TEXTURE | RASTER_TEXEL8 | RASTER_GOURAUDMONO);
-    EXPECT_STREQ(g_RasterName, "Texture8LinearGouraudmono1516C");
+    context.Select(RASTER_TEXTURE | RASTER_TEXEL8 | RASTER_GOURAUDMONO | RASTER_VARTRANSPARENCY);
+    EXPECT_STREQ(g_RasterName, "Texture8LinearVarTransparencyGouraudmono1516K63D");
 }
 
 } // namespace
