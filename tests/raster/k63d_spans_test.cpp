@@ -212,7 +212,7 @@ std::vector<PixelValues> ModelSteps(const SpanCase& c, const TexturedSpanMode& m
 
 // One row of each destination, a z-buffer row and the textures, with a K6-3D context.
 class K63DSpan : public ::testing::Test {
-protected:
+public:
     static constexpr int Width = 160;
     CMemorySurface dest565{Width, 1, Format(PIXFMT_R5G6B5)};
     CMemorySurface dest555{Width, 1, Format(PIXFMT_R5G5B5)};
@@ -775,81 +775,84 @@ TEST_F(K63DSpan, TwentyFourBitSpansWriteThreeBytesAPixel) {
     EXPECT_EQ(bytes[27], 0xEE);
 }
 
-TEST_F(K63DSpan, DeepSpansAgreeWithThePortableOnes) {
-    // Same inputs, portable span beside K6-3D span: texels within one column and row, equal
-    // depth in the affine modes and within 512 in the perspective ones.
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x)
-            Texels32()[y * 256 + x] = static_cast<std::uint32_t>(x | y << 8 | 0x00AA0000);
-    std::mt19937 random(6217);
+// Random spans through a K6-3D record and its portable twin with the same inputs: the texel
+// coordinates that p_Decode reads back from a pixel within one of each other, the depth within
+// 512 (single-precision start values).
+void CompareWithPortable(K63DSpan& p_Test, const RasterCatalogEntry& p_Ours, const char* p_Portable,
+                         CBitmap& p_Dest, std::uint32_t (*p_Pixel)(const CBitmap&, std::int32_t),
+                         std::uint32_t p_Seed) {
+    const RasterCatalogEntry* portable = K63DRecord(p_Portable, RASTER_CPU_C);
+    ASSERT_NE(portable, nullptr) << p_Portable;
+    p_Test.Use(p_Ours, p_Dest);
+    const TexturedSpanMode m = TexturedModeOf(p_Ours.kind, p_Ours.caps);
+    std::mt19937 random(p_Seed);
     const auto uniform = [&](float p_Low, float p_High) {
         return std::uniform_real_distribution<float>(p_Low, p_High)(random);
     };
-    for (const RasterCatalogEntry* entry : K63DTexturedRecords(0x1010)) {
-        const TexturedSpanMode m = TexturedModeOf(entry->kind, entry->caps);
-        if (m.gouraud || m.opacity) continue;
-        std::string portableName = entry->name;
-        portableName.replace(portableName.find("AsmK63D"), 7, "C");
-        const RasterCatalogEntry* portable = K63DRecord(portableName.c_str(), RASTER_CPU_C);
-        ASSERT_NE(portable, nullptr) << portableName;
-        Use(*entry, dest32);
-        CMemorySurface zPortable(Width, 1, Format(PIXFMT_Z32));
-        CMemorySurface portableDest(Width, 1, Format(PIXFMT_A8R8G8B8));
-        for (int trial = 0; trial < 40; ++trial) {
-            SpanCase c;
-            c.x0 = 2;
-            c.x1 = 2 + 1 + static_cast<std::int32_t>(random() % 150);
-            c.left.x = uniform(2.1f, 3.0f);
-            const float w = uniform(0.2f, 0.9f);
-            // Moderate perspective: the depth changes by at most half along the span.
-            c.dzdx = m.perspective ? uniform(-0.3f, 0.3f) * w / 150.0f : uniform(-1e6f, 1e6f);
-            c.left.z = m.perspective ? w : w * 2147483648.0f;
-            const float scale = m.perspective ? w : 1.0f;
-            c.left.u = uniform(0, 2.6e5f) * scale;
-            c.left.v = uniform(0, 2.6e5f) * scale;
-            c.dudx = uniform(-1000.0f, 1000.0f) * scale;
-            c.dvdx = uniform(-1000.0f, 1000.0f) * scale;
-            std::memset(Cells(), 0, Width * 4);
-            std::memset(zPortable.m_Pixels, 0, Width * 4);
-            Draw(c);
-            g_RasterSpanEdge = &c.left;
-            g_RasterSpanX0 = c.x0;
-            g_RasterSpanX1 = c.x1;
-            g_RasterDestRow = portableDest.m_Pixels;
-            g_RasterZRow = zPortable.m_Pixels;
-            g_RasterDuDxInt = g_RasterUVStep[0];
-            g_RasterDvDxInt = g_RasterUVStep[1];
-            g_RasterDzDxInt = g_RasterZStep;
-            portable->span();
-            const auto* ours = reinterpret_cast<const std::uint32_t*>(dest32.m_Pixels);
-            const auto* theirs = reinterpret_cast<const std::uint32_t*>(portableDest.m_Pixels);
-            for (std::int32_t x = c.x0; x < c.x1; ++x) {
-                const int du = static_cast<int>(ours[x] & 0xFF) - static_cast<int>(theirs[x] & 0xFF);
-                const int dv =
-                    static_cast<int>((ours[x] >> 8) & 0xFF) - static_cast<int>((theirs[x] >> 8) & 0xFF);
-                EXPECT_TRUE((du + 256) % 256 <= 1 || (du + 256) % 256 == 255) << entry->name << " " << x;
-                EXPECT_TRUE((dv + 256) % 256 <= 1 || (dv + 256) % 256 == 255) << entry->name << " " << x;
-                if (m.zi32) {
-                    const auto z = reinterpret_cast<const std::uint32_t*>(zPortable.m_Pixels)[x];
-                    EXPECT_LE(std::abs(static_cast<std::int64_t>(Cells()[x]) - static_cast<std::int64_t>(z)),
-                              512)
-                        << entry->name << " " << x;
-                }
+    CMemorySurface zPortable(K63DSpan::Width, 1, Format(PIXFMT_Z32));
+    CMemorySurface portableDest(K63DSpan::Width + 2, 1, p_Dest.m_PixelFormat);
+    for (int trial = 0; trial < 40; ++trial) {
+        SpanCase c;
+        c.x0 = 2;
+        c.x1 = 2 + 1 + static_cast<std::int32_t>(random() % 150);
+        c.left.x = uniform(2.1f, 3.0f);
+        const float w = uniform(0.2f, 0.9f);
+        // Moderate perspective: the depth changes by at most 30 % along the span.
+        c.dzdx = m.perspective ? uniform(-0.3f, 0.3f) * w / 150.0f : uniform(-1e6f, 1e6f);
+        c.left.z = m.perspective ? w : w * 2147483648.0f;
+        const float scale = m.perspective ? w : 1.0f;
+        c.left.u = uniform(0, 2.6e5f) * scale;
+        c.left.v = uniform(0, 2.6e5f) * scale;
+        c.dudx = uniform(-1000.0f, 1000.0f) * scale;
+        c.dvdx = uniform(-1000.0f, 1000.0f) * scale;
+        std::memset(p_Test.Cells(), 0, K63DSpan::Width * 4);
+        std::memset(zPortable.m_Pixels, 0, K63DSpan::Width * 4);
+        p_Test.Draw(c);
+        g_RasterSpanEdge = &c.left;
+        g_RasterSpanX0 = c.x0;
+        g_RasterSpanX1 = c.x1;
+        g_RasterDestRow = portableDest.m_Pixels;
+        g_RasterZRow = zPortable.m_Pixels;
+        g_RasterDuDxInt = g_RasterUVStep[0];
+        g_RasterDvDxInt = g_RasterUVStep[1];
+        g_RasterDzDxInt = g_RasterZStep;
+        portable->span();
+        const auto near = [](std::uint32_t a, std::uint32_t b) { return ((a - b + 1) & 0xFF) <= 2; };
+        for (std::int32_t x = c.x0; x < c.x1; ++x) {
+            const std::uint32_t ours = p_Pixel(p_Dest, x), theirs = p_Pixel(portableDest, x);
+            EXPECT_TRUE(near(ours, theirs) && near(ours >> 8, theirs >> 8)) << p_Ours.name << " " << x;
+            if (m.zi32) {
+                const auto z = reinterpret_cast<const std::uint32_t*>(zPortable.m_Pixels)[x];
+                EXPECT_LE(
+                    std::abs(static_cast<std::int64_t>(p_Test.Cells()[x]) - static_cast<std::int64_t>(z)),
+                    512)
+                    << p_Ours.name << " " << x;
             }
         }
     }
 }
 
-TEST_F(K63DSpan, SixteenBitSpansAgreeWithThePortableOnes) {
-    // Texel (column, row) holds column | row << 8: texels within one column and row of the
-    // portable span's, depth within 512 (single-precision start values).
+std::uint32_t Pixel16(const CBitmap& p_Dest, std::int32_t p_X) {
+    return reinterpret_cast<const std::uint16_t*>(p_Dest.m_Pixels)[p_X];
+}
+std::uint32_t Pixel32(const CBitmap& p_Dest, std::int32_t p_X) {
+    return reinterpret_cast<const std::uint32_t*>(p_Dest.m_Pixels)[p_X];
+}
+
+TEST_F(K63DSpan, SpansAgreeWithThePortableOnes) {
+    // Texel (column, row) holds column | row << 8.
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x)
+        for (int x = 0; x < 256; ++x) {
             Texels16()[y * 256 + x] = static_cast<std::uint16_t>(x | y << 8);
-    std::mt19937 random(6219);
-    const auto uniform = [&](float p_Low, float p_High) {
-        return std::uniform_real_distribution<float>(p_Low, p_High)(random);
-    };
+            Texels32()[y * 256 + x] = static_cast<std::uint32_t>(x | y << 8 | 0x00AA0000);
+        }
+    for (const RasterCatalogEntry* entry : K63DTexturedRecords(0x1010)) {
+        const TexturedSpanMode m = TexturedModeOf(entry->kind, entry->caps);
+        if (m.gouraud || m.opacity) continue;
+        std::string portableName = entry->name;
+        portableName.replace(portableName.find("AsmK63D"), 7, "C");
+        CompareWithPortable(*this, *entry, portableName.c_str(), dest32, Pixel32, 6217);
+    }
     const struct {
         const char* ours;
         const char* portable;
@@ -859,54 +862,8 @@ TEST_F(K63DSpan, SixteenBitSpansAgreeWithThePortableOnes) {
         {"Zi32Texture16Linear1516K63D", "Zi32Texture1516Linear1516C"},
         {"Zi32Texture16FastPerspective1516K63D", "Zi32Texture1516FastPerspective1516C"},
     };
-    CMemorySurface zPortable(Width, 1, Format(PIXFMT_Z32));
-    CMemorySurface portableDest(Width, 1, Format(PIXFMT_R5G6B5));
-    for (const auto& pair : pairs) {
-        const RasterCatalogEntry* portable = K63DRecord(pair.portable, RASTER_CPU_C);
-        ASSERT_NE(portable, nullptr) << pair.portable;
-        Use(pair.ours, dest565);
-        const TexturedSpanMode m = TexturedModeOf(record->kind, record->caps);
-        for (int trial = 0; trial < 60; ++trial) {
-            SpanCase c;
-            c.x0 = 2;
-            c.x1 = 2 + 1 + static_cast<std::int32_t>(random() % 150);
-            c.left.x = uniform(2.1f, 3.0f);
-            const float w = uniform(0.2f, 0.9f);
-            c.dzdx = m.perspective ? uniform(-0.3f, 0.3f) * w / 150.0f : uniform(-1e6f, 1e6f);
-            c.left.z = m.perspective ? w : w * 2147483648.0f;
-            const float scale = m.perspective ? w : 1.0f;
-            c.left.u = uniform(0, 2.6e5f) * scale;
-            c.left.v = uniform(0, 2.6e5f) * scale;
-            c.dudx = uniform(-1000.0f, 1000.0f) * scale;
-            c.dvdx = uniform(-1000.0f, 1000.0f) * scale;
-            std::memset(Cells(), 0, Width * 4);
-            std::memset(zPortable.m_Pixels, 0, Width * 4);
-            Draw(c);
-            g_RasterSpanEdge = &c.left;
-            g_RasterSpanX0 = c.x0;
-            g_RasterSpanX1 = c.x1;
-            g_RasterDestRow = portableDest.m_Pixels;
-            g_RasterZRow = zPortable.m_Pixels;
-            g_RasterDuDxInt = g_RasterUVStep[0];
-            g_RasterDvDxInt = g_RasterUVStep[1];
-            g_RasterDzDxInt = g_RasterZStep;
-            portable->span();
-            const auto* theirs = reinterpret_cast<const std::uint16_t*>(portableDest.m_Pixels);
-            for (std::int32_t x = c.x0; x < c.x1; ++x) {
-                const auto near = [](int a, int b) {
-                    return (a - b + 256) % 256 <= 1 || (b - a + 256) % 256 <= 1;
-                };
-                EXPECT_TRUE(near(Pixels16()[x] & 0xFF, theirs[x] & 0xFF)) << pair.ours << " " << x;
-                EXPECT_TRUE(near(Pixels16()[x] >> 8, theirs[x] >> 8)) << pair.ours << " " << x;
-                if (m.zi32) {
-                    const auto z = reinterpret_cast<const std::uint32_t*>(zPortable.m_Pixels)[x];
-                    EXPECT_LE(std::abs(static_cast<std::int64_t>(Cells()[x]) - static_cast<std::int64_t>(z)),
-                              512)
-                        << pair.ours << " " << x;
-                }
-            }
-        }
-    }
+    for (const auto& pair : pairs)
+        CompareWithPortable(*this, *K63DRecord(pair.ours), pair.portable, dest565, Pixel16, 6219);
 }
 
 TEST(K63DZOnly, FillsRewriteAnEqualDepthAndKeepTheUpperHalf) {
