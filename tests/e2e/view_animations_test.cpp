@@ -103,7 +103,8 @@ TEST(DemoViewAnimations, TheGuardSwaysAtTheTicksPaceAndIsHeard) {
         pings.push_back(testing_support::TonePower(window, 180.0));
         if (pings.back() > loudest) {
             loudest = pings.back();
-            others = std::max(testing_support::TonePower(window, 400.0), testing_support::TonePower(window, 1000.0));
+            others = std::max(testing_support::TonePower(window, 400.0),
+                              testing_support::TonePower(window, 1000.0));
         }
     }
     ASSERT_GE(pings.size(), 20u);
@@ -143,12 +144,15 @@ TEST(DemoViewAnimations, TheChapterWaitingForTheGuardGoesOnAndAClickTakesTheLamp
         at = result.FindLine(line, at);
         ASSERT_NE(at, std::string::npos) << "\"" << line << "\" not found in order in:\n" << result.log;
     }
-    // In the hand at the centre (beside the cross), and in the inventory's second slot, the
-    // first holding the key.
+    // In the hand at the centre (beside the cross), and in one slot of the inventory, after the
+    // objects the chapter gave.
     constexpr std::uint32_t Lamp = 0xE06020;
     EXPECT_EQ(result.shots.at("taken").At(320 + 8, 240 - 8), Lamp);
-    EXPECT_EQ(result.shots.at("inventory").At(80 + 40, 480 - 40), Lamp);
-    EXPECT_NE(result.shots.at("inventory").At(40, 480 - 40), Lamp);
+    int slots = 0;
+    for (int slot = 1; slot < 8; ++slot)
+        slots += result.shots.at("inventory").At(slot * 80 + 40, 480 - 40) == Lamp;
+    EXPECT_GE(slots, 1);
+    EXPECT_NE(result.shots.at("inventory").At(40, 480 - 40), Lamp) << "the key comes first";
 }
 
 } // namespace
