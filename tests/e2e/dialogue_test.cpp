@@ -107,11 +107,11 @@ std::string Merge(const std::string& p_A, const std::string& p_B) {
     return script;
 }
 
-// The passes of the run below (40 ms each): the voice line plays from about pass 33 to 70; the
-// dialogue starts at about pass 153: the guard's first line speaks for half a second, is silent
-// for half a second and speaks again (to pass 193), the hero answers (to 217), the guard speaks
-// twice more and the dialogue closes at about pass 274.
-constexpr int VoiceLinePass = 50, VoicedPass = 161, SilentPass = 173, HeroPass = 205, AfterPass = 300;
+// The passes of the run below (40 ms each; the new game starts from the start page): the voice
+// line plays from about pass 38 to 75; the dialogue starts at about pass 158: the guard's first
+// line speaks for half a second, is silent for half a second and speaks again (to pass 198), the
+// hero answers (to 222), the guard speaks twice more and the dialogue closes at about pass 279.
+constexpr int VoiceLinePass = 55, VoicedPass = 166, SilentPass = 178, HeroPass = 210, AfterPass = 305;
 
 const Box HeadBox{150, 40, 490, 420};
 const Box MouthBox{250, 300, 390, 360};

@@ -2,6 +2,7 @@
 #include "tools/writers/demo_dialogue.h"
 
 #include "tools/writers/apc_writer.h"
+#include "tools/writers/demo_tree.h"
 #include "tools/writers/dialogue_tables_writer.h"
 #include "tools/writers/hnm_encoder.h"
 
@@ -97,22 +98,22 @@ std::vector<std::uint8_t> DemoDialogueClip(int p_Camera) {
 
 std::string DemoDialogueScriptText() {
     // Each turn is given 20 to 30 passes to settle and each move its re-alignment.
-    return "# The walk into the guard's dialogue: run with --fixed-step 40.\n"
-           "3 key-down Escape\n4 key-up Escape\n"
-           "6 expect-mode 3\n"
-           "8 move-by -785 0\n" // view 1: towards the zone to view 2
-           "28 click left\n"
-           "50 shot voice-line\n" // view 2: the guard's voice line
-           "74 expect-mode 3\n"
-           "78 move-by 785 0\n" // view 2: towards the zone to view 3
-           "98 click left\n"
-           "120 move-by -785 0\n" // view 3: towards the zone to view 4
-           "150 click left\n"
-           "152 log demo: towards view 4\n"
-           "161 shot guard\n"
-           "205 shot hero\n"
-           "300 shot after\n"
-           "340 close\n";
+    // A new game from the start page enters view 1 (DemoStartGameLines), then the walk.
+    return "# The walk into the guard's dialogue: run with --fixed-step 40.\n" + DemoStartGameLines(640, 2) +
+           "11 expect-mode 3\n"
+           "13 move-by -785 0\n"
+           "33 click left\n"
+           "55 shot voice-line\n"
+           "79 expect-mode 3\n"
+           "83 move-by 785 0\n"
+           "103 click left\n"
+           "125 move-by -785 0\n"
+           "155 click left\n"
+           "157 log demo: towards view 4\n"
+           "166 shot guard\n"
+           "210 shot hero\n"
+           "305 shot after\n"
+           "345 close\n";
 }
 
 std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
