@@ -17,7 +17,9 @@ rm -rf "$soak"
 mkdir -p "$soak/runs"
 build-test/tools/mkdemo "$soak/tree" >/dev/null
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+# A small quarantine: the sanitizer otherwise holds freed blocks back (up to 256 MB), which would
+# read as memory that keeps growing.
+export ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=8 UBSAN_OPTIONS=print_stacktrace=1
 export KELMORA_REGISTRY="$soak/tree/registry.ini"
 
 # One script of $2 passes from seed $1: an event every few passes, then the window closed.
