@@ -19,6 +19,7 @@
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 #include "ui/interfacejeu.h"
+#include "ui/menu.h"
 #include "warp/camera.h"
 
 #include <gtest/gtest.h>
@@ -124,13 +125,18 @@ void PuzzleKit::Start() {
     KelError_SetQuitFunction(&ThrowQuit);
     m_Started = true;
     KelMain_OnInit(nullptr);
+    const std::int32_t world = Interp_CurrentWorld; // the one the first chapter chose
     // An earlier kit of this process left the game's window open, and the scheduler's reset
     // stopped its input pump: the window is not opened again, so the pump is started here.
     if (!CMSWindowBase::PumpTask.IsInList()) CMSWindowBase::PumpTask.Start();
     // As the scheduler's own loop does once the start-up is over.
     CTask::Origin = CWin32Clock::Now();
     Passes(3);
-    Escape();
+    // The start page leaves for the world the kit's first chapter entered, as a slot does once
+    // its game is set up; an intro that found no movie left world 0, which a slot's chapter or
+    // save would set again.
+    Interp_CurrentWorld = world;
+    Menu_ReturnToGame();
     ASSERT_TRUE(PassUntil([] { return KelMain_GetLoop() == KelMain_loop_WARP; }, StartPasses))
         << "the game is in mode " << Mode() << " after the intro; its log:\n"
         << Log();
