@@ -2,6 +2,7 @@
 // on through the link of view 6 into LDMorts.wam and its views 27 to 30, where a click on the
 // chest rings the lid's sound and opens it, and the sceptre inside is taken.
 #include "tests/support/scripted_game.h"
+#include "tools/writers/demo_tree.h"
 #include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
@@ -48,23 +49,24 @@ TEST(DemoChestWorld, TheWalkReachesTheChestWhichOpensAndGivesUpTheSceptre) {
     // view 5 leads ahead to view 6, whose link leads ahead into LDMorts.wam; its views are
     // entered looking ahead to the next one, and the chest stands to the right of view 30, a
     // little above the eye.
-    const std::string script = "3 key-down Escape\n4 key-up Escape\n"
-                               "8 move-by -785 0\n10 move-by -785 0\n"
-                               "40 click left\n" // the link into demo2.wam
-                               "46 move-by -785 0\n"
-                               "76 click left\n" // view 6
-                               "82 click left\n" // the link into LDMorts.wam, view 27
-                               "88 click left\n94 click left\n100 click left\n" // views 28, 29, 30
-                               "106 move-by 785 0\n107 move-by 0 -125\n"
-                               "137 shot shut\n"
-                               "138 click left\n"
-                               "139 shot opening1\n140 shot opening2\n141 shot opening3\n142 shot opening4\n"
-                               "143 shot opening5\n144 shot opening6\n145 shot opening7\n146 shot opening8\n"
-                               "147 shot opening9\n148 shot opening10\n149 shot opening11\n150 shot opening12\n"
-                               "152 shot open\n"
-                               "153 move-by 0 100\n" // down to the sceptre
-                               "183 click left\n"
-                               "185 log test: done\n186 close\n";
+    const std::string script =
+        tools::DemoStartGameLines(640, 2) +
+        "14 move-by -785 0\n16 move-by -785 0\n"
+        "46 click left\n" // the link into demo2.wam
+        "52 move-by -785 0\n"
+        "82 click left\n"                                 // view 6
+        "88 click left\n"                                 // the link into LDMorts.wam, view 27
+        "94 click left\n100 click left\n106 click left\n" // views 28, 29, 30
+        "112 move-by 785 0\n113 move-by 0 -125\n"
+        "143 shot shut\n"
+        "144 click left\n"
+        "145 shot opening1\n146 shot opening2\n147 shot opening3\n148 shot opening4\n"
+        "149 shot opening5\n150 shot opening6\n151 shot opening7\n152 shot opening8\n"
+        "153 shot opening9\n154 shot opening10\n155 shot opening11\n156 shot opening12\n"
+        "158 shot open\n"
+        "159 move-by 0 100\n" // down to the sceptre
+        "189 click left\n"
+        "191 log test: done\n192 close\n";
     testing_support::RunOptions run;
     run.stepMs = 40;
     run.timeoutSeconds = 110;

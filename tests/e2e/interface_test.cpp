@@ -2,6 +2,7 @@
 // zone, the inventory bar fading in on a right click, and an object taken from it into the hand.
 #include "tests/support/scripted_game.h"
 #include "tools/writers/demo_interface.h"
+#include "tools/writers/demo_tree.h"
 #include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +82,15 @@ TEST(InGameInterface, CentreCursorBarFadeAndAnObjectTakenIntoTheHand) {
     // View 1 is entered facing its door; a quarter turn left looks at the zone to view 2. The
     // right click opens the bar; the cursor then goes by mouse deltas from the centre to the
     // second slot (80 pixels wide, in the bottom 78 rows), where the chapter put the lamp.
-    std::string script = "3 key-down Escape\n4 key-up Escape\n8 move-by -785 0\n";
-    for (int pass = 40; pass < 60; ++pass)
+    // A new game from the start page enters view 1 at about pass 5.
+    std::string script = tools::DemoStartGameLines(640, 2) + "13 move-by -785 0\n";
+    for (int pass = 45; pass < 65; ++pass)
         script += std::to_string(pass) + " shot centre" + std::to_string(pass) + "\n";
-    script += "62 click right\n";
-    for (int pass = 62; pass < 70; ++pass)
+    script += "67 click right\n";
+    for (int pass = 67; pass < 75; ++pass)
         script += std::to_string(pass) + " shot bar" + std::to_string(pass) + "\n";
     script +=
-        "70 expect-mode 7\n70 move-by -200 201\n72 click left\n76 expect-mode 3\n76 shot hand\n78 close\n";
+        "75 expect-mode 7\n75 move-by -200 201\n77 click left\n81 expect-mode 3\n81 shot hand\n83 close\n";
     testing_support::RunOptions run;
     run.stepMs = 40;
     const ScriptedRun result = game.Run(script, run);
@@ -97,7 +99,7 @@ TEST(InGameInterface, CentreCursorBarFadeAndAnObjectTakenIntoTheHand) {
 
     // Over a view zone the cursor turns through frames 1 to 12, at 15 frames a second.
     std::vector<int> cycle;
-    for (int pass = 40; pass < 60; ++pass) {
+    for (int pass = 45; pass < 65; ++pass) {
         const int frame = CentreFrame(result.shots.at("centre" + std::to_string(pass)), sprites);
         ASSERT_GE(frame, 1) << "pass " << pass;
         ASSERT_LE(frame, 12) << "pass " << pass;
@@ -109,7 +111,7 @@ TEST(InGameInterface, CentreCursorBarFadeAndAnObjectTakenIntoTheHand) {
 
     // The bar fades in: each shot nearer the sprite than the one before, the last on it.
     std::vector<double> distances;
-    for (int pass = 62; pass < 70; ++pass)
+    for (int pass = 67; pass < 75; ++pass)
         distances.push_back(BarDistance(result.shots.at("bar" + std::to_string(pass)), sprites[0]));
     std::size_t steps = 0;
     for (std::size_t i = 1; i < distances.size(); ++i) {

@@ -3,6 +3,7 @@
 // view 2 is taken by a click.
 #include "tests/support/scripted_game.h"
 #include "tools/writers/demo_interface.h"
+#include "tools/writers/demo_tree.h"
 #include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
@@ -50,23 +51,24 @@ TEST(DemoViewAnimations, TheGuardSwaysAtTheTicksPaceAndIsHeard) {
     ScriptedGame game(options);
     game.Write("Datas/Kelmora3.cfg", SmallConfig());
     // Without the first chapter's music and chime, the view holds the wind and the guard.
-    std::string chapter = game.Read("Datas/scenar/chapi000.con");
+    std::string chapter = game.Read("Datas/scenar/chapi600.con");
     for (const std::string line : {"/set(STARTMUSIK=1)\r\n", "/set(PLAYSOUND=1)\r\n"}) {
         const std::size_t found = chapter.find(line);
         ASSERT_NE(found, std::string::npos) << line;
         chapter.erase(found, line.size());
     }
-    game.Write("Datas/scenar/chapi000.con", chapter);
+    game.Write("Datas/scenar/chapi600.con", chapter);
     const std::string audio = (game.Root() / "audio.raw").string();
     // Passes of 20 ms: a game tick (1/15 s) comes every third or fourth pass. View 1 is
     // entered facing its north door; a quarter turn left faces the guard, whose sway, after its
     // random wait of 10 to 29 ticks, goes on where its clock has got to: from 2.0 s to 2.6 s
     // after its first tick it shows whatever the wait.
-    std::string script = "3 key-down Escape\n4 key-up Escape\n6 move-by -785 0\n";
-    constexpr int First = 112, Last = 134;
+    // A new game from the start page enters view 1 at about pass 5.
+    std::string script = tools::DemoStartGameLines(640, 2) + "11 move-by -785 0\n";
+    constexpr int First = 117, Last = 139;
     for (int pass = First; pass <= Last; ++pass)
         script += std::to_string(pass) + " shot guard" + std::to_string(pass) + "\n";
-    script += "136 close\n";
+    script += "141 close\n";
     testing_support::RunOptions run;
     run.stepMs = 20;
     run.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio};
@@ -117,22 +119,22 @@ TEST(DemoViewAnimations, TheChapterWaitingForTheGuardGoesOnAndAClickTakesTheLamp
     ScriptedGame game;
     game.Write("Datas/Kelmora3.cfg", SmallConfig());
     // The player starts without the lamp here.
-    std::string chapter = game.Read("Datas/scenar/chapi000.con");
+    std::string chapter = game.Read("Datas/scenar/chapi600.con");
     const std::string lampLine = "/set(SACADOS=LAMPE)\r\n";
     const std::size_t lamp = chapter.find(lampLine);
     ASSERT_NE(lamp, std::string::npos);
     chapter.erase(lamp, lampLine.size());
-    game.Write("Datas/scenar/chapi000.con", chapter);
+    game.Write("Datas/scenar/chapi600.con", chapter);
     // View 1 is entered facing its north door: a click on it moves the story to chapter 1,
     // whose start waits for the end of the guard's animation. Then ahead to view 2, its arrival
-    // turn over by pass 120, and down a little to the lamp; a click takes it, a right click
+    // turn over by pass 125, and down a little to the lamp; a click takes it, a right click
     // opens the inventory.
-    const std::string script = "3 key-down Escape\n4 key-up Escape\n6 click left\n"
-                               "41 move-by -785 0\n72 click left\n"
-                               "120 move-by -69 125\n"
-                               "151 click left\n"
-                               "153 shot taken\n154 click right\n"
-                               "164 shot inventory\n166 close\n";
+    const std::string script = tools::DemoStartGameLines(640, 2) + "11 click left\n"
+                                                                   "46 move-by -785 0\n77 click left\n"
+                                                                   "125 move-by -69 125\n"
+                                                                   "156 click left\n"
+                                                                   "158 shot taken\n159 click right\n"
+                                                                   "169 shot inventory\n171 close\n";
     testing_support::RunOptions run;
     run.stepMs = 40;
     const ScriptedRun result = game.Run(script, run);

@@ -142,7 +142,7 @@ struct SpanCase {
     }
 };
 
-// The Part's stepping written out pixel by pixel: texel words, depth and intensity lane of every
+// The family's stepping written out pixel by pixel: texel words, depth and intensity lane of every
 // pixel of the span.
 struct PixelValues {
     std::uint32_t u, v, z;
