@@ -278,8 +278,8 @@ void BM_TexturedFrame(benchmark::State& p_State) {
         p_State.SkipWithError("no record draws the row");
         return;
     }
-    if (context.Entry()->setup == &RasterPendingRoutine) {
-        p_State.SkipWithError("the family's record is not built yet");
+    if (context.Entry()->setup == nullptr || context.Entry()->span == nullptr) {
+        p_State.SkipWithError("the family's record has no routines");
         return;
     }
     p_State.SetLabel(g_RasterName);

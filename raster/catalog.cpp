@@ -232,33 +232,27 @@ constexpr CatalogShape Shape = BuildShape();
 static_assert(Shape.count == RASTER_CATALOG_SIZE);
 
 // The routines of a record: each family's chooser picks them from the record's kind and caps.
-template <std::uint32_t Kind, std::uint32_t Caps> constexpr RasterRoutines PendingRoutines() {
-    return {&RasterPendingRoutine, &RasterPendingRoutine, &RasterPendingRoutine};
-}
+template <std::uint32_t Kind, std::uint32_t Caps> constexpr bool NoFamily = false;
 
-// A tuned family's set-up and edge walker of a walk mode, with a span that takes its arguments.
+// A tuned family's set-up and edge walker of a walk mode, with a span that takes its arguments;
+// no routines at all when the family has no span for the record, which the tests rule out.
 template <RasterWalkMode W> RasterRoutines WalkRoutines(RasterRowSpan p_Span) {
-    if (p_Span == nullptr) return PendingRoutines<0, 0>();
+    if (p_Span == nullptr) return {nullptr, nullptr, nullptr};
     return {&RasterWalkSetup<W>, &RasterWalkEdges<W>, AsRasterRoutine(p_Span)};
 }
 
 // The MMX records (class byte 0x04) and the Pentium II/III records (0x08, 0x20, 0x28).
 template <std::uint32_t Kind, std::uint32_t Caps> RasterRoutines TunedRoutines() {
     constexpr std::uint32_t family = (Kind & 0xFF) == RASTER_CPU_MMX ? RASTER_CPU_MMX : RASTER_CPU_PII;
-    constexpr std::uint32_t ZOnly16 = RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZB15;
-    if constexpr ((Caps & RASTER_SHADOW) != 0)
-        return WalkRoutines<RASTER_WALK_SHADOW_PII>((Kind & 0xFF) == RASTER_CPU_PIII ? &ShadowFlatPIII
-                                                                                     : &ShadowFlatPII);
-    else if constexpr (Caps == ZOnly16 && family == RASTER_CPU_MMX)
-        return WalkRoutines<RASTER_WALK_ZONLY_MMX>(&Zi32b15AsmMMX3);
-    else if constexpr (Caps == ZOnly16)
-        return WalkRoutines<RASTER_WALK_ZONLY_PII>(&Zi32b15AsmMMX3);
-    else if constexpr (Caps == (RASTER_DEPTH | RASTER_ZBUFFER | RASTER_ZI32))
-        return WalkRoutines<RASTER_WALK_ZONLY_PII>(&Zi32b32AsmMMX3);
+    constexpr RasterWalkMode walk = RasterWalkModeOf(Caps, family);
+    if constexpr (walk.shadow)
+        return WalkRoutines<walk>((Kind & 0xFF) == RASTER_CPU_PIII ? &ShadowFlatPIII : &ShadowFlatPII);
+    else if constexpr (walk.zOnly)
+        return WalkRoutines<walk>((Caps & RASTER_ZB15) != 0 ? &Zi32b15AsmMMX3 : &Zi32b32AsmMMX3);
     else if constexpr ((Kind & (RASTER_DEST_555 | RASTER_DEST_565)) != 0)
-        return WalkRoutines<RasterWalkModeOf(Caps, family)>(RasterMmxSpanFor(Caps));
+        return WalkRoutines<walk>(RasterMmxSpanFor(Caps));
     else
-        return WalkRoutines<RasterWalkModeOf(Caps, family)>(RasterPiiDeepSpanFor(Kind, Caps));
+        return WalkRoutines<walk>(RasterPiiDeepSpanFor(Kind, Caps));
 }
 
 template <std::uint32_t Kind, std::uint32_t Caps> RasterRoutines RoutinesOf() {
@@ -271,7 +265,7 @@ template <std::uint32_t Kind, std::uint32_t Caps> RasterRoutines RoutinesOf() {
     else if constexpr (cpu == RASTER_CPU_K63D)
         return K63DRoutines<Kind, Caps>();
     else
-        return PendingRoutines<Kind, Caps>();
+        static_assert(NoFamily<Kind, Caps>, "a record of a class without a routine family");
 }
 
 template <std::size_t I> RasterCatalogEntry MakeEntry() {

@@ -13,7 +13,7 @@ struct RasterCatalogEntry {
     std::uint32_t caps; // render-state bits served; RASTER_AFFINETWIN is not part of a match
     RasterRoutine setup;
     RasterRoutine edge; // null for the wireframe
-    RasterRoutine span; // null for the wireframe
+    RasterRoutine span; // null for the wireframe; the tuned families' spans ride here as RasterRowSpan
     const char* name;
 };
 
@@ -27,7 +27,3 @@ extern const std::array<RasterCatalogEntry, RASTER_CATALOG_SIZE> g_RasterCatalog
 // without records and for 0.
 extern std::uint16_t g_RasterFirstByKind[256];
 void RasterCatalog_BuildIndex();
-
-// Body of the routines that a family has not built yet: logs "<name>: not built yet" once per
-// record name and draws nothing.
-void RasterPendingRoutine();

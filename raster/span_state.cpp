@@ -127,9 +127,6 @@ std::int32_t g_RasterSpanX1 = 0;
 std::uint8_t* g_RasterDestRow = nullptr;
 std::uint8_t* g_RasterZRow = nullptr;
 
-RasterEdgeRecord* g_RasterRowLeft = nullptr;
-RasterEdgeRecord* g_RasterRowRight = nullptr;
-
 void RasterVertexBuffer_Clear() {
     std::memset(g_RasterVertices, 0, sizeof g_RasterVertices);
     g_RasterVertexEnd = g_RasterVertices;

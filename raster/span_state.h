@@ -188,7 +188,7 @@ extern std::int32_t g_RasterPartEndRow; // end row (exclusive) of the first part
 extern std::int32_t g_RasterRowsLeft;   // rows left in the part being walked
 extern std::uint8_t* g_RasterDestRowAddr;
 extern std::uint8_t* g_RasterZRowAddr;
-extern std::int32_t g_RasterRowX0; // the span adds 1 to it
+extern std::int32_t g_RasterRowX0; // the MMX and Pentium II/III spans add 1 to it
 extern std::int32_t g_RasterRowX1;
 // Packed integer steps of those families: {du, dv} << 6 per pixel, the same doubled per pixel
 // pair (both halves equal), the integer z step and its halves exchanged, the intensity step's low
@@ -222,11 +222,6 @@ extern std::int32_t g_RasterSpanX0;
 extern std::int32_t g_RasterSpanX1;
 extern std::uint8_t* g_RasterDestRow;
 extern std::uint8_t* g_RasterZRow;
-
-// The span call of the K6-3D family, whose spans take no arguments: pixels g_RasterRowX0 <= x <
-// g_RasterRowX1 of the row, with its left and right edge records.
-extern RasterEdgeRecord* g_RasterRowLeft;
-extern RasterEdgeRecord* g_RasterRowRight;
 
 // What CRasterizer::Begin found: the clip rectangle lies within the bound destination, and within
 // the bound z-buffer (false when none is bound).

@@ -10,10 +10,9 @@
 
 namespace {
 
-std::uint32_t StartDepth() {
-    const RasterEdgeRecord& left = *g_RasterRowLeft;
-    const float d = static_cast<float>(g_RasterRowX0 + 1) - left.x;
-    return static_cast<std::uint32_t>(TruncateToInt32(static_cast<double>(left.z + d * g_RasterDzDx)));
+std::uint32_t StartDepth(std::int32_t p_X0, const RasterEdgeRecord& p_Left) {
+    const float d = static_cast<float>(p_X0 + 1) - p_Left.x;
+    return static_cast<std::uint32_t>(TruncateToInt32(static_cast<double>(p_Left.z + d * g_RasterDzDx)));
 }
 
 std::int32_t Trunc(float p_Value) {
@@ -22,25 +21,25 @@ std::int32_t Trunc(float p_Value) {
 
 } // namespace
 
-void Zi32b32AsmMMX3K63D() {
+void Zi32b32AsmMMX3K63D(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
     auto* cells = reinterpret_cast<std::uint32_t*>(g_RasterZRowAddr);
     const auto step = static_cast<std::uint32_t>(g_RasterZStep);
-    std::uint32_t z = StartDepth();
-    for (std::int32_t x = g_RasterRowX0; x < g_RasterRowX1; ++x, z += step)
+    std::uint32_t z = StartDepth(p_X0, p_Left);
+    for (std::int32_t x = p_X0; x < p_X1; ++x, z += step)
         if (z >= cells[x]) cells[x] = z;
 }
 
-void Zi32b15AsmMMX3K63D() {
+void Zi32b15AsmMMX3K63D(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
     auto* cells = reinterpret_cast<std::uint16_t*>(g_RasterZRowAddr);
     const auto step = static_cast<std::uint32_t>(g_RasterZStep);
-    std::uint32_t z = StartDepth();
-    for (std::int32_t x = g_RasterRowX0; x < g_RasterRowX1; ++x, z += step) {
+    std::uint32_t z = StartDepth(p_X0, p_Left);
+    for (std::int32_t x = p_X0; x < p_X1; ++x, z += step) {
         const auto high = static_cast<std::uint16_t>(z >> 16);
         if (high >= cells[x]) cells[x] = high;
     }
 }
 
-void ShadowFlatK63D() {
+void ShadowFlatK63D(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, RasterEdgeRecord&) {
     const float(&m)[4][4] = g_RasterShadowMatrix;
     auto* pixels = reinterpret_cast<std::uint16_t*>(g_RasterDestRowAddr);
     const auto* cells = reinterpret_cast<const std::uint32_t*>(g_RasterZRowAddr);
@@ -48,10 +47,9 @@ void ShadowFlatK63D() {
     // The largest float below 2^31.
     constexpr float K = 2147483520.0f;
     // The pixel's column, not its centre, times row 1 of the projection, as running sums.
-    const auto column0 = static_cast<float>(g_RasterRowX0);
+    const auto column0 = static_cast<float>(p_X0);
     float xw = column0 * m[1][0], xs = column0 * m[1][2], xt = column0 * m[1][3];
-    for (std::int32_t x = g_RasterRowX0; x < g_RasterRowX1;
-         ++x, xw += m[1][0], xs += m[1][2], xt += m[1][3]) {
+    for (std::int32_t x = p_X0; x < p_X1; ++x, xw += m[1][0], xs += m[1][2], xt += m[1][3]) {
         const auto z = static_cast<std::int32_t>(cells[x]);
         if (z == 0) continue;
         const float depth = K * ReciprocalEstimate14(static_cast<float>(z));

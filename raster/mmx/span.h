@@ -21,9 +21,19 @@ inline constexpr std::ptrdiff_t RASTER_PALETTE_SHADE_OFFSET = 17920 - 16384;
 
 namespace raster_mmx {
 
+// The values at a span's first pixel: its integer depth, and the intensity lanes of the pair it
+// begins (the left and the right pixel's).
+struct SpanStart {
+    std::uint32_t z = 0;
+    std::uint16_t intensity[2] = {0, 0};
+};
+
+// A span's pixels, drawn run by run in the per-pixel order of every tuned family: z test, texel,
+// opacity key, z write, colour, store. The families differ in how they reach the start values and
+// each run's texel steps, not here.
 template <TexturedSpanMode M, class Lanes> class Pixels {
 public:
-    Pixels(std::int32_t p_X0, double p_Distance, const RasterEdgeRecord& p_Left) {
+    Pixels(std::int32_t p_X0, const SpanStart& p_Start) {
         m_Row = g_RasterDestRowAddr;
         m_Texels = g_RasterTexPixels;
         m_MaskU = g_RasterTexMaskU[0];
@@ -44,17 +54,12 @@ public:
             m_Palette = reinterpret_cast<const std::uint16_t*>(m_Texels - RASTER_PALETTE_BLOCK_BYTES);
         if constexpr (M.zi32) {
             m_ZRow = reinterpret_cast<std::uint32_t*>(g_RasterZRowAddr);
-            const double z = static_cast<double>(p_Left.z) + p_Distance * static_cast<double>(g_RasterDzDx);
-            // With perspective the depth is rounded to a float before it is scaled.
-            m_Z = static_cast<std::uint32_t>(
-                TruncateLow32(M.perspective ? static_cast<double>(static_cast<float>(z)) * 2147483648.0 : z));
+            m_Z = p_Start.z;
             m_ZStep = static_cast<std::uint32_t>(g_RasterZStep);
         }
         if constexpr (M.gouraud) {
-            const auto start = static_cast<std::uint32_t>(TruncateLow32(
-                static_cast<double>(p_Left.i) + p_Distance * static_cast<double>(g_RasterDiDx)));
-            m_Intensity[0] = static_cast<std::uint16_t>(start);
-            m_Intensity[1] = static_cast<std::uint16_t>(start + g_RasterDiDxWord);
+            m_Intensity[0] = p_Start.intensity[0];
+            m_Intensity[1] = p_Start.intensity[1];
             // 16-bit texels hold {I_A, I_A, I_B, I_B}, 8- and 32-bit ones {I_A, I_B}.
             m_IStepA = g_RasterIStep2[0];
             m_IStepB = g_RasterIStep2[M.texel == RasterTexel::Pixel16 ? 2 : 1];
@@ -209,7 +214,18 @@ void RasterMmxSpan(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Lef
     ++g_RasterRowX0;
     // From the left edge to the centre of the first pixel, in the half-pixel-shifted coordinates.
     const double d = static_cast<double>(p_X0 + 1) - static_cast<double>(p_Left.x);
-    raster_mmx::Pixels<M, Lanes> pixels(p_X0, d, p_Left);
+    raster_mmx::SpanStart start;
+    if constexpr (M.zi32) {
+        const double z = static_cast<double>(p_Left.z) + d * static_cast<double>(g_RasterDzDx);
+        // With perspective the depth is rounded to a float before it is scaled.
+        start.z = Word(M.perspective ? static_cast<double>(static_cast<float>(z)) * 2147483648.0 : z);
+    }
+    if constexpr (M.gouraud) {
+        const std::uint32_t i = Word(static_cast<double>(p_Left.i) + d * static_cast<double>(g_RasterDiDx));
+        start.intensity[0] = static_cast<std::uint16_t>(i);
+        start.intensity[1] = static_cast<std::uint16_t>(i + g_RasterDiDxWord);
+    }
+    raster_mmx::Pixels<M, Lanes> pixels(p_X0, start);
     const std::int32_t n = p_X1 - p_X0;
     if constexpr (!M.perspective) {
         const std::uint32_t u = Word(static_cast<double>(p_Left.u) + d * static_cast<double>(g_RasterDuDx))

@@ -1,16 +1,12 @@
 // The untextured spans of the Pentium II/III and MMX records: the z-only fills and the shadow
-// fills, with the walk modes of their set-ups and edge walkers.
+// fills.
 #pragma once
 
-#include "raster/pii/walk.h"
+#include "raster/walk.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-inline constexpr RasterWalkMode RASTER_WALK_ZONLY_PII{.zOnly = true, .family = RASTER_CPU_PII};
-inline constexpr RasterWalkMode RASTER_WALK_ZONLY_MMX{.zOnly = true, .family = RASTER_CPU_MMX};
-inline constexpr RasterWalkMode RASTER_WALK_SHADOW_PII{.shadow = true, .family = RASTER_CPU_PII};
 
 // Z-only fills: the integer z written where it is greater than or equal to the stored entry,
 // 32-bit entries, or 16-bit entries compared with and given the upper half. The start value is

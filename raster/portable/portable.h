@@ -97,7 +97,7 @@ template <std::uint32_t Kind, std::uint32_t Caps> constexpr RasterRoutine Portab
     else if constexpr ((Caps & RASTER_TEXTURE) != 0)
         return &TexturedSpanC<TexturedModeOf(Kind, Caps)>;
     else
-        return &RasterPendingRoutine;
+        static_assert(Caps == RASTER_TEXTURE, "no portable span serves these caps");
 }
 
 template <std::uint32_t Kind, std::uint32_t Caps> constexpr RasterRoutines PortableRoutines() {

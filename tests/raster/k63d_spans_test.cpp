@@ -135,10 +135,6 @@ struct SpanCase {
         g_RasterDiDxWord = Trunc(didx) & 0xFFFF;
         for (std::uint16_t& lane : g_RasterIStep2)
             lane = static_cast<std::uint16_t>(2u * Trunc(didx));
-        g_RasterRowX0 = x0;
-        g_RasterRowX1 = x1;
-        g_RasterRowLeft = &left;
-        g_RasterRowRight = &left;
     }
 };
 
@@ -196,7 +192,7 @@ std::vector<PixelValues> ModelSteps(const SpanCase& c, const TexturedSpanMode& m
     const std::uint32_t i0 = Trunc(c.left.i + d * c.didx);
     std::uint16_t lanes[2] = {static_cast<std::uint16_t>(i0), 0};
     const auto word = static_cast<std::uint16_t>(Trunc(c.didx));
-    lanes[1] = m.perspective ? k63d_lanes::AddSignedSaturate(lanes[0], word)
+    lanes[1] = m.perspective ? raster_lanes::AddSaturated(lanes[0], word)
                              : static_cast<std::uint16_t>(i0 + (Trunc(c.didx) & 0xFFFF));
     const auto pairStep = static_cast<std::uint16_t>(2u * Trunc(c.didx));
     for (std::int32_t k = 0; k < n; ++k) {
@@ -205,7 +201,7 @@ std::vector<PixelValues> ModelSteps(const SpanCase& c, const TexturedSpanMode& m
         p.lane = lanes[k & 1];
         if ((k & 1) != 0)
             for (std::uint16_t& lane : lanes)
-                lane = k63d_lanes::AddSignedSaturate(lane, pairStep);
+                lane = raster_lanes::AddSaturated(lane, pairStep);
     }
     return out;
 }
@@ -258,7 +254,7 @@ public:
     void Draw(SpanCase& c) {
         const TexturedSpanMode m = TexturedModeOf(record->kind, record->caps);
         c.Install(m.perspective, m.zi32);
-        record->span();
+        AsRowSpan(record->span)(c.x0, c.x1, c.left, c.left);
     }
 
     std::uint16_t* Pixels16() { return reinterpret_cast<std::uint16_t*>(dest->m_Pixels); }
@@ -668,7 +664,14 @@ TEST(K63DBlend, EveryChannelValueAndFactorEqualsTheChannelFormulas) {
         const std::uint32_t spread = is565 ? 0x07E0F81F : 0x03E07C1F,
                             overflow = is565 ? 0xF80000E0 : 0xFC0080E0;
         for (std::uint32_t f = 0; f <= 32; ++f) {
-            const k63d_span::BlendMasks masks{spread, overflow, f << 16 | f, f << 16};
+            const auto word = static_cast<std::uint16_t>(f);
+            const RasterBlendInputs in{static_cast<std::uint16_t>(spread),
+                                       static_cast<std::uint16_t>(spread >> 16),
+                                       static_cast<std::uint16_t>(overflow),
+                                       static_cast<std::uint16_t>(overflow >> 16),
+                                       word,
+                                       word,
+                                       word};
             ColourModel model{layout, f, f, f};
             // Each channel over its whole range against the others at a fixed pattern.
             for (int channel = 0; channel < 3; ++channel) {
@@ -684,22 +687,20 @@ TEST(K63DBlend, EveryChannelValueAndFactorEqualsTheChannelFormulas) {
                                 << is565 << " blend " << static_cast<int>(p_Blend) << " f " << f << " S "
                                 << cs << " D " << cd;
                         };
-                        using k63d_span::BlendPixel;
-                        check(RasterBlend::Add, BlendPixel<RasterBlend::Add>(S, D, masks));
-                        check(RasterBlend::SrcSubDest, BlendPixel<RasterBlend::SrcSubDest>(S, D, masks));
-                        check(RasterBlend::DestSubSrc, BlendPixel<RasterBlend::DestSubSrc>(S, D, masks));
-                        check(RasterBlend::AddVar, BlendPixel<RasterBlend::AddVar>(S, D, masks));
-                        check(RasterBlend::SrcSubDestVar,
-                              BlendPixel<RasterBlend::SrcSubDestVar>(S, D, masks));
-                        check(RasterBlend::DestSubSrcVar,
-                              BlendPixel<RasterBlend::DestSubSrcVar>(S, D, masks));
-                        const k63d_lanes::Word lanes = k63d_lanes::Spread(S, spread);
-                        check(RasterBlend::Var, k63d_span::VarBlend({lanes, lanes}, D, masks));
+                        using L = k63d_span::Lanes;
+                        const auto s16 = static_cast<std::uint16_t>(S), d16 = static_cast<std::uint16_t>(D);
+                        check(RasterBlend::Add, L::Add(s16, d16, in));
+                        check(RasterBlend::SrcSubDest, L::SrcSubDest(s16, d16, in));
+                        check(RasterBlend::DestSubSrc, L::DestSubSrc(s16, d16, in));
+                        check(RasterBlend::AddVar, L::AddVar(s16, d16, in));
+                        check(RasterBlend::SrcSubDestVar, L::SrcSubDestVar(s16, d16, in));
+                        check(RasterBlend::DestSubSrcVar, L::DestSubSrcVar(s16, d16, in));
+                        check(RasterBlend::Var, L::Var(s16, d16, in));
                         // 555: bit 15 of every result is clear whatever the pixels held there.
                         if (!is565) {
-                            EXPECT_EQ(BlendPixel<RasterBlend::Add>(S | 0x8000, D | 0x8000, masks) & 0x8000,
-                                      0u);
-                            EXPECT_EQ(k63d_span::VarBlend({lanes, lanes}, D | 0x8000, masks) & 0x8000, 0u);
+                            const auto high = static_cast<std::uint16_t>(0x8000);
+                            EXPECT_EQ(L::Add(s16 | high, d16 | high, in) & 0x8000, 0u);
+                            EXPECT_EQ(L::Var(s16, d16 | high, in) & 0x8000, 0u);
                         }
                     }
             }
@@ -743,6 +744,17 @@ TEST_F(K63DSpan, DeepSpansShadeAllFourBytes) {
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(reinterpret_cast<std::uint32_t*>(dest32.m_Pixels)[x], 0xF7F7F7F7u) << name;
     }
+    // A negative intensity reads as a level above 31: the products are recombined unsaturated, a
+    // ninth bit of bytes 0 and 2 landing in bytes 1 and 3 (255 x 40 >> 5 = 0x13E).
+    Use("Texture32LinearGouraudmono32AsmK63D", dest32);
+    Texels32()[0] = 0x00FF00FF;
+    SpanCase c;
+    c.x0 = 0;
+    c.x1 = 1;
+    c.left.x = 1.0f;
+    c.left.i = static_cast<float>(40 << 10) - 65536.0f;
+    Draw(c);
+    EXPECT_EQ(reinterpret_cast<std::uint32_t*>(dest32.m_Pixels)[0], 0x013E013Eu);
 }
 
 TEST_F(K63DSpan, TwentyFourBitSpansWriteThreeBytesAPixel) {
@@ -874,18 +886,14 @@ TEST(K63DZOnly, FillsRewriteAnEqualDepthAndKeepTheUpperHalf) {
     left.z = 0.5f * 2147483648.0f; // reciprocal depth 0.5
     g_RasterDzDx = 0;
     g_RasterZStep = 0;
-    g_RasterRowX0 = 0;
-    g_RasterRowX1 = 3;
-    g_RasterRowLeft = &left;
     g_RasterZRowAddr = reinterpret_cast<std::uint8_t*>(cells16);
-    Zi32b15AsmMMX3K63D();
+    Zi32b15AsmMMX3K63D(0, 3, left, left);
     EXPECT_EQ(cells16[0], 0x4000);
     EXPECT_EQ(cells16[1], 0x4000);
     EXPECT_EQ(cells16[2], 0x4001);
     EXPECT_EQ(cells16[3], 0);
-    g_RasterRowX1 = 2;
     g_RasterZRowAddr = reinterpret_cast<std::uint8_t*>(cells32);
-    Zi32b32AsmMMX3K63D();
+    Zi32b32AsmMMX3K63D(0, 2, left, left);
     EXPECT_EQ(cells32[0], 0x40000000u);
     EXPECT_EQ(cells32[1], 0x40000001u);
     EXPECT_EQ(cells32[2], 0u);
@@ -911,9 +919,6 @@ protected:
         g_RasterFlatColor = 0x1234;
         g_RasterDestRowAddr = reinterpret_cast<std::uint8_t*>(pixels);
         g_RasterZRowAddr = reinterpret_cast<std::uint8_t*>(cells);
-        g_RasterRowX0 = 0;
-        g_RasterRowX1 = 8;
-        g_RasterRowLeft = g_RasterRowRight = &left;
     }
 };
 
@@ -923,7 +928,7 @@ TEST_F(K63DShadow, AZeroProjectionWritesNothing) {
     for (std::uint16_t& texel : image)
         texel = 0x7FFF;
     g_RasterShadowBias = -100000;
-    ShadowFlatK63D();
+    ShadowFlatK63D(0, 8, left, left);
     for (std::uint16_t pixel : pixels)
         EXPECT_EQ(pixel, 0);
 }
@@ -942,7 +947,7 @@ TEST_F(K63DShadow, ShadowsWhereTheImageIsNearerAndSkipsZeroDepths) {
         image[2 * 16 + x] = static_cast<std::uint16_t>(32767 + (x % 2 == 0 ? 1 : 0));
     for (int x = 8; x < 16; ++x)
         image[2 * 16 + x] = 40000;
-    ShadowFlatK63D();
+    ShadowFlatK63D(0, 8, left, left);
     // trunc(32767 x q) with q the estimate of 1 is 32767: texel minus that exceeds the bias 0
     // only where the texel is 32768.
     for (int x = 0; x < 8; ++x) {

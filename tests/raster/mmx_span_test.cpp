@@ -676,16 +676,17 @@ TEST(MmxBlend, EveryChannelValueAndFactorEqualsTheModel) {
     }
 }
 
-// No record that the tuned classes reach holds a routine that is not built.
-TEST(TunedCatalog, NoReachableRecordIsPending) {
+// Every record that the tuned classes reach has its three routines: a family without a span for
+// a record leaves all three absent.
+TEST(TunedCatalog, NoReachableRecordLacksARoutine) {
     for (const RasterCatalogEntry& entry : g_RasterCatalog) {
         const std::uint32_t cpu = entry.kind & 0xFF;
         if (cpu != RASTER_CPU_MMX && cpu != RASTER_CPU_PII && cpu != RASTER_CPU_PIII &&
             cpu != (RASTER_CPU_PII | RASTER_CPU_PIII))
             continue;
-        EXPECT_NE(entry.setup, &RasterPendingRoutine) << entry.name;
-        EXPECT_NE(entry.edge, &RasterPendingRoutine) << entry.name;
-        EXPECT_NE(entry.span, &RasterPendingRoutine) << entry.name;
+        EXPECT_NE(entry.setup, nullptr) << entry.name;
+        EXPECT_NE(entry.edge, nullptr) << entry.name;
+        EXPECT_NE(entry.span, nullptr) << entry.name;
     }
 }
 

@@ -1,8 +1,8 @@
 // The tuned families' triangle walk: the rows and spans it hands out, recorded by a stand-in span,
 // for the row cases, clipping and ties, and against the portable walk on random fans.
-#include "raster/pii/walk.h"
 #include "raster/portable/portable.h"
 #include "raster/rasterizer.h"
+#include "raster/walk.h"
 
 #include "framework/bitmap.h"
 #include "framework/cpuinfo.h"

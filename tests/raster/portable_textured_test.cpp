@@ -707,7 +707,7 @@ TEST(TexturedSpanModel, EveryRoutineEqualsTheModelOnRandomSpans) {
     int spans = 0;
     for (std::size_t index = FirstTextured; index < EndTextured; ++index) {
         const RasterCatalogEntry& entry = g_RasterCatalog[index];
-        ASSERT_NE(entry.span, &RasterPendingRoutine) << entry.name;
+        ASSERT_NE(entry.span, nullptr) << entry.name;
         const bool deep32 = (entry.kind & RASTER_DEST_32) != 0, deep24 = (entry.kind & RASTER_DEST_24) != 0;
         for (int trial = 0; trial < 48; ++trial, ++spans) {
             const std::uint32_t width = 1u << below(7), height = 1u << below(7);
