@@ -5,11 +5,14 @@
 // palettised ones and, at 15 and 16 bits, the eight blends over coloured bars. Escape or closing
 // the window quits.
 //
-// --family draws through the routines of a processor class (portable, MMX, conditional-move or
-// SSE) instead of the portable ones.
+// --family draws through the routines of a processor class (portable, MMX, conditional-move, SSE
+// or 3DNow!) instead of the portable ones. --blends draws, at 15 or 16 bits in a wider window,
+// every blend as each family draws it: one row per family, one column per blend, the same shaded,
+// z-tested fan over the same coloured bars in every cell, so that the families' differences show
+// side by side. A family without a record for a blend shows "none" in its cell.
 //
-//   rastshow [--textured] [--depth 15|16|24|32] [--family c|mmx|pii|piii] [--frames N]
-//            [--screenshot FILE.tga]
+//   rastshow [--textured | --blends] [--depth 15|16|24|32] [--family c|mmx|pii|piii|k63d]
+//            [--frames N] [--screenshot FILE.tga]
 #include "framework/blit.h"
 #include "framework/cpuinfo.h"
 #include "framework/draw2d.h"
@@ -17,6 +20,7 @@
 #include "platform/present.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "raster/catalog.h"
 #include "raster/rasterizer.h"
 #include "raster/span_state.h"
 #include "raster/texture8.h"
@@ -34,6 +38,9 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
+// The blends picture: a column of family names, then nine cells per row.
+constexpr int kBlendCell = 96, kBlendLabels = 88, kBlendTop = 44;
+constexpr int kBlendsWidth = 960, kBlendsHeight = 564;
 constexpr std::uint32_t kScanEscape = 0x01;
 constexpr int kTextureSide = 64;
 
@@ -47,6 +54,8 @@ struct Show {
     CRasterizer rasterizer;
     std::string screenshot;
     bool textured = false;
+    bool blends = false;
+    int width = kWidth, height = kHeight;
     int depth = 16;
     std::uint32_t features = 0; // the processor whose routine family draws: portable by default
     long frameLimit = -1;
@@ -297,21 +306,97 @@ void DrawTextured(Show& p_Show, double t) {
     }
 }
 
+// The processor feature words of the families, in the rows of the blends picture.
+struct Family {
+    const char* option;
+    const char* label;
+    std::uint32_t features;
+    std::uint32_t cpuClass;
+};
+constexpr Family kFamilies[] = {
+    {"c", "portable", 0, RASTER_CPU_C},
+    {"mmx", "MMX", CPU_FEATURE_MMX, RASTER_CPU_MMX},
+    {"pii", "PII", CPU_FEATURE_MMX | CPU_FEATURE_CMOV, RASTER_CPU_PII},
+    {"piii", "SSE", CPU_FEATURE_MMX | CPU_FEATURE_CMOV | CPU_FEATURE_SSE, RASTER_CPU_PIII},
+    {"k63d", "K6-3D", CPU_FEATURE_MMX | CPU_FEATURE_3DNOW, RASTER_CPU_K63D},
+};
+
+// The blends of the 15/16-bit modes, with their two-line column headings.
+struct BlendColumn {
+    std::uint32_t caps;
+    const char* top;
+    const char* bottom;
+};
+constexpr BlendColumn kBlendColumns[] = {
+    {RASTER_ADDTRANSPARENCY, "add", ""},
+    {RASTER_ADDTRANSPARENCY | RASTER_GOURAUDMONO, "add", "shaded"},
+    {RASTER_SRCSUBDEST, "src-dst", ""},
+    {RASTER_DESTSUBSRC, "dst-src", ""},
+    {RASTER_VARTRANSPARENCY | RASTER_GOURAUDMONO, "var", ""},
+    {RASTER_VARTRANSPARENCY | RASTER_OPACITY | RASTER_GOURAUDMONO, "var", "keyed"},
+    {RASTER_VARTRANSPARENCY | RASTER_ADDTRANSPARENCY, "add", "var"},
+    {RASTER_VARTRANSPARENCY | RASTER_SRCSUBDEST, "src-dst", "var"},
+    {RASTER_VARTRANSPARENCY | RASTER_DESTSUBSRC, "dst-src", "var"},
+};
+
+void DrawBlends(Show& p_Show, double t) {
+    CRasterizer& r = p_Show.rasterizer;
+    r.SetTexture(&p_Show.texture);
+    r.SetPalette(nullptr);
+    r.SetTransparencyFactors(0.75f, 0.5f, 0.25f, 0.0f);
+    r.SetOpacityLevel(0);
+    r.SetDestination(&p_Show.frame);
+    const std::uint32_t bars[] = {0xFFFFFFFF, 0xFF202020, 0xFFC03030, 0xFF30A040, 0xFF3050D0, 0xFFE0C040};
+    for (std::size_t column = 0; column < std::size(kBlendColumns); ++column) {
+        const int left = kBlendLabels + static_cast<int>(column) * kBlendCell;
+        DrawString(p_Show.frame, {left + 6, 4}, kBlendColumns[column].top, 0xFFFFFFFF);
+        DrawString(p_Show.frame, {left + 6, 22}, kBlendColumns[column].bottom, 0xFFFFFFFF);
+    }
+    const double spin = t * 0.4;
+    for (std::size_t row = 0; row < std::size(kFamilies); ++row) {
+        const Family& family = kFamilies[row];
+        const int top = kBlendTop + static_cast<int>(row) * kBlendCell;
+        DrawString(p_Show.frame, {6, top + kBlendCell / 2 - 8}, family.label, 0xFFFFFFFF);
+        r.SetCpuKind(family.features);
+        for (std::size_t column = 0; column < std::size(kBlendColumns); ++column) {
+            const int left = kBlendLabels + static_cast<int>(column) * kBlendCell;
+            for (int i = 0; i < 6; ++i)
+                FillRectangle(p_Show.frame,
+                              CPixelRect(left + 2 + i * 15, top + 2, left + 16 + i * 15, top + 93), bars[i]);
+            r.Select(RASTER_TEXTURE | RASTER_DEPTH | RASTER_ZBUFFER | kBlendColumns[column].caps);
+            if ((g_RasterKind & family.cpuClass) == 0 || r.Entry() == nullptr ||
+                r.Entry()->caps == RASTER_WIREFRAME) {
+                // No record of this family draws the blend: say so rather than draw another's.
+                DrawString(p_Show.frame, {left + 28, top + 40}, "none", 0xFFFFFFFF);
+                continue;
+            }
+            WriteFan(left + kBlendCell / 2.0, top + kBlendCell / 2.0, 42, 40, 6, spin, 0.9f, 1.0f, 0.55f);
+            RasterVertexBuffer_Draw();
+        }
+    }
+    DrawString(p_Show.frame, {6, kBlendsHeight - 20},
+               "every blend, Zi32 Linear, factors (0.75, 0.5, 0.25), by each family   (Escape quits)",
+               0xFFFFFFFF);
+}
+
 void StepFrame(CTask& p_Task) {
     Show& show = *g_Show;
     CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
     CMemorySurface& frame = show.frame;
     CRasterizer& r = show.rasterizer;
     const double t = p_Task.m_NextRunTime;
-    FillRectangle(frame, CPixelRect(0, 0, kWidth - 1, kHeight - 1), 0xFF101820);
+    FillRectangle(frame, CPixelRect(0, 0, show.width - 1, show.height - 1), 0xFF101820);
     frame.Lock(0);
     show.zbuffer.Lock(0);
-    std::memset(show.zbuffer.m_Pixels, 0, static_cast<std::size_t>(kWidth) * kHeight * 4);
+    std::memset(show.zbuffer.m_Pixels, 0,
+                static_cast<std::size_t>(show.zbuffer.m_Pitch) * show.height * show.zbuffer.BytesPerPixel());
 
     r.SetDestination(&frame);
     r.SetZBuffer(&show.zbuffer);
     r.Begin();
-    if (show.textured)
+    if (show.blends)
+        DrawBlends(show, t);
+    else if (show.textured)
         DrawTextured(show, t);
     else
         DrawFills(show, t);
@@ -328,6 +413,12 @@ void StepFrame(CTask& p_Task) {
         }
         AppExit(0);
     }
+}
+
+const Family* FamilyNamed(const std::string& p_Option) {
+    for (const Family& family : kFamilies)
+        if (p_Option == family.option) return &family;
+    return nullptr;
 }
 
 void OnKeyDown(CKeyEvent*) {
@@ -363,38 +454,44 @@ void OnInit(CApplication*) {
                    (next == "15" || next == "16" || next == "24" || next == "32")) {
             show.depth = std::atoi(next.c_str());
             ++i;
-        } else if (arg == "--family" && i + 1 < AppArgCount &&
-                   (next == "c" || next == "mmx" || next == "pii" || next == "piii")) {
-            show.features = next == "c"     ? 0
-                            : next == "mmx" ? CPU_FEATURE_MMX
-                            : next == "pii" ? CPU_FEATURE_MMX | CPU_FEATURE_CMOV
-                                            : CPU_FEATURE_MMX | CPU_FEATURE_CMOV | CPU_FEATURE_SSE;
+        } else if (arg == "--family" && i + 1 < AppArgCount && FamilyNamed(next) != nullptr) {
+            show.features = FamilyNamed(next)->features;
             ++i;
         } else if (arg == "--textured") {
             show.textured = true;
+        } else if (arg == "--blends") {
+            show.blends = true;
         } else {
-            std::fprintf(
-                stderr,
-                "usage: rastshow [--textured] [--depth 15|16|24|32] [--family c|mmx|pii|piii] [--frames N] "
-                "[--screenshot FILE.tga]\n");
+            std::fprintf(stderr, "usage: rastshow [--textured | --blends] [--depth 15|16|24|32] [--family "
+                                 "c|mmx|pii|piii|k63d] "
+                                 "[--frames N] [--screenshot FILE.tga]\n");
             AppExit(2);
             return;
         }
     }
+    if (show.blends) {
+        if (Deep()) {
+            std::fprintf(stderr, "rastshow: the blends are drawn at 15 or 16 bits only\n");
+            AppExit(2);
+            return;
+        }
+        show.width = kBlendsWidth;
+        show.height = kBlendsHeight;
+    }
     const CPixelFormat format = Named(FrameFormat(show.depth));
-    show.window.Open(kWidth, kHeight, Deep() ? Named(PIXFMT_X8R8G8B8) : format, 0, Named(PIXFMT_D16),
+    show.window.Open(show.width, show.height, Deep() ? Named(PIXFMT_X8R8G8B8) : format, 0, Named(PIXFMT_D16),
                      "Kelmora rasteriser show");
     CRasterizer& r = show.rasterizer;
     r.Init();
     r.SetCpuKind(show.features);
     r.SetColor(0xFFFFFFFF);
     CPixelFormat zFormat;
-    show.frame.Create(kWidth, kHeight, format);
+    show.frame.Create(show.width, show.height, format);
     show.frame.Allocate();
-    show.zbuffer.Create(kWidth, kHeight, r.GetZBufferFormat(zFormat));
+    show.zbuffer.Create(show.width, show.height, r.GetZBufferFormat(zFormat));
     show.zbuffer.Allocate();
     BuildTextures(show);
-    r.SetClipRect(CPixelRect(0, 0, kWidth - 1, kHeight - 1));
+    r.SetClipRect(CPixelRect(0, 0, show.width - 1, show.height - 1));
     DXOnKeyDown = CKeyCallback(&OnKeyDown);
     show.frameTask.m_Period = 1.0 / 60.0;
     show.frameTask.m_OnStep = CTaskCallback(&StepFrame);

@@ -1,6 +1,7 @@
 // The rasteriser show program, run headless: its last frame holds the flat fans, both colours of
 // the z-buffered quads where each is nearer, and white wireframe lines; its textured scene, at
-// each depth, the textured fans and, at 15 and 16 bits, the 8-bit and blended ones.
+// each depth, the textured fans and, at 15 and 16 bits, the 8-bit and blended ones; its blends
+// picture, every blend as each family draws it.
 #include "framework/bitmap.h"
 #include "framework/tga.h"
 #include "raster_test_support.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -113,6 +115,58 @@ TEST(RasterShow, DrawsTexturedFansAtEveryDepth) {
                 EXPECT_LE(colours(column, row), 2u)
                     << c.depth << c.family << " cell " << column << "," << row;
     }
+}
+
+TEST(RasterShow, DrawsEveryBlendOfEveryFamilySideBySide) {
+    constexpr int Cell = 96, Labels = 88, Top = 44, Families = 5, Blends = 9, AddShaded = 1;
+    for (const char* depth : {"16", "15"}) {
+        const auto shot = std::filesystem::temp_directory_path() /
+                          ("rastshow_blends_" + std::string(depth) + "_" + std::to_string(getpid()) + ".tga");
+        const auto result = testing_support::RunProgram(
+            RASTSHOW_PATH, {"--blends", "--depth", depth, "--frames", "2", "--screenshot", shot.string()},
+            {"SDL_VIDEODRIVER=dummy"});
+        ASSERT_EQ(result.exitCode, 0) << depth << result.output;
+        const Picture picture = ReadShot(shot);
+        ASSERT_EQ(picture.width, 960) << depth;
+        ASSERT_EQ(picture.height, 564) << depth;
+        const auto colours = [&](int p_Row, int p_Column) {
+            std::set<std::uint32_t> seen;
+            for (int y = Top + p_Row * Cell; y < Top + (p_Row + 1) * Cell; ++y)
+                for (int x = Labels + p_Column * Cell; x < Labels + (p_Column + 1) * Cell; ++x)
+                    seen.insert(picture.At(x, y));
+            return seen.size();
+        };
+        // Pixels of a cell within a few steps of a channel of the portable family's cell: the
+        // same fan over the same bars, drawn by another family.
+        const auto alike = [&](int p_Row, int p_Column) {
+            int count = 0;
+            for (int y = Top; y < Top + Cell; ++y)
+                for (int x = Labels + p_Column * Cell; x < Labels + (p_Column + 1) * Cell; ++x) {
+                    const std::uint32_t a = picture.At(x, y), b = picture.At(x, y + p_Row * Cell);
+                    bool near = true;
+                    for (int shift : {0, 8, 16})
+                        near = near && std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                                static_cast<int>((b >> shift) & 0xFF)) <= 40;
+                    count += near ? 1 : 0;
+                }
+            return static_cast<double>(count) / (Cell * Cell);
+        };
+        for (int row = 0; row < Families; ++row)
+            for (int column = 0; column < Blends; ++column) {
+                // The portable family has no shaded add: its cell holds the bars and "none".
+                if (row == 0 && column == AddShaded) {
+                    EXPECT_LE(colours(row, column), 10u) << depth;
+                    continue;
+                }
+                EXPECT_GT(colours(row, column), 40u) << depth << " family " << row << " blend " << column;
+                if (row > 0 && column != AddShaded) {
+                    EXPECT_GT(alike(row, column), 0.9) << depth << " family " << row << " blend " << column;
+                }
+            }
+    }
+    const auto refused = testing_support::RunProgram(
+        RASTSHOW_PATH, {"--blends", "--depth", "32", "--frames", "1"}, {"SDL_VIDEODRIVER=dummy"});
+    EXPECT_EQ(refused.exitCode, 2);
 }
 
 } // namespace
