@@ -2,6 +2,7 @@
 #include "raster/k63d/k63d.h"
 
 #include "framework/fpconvert.h"
+#include "raster/pii/pii.h"
 #include "raster/reciprocal_estimate.h"
 
 #include <cstddef>
@@ -22,21 +23,11 @@ std::int32_t Trunc(float p_Value) {
 } // namespace
 
 void Zi32b32AsmMMX3K63D(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
-    auto* cells = reinterpret_cast<std::uint32_t*>(g_RasterZRowAddr);
-    const auto step = static_cast<std::uint32_t>(g_RasterZStep);
-    std::uint32_t z = StartDepth(p_X0, p_Left);
-    for (std::int32_t x = p_X0; x < p_X1; ++x, z += step)
-        if (z >= cells[x]) cells[x] = z;
+    RasterDepthOnlyRow<std::uint32_t>(p_X0, p_X1, StartDepth(p_X0, p_Left));
 }
 
 void Zi32b15AsmMMX3K63D(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
-    auto* cells = reinterpret_cast<std::uint16_t*>(g_RasterZRowAddr);
-    const auto step = static_cast<std::uint32_t>(g_RasterZStep);
-    std::uint32_t z = StartDepth(p_X0, p_Left);
-    for (std::int32_t x = p_X0; x < p_X1; ++x, z += step) {
-        const auto high = static_cast<std::uint16_t>(z >> 16);
-        if (high >= cells[x]) cells[x] = high;
-    }
+    RasterDepthOnlyRow<std::uint16_t>(p_X0, p_X1, StartDepth(p_X0, p_Left));
 }
 
 void ShadowFlatK63D(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, RasterEdgeRecord&) {

@@ -18,22 +18,12 @@ std::uint32_t StartDepth(std::int32_t p_X0, const RasterEdgeRecord& p_Left) {
 
 void Zi32b32AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
     g_RasterRowX0 = p_X0 + 1;
-    auto* cells = reinterpret_cast<std::uint32_t*>(g_RasterZRowAddr);
-    const auto step = static_cast<std::uint32_t>(g_RasterZStep);
-    std::uint32_t z = StartDepth(p_X0, p_Left);
-    for (std::int32_t x = p_X0; x < p_X1; ++x, z += step)
-        if (z >= cells[x]) cells[x] = z;
+    RasterDepthOnlyRow<std::uint32_t>(p_X0, p_X1, StartDepth(p_X0, p_Left));
 }
 
 void Zi32b15AsmMMX3(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left, RasterEdgeRecord&) {
     g_RasterRowX0 = p_X0 + 1;
-    auto* cells = reinterpret_cast<std::uint16_t*>(g_RasterZRowAddr);
-    const auto step = static_cast<std::uint32_t>(g_RasterZStep);
-    std::uint32_t z = StartDepth(p_X0, p_Left);
-    for (std::int32_t x = p_X0; x < p_X1; ++x, z += step) {
-        const auto upper = static_cast<std::uint16_t>(z >> 16);
-        if (upper >= cells[x]) cells[x] = upper;
-    }
+    RasterDepthOnlyRow<std::uint16_t>(p_X0, p_X1, StartDepth(p_X0, p_Left));
 }
 
 void ShadowFlatPII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord&, RasterEdgeRecord&) {

@@ -22,6 +22,19 @@ void ShadowFlatPII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Lef
 void ShadowFlatPIII(std::int32_t p_X0, std::int32_t p_X1, RasterEdgeRecord& p_Left,
                     RasterEdgeRecord& p_Right);
 
+// The z-only row of the tuned families from pixel p_X0, at the integer depth p_Z, to p_X1: the
+// depth steps by g_RasterZStep and is written where it is greater than or equal to the entry;
+// a 16-bit entry is compared with and given its upper half.
+template <class Cell> void RasterDepthOnlyRow(std::int32_t p_X0, std::int32_t p_X1, std::uint32_t p_Z) {
+    static_assert(sizeof(Cell) == 2 || sizeof(Cell) == 4);
+    auto* cells = reinterpret_cast<Cell*>(g_RasterZRowAddr);
+    const auto step = static_cast<std::uint32_t>(g_RasterZStep);
+    for (std::int32_t x = p_X0; x < p_X1; ++x, p_Z += step) {
+        const auto value = static_cast<Cell>(sizeof(Cell) == 2 ? p_Z >> 16 : p_Z);
+        if (value >= cells[x]) cells[x] = value;
+    }
+}
+
 // The largest float below 2^31: the shadow fills' depth is this over the z-buffer entry.
 inline constexpr float RASTER_SHADOW_DEPTH_SCALE = 2147483520.0f;
 
