@@ -52,10 +52,10 @@ inline void InverseDct8(__m256i* c) {
 
 // Transposes go through memory: the 128-bit halves are loaded into place and stored from
 // place, so that only the in-lane shuffles remain (the cross-lane ones are the slow kind).
-// With the 4x4 transposes of a[0..3] and a[4..7] inside each 128-bit lane.
-inline void Transpose4x4InLanes(__m256i* a) {
+// With the 4x4 transposes of a[0..3] (and of a[4..7] for two groups) inside each 128-bit lane.
+template <int kGroups> inline void Transpose4x4InLanes(__m256i* a) {
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; i += 4) {
+    for (int i = 0; i < 4 * kGroups; i += 4) {
         const __m256i t0 = _mm256_unpacklo_epi32(a[i], a[i + 1]), t1 = _mm256_unpackhi_epi32(a[i], a[i + 1]);
         const __m256i t2 = _mm256_unpacklo_epi32(a[i + 2], a[i + 3]);
         const __m256i t3 = _mm256_unpackhi_epi32(a[i + 2], a[i + 3]);
@@ -70,44 +70,64 @@ inline __m128i LoadHalf(const int32_t* p_At) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_At));
 }
 
-// r[j] := column j of the 8x8 block in memory.
-inline void LoadTransposed(const int32_t* p_Block, __m256i* r) {
+// Lines 4 to 7 of a pass are all zero when the mask says so (the mask covers every nonzero
+// coefficient); a pass that knows it loads, transposes and adds half as much.
+
+// r[j] := column j of the 8x8 block in memory, for the columns the pass reads.
+template <bool kLowColumns> inline void LoadTransposed(const int32_t* p_Block, __m256i* r) {
 // r[i] (i < 4) pairs the left halves of rows i and i + 4, r[i + 4] their right halves.
 #pragma GCC unroll 8
     for (int i = 0; i < 4; ++i)
 #pragma GCC unroll 8
-        for (int h = 0; h < 2; ++h)
+        for (int h = 0; h < (kLowColumns ? 1 : 2); ++h)
             r[i + 4 * h] = _mm256_inserti128_si256(_mm256_castsi128_si256(LoadHalf(p_Block + 8 * i + 4 * h)),
                                                    LoadHalf(p_Block + 8 * (i + 4) + 4 * h), 1);
-    Transpose4x4InLanes(r);
+    if constexpr (kLowColumns) {
+        Transpose4x4InLanes<1>(r);
+#pragma GCC unroll 8
+        for (int i = 4; i < 8; ++i)
+            r[i] = _mm256_setzero_si256();
+    } else {
+        Transpose4x4InLanes<2>(r);
+    }
 }
 
-// Writes the transpose of the rows r[0..7] to the block (r is clobbered).
-inline void StoreTransposed(int32_t* p_Block, __m256i* r) {
-    Transpose4x4InLanes(r);
-// Now r[j].low holds rows 0..3 of column j, r[j].high those of column j + 4; r[j + 4] the
-// same for rows 4..7.
+// Writes the transpose of the rows r[0..7] to the block (r is clobbered); with kLowRows, only
+// rows 0 to 3 of the block, the others being zero already.
+template <bool kLowRows> inline void StoreTransposed(int32_t* p_Block, __m256i* r) {
+    Transpose4x4InLanes<2>(r);
+// Now r[j].low holds block row j, columns 0..3, and r[j].high block row j + 4; r[j + 4] the
+// same for columns 4..7.
 #pragma GCC unroll 8
     for (int j = 0; j < 4; ++j) {
-        __m128i* column = reinterpret_cast<__m128i*>(p_Block + 8 * j);
-        __m128i* right = reinterpret_cast<__m128i*>(p_Block + 8 * (j + 4));
-        _mm_storeu_si128(column, _mm256_castsi256_si128(r[j]));
-        _mm_storeu_si128(column + 1, _mm256_castsi256_si128(r[j + 4]));
-        _mm_storeu_si128(right, _mm256_extracti128_si256(r[j], 1));
-        _mm_storeu_si128(right + 1, _mm256_extracti128_si256(r[j + 4], 1));
+        __m128i* row = reinterpret_cast<__m128i*>(p_Block + 8 * j);
+        _mm_storeu_si128(row, _mm256_castsi256_si128(r[j]));
+        _mm_storeu_si128(row + 1, _mm256_castsi256_si128(r[j + 4]));
+        if constexpr (!kLowRows) {
+            __m128i* lower = reinterpret_cast<__m128i*>(p_Block + 8 * (j + 4));
+            _mm_storeu_si128(lower, _mm256_extracti128_si256(r[j], 1));
+            _mm_storeu_si128(lower + 1, _mm256_extracti128_si256(r[j + 4], 1));
+        }
     }
 }
 
 // Blocks are 32-byte aligned: whole-row moves that the compiler never splits.
-inline void Load(const int32_t* p_Block, __m256i* r) {
+template <bool kLowRows> inline void Load(const int32_t* p_Block, __m256i* r) {
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
-        r[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(p_Block + 8 * i));
+        r[i] = kLowRows && i >= 4 ? _mm256_setzero_si256()
+                                  : _mm256_load_si256(reinterpret_cast<const __m256i*>(p_Block + 8 * i));
 }
 inline void Store(int32_t* p_Block, const __m256i* r) {
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         _mm256_store_si256(reinterpret_cast<__m256i*>(p_Block + 8 * i), r[i]);
+}
+// Columns 0..3 only, for a pass that reads no other.
+inline void StoreLeftHalves(int32_t* p_Block, const __m256i* r) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i)
+        _mm_store_si128(reinterpret_cast<__m128i*>(p_Block + 8 * i), _mm256_castsi256_si128(r[i]));
 }
 // Keeps a transpose's round trip through memory: without it the compiler forwards the stored
 // rows in registers, with the cross-lane shuffles the round trip avoids.
@@ -115,13 +135,63 @@ inline void ThroughMemory() {
     asm volatile("" ::: "memory");
 }
 
+template <bool kLowRows, bool kLowColumns> void ColumnsFirst(int32_t* p_Block, bool p_OneColumn) {
+    __m256i r[8];
+    Load<kLowRows>(p_Block, r);
+    InverseDct8(r); // the columns
+    if (p_OneColumn) {
+// Each row holds one value, which its transform spreads over the row.
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i)
+            r[i] = _mm256_broadcastd_epi32(_mm256_castsi256_si128(r[i]));
+        Store(p_Block, r);
+        return;
+    }
+    if constexpr (kLowColumns)
+        StoreLeftHalves(p_Block, r);
+    else
+        Store(p_Block, r);
+    ThroughMemory();
+    LoadTransposed<kLowColumns>(p_Block, r);
+    InverseDct8(r); // the rows
+    StoreTransposed<false>(p_Block, r);
+}
+
+template <bool kLowRows, bool kLowColumns> void RowsFirst(int32_t* p_Block) {
+    __m256i r[8];
+    LoadTransposed<kLowColumns>(p_Block, r);
+    InverseDct8(r); // the rows
+    StoreTransposed<kLowRows>(p_Block, r);
+    ThroughMemory();
+    Load<kLowRows>(p_Block, r);
+    InverseDct8(r); // the columns
+    Store(p_Block, r);
+}
+
+// Row 0 alone: its transform, spread down every column. Each lane computes the whole line.
+template <bool kLowColumns> void RowZeroOnly(int32_t* p_Block) {
+    __m256i c[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j)
+        c[j] = kLowColumns && j >= 4 ? _mm256_setzero_si256() : _mm256_set1_epi32(p_Block[j]);
+    InverseDct8(c);
+    __m256i row = c[0];
+#pragma GCC unroll 8
+    for (int j = 1; j < 8; ++j)
+        row = _mm256_blend_epi32(row, c[j], 1 << j);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i)
+        c[i] = row;
+    Store(p_Block, c);
+}
+
 // The order of the passes decides the rounding, as in the plain form. A pass over lines that
 // are all zero leaves them zero, so the whole block goes through each pass; a block whose first
 // pass has one line only spreads that line, as the plain form does.
 void InverseDctAvx2(int32_t* p_Block, uint16_t p_Mask) {
     const auto rows = static_cast<uint8_t>(p_Mask >> 8), columns = static_cast<uint8_t>(p_Mask & 0xFF);
-    __m256i r[8];
     if (p_Mask == 0x101) {
+        __m256i r[8];
         const __m256i dc = _mm256_set1_epi32(p_Block[0]);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
@@ -129,36 +199,25 @@ void InverseDctAvx2(int32_t* p_Block, uint16_t p_Mask) {
         Store(p_Block, r);
         return;
     }
+    const bool lowRows = rows < 0x10, lowColumns = columns < 0x10;
     if (static_cast<int8_t>(rows) >= static_cast<int8_t>(columns)) {
-        Load(p_Block, r);
-        InverseDct8(r); // the columns
-        if (columns == 1) {
-// Each row holds one value, which its transform spreads over the row.
-#pragma GCC unroll 8
-            for (int i = 0; i < 8; ++i)
-                r[i] = _mm256_broadcastd_epi32(_mm256_castsi256_si128(r[i]));
-            Store(p_Block, r);
-            return;
-        }
-        Store(p_Block, r);
-        ThroughMemory();
-        LoadTransposed(p_Block, r);
-        InverseDct8(r); // the rows
-        StoreTransposed(p_Block, r);
+        const bool oneColumn = columns == 1;
+        if (lowRows)
+            lowColumns ? ColumnsFirst<true, true>(p_Block, oneColumn)
+                       : ColumnsFirst<true, false>(p_Block, oneColumn);
+        else
+            lowColumns ? ColumnsFirst<false, true>(p_Block, oneColumn)
+                       : ColumnsFirst<false, false>(p_Block, oneColumn);
         return;
     }
     if (rows == 1) {
-        // Row 0 alone: its transform, spread down every column.
-        HnmCodec_InverseDct(p_Block, p_Mask);
+        lowColumns ? RowZeroOnly<true>(p_Block) : RowZeroOnly<false>(p_Block);
         return;
     }
-    LoadTransposed(p_Block, r);
-    InverseDct8(r); // the rows
-    StoreTransposed(p_Block, r);
-    ThroughMemory();
-    Load(p_Block, r);
-    InverseDct8(r); // the columns
-    Store(p_Block, r);
+    if (lowRows)
+        lowColumns ? RowsFirst<true, true>(p_Block) : RowsFirst<true, false>(p_Block);
+    else
+        lowColumns ? RowsFirst<false, true>(p_Block) : RowsFirst<false, false>(p_Block);
 }
 
 // Signed 16-bit division rounding toward zero, exact over the whole 16-bit range.
