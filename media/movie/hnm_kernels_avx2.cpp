@@ -229,89 +229,67 @@ inline __m256i Div3(__m256i p_X) {
     const __m256i q = _mm256_mulhi_epi16(p_X, _mm256_set1_epi16(21846));
     return _mm256_sub_epi16(q, _mm256_srai_epi16(p_X, 15));
 }
-// The packs below interleave two rows by 128-bit halves; these undo it, sign-extending.
-inline __m256i FirstRow(__m256i p_X16) {
-    return _mm256_srai_epi32(_mm256_unpacklo_epi16(p_X16, p_X16), 16);
-}
-inline __m256i SecondRow(__m256i p_X16) {
-    return _mm256_srai_epi32(_mm256_unpackhi_epi16(p_X16, p_X16), 16);
-}
-inline __m256i Clamp255(__m256i p_X) {
-    return _mm256_min_epi32(_mm256_max_epi32(p_X, _mm256_setzero_si256()), _mm256_set1_epi32(255));
-}
 inline __m256i LoadRow(const int32_t* p_Row) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_Row));
 }
-
-// Components of two rows of eight pixels (rows 2 p_Pair and 2 p_Pair + 1), clamped to
-// 0 .. 255 in 32-bit lanes. Returns nonzero when a colour-difference index leaves -256 .. 511.
-inline __m256i ConvertRows(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, __m256i* r,
-                           __m256i* g, __m256i* b) {
-    const __m256i lo = _mm256_set1_epi32(HnmColourIndexMin), hi = _mm256_set1_epi32(HnmColourIndexMax);
-    __m256i bad = _mm256_setzero_si256();
-    __m256i crs[2], cbs[2], cb[2];
-#pragma GCC unroll 8
-    for (int h = 0; h < 2; ++h) {
-        cb[h] = LoadRow(p_Cb + 8 * h);
-        crs[h] = _mm256_srai_epi32(LoadRow(p_Cr + 8 * h), 4);
-        cbs[h] = _mm256_srai_epi32(cb[h], 4);
-        bad = _mm256_or_si256(
-            bad, _mm256_or_si256(_mm256_cmpgt_epi32(lo, crs[h]), _mm256_cmpgt_epi32(crs[h], hi)));
-        bad = _mm256_or_si256(
-            bad, _mm256_or_si256(_mm256_cmpgt_epi32(lo, cbs[h]), _mm256_cmpgt_epi32(cbs[h], hi)));
-    }
-    // In range, the indexes fit 16 bits, and so does 16 v + 8.
-    const __m256i cr16 = _mm256_packs_epi32(crs[0], crs[1]), cb16 = _mm256_packs_epi32(cbs[0], cbs[1]);
-    const __m256i c16 = Div10(_mm256_add_epi16(_mm256_slli_epi16(cr16, 4), _mm256_set1_epi16(8)));
-    const __m256i third16 = Div3(cb16);
-    const __m256i c[2] = {FirstRow(c16), SecondRow(c16)};
-    const __m256i third[2] = {FirstRow(third16), SecondRow(third16)};
-#pragma GCC unroll 8
-    for (int h = 0; h < 2; ++h) {
-        const __m256i l =
-            _mm256_add_epi32(_mm256_srai_epi32(LoadRow(p_Y + 8 * h), 4), _mm256_set1_epi32(128));
-        r[h] = Clamp255(_mm256_add_epi32(l, c[h]));
-        g[h] = Clamp255(_mm256_sub_epi32(_mm256_sub_epi32(l, _mm256_srai_epi32(c[h], 1)), third[h]));
-        b[h] = Clamp255(_mm256_add_epi32(l, _mm256_srai_epi32(cb[h], 3)));
-    }
-    return bad;
+// Two rows of eight 32-bit values, shifted right, as one register of 16-bit lanes that
+// saturate: row 2 p's columns 0..3 and row 2 p + 1's in the low half, columns 4..7 in the high.
+template <int kShift> inline __m256i PackRows(const int32_t* p_Rows) {
+    return _mm256_packs_epi32(_mm256_srai_epi32(LoadRow(p_Rows), kShift),
+                              _mm256_srai_epi32(LoadRow(p_Rows + 8), kShift));
 }
 
+// The colour conversion in saturating 16-bit lanes. Where a 32-bit value leaves the 16-bit
+// range, so far that no table offset brings it back to 0 .. 255, saturation gives the same
+// clamped component; the colour-difference indexes, saturated, still fail the range test.
 template <int Format>
 bool OutputBlockAvx2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
                      std::ptrdiff_t p_Pitch) {
-    __m256i bad = _mm256_setzero_si256();
+    __m256i lowest = _mm256_set1_epi16(HnmColourIndexMin), highest = _mm256_set1_epi16(HnmColourIndexMax);
 #pragma GCC unroll 8
     for (int pair = 0; pair < 4; ++pair) {
-        __m256i r[2], g[2], b[2];
         const int first = 16 * pair;
-        bad = _mm256_or_si256(bad, ConvertRows(p_Y + first, p_Cb + first, p_Cr + first, r, g, b));
+        const __m256i l = _mm256_adds_epi16(PackRows<4>(p_Y + first), _mm256_set1_epi16(128));
+        const __m256i cr = PackRows<4>(p_Cr + first);
+        const __m256i cb3 = PackRows<3>(p_Cb + first); // Cb >> 3, the blue offset
+        const __m256i cb = _mm256_srai_epi16(cb3, 1);
+        lowest = _mm256_min_epi16(lowest, _mm256_min_epi16(cr, cb));
+        highest = _mm256_max_epi16(highest, _mm256_max_epi16(cr, cb));
+        // In range, 16 v + 8 fits 16 bits.
+        const __m256i c = Div10(_mm256_add_epi16(_mm256_slli_epi16(cr, 4), _mm256_set1_epi16(8)));
+        const __m256i red = _mm256_adds_epi16(l, c);
+        const __m256i green = _mm256_subs_epi16(_mm256_subs_epi16(l, _mm256_srai_epi16(c, 1)), Div3(cb));
+        const __m256i blue = _mm256_adds_epi16(l, cb3);
         uint8_t* out = p_Destination + 2 * pair * p_Pitch;
         if constexpr (Format == 2) {
-#pragma GCC unroll 8
-            for (int h = 0; h < 2; ++h) {
-                const __m256i pixel = _mm256_or_si256(
-                    _mm256_or_si256(_mm256_slli_epi32(r[h], 16), _mm256_slli_epi32(g[h], 8)), b[h]);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + h * p_Pitch), pixel);
-            }
+            // Clamped to bytes by the unsigned packs; blue and green, then red over zero, make
+            // the two 16-bit halves of each pixel.
+            const __m256i blueGreen =
+                _mm256_unpacklo_epi8(_mm256_packus_epi16(blue, blue), _mm256_packus_epi16(green, green));
+            const __m256i redZero =
+                _mm256_unpacklo_epi8(_mm256_packus_epi16(red, red), _mm256_setzero_si256());
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi16(blueGreen, redZero));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p_Pitch),
+                                _mm256_unpackhi_epi16(blueGreen, redZero));
         } else {
-            // Both rows' pixels as 16-bit lanes, interleaved by 128-bit halves.
-            const __m256i r16 = _mm256_packs_epi32(r[0], r[1]), g16 = _mm256_packs_epi32(g[0], g[1]);
-            const __m256i b16 = _mm256_packs_epi32(b[0], b[1]);
-            const __m256i top = _mm256_set1_epi16(0xF8);
-            const __m256i blue = _mm256_srli_epi16(_mm256_and_si256(b16, top), 3);
+            const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(0xF8);
+            auto clamp = [&](__m256i p_X) {
+                return _mm256_min_epi16(_mm256_max_epi16(p_X, zero), _mm256_set1_epi16(255));
+            };
+            const __m256i r16 = clamp(red), g16 = clamp(green), b16 = clamp(blue);
+            const __m256i bluePart = _mm256_srli_epi16(_mm256_and_si256(b16, top), 3);
             __m256i pixel;
             if constexpr (Format == 0) {
-                const __m256i green = _mm256_min_epi16(_mm256_and_si256(g16, top), _mm256_set1_epi16(0xF0));
+                const __m256i g = _mm256_min_epi16(_mm256_and_si256(g16, top), _mm256_set1_epi16(0xF0));
                 pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(r16, top), 7),
-                                                        _mm256_slli_epi16(green, 2)),
-                                        blue);
+                                                        _mm256_slli_epi16(g, 2)),
+                                        bluePart);
             } else {
-                const __m256i green =
+                const __m256i g =
                     _mm256_min_epi16(_mm256_and_si256(g16, _mm256_set1_epi16(0xFC)), _mm256_set1_epi16(0xF8));
                 pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(r16, top), 8),
-                                                        _mm256_slli_epi16(green, 3)),
-                                        blue);
+                                                        _mm256_slli_epi16(g, 3)),
+                                        bluePart);
             }
             // Quarters 0 and 2 hold the first row, 1 and 3 the second.
             pixel = _mm256_permute4x64_epi64(pixel, 0xD8);
@@ -319,6 +297,8 @@ bool OutputBlockAvx2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_C
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p_Pitch), _mm256_extracti128_si256(pixel, 1));
         }
     }
+    const __m256i bad = _mm256_or_si256(_mm256_cmpgt_epi16(_mm256_set1_epi16(HnmColourIndexMin), lowest),
+                                        _mm256_cmpgt_epi16(highest, _mm256_set1_epi16(HnmColourIndexMax)));
     return _mm256_testz_si256(bad, bad) != 0;
 }
 
