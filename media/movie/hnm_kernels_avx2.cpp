@@ -97,17 +97,15 @@ template <bool kLowColumns> inline void LoadTransposed(const int32_t* p_Block, _
 template <bool kLowRows> inline void StoreTransposed(int32_t* p_Block, __m256i* r) {
     Transpose4x4InLanes<2>(r);
 // Now r[j].low holds block row j, columns 0..3, and r[j].high block row j + 4; r[j + 4] the
-// same for columns 4..7.
+// same for columns 4..7. Whole rows are stored, so that the next reader of a row gets it
+// forwarded from one store.
 #pragma GCC unroll 8
     for (int j = 0; j < 4; ++j) {
-        __m128i* row = reinterpret_cast<__m128i*>(p_Block + 8 * j);
-        _mm_storeu_si128(row, _mm256_castsi256_si128(r[j]));
-        _mm_storeu_si128(row + 1, _mm256_castsi256_si128(r[j + 4]));
-        if constexpr (!kLowRows) {
-            __m128i* lower = reinterpret_cast<__m128i*>(p_Block + 8 * (j + 4));
-            _mm_storeu_si128(lower, _mm256_extracti128_si256(r[j], 1));
-            _mm_storeu_si128(lower + 1, _mm256_extracti128_si256(r[j + 4], 1));
-        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p_Block + 8 * j),
+                           _mm256_permute2x128_si256(r[j], r[j + 4], 0x20));
+        if constexpr (!kLowRows)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(p_Block + 8 * (j + 4)),
+                               _mm256_permute2x128_si256(r[j], r[j + 4], 0x31));
     }
 }
 
