@@ -9,6 +9,8 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <utility>
+
 namespace {
 
 inline __m256i Mul3(__m256i p_X) {
@@ -173,10 +175,12 @@ template <bool kLowColumns> void RowZeroOnly(int32_t* p_Block) {
     for (int j = 0; j < 8; ++j)
         c[j] = kLowColumns && j >= 4 ? _mm256_setzero_si256() : _mm256_set1_epi32(p_Block[j]);
     InverseDct8(c);
+    // Lane j of the row from c[j]; the blend masks are immediates at every optimisation level.
     __m256i row = c[0];
-#pragma GCC unroll 8
-    for (int j = 1; j < 8; ++j)
-        row = _mm256_blend_epi32(row, c[j], 1 << j);
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+        ((row = _mm256_blend_epi32(row, c[J + 1], 2 << J)), ...);
+    }
+    (std::make_integer_sequence<int, 7>{});
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         c[i] = row;

@@ -188,6 +188,40 @@ TEST(HnmOutput, ColourTablesAndEveryIndexMatchThePlainForm) {
                 }
                 ASSERT_EQ(out, want) << k->name << " format " << format << " base " << base;
             }
+            // Luminance far past what 16 bits hold, and at the edges where a narrower form
+            // would saturate, against the outermost colour-difference indexes.
+            {
+                const int32_t edges[16] = {INT32_MAX,
+                                           INT32_MIN,
+                                           32767 * 16,
+                                           -32768 * 16,
+                                           (32767 - 128) * 16 + 15,
+                                           (-32768 + 1200) * 16,
+                                           1 << 27,
+                                           -(1 << 27),
+                                           32768 * 16,
+                                           -32769 * 16,
+                                           (32767 - 128 - 818) * 16,
+                                           (-32768 + 128 + 1023) * 16,
+                                           (255 + 409 + 170) * 16,
+                                           -(818 + 128) * 16,
+                                           -128 * 16,
+                                           0};
+                int32_t y[64], cb[64], cr[64];
+                for (int i = 0; i < 64; ++i) {
+                    y[i] = edges[i % 16];
+                    cr[i] = (i / 8 % 2 == 0 ? 511 : -256) * 16 + i % 16;
+                    cb[i] = (i / 16 % 2 == 0 ? -256 : 511) * 16 + (i * 5) % 16;
+                }
+                std::vector<uint8_t> out(64 * Bpp(format)), want(64 * Bpp(format));
+                ASSERT_TRUE(k->output[format](y, cb, cr, out.data(), 8 * Bpp(format)));
+                for (int i = 0; i < 64; ++i) {
+                    uint32_t pixel;
+                    ASSERT_TRUE(RefPixel(format, y[i], cb[i], cr[i], pixel));
+                    std::memcpy(want.data() + i * Bpp(format), &pixel, Bpp(format));
+                }
+                ASSERT_EQ(out, want) << k->name << " format " << format << " at the luminance edges";
+            }
             // Indexes just outside the tables are refused, wherever they sit in the block.
             for (int bad : {-257 * 16, 512 * 16, -100000, 1 << 30}) {
                 for (int at : {0, 37, 63}) {
