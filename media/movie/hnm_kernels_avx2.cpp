@@ -123,12 +123,6 @@ inline void Store(int32_t* p_Block, const __m256i* r) {
     for (int i = 0; i < 8; ++i)
         _mm256_store_si256(reinterpret_cast<__m256i*>(p_Block + 8 * i), r[i]);
 }
-// Columns 0..3 only, for a pass that reads no other.
-inline void StoreLeftHalves(int32_t* p_Block, const __m256i* r) {
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i)
-        _mm_store_si128(reinterpret_cast<__m128i*>(p_Block + 8 * i), _mm256_castsi256_si128(r[i]));
-}
 // Keeps a transpose's round trip through memory: without it the compiler forwards the stored
 // rows in registers, with the cross-lane shuffles the round trip avoids.
 inline void ThroughMemory() {
@@ -147,12 +141,20 @@ template <bool kLowRows, bool kLowColumns> void ColumnsFirst(int32_t* p_Block, b
         Store(p_Block, r);
         return;
     }
-    if constexpr (kLowColumns)
-        StoreLeftHalves(p_Block, r);
-    else
+    if constexpr (kLowColumns) {
+        // Four columns only: rows i and i + 4 meet in one register, then transpose in lanes.
+#pragma GCC unroll 8
+        for (int i = 0; i < 4; ++i)
+            r[i] = _mm256_inserti128_si256(r[i], _mm256_castsi256_si128(r[i + 4]), 1);
+        Transpose4x4InLanes<1>(r);
+#pragma GCC unroll 8
+        for (int i = 4; i < 8; ++i)
+            r[i] = _mm256_setzero_si256();
+    } else {
         Store(p_Block, r);
-    ThroughMemory();
-    LoadTransposed<kLowColumns>(p_Block, r);
+        ThroughMemory();
+        LoadTransposed<false>(p_Block, r);
+    }
     InverseDct8(r); // the rows
     StoreTransposed<false>(p_Block, r);
 }
