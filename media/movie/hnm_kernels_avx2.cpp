@@ -52,9 +52,9 @@ inline void InverseDct8(__m256i* c) {
     c[3] = _mm256_sub_epi32(p3, p4);
 }
 
-// Transposes go through memory: the 128-bit halves are loaded into place and stored from
-// place, so that only the in-lane shuffles remain (the cross-lane ones are the slow kind).
-// With the 4x4 transposes of a[0..3] (and of a[4..7] for two groups) inside each 128-bit lane.
+// Transposes of whole blocks go through memory: the 128-bit halves are loaded into place, so
+// that the shuffles stay inside the lanes; a half block is turned in registers, and rows are
+// stored whole. With the 4x4 transposes of a[0..3] (and of a[4..7] for two groups) inside each 128-bit lane.
 template <int kGroups> inline void Transpose4x4InLanes(__m256i* a) {
 #pragma GCC unroll 8
     for (int i = 0; i < 4 * kGroups; i += 4) {
