@@ -12,6 +12,7 @@
 #include "tools/writers/demo_world.h"
 #include "tools/writers/dialogue_tables_writer.h"
 #include "tools/writers/font_txt_writer.h"
+#include "tools/writers/hand_puzzle_demo.h"
 #include "tools/writers/hnm_encoder.h"
 #include "tools/writers/paleo_world.h"
 #include "tools/writers/puzzle_world.h"
@@ -127,6 +128,10 @@ std::string DemoDefNames() {
     for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld()})
         for (const std::string& objet : PuzzleWorldNames(world, 1))
             named.push_back(objet);
+    for (const std::string& objet : PuzzleWorldNames(CFunerWorld(), 1))
+        named.push_back(objet);
+    for (const std::string& objet : HandPuzzleNames())
+        named.push_back(objet);
     for (const char* objet :
          {"PMA_SUPPORTCRANE", "PMA_CHIFFON", "PMA_LAMPE", "PMA_TIRETTE", "PMA_COBRAS", "MMA_COUVERCLE",
           "MMA_COUVERCLEOUVERT", "MMA_VASE", "MMA_VASEBRISE", "MMA_ECHELLE", "MMA_ECHELLEBALCON",
@@ -137,18 +142,21 @@ std::string DemoDefNames() {
     TowerGardenNames(names, 1, named);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     for (const std::string& subject : HubSubjects())
+    for (const std::string& subject : HandPuzzleSubjects())
         names.Name(subject);
     names.Section(3);
     for (const char* variable : InterpreterVariableNames())
         names.Name(variable);
     for (const char* variable : DemoVariables)
         names.Name(variable);
+    for (const std::string& variable : HandPuzzleVariables())
+        names.Name(variable);
     names.Section(4).Name("AUCUNE").Name("PORTE_NORD").Name("ESCALIER").Name("FONTAINE");
     for (const std::string& zone : PuzzleWorldNames(LdmMortsWorld(), 4))
         names.Name(zone);
     for (const std::string& zone : PuzzleWorldNames(PaleoWorld(), 4))
         names.Name(zone);
-    for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld(), RheaWorld()})
+    for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld(), RheaWorld(), CFunerWorld()})
         for (const std::string& zone : PuzzleWorldNames(world, 4))
             names.Name(zone);
     TowerGardenNames(names, 4, {});
@@ -200,8 +208,10 @@ std::string DemoChapter600() {
         .Set("(SACADOS=PAL_LANCE)")
         .Set("(SACADOS=PAL_CAILLOU)")
         .Set("(SACADOS=MMA_PIERRE)")
-        .Set("(FLAG614=1)")
-        .FinInit();
+        .Set("(FLAG614=1)");
+    for (const std::string& command : HandOverlayStartCommands())
+        chapter.Set(command);
+    chapter.FinInit();
     ArrivalBlocks(chapter)
         .Label(3)
         .Con("(CLICZONE=PORTE_NORD)")
@@ -483,13 +493,21 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(data / "scenar" / "Coorddemo2.txt", DemoCoordText(2));
     // The chest world is reached from demo2.wam while the demo stays in its first world: its
     // files lie in that world's directories.
-    WritePuzzleWorld(data.string(), "hoggar", LdmMortsWorld(), p_Options.panoramas);
-    WritePuzzleWorld(data.string(), "hoggar", PaleoWorld(), p_Options.panoramas);
+    // A test that asks for a few panoramas gets none of the puzzle worlds', which take long to paint.
+    const bool puzzlePanoramas = p_Options.panoramas && p_Options.panoramaNames.empty();
+    WritePuzzleWorld(data.string(), "hoggar", LdmMortsWorld(), puzzlePanoramas);
+    WritePuzzleWorld(data.string(), "hoggar", PaleoWorld(), puzzlePanoramas);
     for (const auto& [name, bank] : PaleoThrowBanks())
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
     WritePuzzleWorld(data.string(), "hoggar", MmarchdWorld(), p_Options.panoramas);
+    // The hub is walked into from the star room's hall in this world and jumped to by the skull,
+    // which makes it world 5: its animations and panoramas lie in both worlds' directories.
     WritePuzzleWorld(data.string(), "hoggar", InterdimWorld(), p_Options.panoramas);
+    WritePuzzleWorld(data.string(), "inter", InterdimWorld(), p_Options.panoramas);
     WritePuzzleWorld(data.string(), "hoggar", RheaWorld(), p_Options.panoramas);
+    WritePuzzleWorld(data.string(), "hoggar", CFunerWorld(), p_Options.panoramas);
+    for (const auto& [number, text] : HandOverlayChapters())
+        WriteFile(data / "scenar" / ChapterFileName(number), text);
     for (const auto& [name, bank] : MarketStoneBanks())
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
     // The puzzle worlds that follow it, the board game's pawns and its overlays' art.
@@ -576,6 +594,8 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(data / "spr" / "HoggarObjets.spr", bytes(WriteSpriteFile(DemoObjetSprites())));
     WriteFile(data / "spr" / "HoggarObjetsEnMain.spr", bytes(WriteSpriteFile(DemoObjetEnMainSprites())));
     WriteFile(data / "spr" / "fleche.SPR", bytes(WriteSpriteFile(DemoFlecheSprites())));
+    for (const auto& [path, bank] : HandOverlayBanks())
+        WriteFile(data / path, bytes(bank));
     WriteFile(data / "mesh" / "cube.db", bytes(DemoCubeScene()));
     WriteFile(data / "map" / "cube.tga", bytes(DemoCubeTexture()));
     WriteFile(data / "map" / "PL_Fond800.tga", bytes(DemoBackground(800, 600)));

@@ -2,6 +2,7 @@
 #include "tools/writers/puzzle_world.h"
 
 #include "tools/writers/demo_world.h"
+#include "tools/writers/hand_puzzle_demo.h"
 #include "tools/writers/panorama_painter.h"
 #include "tools/writers/sprite_writer.h"
 
@@ -248,6 +249,10 @@ PuzzleWorld LdmMortsWorld() {
     // On to the tops of hoggar.wam.
     world.views[1].zones.push_back({2, 1, "", {Left, 0.0f}, 0.3f});
     world.links.push_back({28, 1, "hoggar.wam"});
+    // View 29 leads to the star dial of CFuner.wam.
+    world.views[2].zones.push_back({2, 1, "", {Right, 0.0f}, 0.3f});
+    world.links.push_back({29, 1, "CFuner.wam"});
+    AddLdmPictureViews(world);
     return world;
 }
 

@@ -148,6 +148,14 @@ PuzzleWorld InterdimWorld() {
     dolphin.zones.push_back({1, 1, "", {Behind, 0.0f}, 0.3f});
     dolphin.zones.push_back({3, 0, "INT_ZONE_DAUPHIN", {Ahead, 0.0f}, 0.2f});
     world.views.push_back(dolphin);
+    // Views 2 to 7, where the skull's jump lands, lead to the bubbles and on around the ring.
+    for (std::int32_t id = 2; id <= 7; ++id) {
+        PuzzleView landing;
+        landing.id = id;
+        landing.zones.push_back({1, 1, "", {0.0f, 0.0f}, 0.3f});
+        landing.zones.push_back({1, id % 6 + 2, "", {Behind, 0.0f}, 0.3f});
+        world.views.push_back(landing);
+    }
     world.links.push_back({1, 9, "pmagi.wam"});
     world.links.push_back({1, 10, "rhea.wam"});
     return world;

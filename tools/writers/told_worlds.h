@@ -23,7 +23,8 @@ PuzzleSpot PmagiStarSpot(int p_Star);
 // ahead; view 5 links back to view 10 of pmagi.wam.
 PuzzleWorld MmarchdWorld();
 // interdim.wam: view 1 with the hub's sixteen bubbles, view 8 with the dolphin INT_DAUPHIN (its
-// greeting and its rest); view 1 links back to view 9 of pmagi.wam and on to view 10 of rhea.wam.
+// greeting and its rest), views 2 to 7 where the skull's jump lands; view 1 links back to view 9
+// of pmagi.wam and on to view 10 of rhea.wam.
 PuzzleWorld InterdimWorld();
 // rhea.wam views 10 to 13 in a row, the old man INT_VIEUX and the old woman INT_VIEILLE in each;
 // view 10 links back to view 1 of interdim.wam.

@@ -2,6 +2,7 @@
 // zone leads to a view that exists.
 #include "tests/warp/world/wam_test_util.h"
 #include "tools/writers/demo_world.h"
+#include "tools/writers/hand_puzzle_demo.h"
 #include "tools/writers/paleo_world.h"
 #include "tools/writers/puzzle_world.h"
 #include "tools/writers/told_worlds.h"
@@ -24,7 +25,8 @@ TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
         {"pmagi.wam", tools::WritePuzzleWam(tools::PmagiWorld())},
         {"mmarchd.wam", tools::WritePuzzleWam(tools::MmarchdWorld())},
         {"interdim.wam", tools::WritePuzzleWam(tools::InterdimWorld())},
-        {"rhea.wam", tools::WritePuzzleWam(tools::RheaWorld())}};
+        {"rhea.wam", tools::WritePuzzleWam(tools::RheaWorld())},
+        {"CFuner.wam", tools::WritePuzzleWam(tools::CFunerWorld())}};
     for (const auto& [name, world] : worlds) {
         ASSERT_EQ(Load(world), 1) << name;
         EXPECT_TRUE(warp_fakes::rec.errors.empty()) << warp_fakes::rec.errors.front();
