@@ -173,7 +173,7 @@ void AddJudgement(PuzzleView& p_View) {
 void AddLdmPictureViews(PuzzleWorld& p_World) {
     const std::int32_t row[] = {2, 3, 4, 7, 8, 9, 10, 11, 20};
     const std::size_t count = std::size(row);
-    // Before the chest's views, which keep their order at the end.
+    // After the chest's views.
     std::vector<PuzzleView> views;
     for (std::size_t i = 0; i < count; ++i) {
         PuzzleView view;
@@ -190,7 +190,7 @@ void AddLdmPictureViews(PuzzleWorld& p_World) {
         if (view.id == 20) AddJudgement(view);
         views.push_back(view);
     }
-    p_World.views.insert(p_World.views.begin(), views.begin(), views.end());
+    p_World.views.insert(p_World.views.end(), views.begin(), views.end());
     for (PuzzleView& view : p_World.views)
         if (view.id == 27) view.zones.push_back({1, 2, "", {Right, 0.0f}, 0.3f});
 }

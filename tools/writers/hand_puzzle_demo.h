@@ -19,7 +19,7 @@ constexpr std::int32_t StarDialEntryVue = 29;
 // right) at view 2: 2, 3 (the feathers' chest, scale and pans), 4, 7, 8, 9, 10 (the Isis wall:
 // 24 tiles and their places, zones of kinds 4 and 5 named LDM_ZNKI_ and LDM_ZNKS_ and the place),
 // 11 (the scale: the resting scale, the weighing, the fish at positions 2 to 6) and 20 (the
-// judgement of the feathers). Put before the chest world's views.
+// judgement of the feathers). Put after the chest world's views.
 void AddLdmPictureViews(PuzzleWorld& p_World);
 
 // Views 1 to 4 in a row; in view 1 the star CHF_ETOILE01 (five positions shown by its frame

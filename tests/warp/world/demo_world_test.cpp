@@ -9,6 +9,7 @@
 #include "tools/writers/tower_garden_worlds.h"
 #include "warp/z3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -77,7 +78,10 @@ TEST_F(WamFixture, TheChestViewHoldsItsZoneOverTheLidAndTheObjectInsideThird) {
     while (chest != nullptr && chest->id != 30)
         chest = chest->next;
     ASSERT_NE(chest, nullptr);
-    const tools::PuzzleAnimation& lid = world.views.back().animations.front();
+    const auto chestView = std::find_if(world.views.begin(), world.views.end(),
+                                        [](const tools::PuzzleView& p_View) { return p_View.id == 30; });
+    ASSERT_NE(chestView, world.views.end());
+    const tools::PuzzleAnimation& lid = chestView->animations.front();
     const wam_zclic* zone = chest->zclics;
     while (zone != nullptr && std::string(zone->nom) != "LDM_COFFRE_ANKH")
         zone = zone->next;
