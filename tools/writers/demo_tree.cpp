@@ -123,6 +123,9 @@ std::string DemoDefNames() {
     // The market's stone, drawn as the lamp; the star room and the market and what their entries
     // show or hide.
     names.Name("MMA_PIERRE", {"2"});
+    // The jewel case's gems, drawn as the key.
+    for (const char* gem : {"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})
+        names.Name(gem, {"1"});
     // The drawers' worlds below name some of these too: each name goes in once.
     std::vector<std::string> named = {"BAG_MAP_TOUR"};
     for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld()})
@@ -142,6 +145,7 @@ std::string DemoDefNames() {
     TowerGardenNames(names, 1, named);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
     for (const std::string& subject : HubSubjects())
+        names.Name(subject);
     for (const std::string& subject : HandPuzzleSubjects())
         names.Name(subject);
     names.Section(3);
@@ -156,7 +160,8 @@ std::string DemoDefNames() {
         names.Name(zone);
     for (const std::string& zone : PuzzleWorldNames(PaleoWorld(), 4))
         names.Name(zone);
-    for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld(), RheaWorld(), CFunerWorld()})
+    for (const PuzzleWorld& world :
+         {PmagiWorld(), MmarchdWorld(), InterdimWorld(), RheaWorld(), CFunerWorld()})
         for (const std::string& zone : PuzzleWorldNames(world, 4))
             names.Name(zone);
     TowerGardenNames(names, 4, {});

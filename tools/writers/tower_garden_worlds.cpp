@@ -129,6 +129,8 @@ PuzzleWorld JardinWorld() {
     }
     bunch.animations.push_back(PickUp("BAG_BANANE", "BA", 19, {Ahead, -0.3f}, 0xFFF0F020, 0));
     bunch.animations.push_back(PickUp("BAG_PERCHE", "PE", 19, {Right, -0.2f}, 0xFF806040));
+    // The jewel case's zone, a little left of where the view is entered.
+    bunch.zones.push_back({3, 0, "BAG_ZONE_ECRIN", {Right + 0.6f, 0.0f}, 0.12f});
     world.views.push_back(bunch);
     // The monkey's four animations in both of its places: resting and leaving in view 20, then
     // in view 100.
