@@ -7,6 +7,7 @@
 #include "tools/writers/hnm_encoder.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace tools {
 namespace {
@@ -36,6 +37,66 @@ const Line Lines[] = {
     {kDemoDialogue, 4, "dial0104", kDemoSpeaker, 0, 0, "Reviens quand tu sauras lire le ciel."},
     {kDemoVoiceDialogue, 1, "voix0201", kDemoSpeaker, 1, 0, "Qui va la ? Montre-toi, etranger."},
 };
+
+// The lines the puzzles speak: the market's passers-by and guard (181 to 192, 188 in three
+// lines), the garden's welcome (199), the star room's three tips (216), the Isis tiles'
+// inscriptions (217 to 228, read, never heard) and the dialogues of Rhea's questions (242 to
+// 265), spoken by the old woman ("dame") and the old man ("mons").
+struct PuzzleLine {
+    int dialogue, line;
+    std::string speaker, text;
+};
+
+std::vector<PuzzleLine> PuzzleLines() {
+    std::vector<PuzzleLine> lines = {
+        {181, 1, kDemoSpeaker, "Regardez-moi ce vagabond !"},
+        {182, 1, kDemoSpeaker, "Le voleur est par la, je l'ai vu !"},
+        {183, 1, kDemoSpeaker, "Circulez, il n'y a rien a voir."},
+        {184, 1, kDemoSpeaker, "Encore un etranger au marche..."},
+        {185, 1, kDemoSpeaker, "Les dattes sont cheres cette annee."},
+        {186, 1, kDemoSpeaker, "Qui a vu mon ane ?"},
+        {187, 1, kDemoSpeaker, "Place, place !"},
+        {188, 1, kDemoSpeaker, "Tu as entendu la nouvelle ?"},
+        {188, 2, "hero", "Quelle nouvelle ?"},
+        {188, 3, kDemoSpeaker, "Le garde ne quitte plus sa pierre."},
+        {189, 1, kDemoSpeaker, "Assez ! Tu m'echauffes les oreilles."},
+        {190, 1, kDemoSpeaker, "Je t'ai a l'oeil, toi."},
+        {191, 1, kDemoSpeaker, "Quelle chaleur aujourd'hui."},
+        {192, 1, kDemoSpeaker, "Qui a lance cette pierre ?"},
+        {199, 1, kDemoSpeaker, "Bienvenue dans le jardin."},
+        {216, 1, kDemoSpeaker, "Chaque constellation a ses etoiles."},
+        {216, 2, kDemoSpeaker, "Choisis-les toutes, et rien qu'elles."},
+        {216, 3, kDemoSpeaker, "Puis pars de l'etoile sans nom."},
+    };
+    for (int n = 0; n < 12; ++n)
+        lines.push_back({217 + n, 1, kDemoSpeaker, "Inscription " + std::to_string(n + 1) + " d'Isis"});
+    for (int dialogue = 242; dialogue <= 265; ++dialogue) {
+        lines.push_back({dialogue, 1, "dame", "Rhea, question " + std::to_string(dialogue)});
+        // The opening and the right answers' dialogues: the old man answers her.
+        const bool answered =
+            dialogue == 242 || dialogue == 251 || dialogue == 252 || (dialogue >= 259 && dialogue <= 263);
+        if (answered)
+            lines.push_back({dialogue, 2, "mons", "Le vieil homme repond " + std::to_string(dialogue)});
+    }
+    return lines;
+}
+
+std::string PuzzleVoiceName(int p_Dialogue, int p_Line) {
+    char name[16];
+    std::snprintf(name, sizeof name, "v%03d%02d", p_Dialogue, p_Line);
+    return name;
+}
+
+// The inscriptions are read only: no voice file is written for them.
+bool Voiced(const PuzzleLine& p_Line) {
+    return p_Line.dialogue < 217 || p_Line.dialogue > 228;
+}
+
+// A short voice, its shape drawn from the line's numbers.
+std::string PuzzlePattern(int p_Dialogue, int p_Line) {
+    static const char* const shapes[] = {"vvhv", "vhvvv", "vvvh", "vhvv.v"};
+    return shapes[(p_Dialogue + p_Line) % 4];
+}
 
 } // namespace
 
@@ -130,17 +191,33 @@ std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::st
     PersoBlock hero;
     hero.name = "hero";
     hero.mesh = "he";
-    files.emplace_back("scenar/info.txt", WriteInfoText({speaker, hero}));
+    // Rhea's old woman and old man speak through the same head; their panorama figures hide.
+    PersoBlock dame = speaker, mons = speaker;
+    dame.name = "dame";
+    dame.idText = {"INT_VIEILLE"};
+    mons.name = "mons";
+    mons.idText = {"INT_VIEUX"};
+    files.emplace_back("scenar/info.txt", WriteInfoText({speaker, hero, dame, mons}));
     std::vector<ComLine> com;
     std::vector<DialRecord> dial;
     for (const Line& line : Lines) {
         com.push_back({line.dialogue, line.line, line.voice, line.speaker, line.camera, line.morph, 1});
         dial.push_back({line.speaker, line.dialogue, line.line, line.text});
     }
+    for (const PuzzleLine& line : PuzzleLines()) {
+        com.push_back(
+            {line.dialogue, line.line, PuzzleVoiceName(line.dialogue, line.line), line.speaker, 1, 0, 1});
+        dial.push_back({line.speaker, line.dialogue, line.line, line.text});
+    }
     files.emplace_back("scenar/com.txt", WriteComText(com));
     files.emplace_back("loc/text/" + p_Language + "/dial.txt", WriteDialText(dial));
     std::uint32_t seed = 1;
-    for (const auto& [voice, pattern] : DemoVoicePatterns()) {
+    std::vector<std::pair<std::string, std::string>> voices = DemoVoicePatterns();
+    for (const PuzzleLine& line : PuzzleLines())
+        if (Voiced(line))
+            voices.emplace_back(PuzzleVoiceName(line.dialogue, line.line),
+                                PuzzlePattern(line.dialogue, line.line));
+    for (const auto& [voice, pattern] : voices) {
         const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);
         files.emplace_back("loc/voix/" + p_Language + "/hoggar/" + voice + ".apc", Bytes(apc));
     }

@@ -144,8 +144,9 @@ std::string DemoDefNames() {
         names.Name(named[i]);
     TowerGardenNames(names, 1, named);
     names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
-    for (const std::string& subject : HubSubjects())
-        names.Name(subject);
+    const std::vector<std::string> hubSubjects = HubSubjects();
+    for (std::size_t n = 0; n < hubSubjects.size(); ++n)
+        names.Name(hubSubjects[n], {std::to_string(n + 1)});
     for (const std::string& subject : HandPuzzleSubjects())
         names.Name(subject);
     names.Section(3);
@@ -227,6 +228,8 @@ std::string DemoChapter600() {
         .Set("(FLAG1=1)")
         .Set("(CHAPTER=1)");
     CorridorLines(chapter);
+    // Rhea's old man and old woman answered by the subjects chosen.
+    RheaAnswerBlock(chapter, 4);
     chapter.Timer(1, "(TIME1>600)").Set("(TIME1=0)");
     return chapter.Text();
 }
@@ -514,6 +517,8 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     for (const auto& [number, text] : HandOverlayChapters())
         WriteFile(data / "scenar" / ChapterFileName(number), text);
     for (const auto& [name, bank] : MarketStoneBanks())
+        WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
+    for (const auto& [name, bank] : SubjectBanks())
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
     // The puzzle worlds that follow it, the board game's pawns and its overlays' art.
     // pmagi.wam holds the drawers' views and the star room's.

@@ -2,6 +2,8 @@
 #include "tools/writers/told_worlds.h"
 
 #include "tools/writers/paleo_world.h"
+#include "tools/writers/picture_paint.h"
+#include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"
 
 #include <cstdio>
@@ -179,6 +181,7 @@ PuzzleWorld RheaWorld() {
             a.spot = {heading, 0.0f};
             a.frames = 4;
             a.colour = colour;
+            a.action = 2; // talked to: the subjects the unit enabled
             view.animations.push_back(a);
         }
         if (id < 13) view.zones.push_back({1, id + 1, "", {0.0f, 0.0f}, 0.3f});
@@ -195,6 +198,37 @@ std::vector<std::string> HubSubjects() {
     return {"DIAL_INT_HOGGAR",  "DIAL_INT_BAGDAD", "DIAL_INT_PALEO",  "DIAL_INT_COULOIR", "DIAL_INT_DAUPHIN",
             "DIAL_INT_CRANE",   "DIAL_INT_VIEUX",  "DIAL_INT_TARGUI", "DIAL_INT_OMEGA",   "DIAL_INT_HUMANITE",
             "DIAL_INT_HEROINE", "DIAL_INT_EXPAND", "DIAL_INT_BOSS"};
+}
+
+const std::vector<std::string>& RheaSubjects() {
+    static const std::vector<std::string> subjects = {"DIAL_INT_OMEGA",    "DIAL_INT_VIEUX",
+                                                      "DIAL_INT_HUMANITE", "DIAL_INT_EXPAND",
+                                                      "DIAL_INT_CRANE",    "DIAL_INT_HEROINE"};
+    return subjects;
+}
+
+void RheaAnswerBlock(ChapterWriter& p_Chapter, int p_Label) {
+    p_Chapter.Label(p_Label).Con("(SUJET>0)");
+    for (const auto& [perso, tens] : {std::pair{"INT_VIEUX", 10}, {"INT_VIEILLE", 20}})
+        for (std::size_t k = 0; k < RheaSubjects().size(); ++k)
+            p_Chapter.Con(std::string("(CLICPERSO=") + perso + ")&(SUJET=" + RheaSubjects()[k] + ")")
+                .Set("(FLAG877=" + std::to_string(tens + static_cast<int>(k) + 1) + ")");
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> SubjectBanks() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> banks;
+    for (const auto& [suffix, size] : {std::pair{"52", 52}, {"64", 64}, {"80", 80}}) {
+        // Sprite n pictures the subject of parameter n: a box of its own shade.
+        std::vector<SprPicture> sprites;
+        for (int n = 0; n < 16; ++n) {
+            const auto shade = static_cast<std::uint32_t>(40 + n * 12);
+            sprites.push_back(
+                BlankPicture(size, size, 0xFF000000u | shade << 16 | (255 - shade) << 8 | 0x80u));
+        }
+        for (const char* world : {"Hoggar", "Inter"})
+            banks.emplace_back(std::string(world) + "Sujets" + suffix + ".spr", WriteSpriteFile(sprites));
+    }
+    return banks;
 }
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> MarketStoneBanks() {

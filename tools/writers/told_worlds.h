@@ -29,8 +29,19 @@ PuzzleWorld InterdimWorld();
 // rhea.wam views 10 to 13 in a row, the old man INT_VIEUX and the old woman INT_VIEILLE in each;
 // view 10 links back to view 1 of interdim.wam.
 PuzzleWorld RheaWorld();
-// The hub's and Rhea's dialogue subjects, for the name tables.
+// The hub's and Rhea's dialogue subjects, for the name tables: subject n (from 0) takes the
+// parameter n + 1, its sprite in the subject banks.
 std::vector<std::string> HubSubjects();
+// The six subjects Rhea's old man and old woman are asked about, in the order the unit enables
+// them.
+const std::vector<std::string>& RheaSubjects();
+// A chapter block (under the label) turning the subject chosen into Rhea's answer code, flag 877:
+// subject k (from 1) of INT_VIEUX is 10 + k, of INT_VIEILLE 20 + k.
+class ChapterWriter;
+void RheaAnswerBlock(ChapterWriter& p_Chapter, int p_Label);
+// "HoggarSujets52.spr", "InterSujets52.spr" and their 64 and 80 forms: a square of its own shade
+// per subject parameter 0 to 15.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> SubjectBanks();
 // "PierreVoleur640.spr", "PierreVoleur800.spr", "PierreVoleur1024.spr": 40 frames each.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> MarketStoneBanks();
 

@@ -1,0 +1,130 @@
+// Rhea's questions played by input alone in the demo's rhea.wam: each dialogue runs in dialogue
+// mode to its end, the old man or the old woman is clicked, a subject is chosen in the subjects'
+// grid, and the chapter turns the choice into the answer code the unit reads.
+#include "game/main.h"
+#include "tests/support/puzzle_kit.h"
+#include "tools/writers/scenario_writer.h"
+#include "tools/writers/told_worlds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+using testing_support::PuzzleKit;
+
+namespace {
+
+constexpr float Ahead = 1.5707964f;
+const tools::PuzzleSpot Vieux{Ahead + 0.3f, 0.0f}, Vieille{Ahead - 0.3f, 0.0f}, OnToNextView{0.0f, 0.0f};
+
+// The new game enters view 10; the unit's state 6 is the scenario's to give, after state 5: a
+// timer block armed for good gives it.
+std::string Chapter() {
+    tools::ChapterWriter chapter;
+    chapter.Init()
+        .Set("(MONDE=1)")
+        .Set("(CHANGEWAM=rhea.wam)")
+        .Set("(VUE=10)")
+        .Set("(TESTTIME1=1)")
+        .FinInit();
+    tools::RheaAnswerBlock(chapter, 1);
+    chapter.Timer(1, "(FLAG875=5)").Set("(FLAG875=6)");
+    return chapter.Text();
+}
+
+class RheaKit : public ::testing::Test {
+protected:
+    // Until the dialogue under way (if any) has ended and the warp view is back; a click now and
+    // then moves on to the next line before its voice ends.
+    bool DialogueEnds() {
+        for (int pass = 0; pass < 600; ++pass) {
+            if (kit.Mode() == KelMain_loop_WARP) return true;
+            if (kit.Mode() == KelMain_loop_DIAL && pass % 2 == 1) kit.Input("click left");
+            kit.Passes(1);
+        }
+        return false;
+    }
+
+    // The character clicked, then the subject's cell of the grid at 640 x 480: the six subjects
+    // the unit enables stand in two columns of four cells of 64 pixels from (450, 160).
+    void Choose(const tools::PuzzleSpot& p_Who, const std::string& p_Subject) {
+        SCOPED_TRACE(p_Subject);
+        kit.Aim(p_Who);
+        kit.Click();
+        ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_CHOOSESUJET; }, 10)) << kit.Log();
+        const auto& subjects = tools::RheaSubjects();
+        const int slot =
+            static_cast<int>(std::find(subjects.begin(), subjects.end(), p_Subject) - subjects.begin());
+        kit.MoveCursorTo(450 + 64 * (slot / 4) + 32, 160 + 64 * (slot % 4) + 32);
+        kit.Click();
+        kit.Passes(2);
+    }
+
+    // Dialogue n started and played to its end.
+    void Hears(int p_Dialogue) {
+        const std::string line = "(Dial=" + std::to_string(p_Dialogue) + ")";
+        ASSERT_TRUE(kit.PassUntil([&] { return kit.LogHas(line); }, 20)) << line << "\n" << kit.Log();
+        ASSERT_TRUE(DialogueEnds()) << line << "\n" << kit.Log();
+    }
+
+    // Steps of a tenth of a second keep the dialogues' passes few.
+    static testing_support::KitOptions Options() {
+        testing_support::KitOptions options;
+        options.stepMs = 100;
+        return options;
+    }
+    PuzzleKit kit{Options()};
+};
+
+TEST_F(RheaKit, TheRightSubjectsLeadFromTheFirstQuestionToTheLastState) {
+    kit.WriteChapter(0, Chapter());
+    kit.Start();
+    Hears(242);
+    EXPECT_EQ(kit.Flag(875), 0);
+    // Both speakers oriented the view by the headings of view 10.
+    EXPECT_TRUE(kit.LogHas("DAME init")) << kit.Log();
+    EXPECT_TRUE(kit.LogHas("(AngleWarpXNow=485)")) << kit.Log();
+    EXPECT_TRUE(kit.LogHas("(AngleWarpXNow=100)")) << kit.Log();
+    Choose(Vieille, "DIAL_INT_VIEUX"); // code 22
+    Hears(251);
+    EXPECT_EQ(kit.Flag(875), 1);
+    // View 11 in state 1 is the next question, without a subject.
+    kit.Aim(OnToNextView);
+    kit.Click();
+    Hears(252);
+    EXPECT_EQ(kit.Flag(875), 2);
+    for (const auto& [who, subject, dialogue, state] : {std::tuple{Vieux, "DIAL_INT_CRANE", 259, 3},
+                                                        {Vieux, "DIAL_INT_HEROINE", 260, 4},
+                                                        {Vieux, "DIAL_INT_HUMANITE", 261, 6},
+                                                        {Vieille, "DIAL_INT_EXPAND", 262, 7},
+                                                        {Vieille, "DIAL_INT_OMEGA", 263, 8}}) {
+        Choose(who, subject);
+        Hears(dialogue);
+        EXPECT_TRUE(kit.PassUntil([&] { return kit.Flag(875) == state; }, 10))
+            << subject << " " << kit.Flag(875);
+        EXPECT_EQ(kit.Flag(877), 0) << subject;
+    }
+}
+
+TEST_F(RheaKit, AWrongSubjectPlaysItsRebukeAndStartsAgainFromViewTen) {
+    kit.WriteChapter(0, Chapter());
+    kit.Start();
+    Hears(242);
+    Choose(Vieille, "DIAL_INT_VIEUX");
+    Hears(251);
+    kit.Aim(OnToNextView);
+    kit.Click();
+    Hears(252);
+    ASSERT_EQ(kit.Variable("VUE"), 11);
+    // Code 22 again, now in state 2: the rebuke, then view 10 and the first question anew.
+    Choose(Vieille, "DIAL_INT_VIEUX");
+    Hears(265);
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.LogCount("(Dial=242)") == 2; }, 20)) << kit.Log();
+    EXPECT_EQ(kit.Variable("VUE"), 10);
+    EXPECT_EQ(kit.Flag(875), 0);
+    EXPECT_EQ(kit.LogCount("** Reset Puzzle Rh"), 2);
+}
+
+} // namespace
