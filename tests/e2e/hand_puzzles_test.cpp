@@ -36,15 +36,18 @@ std::string TakeFromSlot(int p_Pass, int p_Slot) {
            std::to_string(at + 8) + " click left\n";
 }
 
-// The new game enters the view facing straight ahead (heading 90 degrees).
+// The new game enters the view facing a heading in degrees, straight ahead by default, with the
+// objects given in the bag.
 void StartFacing(const ScriptedGame& p_Game, const std::string& p_Wam, int p_Vue,
-                 const std::vector<std::pair<std::string, std::string>>& p_Reports = {}) {
+                 const std::vector<std::pair<std::string, std::string>>& p_Reports = {}, int p_Heading = 90,
+                 const std::vector<std::string>& p_Bag = {}) {
     puzzle_runs::StartIn(p_Game, p_Wam, p_Vue, {}, p_Reports);
     tools::ChapterWriter chapter;
-    chapter.Init()
-        .Set("(MONDE=1)")
-        .Set("(CHANGEWAM=" + p_Wam + ")")
-        .Set("(ANGLEWARPX=90)")
+    chapter.Init().Set("(MONDE=1)");
+    for (const std::string& objet : p_Bag)
+        chapter.Set("(SACADOS=" + objet + ")");
+    chapter.Set("(CHANGEWAM=" + p_Wam + ")")
+        .Set("(ANGLEWARPX=" + std::to_string(p_Heading) + ")")
         .Set("(ANGLEWARPY=0)")
         .Set("(VUE=" + std::to_string(p_Vue) + ")")
         .FinInit();
@@ -139,6 +142,23 @@ TEST(StarDialDemo, FiveTurnsByTheMouseSolveIt) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ExpectInOrder(run, {"(PlaySound = 101)", "(PlaySound = 102)", "(PlaySound = 102)", "(PlaySound = 101)",
                         "(PlaySound = 102)", "(flag45=1)", "(FLAG960=1)"});
+}
+
+TEST(HeartsDemo, TheWayFromTheRiverReachesTheHeartsAndAHeartIsLaidOnAnElement) {
+    ScriptedGame game;
+    // View 40 entered facing its way to the hearts' view, on its left.
+    StartFacing(game, "paleo.wam", 40, {}, 180, {"PAL_COEUR_CERF", "PAL_COEUR_AVROCH"});
+    // The hearts' view keeps the heading: its element of air lies 1.42 radians to the right and
+    // 0.2 below, 710 and 100 pixels of motion. The view is turned
+    // there first, then the deer's heart is taken from the first slot and laid.
+    std::string lines = "4 click left\n30 log test: hearts\n32 move-by 710 -100\n" + TakeFromSlot(62, 0) +
+                        "80 expect-mode 3\n82 click left\n95 close\n";
+    testing_support::RunOptions options;
+    options.timeoutSeconds = 110;
+    const ScriptedRun run = game.Run(Started(lines), options);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
+    ExpectInOrder(run, {"Warp pale05.tga", "test: hearts", "(PlaySound=200)", "(ObjetEnMain=0)"});
 }
 
 TEST(PictureViewsDemo, TheWalkThroughTheirViewsFindsEveryName) {

@@ -7,7 +7,6 @@
 #include "tools/writers/hnm_encoder.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace tools {
 namespace {
@@ -81,22 +80,21 @@ std::vector<PuzzleLine> PuzzleLines() {
     return lines;
 }
 
-std::string PuzzleVoiceName(int p_Dialogue, int p_Line) {
-    char name[16];
-    std::snprintf(name, sizeof name, "v%03d%02d", p_Dialogue, p_Line);
-    return name;
+// Coding a voice takes a while under the sanitizers and every test writes the tree: the puzzle
+// lines share a few voices, one per kind of speaker. Lines that can sound together (the market's
+// guard and its passers-by) have voices of their own; the inscriptions' is never played.
+std::string PuzzleVoiceName(const PuzzleLine& p_Line) {
+    if (p_Line.speaker == "dame" || p_Line.speaker == "mons") return "v" + p_Line.speaker;
+    if (p_Line.speaker == "hero") return "vhero";
+    for (int guard : {183, 189, 190, 192})
+        if (p_Line.dialogue == guard) return "vgarde";
+    if (p_Line.dialogue >= 181 && p_Line.dialogue <= 191) return "vfoule";
+    return "vtip";
 }
 
-// The inscriptions are read only: no voice file is written for them.
-bool Voiced(const PuzzleLine& p_Line) {
-    return p_Line.dialogue < 217 || p_Line.dialogue > 228;
-}
-
-// A short voice, its shape drawn from the line's numbers.
-std::string PuzzlePattern(int p_Dialogue, int p_Line) {
-    static const char* const shapes[] = {"vvhv", "vhvvv", "vvvh", "vhvv.v"};
-    return shapes[(p_Dialogue + p_Line) % 4];
-}
+const std::pair<const char*, const char*> PuzzleVoices[] = {{"vdame", "vhvv"},   {"vmons", "vvhv"},
+                                                            {"vhero", "vhv"},    {"vgarde", "vvhvv"},
+                                                            {"vfoule", "vhvvv"}, {"vtip", "vvvh"}};
 
 } // namespace
 
@@ -205,18 +203,15 @@ std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::st
         dial.push_back({line.speaker, line.dialogue, line.line, line.text});
     }
     for (const PuzzleLine& line : PuzzleLines()) {
-        com.push_back(
-            {line.dialogue, line.line, PuzzleVoiceName(line.dialogue, line.line), line.speaker, 1, 0, 1});
+        com.push_back({line.dialogue, line.line, PuzzleVoiceName(line), line.speaker, 1, 0, 1});
         dial.push_back({line.speaker, line.dialogue, line.line, line.text});
     }
     files.emplace_back("scenar/com.txt", WriteComText(com));
     files.emplace_back("loc/text/" + p_Language + "/dial.txt", WriteDialText(dial));
     std::uint32_t seed = 1;
     std::vector<std::pair<std::string, std::string>> voices = DemoVoicePatterns();
-    for (const PuzzleLine& line : PuzzleLines())
-        if (Voiced(line))
-            voices.emplace_back(PuzzleVoiceName(line.dialogue, line.line),
-                                PuzzlePattern(line.dialogue, line.line));
+    for (const auto& [voice, pattern] : PuzzleVoices)
+        voices.emplace_back(voice, pattern);
     for (const auto& [voice, pattern] : voices) {
         const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);
         files.emplace_back("loc/voix/" + p_Language + "/hoggar/" + voice + ".apc", Bytes(apc));

@@ -115,7 +115,7 @@ std::string DemoDefNames() {
          {"PAL_COEUR_CERF", "PAL_COEUR_AVROCH", "PAL_COEUR_CHEVAL", "PAL_COEUR_BOUQUETIN"})
         names.Name(heart, {"1"});
     for (const std::string& objet : PuzzleWorldNames(PaleoWorld(), 1))
-        names.Name(objet);
+        if (objet.rfind("PAL_COEUR_", 0) != 0) names.Name(objet); // the hearts are named above
     // What the hunting world's entry shows or hides by the scenario's flags.
     for (const char* objet :
          {"PAL_HERO_MORTE", "PAL_SOUCHE", "PAL_SOUCHE2", "PAL_LEVIER", "PAL_PERCHE", "PAL_PROPULSEUR"})

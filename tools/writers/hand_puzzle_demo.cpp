@@ -195,6 +195,33 @@ void AddLdmPictureViews(PuzzleWorld& p_World) {
         if (view.id == 27) view.zones.push_back({1, 2, "", {Right, 0.0f}, 0.3f});
 }
 
+PuzzleSpot HeartsElementSpot(int p_Element) {
+    return {Ahead + 0.45f - 0.3f * static_cast<float>(p_Element), -0.2f};
+}
+
+void AddPaleoHeartsView(PuzzleWorld& p_World) {
+    static const char* const hearts[] = {"PAL_COEUR_CERF", "PAL_COEUR_AVROCH", "PAL_COEUR_CHEVAL",
+                                         "PAL_COEUR_BOUQUETIN"};
+    static const char* const zones[] = {"PAL_ZFEU", "PAL_ZAIR", "PAL_ZEAU", "PAL_ZTERRE"};
+    PuzzleView view;
+    view.id = 5;
+    for (int e = 0; e < 4; ++e)
+        view.zones.push_back({3, 0, zones[e], HeartsElementSpot(e), 0.1f});
+    // Frame e of a heart lies on element e; the four hearts stand apart by their height.
+    for (int h = 0; h < 4; ++h) {
+        PuzzleAnimation heart =
+            Picture(hearts[h], std::string("C") + static_cast<char>('A' + h), 5,
+                    {HeartsElementSpot(0).heading, -0.26f + 0.04f * static_cast<float>(h)}, 4,
+                    0xFFC02030 + 0x00100800u * static_cast<std::uint32_t>(h), 5);
+        heart.turn = 0.3f;
+        view.animations.push_back(heart);
+    }
+    view.zones.push_back({1, 40, "", {Behind, 0.0f}, 0.3f});
+    p_World.views.push_back(view);
+    for (PuzzleView& other : p_World.views)
+        if (other.id == 40) other.zones.push_back({1, 5, "", {Left, 0.0f}, 0.2f});
+}
+
 PuzzleWorld CFunerWorld() {
     PuzzleWorld world;
     world.wam = "CFuner.wam";

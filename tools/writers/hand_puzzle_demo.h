@@ -22,6 +22,12 @@ constexpr std::int32_t StarDialEntryVue = 29;
 // judgement of the feathers). Put after the chest world's views.
 void AddLdmPictureViews(PuzzleWorld& p_World);
 
+// View 5 of paleo.wam, the hearts' view, reached from view 40 (on its left) and back: the
+// element zones PAL_ZFEU, PAL_ZAIR, PAL_ZEAU and PAL_ZTERRE in a row at HeartsElementSpot(0 to
+// 3), and the four hearts' pictures, frame e of each on element e.
+PuzzleSpot HeartsElementSpot(int p_Element);
+void AddPaleoHeartsView(PuzzleWorld& p_World);
+
 // Views 1 to 4 in a row; in view 1 the star CHF_ETOILE01 (five positions shown by its frame
 // table) between its left and right zones CHF_ETOILEZONEG and CHF_ETOILEZONED, and a link back.
 PuzzleWorld CFunerWorld();

@@ -1,6 +1,7 @@
 // The hunting world of the demo and the throws' sprite banks.
 #include "tools/writers/paleo_world.h"
 
+#include "tools/writers/hand_puzzle_demo.h"
 #include "tools/writers/picture_paint.h"
 
 #include <algorithm>
@@ -184,6 +185,7 @@ PuzzleWorld PaleoWorld() {
 
     world.links.push_back({1, 30, "LDMorts.wam"});
     world.links.push_back({40, 10, "pmagi.wam"});
+    AddPaleoHeartsView(world);
     return world;
 }
 
