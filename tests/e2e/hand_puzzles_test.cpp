@@ -27,6 +27,12 @@ std::string Started(const std::string& p_Lines) {
     return script;
 }
 
+ScriptedRun RunStarted(const ScriptedGame& p_Game, const std::string& p_Lines) {
+    testing_support::RunOptions options;
+    options.timeoutSeconds = 110;
+    return p_Game.Run(Started(p_Lines), options);
+}
+
 // The inventory at 640 x 480: slots of 80 pixels from the left edge along the bottom; the
 // cursor is first pushed into the bottom-left corner.
 std::string TakeFromSlot(int p_Pass, int p_Slot) {
@@ -87,9 +93,7 @@ TEST(HandOverlaysDemo, EachObjectOpensItsOverlay) {
         TakeFromSlot(100, 4) + "114 expect-mode 9\n116 move-by -60 110\n120 click left\n130 expect-mode 3\n";
     // The skull: a left click jumps to the hub.
     lines += TakeFromSlot(140, 5) + "154 expect-mode 15\n156 click left\n190 expect-mode 3\n200 close\n";
-    testing_support::RunOptions options;
-    options.timeoutSeconds = 110;
-    const ScriptedRun run = game.Run(Started(lines), options);
+    const ScriptedRun run = RunStarted(game, lines);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
     ExpectInOrder(run, {"(PlaySound=110)", "(killsuj,CHF_PSYCHOP,DIAL_ECRIN_SCARABEE)", "(Chapter=607)",
@@ -111,9 +115,7 @@ TEST(HandOverlaysDemo, TheGardensZoneOpensTheJewelCaseAndItsThreeGemsGoInTheBag)
         "2 move-by -300 0\n20 click left\n24 expect-mode 14\n30 move-by 50 80\n"
         "34 click left\n38 move-by 70 0\n42 click left\n46 move-by 70 0\n50 click left\n"
         "60 expect-mode 3\n62 close\n";
-    testing_support::RunOptions options;
-    options.timeoutSeconds = 110;
-    const ScriptedRun run = game.Run(Started(lines), options);
+    const ScriptedRun run = RunStarted(game, lines);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
     ExpectInOrder(run,
@@ -136,9 +138,7 @@ TEST(StarDialDemo, FiveTurnsByTheMouseSolveIt) {
                               "127 move-by 350 0\n"
                               "162 click left\n"
                               "172 close\n";
-    testing_support::RunOptions options;
-    options.timeoutSeconds = 110;
-    const ScriptedRun run = game.Run(Started(lines), options);
+    const ScriptedRun run = RunStarted(game, lines);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ExpectInOrder(run, {"(PlaySound = 101)", "(PlaySound = 102)", "(PlaySound = 102)", "(PlaySound = 101)",
                         "(PlaySound = 102)", "(flag45=1)", "(FLAG960=1)"});
@@ -153,9 +153,7 @@ TEST(HeartsDemo, TheWayFromTheRiverReachesTheHeartsAndAHeartIsLaidOnAnElement) {
     // there first, then the deer's heart is taken from the first slot and laid.
     std::string lines = "4 click left\n30 log test: hearts\n32 move-by 710 -100\n" + TakeFromSlot(62, 0) +
                         "80 expect-mode 3\n82 click left\n95 close\n";
-    testing_support::RunOptions options;
-    options.timeoutSeconds = 110;
-    const ScriptedRun run = game.Run(Started(lines), options);
+    const ScriptedRun run = RunStarted(game, lines);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
     ExpectInOrder(run, {"Warp pale05.tga", "test: hearts", "(PlaySound=200)", "(ObjetEnMain=0)"});
@@ -171,9 +169,7 @@ TEST(PictureViewsDemo, TheWalkThroughTheirViewsFindsEveryName) {
         lines += std::to_string(4 + 40 * step) + " move-by 30 0\n" + std::to_string(24 + 40 * step) +
                  " click left\n";
     lines += "337 close\n";
-    testing_support::RunOptions options;
-    options.timeoutSeconds = 110;
-    const ScriptedRun run = game.Run(Started(lines), options);
+    const ScriptedRun run = RunStarted(game, lines);
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_FALSE(run.LogHas("inconnu")) << run.log;
     ExpectInOrder(run, {"Warp ldmo02.tga", "poid plume 9", "Warp ldmo03.tga", "Warp ldmo04.tga",
