@@ -1,0 +1,81 @@
+// Overlays reached through their real triggers by input alone: the skull taken from the bag in
+// hoggar jumps to a landing view of the hub, which sets up its bubbles for a player from hoggar;
+// the garden's zone opens the jewel case, whose three gems go into the bag.
+#include "game/main.h"
+#include "tests/support/puzzle_kit.h"
+#include "tools/writers/scenario_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testing_support::PuzzleKit;
+
+namespace {
+
+std::string Chapter(const std::string& p_Wam, int p_Vue, std::initializer_list<const char*> p_Sets) {
+    tools::ChapterWriter chapter;
+    chapter.Init().Set("(MONDE=1)");
+    for (const char* set : p_Sets)
+        chapter.Set(set);
+    return chapter.Set("(CHANGEWAM=" + p_Wam + ")")
+        .Set("(VUE=" + std::to_string(p_Vue) + ")")
+        .FinInit()
+        .Text();
+}
+
+TEST(SkullKit, TheSkullFromHoggarLandsInTheHubWhichSetsItsBubbles) {
+    PuzzleKit kit;
+    // The hoggar skull is allowed once flag 891 is set.
+    kit.WriteChapter(0, Chapter("demo.wam", 1, {"(SACADOS=CLE)", "(SACADOS=HOG_OBJ_CRANE)", "(FLAG891=1)"}));
+    kit.Start();
+    // The skull leaves the hand as soon as it opens its overlay.
+    kit.TakeObject("HOG_OBJ_CRANE");
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_CRANEBAGDAD; }, 10)) << kit.Log();
+    kit.Click();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Flag(952) == 1; }, 40)) << "chapter 52\n" << kit.Log();
+    EXPECT_EQ(kit.Mode(), KelMain_loop_WARP);
+    EXPECT_EQ(kit.Variable("MONDE"), 5);
+    const int vue = kit.Variable("VUE");
+    EXPECT_GE(vue, 2);
+    EXPECT_LE(vue, 7);
+    for (const auto& [flag, value] : {std::pair{890, 1}, {891, 1}, {892, 1}, {901, 1}})
+        EXPECT_EQ(kit.Flag(flag), value) << flag;
+    EXPECT_FALSE(kit.Carries("HOG_OBJ_CRANE") && kit.ObjetEnMain() == "HOG_OBJ_CRANE");
+    // The hub's first view: every subject of the dolphin removed, none given without progress,
+    // and the blurred bubbles of a player who came from one world, hoggar.
+    EXPECT_EQ(kit.LogCount("PuzzleInterdim_Init : 1er Warp de interdim.wam"), 1) << kit.Log();
+    EXPECT_EQ(kit.LogCount("(KillSuj,INT_DAUPHIN,"), 13);
+    EXPECT_EQ(kit.LogCount("(EnableSuj,INT_DAUPHIN,"), 0);
+    for (const char* bubble : {"INT_BULLESFLOUES", "INT_BULLEF3FIN", "INT_BULLENETCOMPLEXE",
+                               "INT_BULLEF3MAGICIEN", "INT_BULLEF3MARAIS", "INT_BULLENETCOULOIR"})
+        EXPECT_EQ(kit.LogCount(std::string("(ShowObjet=") + bubble + ")"), 1) << bubble;
+}
+
+TEST(JewelCaseKit, TheGardensZoneOpensTheCaseAndTheThreeGemsTakenGoInTheBag) {
+    PuzzleKit kit;
+    kit.WriteChapter(0, Chapter("jardin.wam", 19, {"(SACADOS=CLE)", "(FLAG144=1)"}));
+    kit.Start();
+    kit.Aim({0.6f, 0.0f});
+    kit.Click();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_ECRIN; }, 10)) << kit.Log();
+    EXPECT_EQ(kit.Flag(131), 1) << "once per game";
+    // The case opens at the screen centre; its gems lie 70 pixels apart below and right of it.
+    kit.Passes(3);
+    for (int gem = 0; gem < 3; ++gem) {
+        kit.MoveCursorTo(370 + 70 * gem, 320);
+        kit.Click();
+        kit.Passes(1);
+        if (gem < 2) EXPECT_EQ(kit.Mode(), KelMain_loop_ECRIN) << gem;
+    }
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_WARP; }, 10)) << kit.Log();
+    for (const char* gem : {"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})
+        EXPECT_TRUE(kit.Carries(gem)) << gem;
+    // The case does not open again.
+    kit.Aim({0.6f, 0.0f});
+    kit.Click();
+    kit.Passes(3);
+    EXPECT_EQ(kit.Mode(), KelMain_loop_WARP);
+}
+
+} // namespace
