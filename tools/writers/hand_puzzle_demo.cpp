@@ -136,15 +136,23 @@ void AddFeathers(PuzzleView& p_View) {
 
 // Tile n of a set is drawn above place n; its place zones run along a row of the wall.
 void AddIsisWall(PuzzleView& p_View) {
+    std::vector<PuzzleZone> places;
     for (const auto& [set, prefix, zone, pitch] :
          {std::tuple{4, "LDM_ISISKI", "LDM_ZNKI_", 0.2f}, std::tuple{5, "LDM_ISISKS", "LDM_ZNKS_", -0.2f}})
         for (int n = 0; n < 12; ++n) {
             const PuzzleSpot spot{Ahead + 0.09f * static_cast<float>(n) - 0.5f, pitch};
-            p_View.animations.push_back(Picture(prefix + std::to_string(n),
-                                                std::string(set == 4 ? "I" : "S") + "ABCDEFGHIJKL"[n],
-                                                p_View.id, spot, 12, set == 4 ? 0xFFD0B070 : 0xFF70B0D0, 10));
-            p_View.zones.push_back({set, 0, zone + std::to_string(n), spot, 0.04f});
+            // Frame p of every tile lies on place p: the tile is drawn where it stands.
+            PuzzleAnimation tile =
+                Picture(prefix + std::to_string(n), std::string(set == 4 ? "I" : "S") + "ABCDEFGHIJKL"[n],
+                        p_View.id, {Ahead - 0.5f, pitch}, 12, set == 4 ? 0xFFD0B070 : 0xFF70B0D0, 10);
+            tile.turn = -0.09f;
+            p_View.animations.push_back(tile);
+            // Places are zones of the set's own kind, which the names do not number: their id
+            // is written here, and must not be 0, which reads as no click.
+            places.push_back({set, n + 1, zone + std::to_string(n), spot, 0.04f});
         }
+    // Before the way on ahead, which the click at the wall's middle would find first.
+    p_View.zones.insert(p_View.zones.begin(), places.begin(), places.end());
 }
 
 // The scale's view: what stands at positions 2 to 6 matters.
