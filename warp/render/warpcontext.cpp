@@ -33,14 +33,21 @@ struct Triple {
     RasterRoutine span;
 };
 
-// The plain triples, for class 1 and for the classes whose own family is not built: those draw
-// with the plain spans chosen for the filtering that the class's own row would give.
+// The plain triples, for class 1 and the classes the table does not list.
 constexpr Triple Plain16{WarpSetupC, WarpEdgeC, WarpSpan16C};
 constexpr Triple Plain16BF{WarpSetupC, WarpEdgeC, WarpSpan16BFC};
 constexpr Triple Plain24{WarpSetupC, WarpEdgeC, WarpSpan24C};
 constexpr Triple Plain24BF{WarpSetupC, WarpEdgeC, WarpSpan24BFC};
 constexpr Triple Plain32{WarpSetupC, WarpEdgeC, WarpSpan32C};
 constexpr Triple Plain32BF{WarpSetupC, WarpEdgeC, WarpSpan32BFC};
+// The Pentium family; with the MMX 16-bit span for the MMX class, and the Pentium II 24/32-bit
+// spans (MMX instructions only) for that class's 24/32-bit faces.
+constexpr Triple P5{WarpSetupP5, WarpEdgeP5, WarpSpan16P5};
+constexpr Triple P5Mmx16{WarpSetupP5, WarpEdgeP5, WarpSpan16MMX};
+constexpr Triple P5Mmx24{WarpSetupP5, WarpEdgeP5, WarpSpan24PII};
+constexpr Triple P5Mmx32{WarpSetupP5, WarpEdgeP5, WarpSpan32PII};
+constexpr Triple P5Mmx24BF{WarpSetupP5, WarpEdgeP5, WarpSpan24BFPII};
+constexpr Triple P5Mmx32BF{WarpSetupP5, WarpEdgeP5, WarpSpan32BFPII};
 // The Pentium II family, with the MMX 16-bit span for nearest texels.
 constexpr Triple PII16{WarpSetupPII, WarpEdgePII, WarpSpan16MMX};
 constexpr Triple PII16BF{WarpSetupPII, WarpEdgePII, WarpSpan16BFPII};
@@ -48,6 +55,10 @@ constexpr Triple PII24{WarpSetupPII, WarpEdgePII, WarpSpan24PII};
 constexpr Triple PII24BF{WarpSetupPII, WarpEdgePII, WarpSpan24BFPII};
 constexpr Triple PII32{WarpSetupPII, WarpEdgePII, WarpSpan32PII};
 constexpr Triple PII32BF{WarpSetupPII, WarpEdgePII, WarpSpan32BFPII};
+// The K6-3D family: nearest texels only.
+constexpr Triple K6_16{WarpSetupK63D, WarpEdgeK63D, WarpSpan16K63D};
+constexpr Triple K6_24{WarpSetupK63D, WarpEdgeK63D, WarpSpan24K63D};
+constexpr Triple K6_32{WarpSetupK63D, WarpEdgeK63D, WarpSpan32K63D};
 
 struct Choice {
     Triple triple;
@@ -66,24 +77,24 @@ constexpr ClassRow PlainRow{WARP_CPU_PLAIN,          {Plain16, "warpC"},   {Plai
                             {Plain24, "warp24C"},    {Plain32, "warp32C"}, {Plain24BF, "warp24BFC"},
                             {Plain32BF, "warp32BFC"}};
 
-// Class 4 has no row of its own for 24/32-bit faces: its MMX-type spans need the conditional moves
-// of the Pentium II set-up, so it draws them with the plain triple and, for those faces, the plain
-// coordinate scales (SetTexture).
+// Class 4's 24/32-bit rows are ours: its Pentium set-up and edge walker (no conditional moves)
+// feeding the Pentium II 24/32-bit spans, which need MMX alone and take the 21-bit scales that
+// SetTexture gives the class; smoothing picks their bilinear forms as on the other classes.
 constexpr ClassRow ClassRows[] = {
     {WARP_CPU_PENTIUM,
-     {Plain16, "warpP5"},
-     {Plain16, "warpP5"},
+     {P5, "warpP5"},
+     {P5, "warpP5"},
      PlainRow.near24,
      PlainRow.near32,
      PlainRow.bilinear24,
      PlainRow.bilinear32},
     {WARP_CPU_MMX,
-     {Plain16, "warpMMX"},
-     {Plain16, "warpMMX"},
-     PlainRow.near24,
-     PlainRow.near32,
-     PlainRow.bilinear24,
-     PlainRow.bilinear32},
+     {P5Mmx16, "warpMMX"},
+     {P5Mmx16, "warpMMX"},
+     {P5Mmx24, "warp24MMX"},
+     {P5Mmx32, "warp32MMX"},
+     {P5Mmx24BF, "warp24BFMMX"},
+     {P5Mmx32BF, "warp32BFMMX"}},
     {WARP_CPU_PII,
      {PII16, "warp16PII"},
      {PII16BF, "warp16BFPII"},
@@ -92,19 +103,19 @@ constexpr ClassRow ClassRows[] = {
      {PII24BF, "warp24BFPII"},
      {PII32BF, "warp32BFPII"}},
     {WARP_CPU_K63D,
-     {Plain16, "warpK63D"},
-     {Plain16, "warpK63D"},
-     {Plain24, "warp24K63D"},
-     {Plain32, "warp32K63D"},
-     {Plain24, "warp24K63D"},
-     {Plain32, "warp32K63D"}},
+     {K6_16, "warpK63D"},
+     {K6_16, "warpK63D"},
+     {K6_24, "warp24K63D"},
+     {K6_32, "warp32K63D"},
+     {K6_24, "warp24K63D"},
+     {K6_32, "warp32K63D"}},
     {WARP_CPU_K7,
-     {Plain16, "warpK63D"},
-     {Plain16BF, "warpBFPII(OnK7)"},
-     {Plain24, "warp24K63D"},
-     {Plain32, "warp32K63D"},
-     {Plain24BF, "warp24BFPII"},
-     {Plain32BF, "warp32BFPII"}},
+     {K6_16, "warpK63D"},
+     {PII16BF, "warpBFPII(OnK7)"},
+     {K6_24, "warp24K63D"},
+     {K6_32, "warp32K63D"},
+     {PII24BF, "warp24BFPII"},
+     {PII32BF, "warp32BFPII"}},
     {WARP_CPU_P4,
      {PII16, "warpPII"},
      {PII16BF, "warpBFPII"},
@@ -121,10 +132,9 @@ const ClassRow& RowOf(std::uint8_t p_Class) {
     return PlainRow;
 }
 
-// Whether the class's spans for this texel depth take 21-bit coordinates: those of the families
-// built so far.
-constexpr bool FamilyScales(std::uint8_t p_Class, bool) {
-    return p_Class == WARP_CPU_PII || p_Class == WARP_CPU_P4;
+// Classes 1 and 2 draw with coordinates of 8 fraction bits, every other class with 21.
+constexpr bool FamilyScales(std::uint8_t p_Class) {
+    return p_Class != WARP_CPU_PLAIN && p_Class != WARP_CPU_PENTIUM;
 }
 
 void Load(const Choice& p_Choice) {
@@ -227,14 +237,13 @@ void CWarpContext::SetTexture(CBitmap* p_Texture) {
     g_RasterTexPitch = pitch;
     g_RasterTexPixels = p_Texture->m_Pixels;
     g_WarpLastRowIndex = (height - 1) * pitch;
-    if (FamilyScales(CpuClass(), texel32)) {
+    if (FamilyScales(CpuClass())) {
         g_RasterTexScaleV = static_cast<float>(height) * 2097152.0f;
         g_RasterTexScaleU = static_cast<float>(width) * 2097152.0f;
         g_WarpCoordShift = 6;
     } else {
         g_RasterTexScaleV = static_cast<float>(height) * 256.0f;
         g_RasterTexScaleU = static_cast<float>(width) * 256.0f;
-        if (CpuClass() != WARP_CPU_PLAIN && CpuClass() != WARP_CPU_PENTIUM) g_WarpCoordShift = 6;
     }
     g_WarpMaxU = width * 256 - 1;
     g_WarpMaxV = height * 256 - 1;

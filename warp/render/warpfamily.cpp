@@ -1,16 +1,18 @@
-// The Pentium II warp family and the MMX 16-bit span. Every span runs (n - 1) / 32 blocks of 32
-// pixels and a tail of 1 to 32 whose end point is taken at its last pixel; the exact points are
-// one division each, in double, and everything per pixel is 16-bit word arithmetic.
+// The processor-specific warp families. Every span runs (n - 1) / 32 blocks of 32 pixels and a
+// tail of 1 to 32 whose end point is taken at its last pixel and stepped by the table's 1/(r - 1).
+// The Pentium and Pentium II families take each exact point from one division in double; the
+// K6-3D family multiplies by a reciprocal estimate in float.
 #include "warp/render/warpfamily.h"
 
 #include "framework/fpconvert.h"
 #include "raster/family_state.h"
+#include "raster/reciprocal_estimate.h"
 #include "raster/span_state.h"
 #include "warp/render/warpcontext.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -24,9 +26,19 @@ void Prepare(RasterVertex& p_Vertex) {
     p_Vertex.v = p_Vertex.v * g_RasterTexScaleV * p_Vertex.w;
 }
 
+// 1 / x as the family computes it: a division at 53-bit precision, or the unrefined estimate.
+inline double Reciprocal(double p_X) {
+    return 1.0 / p_X;
+}
+inline float Reciprocal(float p_X) {
+    return ReciprocalEstimate14(p_X);
+}
+
 // Fills the edge from a (upper) to b, clipped on their truncated rows; no rows when both lie on
 // one row or outside the clip rectangle.
-void EdgeSetup(const RasterVertex& p_A, const RasterVertex& p_B, RasterFamilyEdge& p_Edge, bool p_XOnly) {
+template <typename Real>
+void EdgeSetup(const RasterVertex& p_A, const RasterVertex& p_B, RasterFamilyEdgeOf<Real>& p_Edge,
+               bool p_XOnly) {
     std::int32_t first = TruncateToInt32(p_A.y);
     std::int32_t last = TruncateToInt32(p_B.y);
     if (first == last || first >= g_RasterClipYEnd || last <= g_RasterClipTop) {
@@ -37,26 +49,31 @@ void EdgeSetup(const RasterVertex& p_A, const RasterVertex& p_B, RasterFamilyEdg
     last = std::min(last, g_RasterClipYEnd);
     p_Edge.yStart = first;
     p_Edge.yEnd = last;
-    const float kx = 1.0f / (p_B.y - p_A.y);
-    const float dx = static_cast<float>(first + 1) - p_A.y;
-    p_Edge.dxdy = (p_B.x - p_A.x) * kx;
-    p_Edge.x = p_A.x + p_Edge.dxdy * dx;
-    const double k = 1.0 / (static_cast<double>(p_B.y) - p_A.y);
-    const double d = static_cast<double>(first + 1) - p_A.y;
+    const Real k = Reciprocal(static_cast<Real>(p_B.y) - static_cast<Real>(p_A.y));
+    const Real d = static_cast<Real>(first + 1) - static_cast<Real>(p_A.y);
+    if constexpr (std::is_same_v<Real, float>) {
+        p_Edge.dxdy = (p_B.x - p_A.x) * k;
+    } else {
+        // x walks exactly as the plain edge's, so that these families fill the same pixels.
+        p_Edge.dxdy = (p_B.x - p_A.x) * (1.0f / (p_B.y - p_A.y));
+    }
+    p_Edge.x = p_A.x + p_Edge.dxdy * static_cast<float>(d);
     if (!p_XOnly) {
-        p_Edge.dwdy = (static_cast<double>(p_B.w) - p_A.w) * k;
-        p_Edge.w = p_A.w + p_Edge.dwdy * d;
-        p_Edge.duwdy = (static_cast<double>(p_B.u) - p_A.u) * k;
-        p_Edge.uw = p_A.u + p_Edge.duwdy * d;
-        p_Edge.dvwdy = (static_cast<double>(p_B.v) - p_A.v) * k;
-        p_Edge.vw = p_A.v + p_Edge.dvwdy * d;
+        p_Edge.dwdy = (static_cast<Real>(p_B.w) - static_cast<Real>(p_A.w)) * k;
+        p_Edge.w = static_cast<Real>(p_A.w) + p_Edge.dwdy * d;
+        p_Edge.duwdy = (static_cast<Real>(p_B.u) - static_cast<Real>(p_A.u)) * k;
+        p_Edge.uw = static_cast<Real>(p_A.u) + p_Edge.duwdy * d;
+        p_Edge.dvwdy = (static_cast<Real>(p_B.v) - static_cast<Real>(p_A.v)) * k;
+        p_Edge.vw = static_cast<Real>(p_A.v) + p_Edge.dvwdy * d;
     }
 }
 
 // Orders the corners by row (ties: the left one first on a flat top, the right one first on a
-// flat bottom) and pairs the edges: the long edge from top to bottom against the upper and lower
-// edges through the middle corner.
-void DrawTriangle(const RasterVertex* p_A, const RasterVertex* p_B, const RasterVertex* p_C) {
+// flat bottom), drops a triangle wholly above or below the clip rows, and pairs the edges: the
+// long edge from top to bottom against the upper and lower edges through the middle corner.
+template <typename Real>
+void DrawTriangle(RasterFamilyTriangle<Real>& p_T, const RasterVertex* p_A, const RasterVertex* p_B,
+                  const RasterVertex* p_C) {
     const RasterVertex* top = p_A;
     const RasterVertex* middle = p_B;
     const RasterVertex* bottom = p_C;
@@ -69,42 +86,77 @@ void DrawTriangle(const RasterVertex* p_A, const RasterVertex* p_B, const Raster
     const std::int32_t bottomRow = TruncateToInt32(bottom->y);
     if (topRow >= g_RasterClipYEnd || bottomRow <= g_RasterClipTop) return;
 
-    EdgeSetup(*top, *bottom, S.longEdge, false);
-    if (!S.longEdge.HasRows()) return;
-    EdgeSetup(*top, *middle, S.upperEdge, false);
-    if (!S.upperEdge.HasRows()) {
-        EdgeSetup(*middle, *bottom, S.lowerEdge, false);
-        const bool longLeft = S.longEdge.x < S.lowerEdge.x;
-        S.left = longLeft ? &S.longEdge : &S.lowerEdge;
-        S.right = longLeft ? &S.lowerEdge : &S.longEdge;
-        S.left2 = S.right2 = nullptr;
+    EdgeSetup(*top, *bottom, p_T.longEdge, false);
+    if (!p_T.longEdge.HasRows()) return;
+    EdgeSetup(*top, *middle, p_T.upperEdge, false);
+    if (!p_T.upperEdge.HasRows()) {
+        EdgeSetup(*middle, *bottom, p_T.lowerEdge, false);
+        const bool longLeft = p_T.longEdge.x < p_T.lowerEdge.x;
+        p_T.left = longLeft ? &p_T.longEdge : &p_T.lowerEdge;
+        p_T.right = longLeft ? &p_T.lowerEdge : &p_T.longEdge;
+        p_T.left2 = p_T.right2 = nullptr;
     } else {
-        const bool longLeft = S.longEdge.dxdy < S.upperEdge.dxdy;
-        S.left = longLeft ? &S.longEdge : &S.upperEdge;
-        S.right = longLeft ? &S.upperEdge : &S.longEdge;
+        const bool longLeft = p_T.longEdge.dxdy < p_T.upperEdge.dxdy;
+        p_T.left = longLeft ? &p_T.longEdge : &p_T.upperEdge;
+        p_T.right = longLeft ? &p_T.upperEdge : &p_T.longEdge;
         const bool xOnly = top->x < middle->x && bottom->x < middle->x;
-        EdgeSetup(*middle, *bottom, S.lowerEdge, xOnly);
-        if (!S.lowerEdge.HasRows()) {
-            S.left2 = S.right2 = nullptr;
-        } else if (S.left->yEnd > S.right->yEnd) {
-            S.left2 = S.left;
-            S.right2 = &S.lowerEdge;
+        EdgeSetup(*middle, *bottom, p_T.lowerEdge, xOnly);
+        if (!p_T.lowerEdge.HasRows()) {
+            p_T.left2 = p_T.right2 = nullptr;
+        } else if (p_T.left->yEnd > p_T.right->yEnd) {
+            p_T.left2 = p_T.left;
+            p_T.right2 = &p_T.lowerEdge;
         } else {
-            S.left2 = &S.lowerEdge;
-            S.right2 = S.right;
+            p_T.left2 = &p_T.lowerEdge;
+            p_T.right2 = p_T.right;
         }
     }
     if (g_RasterEdge != nullptr) g_RasterEdge();
 }
 
-std::int32_t WalkRows(std::int32_t p_Row, std::int32_t p_End, RasterFamilyEdge& p_Left,
-                      RasterFamilyEdge& p_Right) {
+template <typename Real> void SetupFan(RasterFamilyTriangle<Real>& p_T) {
+    RasterVertex* vertices = g_RasterVertices;
+    const int count = std::min(RasterVertexBuffer_Count(), RASTER_MAX_VERTICES);
+    if (count < 3) return;
+    RasterStateBlock_SizeForClip(g_RasterClipXEnd - g_RasterClipLeft);
+    Prepare(vertices[0]);
+    Prepare(vertices[1]);
+    for (int i = 2; i < count; ++i) {
+        Prepare(vertices[i]);
+        DrawTriangle(p_T, &vertices[0], &vertices[i - 1], &vertices[i]);
+    }
+}
+
+// How a row's first and end pixels are clamped to the clip columns.
+enum class Clamp {
+    Branches,   // compares and jumps
+    BranchFree, // conditional moves
+    PackedMin,  // one minimum of (right x, -left x) against the clip pair
+};
+
+template <Clamp C, typename Real>
+std::int32_t WalkRows(RasterFamilyTriangle<Real>& p_T, std::int32_t p_Row, std::int32_t p_End,
+                      RasterFamilyEdgeOf<Real>& p_Left, RasterFamilyEdgeOf<Real>& p_Right) {
     const std::int32_t clipLeft = g_RasterClipLeft;
     const std::int32_t clipEnd = g_RasterClipXEnd;
+    const float clipPair[2] = {g_RasterClipXPair[0], g_RasterClipXPair[1]};
+    p_T.edge = &p_Left;
     for (; p_Row < p_End; ++p_Row) {
-        // std::max and std::min on integers compile to conditional moves.
-        S.first = std::max(clipLeft, TruncateToInt32(p_Left.x));
-        S.end = std::min(TruncateToInt32(p_Right.x), clipEnd);
+        if constexpr (C == Clamp::Branches) {
+            S.first = TruncateToInt32(p_Left.x);
+            if (S.first < clipLeft) S.first = clipLeft;
+            S.end = TruncateToInt32(p_Right.x);
+            if (S.end > clipEnd) S.end = clipEnd;
+        } else if constexpr (C == Clamp::BranchFree) {
+            // std::max and std::min on integers compile to conditional moves.
+            S.first = std::max(clipLeft, TruncateToInt32(p_Left.x));
+            S.end = std::min(TruncateToInt32(p_Right.x), clipEnd);
+        } else {
+            const float right = std::min(p_Right.x, clipPair[0]);
+            const float negLeft = std::min(-p_Left.x, clipPair[1]);
+            S.first = TruncateToInt32(-negLeft);
+            S.end = TruncateToInt32(right);
+        }
         if (S.first < S.end && g_RasterSpan != nullptr) g_RasterSpan();
         S.row += g_RasterDestPitch;
         p_Right.x += p_Right.dxdy;
@@ -116,14 +168,42 @@ std::int32_t WalkRows(std::int32_t p_Row, std::int32_t p_End, RasterFamilyEdge& 
     return p_Row;
 }
 
-// ---- MMX-type spans -------------------------------------------------------------------------
+// Draws the rows of the triangle the set-up left: the x-gradients from the difference of the two
+// upper edges' steps (which holds whatever their starting points), then the upper part and the
+// lower part.
+template <Clamp C, typename Real> void EdgeWalk(RasterFamilyTriangle<Real>& p_T) {
+    auto& left = *p_T.left;
+    auto& right = *p_T.right;
+    S.row = g_RasterDestPixels + static_cast<std::ptrdiff_t>(left.yStart) * g_RasterDestPitch;
+    const Real c = Reciprocal(static_cast<Real>(right.dxdy) - static_cast<Real>(left.dxdy));
+    p_T.dwdx = c * (right.dwdy - left.dwdy);
+    p_T.duwdx = c * (right.duwdy - left.duwdy);
+    p_T.dvwdx = c * (right.dvwdy - left.dvwdy);
+    g_RasterDzDx = static_cast<float>(p_T.dwdx);
+    g_RasterDuDx = static_cast<float>(p_T.duwdx);
+    g_RasterDvDx = static_cast<float>(p_T.dvwdx);
+    g_RasterDzDx32 = g_RasterDzDx * 32.0f;
+    g_RasterDuDx32 = g_RasterDuDx * 32.0f;
+    g_RasterDvDx32 = g_RasterDvDx * 32.0f;
+    const std::int32_t row = WalkRows<C>(p_T, left.yStart, std::min(left.yEnd, right.yEnd), left, right);
+    if (p_T.left2 != nullptr && row < p_T.left2->yEnd) WalkRows<C>(p_T, row, p_T.left2->yEnd, *p_T.left2, *p_T.right2);
+}
+
+// ---- Pentium span: 8 fraction bits, the texel index stepped by carries -----------------------
+
+// An exact point in 1/256 texel, kept inside the face as the plain spans keep theirs.
+inline std::int32_t Exact8(double p_Numerator, double p_W, std::int32_t p_Max) {
+    return std::clamp(TruncateToInt32(p_Numerator / p_W), 32, p_Max);
+}
+
+// ---- MMX-type spans: 16-bit coordinate words with 6 fraction bits -----------------------------
 
 // A coordinate doubled into 32 bits: its high word is the coordinate with 6 fraction bits. Exact
 // points are kept inside the face; inside the polygon they lie at least a texel inside, so the
 // clamp only stops a degenerate polygon from reading outside it. The low bound leaves room for
 // the linear steps, which round down.
-inline std::uint32_t Doubled(double p_Numerator, double p_W, std::uint32_t p_MaxWord) {
-    double q = p_Numerator / p_W;
+inline std::uint32_t Doubled(double p_Coordinate, std::uint32_t p_MaxWord) {
+    double q = p_Coordinate;
     if (!(q > 0.0)) q = 0.0;
     q = std::min(q, 2147483647.0);
     const auto doubled = static_cast<std::uint32_t>(static_cast<std::int64_t>(q) * 2);
@@ -131,16 +211,147 @@ inline std::uint32_t Doubled(double p_Numerator, double p_W, std::uint32_t p_Max
 }
 
 // The block step: ((2 end - 2 start) >> 5), high word kept.
-inline std::uint16_t BlockStep(std::uint32_t p_Start, std::uint32_t p_End) {
-    const std::int64_t d = static_cast<std::int64_t>(p_End) - p_Start;
-    return static_cast<std::uint16_t>((d >> 5) >> 16);
+inline std::uint16_t BlockStep(std::int64_t p_Difference) {
+    return static_cast<std::uint16_t>((p_Difference >> 5) >> 16);
 }
 
 // The tail step: (2 end - 2 start) / (r - 1) from the table, truncated, high word kept.
-inline std::uint16_t TailStep(std::uint32_t p_Start, std::uint32_t p_End, std::int32_t p_R) {
-    const double d = static_cast<double>(static_cast<std::int64_t>(p_End) - p_Start);
-    const auto step = static_cast<std::int64_t>(d * static_cast<double>(g_RasterTailReciprocal[p_R - 1]));
+inline std::uint16_t TailStep(double p_Difference, std::int32_t p_R) {
+    const auto step = static_cast<std::int64_t>(p_Difference * static_cast<double>(g_RasterTailReciprocal[p_R - 1]));
     return static_cast<std::uint16_t>(step >> 16);
+}
+
+// The largest coordinate words a sample may take.
+inline std::uint32_t MaxWordU() {
+    return static_cast<std::uint32_t>((g_WarpMaxU + 1) >> 2) - 1;
+}
+inline std::uint32_t MaxWordV() {
+    return static_cast<std::uint32_t>((g_WarpMaxV + 1) >> 2) - 1;
+}
+
+// Draws count pixels from x on, two a step, the second one step further, an odd last pixel alone.
+template <typename Pixel>
+inline void RunPairs(std::int32_t p_X, std::uint32_t p_U, std::uint32_t p_V, std::int32_t p_Count, Pixel& p_Pixel) {
+    auto wu = static_cast<std::uint16_t>(p_U >> 16);
+    auto wv = static_cast<std::uint16_t>(p_V >> 16);
+    const std::uint16_t su = S.stepU, sv = S.stepV;
+    std::int32_t i = 0;
+    for (; i + 1 < p_Count; i += 2, p_X += 2) {
+        const auto u2 = static_cast<std::uint16_t>(wu + su);
+        const auto v2 = static_cast<std::uint16_t>(wv + sv);
+        p_Pixel(p_X, wu, wv);
+        p_Pixel(p_X + 1, u2, v2);
+        wu = static_cast<std::uint16_t>(u2 + su);
+        wv = static_cast<std::uint16_t>(v2 + sv);
+    }
+    if (i < p_Count) p_Pixel(p_X, wu, wv);
+}
+
+// The span of the exact families: every exact end point first into the block buffer, then each
+// run of pixels. p_Pixel(x, u, v) draws one pixel.
+template <typename Pixel> inline void MmxWalk(Pixel p_Pixel) {
+    const RasterFamilyTriangle<double>& t = S.exact;
+    const RasterFamilyEdge& edge = *t.edge;
+    const std::int32_t first = S.first;
+    const std::int32_t n = S.end - first;
+    const std::uint32_t maxU = MaxWordU(), maxV = MaxWordV();
+    const double d = static_cast<double>(first + 1) - edge.x;
+    const double uw = edge.uw + d * t.duwdx;
+    const double vw = edge.vw + d * t.dvwdx;
+    const double w = edge.w + d * t.dwdx;
+    const std::int32_t blocks = (n - 1) / 32;
+    const std::int32_t r = n - 32 * blocks;
+    std::uint32_t* ends = S.blockEnds.data();
+    for (std::int32_t b = 0; b <= blocks; ++b) {
+        const double offset = b < blocks ? 32.0 * (b + 1) : 32.0 * blocks + (r - 1);
+        const double wEnd = w + offset * t.dwdx;
+        ends[2 * b] = Doubled((uw + offset * t.duwdx) / wEnd, maxU);
+        ends[2 * b + 1] = Doubled((vw + offset * t.dvwdx) / wEnd, maxV);
+    }
+    std::uint32_t u = Doubled(uw / w, maxU);
+    std::uint32_t v = Doubled(vw / w, maxV);
+    std::int32_t x = first;
+    for (std::int32_t b = 0; b <= blocks; ++b) {
+        const std::uint32_t uEnd = ends[2 * b];
+        const std::uint32_t vEnd = ends[2 * b + 1];
+        const std::int64_t du = static_cast<std::int64_t>(uEnd) - u;
+        const std::int64_t dv = static_cast<std::int64_t>(vEnd) - v;
+        const std::int32_t count = b < blocks ? 32 : r;
+        if (b < blocks) {
+            S.stepU = BlockStep(du);
+            S.stepV = BlockStep(dv);
+        } else {
+            S.stepU = count > 1 ? TailStep(static_cast<double>(du), count) : 0;
+            S.stepV = count > 1 ? TailStep(static_cast<double>(dv), count) : 0;
+        }
+        RunPairs(x, u, v, count, p_Pixel);
+        x += count;
+        u = uEnd;
+        v = vEnd;
+    }
+}
+
+// A coordinate of the estimated family kept inside the face, in 21-bit units: the same bounds as
+// Doubled's, and NaN taken as the low one.
+inline float ClampEstimated(float p_Coordinate, std::uint32_t p_MaxWord) {
+    const float low = 1048576.0f;
+    const float high = static_cast<float>(p_MaxWord + 1) * 32768.0f - 256.0f;
+    if (!(p_Coordinate >= low)) return low;
+    return std::min(p_Coordinate, high);
+}
+
+// A float difference doubled and converted, truncating.
+inline std::int64_t DoubledDifference(float p_Difference) {
+    return static_cast<std::int64_t>(2.0f * p_Difference);
+}
+
+// The span of the K6-3D family: every exact point is u.w and v.w times the estimate of 1 / w, in
+// float; the steps come from end minus start taken in float before the conversion.
+template <typename Pixel> inline void EstimatedWalk(Pixel p_Pixel) {
+    const RasterFamilyTriangle<float>& t = S.estimated;
+    const RasterFamilyEdgeOf<float>& edge = *t.edge;
+    const std::int32_t first = S.first;
+    const std::int32_t n = S.end - first;
+    const std::uint32_t maxU = MaxWordU(), maxV = MaxWordV();
+    const float d = static_cast<float>(first + 1) - edge.x;
+    float uw = edge.uw + d * t.duwdx;
+    float vw = edge.vw + d * t.dvwdx;
+    float w = edge.w + d * t.dwdx;
+    const float duwdx32 = t.duwdx * 32.0f, dvwdx32 = t.dvwdx * 32.0f, dwdx32 = t.dwdx * 32.0f;
+    float reciprocal = ReciprocalEstimate14(w);
+    float u = ClampEstimated(uw * reciprocal, maxU);
+    float v = ClampEstimated(vw * reciprocal, maxV);
+    const std::int32_t blocks = (n - 1) / 32;
+    const std::int32_t r = n - 32 * blocks;
+    std::int32_t x = first;
+    for (std::int32_t b = 0; b <= blocks; ++b) {
+        float uEnd, vEnd;
+        std::int32_t count;
+        if (b < blocks) {
+            count = 32;
+            w += dwdx32;
+            uw += duwdx32;
+            vw += dvwdx32;
+            reciprocal = ReciprocalEstimate14(w);
+            uEnd = ClampEstimated(uw * reciprocal, maxU);
+            vEnd = ClampEstimated(vw * reciprocal, maxV);
+            S.stepU = BlockStep(DoubledDifference(uEnd - u));
+            S.stepV = BlockStep(DoubledDifference(vEnd - v));
+        } else {
+            count = r;
+            const float length = g_RasterTailLength[r - 1];
+            reciprocal = ReciprocalEstimate14(w + length * t.dwdx);
+            uEnd = ClampEstimated((uw + length * t.duwdx) * reciprocal, maxU);
+            vEnd = ClampEstimated((vw + length * t.dvwdx) * reciprocal, maxV);
+            const float inverse = g_RasterTailReciprocal[r - 1];
+            S.stepU = static_cast<std::uint16_t>(DoubledDifference((uEnd - u) * inverse) >> 16);
+            S.stepV = static_cast<std::uint16_t>(DoubledDifference((vEnd - v) * inverse) >> 16);
+        }
+        RunPairs(x, Doubled(u, maxU), Doubled(v, maxV), count, p_Pixel);
+        x += count;
+        u = uEnd;
+        v = vEnd;
+    }
 }
 
 // The face and row of the current span, read once.
@@ -162,59 +373,6 @@ struct Target {
         return texel;
     }
 };
-
-// Walks the span: every exact end point first into the block buffer, then each run of pixels as
-// pairs, an odd last pixel alone. p_Pixel(x, u, v) draws one pixel.
-template <typename Pixel> inline void MmxWalk(Pixel p_Pixel) {
-    const RasterFamilyEdge& edge = *S.edge;
-    const std::int32_t first = S.first;
-    const std::int32_t n = S.end - first;
-    const std::uint32_t maxU = static_cast<std::uint32_t>((g_WarpMaxU + 1) >> 2) - 1;
-    const std::uint32_t maxV = static_cast<std::uint32_t>((g_WarpMaxV + 1) >> 2) - 1;
-    const double d = static_cast<double>(first + 1) - edge.x;
-    const double uw = edge.uw + d * S.duwdx;
-    const double vw = edge.vw + d * S.dvwdx;
-    const double w = edge.w + d * S.dwdx;
-    const std::int32_t blocks = (n - 1) / 32;
-    const std::int32_t r = n - 32 * blocks;
-    std::uint32_t* ends = S.blockEnds.data();
-    for (std::int32_t b = 0; b <= blocks; ++b) {
-        const double offset = b < blocks ? 32.0 * (b + 1) : 32.0 * blocks + (r - 1);
-        const double wEnd = w + offset * S.dwdx;
-        ends[2 * b] = Doubled(uw + offset * S.duwdx, wEnd, maxU);
-        ends[2 * b + 1] = Doubled(vw + offset * S.dvwdx, wEnd, maxV);
-    }
-    std::uint32_t u = Doubled(uw, w, maxU);
-    std::uint32_t v = Doubled(vw, w, maxV);
-    std::int32_t x = first;
-    for (std::int32_t b = 0; b <= blocks; ++b) {
-        const std::uint32_t uEnd = ends[2 * b];
-        const std::uint32_t vEnd = ends[2 * b + 1];
-        const std::int32_t count = b < blocks ? 32 : r;
-        if (b < blocks) {
-            S.stepU = BlockStep(u, uEnd);
-            S.stepV = BlockStep(v, vEnd);
-        } else {
-            S.stepU = count > 1 ? TailStep(u, uEnd, count) : 0;
-            S.stepV = count > 1 ? TailStep(v, vEnd, count) : 0;
-        }
-        auto wu = static_cast<std::uint16_t>(u >> 16);
-        auto wv = static_cast<std::uint16_t>(v >> 16);
-        const std::uint16_t su = S.stepU, sv = S.stepV;
-        std::int32_t i = 0;
-        for (; i + 1 < count; i += 2, x += 2) {
-            const auto u2 = static_cast<std::uint16_t>(wu + su);
-            const auto v2 = static_cast<std::uint16_t>(wv + sv);
-            p_Pixel(x, wu, wv);
-            p_Pixel(x + 1, u2, v2);
-            wu = static_cast<std::uint16_t>(u2 + su);
-            wv = static_cast<std::uint16_t>(v2 + sv);
-        }
-        if (i < count) p_Pixel(x++, wu, wv);
-        u = uEnd;
-        v = vEnd;
-    }
-}
 
 inline void Write24(std::uint8_t* p_Row, std::int32_t p_X, std::uint32_t p_Value) {
     std::uint8_t* out = p_Row + static_cast<std::ptrdiff_t>(p_X) * 3;
@@ -260,62 +418,106 @@ inline std::uint32_t Blend32(const Target& p_T, std::uint16_t p_U, std::uint16_t
     return q.Blend(0xFF) | q.Blend(0xFF, 8) << 8 | q.Blend(0xFF, 16) << 16;
 }
 
-template <typename Texel> void NearestSpan() {
+template <typename Texel, typename Walker> void NearestSpan(Walker p_Walk) {
     const Target t;
     auto* row = reinterpret_cast<Texel*>(t.row);
-    MmxWalk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) { row[x] = t.Read<Texel>(t.Index(u, v)); });
+    p_Walk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) { row[x] = t.Read<Texel>(t.Index(u, v)); });
 }
+
+template <typename Walker> void Nearest24Span(Walker p_Walk) {
+    const Target t;
+    p_Walk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) {
+        Write24(t.row, x, t.Read<std::uint32_t>(t.Index(u, v)));
+    });
+}
+
+auto Exact = [](auto p_Pixel) { MmxWalk(p_Pixel); };
+auto Estimated = [](auto p_Pixel) { EstimatedWalk(p_Pixel); };
 
 } // namespace
 
-void WarpSetupPII() {
-    RasterVertex* vertices = g_RasterVertices;
-    const int count = std::min(RasterVertexBuffer_Count(), RASTER_MAX_VERTICES);
-    if (count < 3) return;
-    RasterStateBlock_SizeForClip(g_RasterClipXEnd - g_RasterClipLeft);
-    Prepare(vertices[0]);
-    Prepare(vertices[1]);
-    for (int i = 2; i < count; ++i) {
-        Prepare(vertices[i]);
-        DrawTriangle(&vertices[0], &vertices[i - 1], &vertices[i]);
+// ---- Pentium --------------------------------------------------------------------------------
+
+void WarpSetupP5() {
+    SetupFan(S.exact);
+}
+
+void WarpEdgeP5() {
+    EdgeWalk<Clamp::Branches>(S.exact);
+}
+
+void WarpSpan16P5() {
+    const RasterFamilyTriangle<double>& t = S.exact;
+    const RasterFamilyEdge& edge = *t.edge;
+    const auto* texels = reinterpret_cast<const std::uint16_t*>(g_RasterTexPixels);
+    const std::int32_t pitch = static_cast<std::int32_t>(g_WarpTexIndexPair[0] >> 16);
+    const std::int32_t maxU = g_WarpMaxU, maxV = g_WarpMaxV;
+    auto* out = reinterpret_cast<std::uint16_t*>(S.row) + S.first;
+    const std::int32_t n = S.end - S.first;
+    const double d = static_cast<double>(S.first + 1) - edge.x;
+    const double uw = edge.uw + d * t.duwdx;
+    const double vw = edge.vw + d * t.dvwdx;
+    const double w = edge.w + d * t.dwdx;
+    std::int32_t u = Exact8(uw, w, maxU);
+    std::int32_t v = Exact8(vw, w, maxV);
+    const std::int32_t blocks = (n - 1) / 32;
+    const std::int32_t r = n - 32 * blocks;
+    for (std::int32_t b = 0; b <= blocks; ++b) {
+        const double offset = b < blocks ? 32.0 * (b + 1) : 32.0 * blocks + (r - 1);
+        const double wEnd = w + offset * t.dwdx;
+        const std::int32_t uEnd = Exact8(uw + offset * t.duwdx, wEnd, maxU);
+        const std::int32_t vEnd = Exact8(vw + offset * t.dvwdx, wEnd, maxV);
+        const std::int32_t count = b < blocks ? 32 : r;
+        std::int32_t du = 0, dv = 0;
+        if (b < blocks) {
+            du = (uEnd - u) >> 5;
+            dv = (vEnd - v) >> 5;
+        } else if (count > 1) {
+            const double inverse = g_RasterTailReciprocal[r - 1];
+            du = TruncateToInt32(static_cast<double>(uEnd - u) * inverse);
+            dv = TruncateToInt32(static_cast<double>(vEnd - v) * inverse);
+        }
+        // The index moves by the steps' whole texels, one more column when the u fraction carries
+        // and one more row when the v fraction does.
+        std::int32_t index = (v >> 8) * pitch + (u >> 8);
+        std::uint32_t fu = static_cast<std::uint32_t>(u) & 255, fv = static_cast<std::uint32_t>(v) & 255;
+        const std::uint32_t stepFu = static_cast<std::uint32_t>(du) & 255;
+        const std::uint32_t stepFv = static_cast<std::uint32_t>(dv) & 255;
+        const std::int32_t whole = (du >> 8) + (dv >> 8) * pitch;
+        const std::int32_t wholeCarry = whole + pitch;
+        for (std::int32_t i = 0; i < count; ++i) {
+            *out++ = texels[index];
+            fu += stepFu;
+            fv += stepFv;
+            index += ((fv & 256) != 0 ? wholeCarry : whole) + static_cast<std::int32_t>(fu >> 8);
+            fu &= 255;
+            fv &= 255;
+        }
+        u = uEnd;
+        v = vEnd;
     }
+}
+
+// ---- MMX and Pentium II ---------------------------------------------------------------------
+
+void WarpSpan16MMX() {
+    NearestSpan<std::uint16_t>(Exact);
+}
+
+void WarpSetupPII() {
+    SetupFan(S.exact);
 }
 
 void WarpEdgePII() {
-    RasterFamilyEdge& left = *S.left;
-    RasterFamilyEdge& right = *S.right;
-    S.edge = &left;
-    S.row = g_RasterDestPixels + static_cast<std::ptrdiff_t>(left.yStart) * g_RasterDestPitch;
-    const double c = 1.0 / (static_cast<double>(right.dxdy) - left.dxdy);
-    S.dwdx = c * (right.dwdy - left.dwdy);
-    S.duwdx = c * (right.duwdy - left.duwdy);
-    S.dvwdx = c * (right.dvwdy - left.dvwdy);
-    g_RasterDzDx = static_cast<float>(S.dwdx);
-    g_RasterDuDx = static_cast<float>(S.duwdx);
-    g_RasterDvDx = static_cast<float>(S.dvwdx);
-    g_RasterDzDx32 = g_RasterDzDx * 32.0f;
-    g_RasterDuDx32 = g_RasterDuDx * 32.0f;
-    g_RasterDvDx32 = g_RasterDvDx * 32.0f;
-    const std::int32_t row = WalkRows(left.yStart, std::min(left.yEnd, right.yEnd), left, right);
-    if (S.left2 != nullptr && row < S.left2->yEnd) {
-        S.edge = S.left2;
-        WalkRows(row, S.left2->yEnd, *S.left2, *S.right2);
-    }
-}
-
-void WarpSpan16MMX() {
-    NearestSpan<std::uint16_t>();
+    EdgeWalk<Clamp::BranchFree>(S.exact);
 }
 
 void WarpSpan32PII() {
-    NearestSpan<std::uint32_t>();
+    NearestSpan<std::uint32_t>(Exact);
 }
 
 void WarpSpan24PII() {
-    const Target t;
-    MmxWalk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) {
-        Write24(t.row, x, t.Read<std::uint32_t>(t.Index(u, v)));
-    });
+    Nearest24Span(Exact);
 }
 
 void WarpSpan16BFPII() {
@@ -343,4 +545,26 @@ void WarpSpan32BFPII() {
 void WarpSpan24BFPII() {
     const Target t;
     MmxWalk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) { Write24(t.row, x, Blend32(t, u, v)); });
+}
+
+// ---- K6-3D ----------------------------------------------------------------------------------
+
+void WarpSetupK63D() {
+    SetupFan(S.estimated);
+}
+
+void WarpEdgeK63D() {
+    EdgeWalk<Clamp::PackedMin>(S.estimated);
+}
+
+void WarpSpan16K63D() {
+    NearestSpan<std::uint16_t>(Estimated);
+}
+
+void WarpSpan32K63D() {
+    NearestSpan<std::uint32_t>(Estimated);
+}
+
+void WarpSpan24K63D() {
+    Nearest24Span(Estimated);
 }

@@ -1,8 +1,10 @@
 // A small screen and a face whose texels encode their own coordinates, bound to a warp context
-// of a chosen processor, and polygons drawn on them.
+// of a chosen processor (by default this one, or the one KELMORA_CPU names), and polygons drawn
+// on them.
 #pragma once
 
 #include "framework/bitmap.h"
+#include "framework/cpuinfo.h"
 #include "raster/span_state.h"
 #include "warp/render/warpcontext.h"
 
@@ -10,6 +12,9 @@
 #include <cstring>
 
 namespace warptest {
+
+// The feature word of the processor without any family: the plain routines.
+inline constexpr std::uint32_t PlainProcessor = 0;
 
 inline CPixelFormat Format(PixelFormatId p_Id) {
     CPixelFormat format;
@@ -32,7 +37,7 @@ struct Scene {
     CWarpContext context;
 
     Scene(PixelFormatId p_Screen, PixelFormatId p_Face, std::uint32_t p_FaceSide = 512, int p_Width = 120,
-          int p_Height = 40, std::uint32_t p_Features = 0)
+          int p_Height = 40, std::uint32_t p_Features = CCpuInfo::Features)
         : screen(p_Width, p_Height, Format(p_Screen)), face(p_FaceSide, p_FaceSide, Format(p_Face)) {
         std::memset(screen.m_Pixels, Guard, ScreenBytes());
         for (std::uint32_t row = 0; row < p_FaceSide; ++row) {

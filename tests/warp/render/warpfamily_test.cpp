@@ -5,10 +5,14 @@
 
 #include "tests/warp/render/warp_scene.h"
 
+#include "framework/fpconvert.h"
+#include "raster/family_state.h"
+#include "raster/reciprocal_estimate.h"
 #include "warp/render/warproutines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -19,13 +23,18 @@ using namespace warptest;
 
 namespace {
 
-constexpr std::uint32_t PentiumII = 0x808001, Pentium4 = 0x25D3FBFF;
+constexpr std::uint32_t Pentium = 0x1, PentiumMmx = 0x800001, PentiumII = 0x808001, K63D = 0x80800001,
+                        Athlon = 0x80808001, Pentium4 = 0x25D3FBFF;
 
 struct Family {
     const char* name;
     std::uint32_t features;
+    // Whether its edges come from reciprocal estimates (and may move by a pixel).
+    bool estimated = false;
 };
-constexpr Family Families[] = {{"pentium2", PentiumII}, {"pentium4", Pentium4}};
+constexpr Family Families[] = {{"pentium", Pentium},        {"pentium-mmx", PentiumMmx},
+                               {"pentium2", PentiumII},     {"k6-3", K63D, true},
+                               {"athlon", Athlon, true},    {"pentium4", Pentium4}};
 
 // A face of smooth channels (blue the column, green the row, red their mean, each over 256
 // texels) so that a texel or a blend weight off by a little changes a channel by a little.
@@ -143,8 +152,13 @@ TEST(WarpFamilies, FillTheSamePixelsAsThePlainTripleWithTexelsWithinOne) {
                 int drawn = 0;
                 for (int y = 0; y < 60; ++y) {
                     for (int x = 0; x < 120; ++x) {
-                        ASSERT_EQ(plain.Untouched(x, y), tuned.Untouched(x, y))
-                            << where << " at " << x << "," << y;
+                        if (plain.Untouched(x, y) != tuned.Untouched(x, y)) {
+                            // Estimated edges may end a row a pixel early or late.
+                            const bool rowEnd = (x > 0 && plain.Untouched(x - 1, y) != plain.Untouched(x, y)) ||
+                                                (x < 119 && plain.Untouched(x + 1, y) != plain.Untouched(x, y));
+                            ASSERT_TRUE(family.estimated && rowEnd) << where << " at " << x << "," << y;
+                            continue;
+                        }
                         if (plain.Untouched(x, y)) continue;
                         ++drawn;
                         const std::uint32_t a = plain.Pixel(x, y), b = tuned.Pixel(x, y);
@@ -177,7 +191,7 @@ TEST(WarpFamilies, FillTheSamePixelsAsThePlainTripleWithTexelsWithinOne) {
 // pixel's exact point; the block buffer holds the widest span the clip rectangle allows.
 TEST(WarpFamilies, SpansAreExactAtTheirBlockStartsAndAtTheirLastPixel) {
     for (int n : {1, 31, 32, 33, 64, 115}) {
-        Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, 512, 120, 40, PentiumII);
+        Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, 512, 120, 40, n % 2 == 0 ? PentiumII : PentiumMmx);
         const float x0 = 2.0f, x1 = 2.0f + static_cast<float>(n);
         RasterVertexBuffer_Reset();
         const float xs[3] = {x0, x1, x0};
@@ -194,7 +208,7 @@ TEST(WarpFamilies, SpansAreExactAtTheirBlockStartsAndAtTheirLastPixel) {
             v->v = 200.5f / 512.0f;
         }
         g_RasterSetup();
-        ASSERT_STREQ(g_RasterName, "warp32PII");
+        ASSERT_STREQ(g_RasterName, n % 2 == 0 ? "warp32PII" : "warp32MMX");
         // Row 3's span runs from x0 to where the slanted edge crosses its sample line.
         int end = 2;
         while (end < 120 && !scene.Untouched(end, 3))
@@ -212,5 +226,244 @@ TEST(WarpFamilies, SpansAreExactAtTheirBlockStartsAndAtTheirLastPixel) {
         const std::uint32_t got = scene.Pixel(end - 1, 3);
         EXPECT_TRUE(got == Code32(last, 200) || got == Code32(last - 1, 200)) << n << " pixels";
         EXPECT_TRUE(scene.Untouched(end, 3)) << n;
+    }
+}
+
+// ---- Each family against a scalar model of its own arithmetic --------------------------------
+//
+// The checking span runs the chosen span, then recomputes every pixel of it in closed form from
+// what the edge walker left: each pixel's coordinates as its block's exact start plus k steps
+// (not by carries or in pairs), then the texel read or blended from those coordinates.
+
+namespace {
+
+enum class Arith { Pentium, Exact, Estimated };
+
+struct SpanKind {
+    RasterRoutine span;
+    Arith arith;
+    int bytes;     // bytes per pixel written
+    bool bilinear;
+};
+
+const SpanKind SpanKinds[] = {
+    {WarpSpan16P5, Arith::Pentium, 2, false},     {WarpSpan16MMX, Arith::Exact, 2, false},
+    {WarpSpan24PII, Arith::Exact, 3, false},      {WarpSpan32PII, Arith::Exact, 4, false},
+    {WarpSpan16BFPII, Arith::Exact, 2, true},     {WarpSpan24BFPII, Arith::Exact, 3, true},
+    {WarpSpan32BFPII, Arith::Exact, 4, true},     {WarpSpan16K63D, Arith::Estimated, 2, false},
+    {WarpSpan24K63D, Arith::Estimated, 3, false}, {WarpSpan32K63D, Arith::Estimated, 4, false},
+};
+
+const SpanKind* g_Kind = nullptr;
+int g_Spans = 0;
+std::vector<std::string> g_Faults;
+
+// Coordinates of each pixel: 1/256 texel for the Pentium span, 16-bit words of 1/64 texel else.
+struct Coordinates {
+    std::vector<std::int64_t> u, v;
+};
+
+std::int64_t Clamp8(double p_Value, std::int64_t p_Max) {
+    const std::int64_t t = TruncateToInt32(p_Value);
+    return std::min(std::max<std::int64_t>(t, 32), p_Max);
+}
+
+std::uint32_t DoubledModel(double p_Value, std::uint32_t p_MaxWord) {
+    double q = p_Value > 0.0 ? std::min(p_Value, 2147483647.0) : 0.0;
+    const std::uint64_t doubled = static_cast<std::uint64_t>(static_cast<std::int64_t>(q)) * 2 & 0xFFFFFFFF;
+    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(doubled, 32u << 16, p_MaxWord << 16 | 0xFFFF));
+}
+
+float ClampFloatModel(float p_Value, std::uint32_t p_MaxWord) {
+    const float high = static_cast<float>(p_MaxWord + 1) * 32768.0f - 256.0f;
+    return p_Value >= 1048576.0f ? std::min(p_Value, high) : 1048576.0f;
+}
+
+Coordinates Model(Arith p_Arith) {
+    const RasterStateBlock& s = g_RasterStateBlock;
+    const int n = s.end - s.first;
+    const int blocks = (n - 1) / 32, r = n - 32 * blocks;
+    const std::uint32_t maxU = static_cast<std::uint32_t>((g_WarpMaxU + 1) >> 2) - 1;
+    const std::uint32_t maxV = static_cast<std::uint32_t>((g_WarpMaxV + 1) >> 2) - 1;
+    Coordinates c;
+    // Block b's start and end points and step, per axis.
+    std::vector<std::int64_t> startU(blocks + 1), startV(blocks + 1), stepU(blocks + 1), stepV(blocks + 1);
+    auto steps = [&](int b, std::int64_t du, std::int64_t dv, double scaleDu, double scaleDv, bool words) {
+        const int count = b < blocks ? 32 : r;
+        if (b < blocks) {
+            stepU[b] = words ? (du >> 5) >> 16 : du >> 5;
+            stepV[b] = words ? (dv >> 5) >> 16 : dv >> 5;
+        } else if (count > 1) {
+            stepU[b] = words ? static_cast<std::int64_t>(scaleDu) >> 16 : static_cast<std::int64_t>(scaleDu);
+            stepV[b] = words ? static_cast<std::int64_t>(scaleDv) >> 16 : static_cast<std::int64_t>(scaleDv);
+        }
+    };
+    if (p_Arith == Arith::Estimated) {
+        const auto& t = s.estimated;
+        const float d = static_cast<float>(s.first + 1) - t.edge->x;
+        float uw = t.edge->uw + d * t.duwdx, vw = t.edge->vw + d * t.dvwdx, w = t.edge->w + d * t.dwdx;
+        float u = ClampFloatModel(uw * ReciprocalEstimate14(w), maxU);
+        float v = ClampFloatModel(vw * ReciprocalEstimate14(w), maxV);
+        for (int b = 0; b <= blocks; ++b) {
+            startU[b] = DoubledModel(u, maxU);
+            startV[b] = DoubledModel(v, maxV);
+            float uEnd, vEnd;
+            if (b < blocks) {
+                w += t.dwdx * 32.0f;
+                uw += t.duwdx * 32.0f;
+                vw += t.dvwdx * 32.0f;
+                uEnd = ClampFloatModel(uw * ReciprocalEstimate14(w), maxU);
+                vEnd = ClampFloatModel(vw * ReciprocalEstimate14(w), maxV);
+            } else {
+                const float length = static_cast<float>(r - 1);
+                const float e = ReciprocalEstimate14(w + length * t.dwdx);
+                uEnd = ClampFloatModel((uw + length * t.duwdx) * e, maxU);
+                vEnd = ClampFloatModel((vw + length * t.dvwdx) * e, maxV);
+            }
+            const float inverse = r > 1 ? 1.0f / static_cast<float>(r - 1) : 0.0f;
+            steps(b, static_cast<std::int64_t>(2.0f * (uEnd - u)), static_cast<std::int64_t>(2.0f * (vEnd - v)),
+                  static_cast<double>(static_cast<std::int64_t>(2.0f * ((uEnd - u) * inverse))),
+                  static_cast<double>(static_cast<std::int64_t>(2.0f * ((vEnd - v) * inverse))), true);
+            u = uEnd;
+            v = vEnd;
+        }
+    } else {
+        const auto& t = s.exact;
+        const double d = static_cast<double>(s.first + 1) - t.edge->x;
+        const double uw = t.edge->uw + d * t.duwdx, vw = t.edge->vw + d * t.dvwdx, w = t.edge->w + d * t.dwdx;
+        auto point = [&](double p_Offset, bool p_V) {
+            const double q = ((p_V ? vw : uw) + p_Offset * (p_V ? t.dvwdx : t.duwdx)) / (w + p_Offset * t.dwdx);
+            if (p_Arith == Arith::Pentium) return Clamp8(q, p_V ? g_WarpMaxV : g_WarpMaxU);
+            return static_cast<std::int64_t>(DoubledModel(q, p_V ? maxV : maxU));
+        };
+        const bool words = p_Arith == Arith::Exact;
+        const double inverse = r > 1 ? static_cast<double>(1.0f / static_cast<float>(r - 1)) : 0.0;
+        for (int b = 0; b <= blocks; ++b) {
+            startU[b] = point(32.0 * b, false);
+            startV[b] = point(32.0 * b, true);
+            const double end = b < blocks ? 32.0 * (b + 1) : 32.0 * blocks + (r - 1);
+            const std::int64_t du = point(end, false) - startU[b], dv = point(end, true) - startV[b];
+            steps(b, du, dv, static_cast<double>(du) * inverse, static_cast<double>(dv) * inverse, words);
+        }
+    }
+    for (int p = 0; p < n; ++p) {
+        const int b = std::min(p / 32, blocks), k = p - 32 * b;
+        if (p_Arith == Arith::Pentium) {
+            c.u.push_back(startU[b] + k * stepU[b]);
+            c.v.push_back(startV[b] + k * stepV[b]);
+        } else {
+            c.u.push_back(((startU[b] >> 16) + k * stepU[b]) & 0xFFFF);
+            c.v.push_back(((startV[b] >> 16) + k * stepV[b]) & 0xFFFF);
+        }
+    }
+    return c;
+}
+
+std::uint32_t TexelAt(std::int64_t p_Index, int p_Bytes) {
+    std::uint32_t texel = 0;
+    std::memcpy(&texel, g_RasterTexPixels + p_Index * (p_Bytes == 2 ? 2 : 4), p_Bytes == 2 ? 2 : 4);
+    return texel;
+}
+
+// The expected pixel at coordinates (u, v) in units of 1/2^bits texel.
+std::uint32_t Expected(const SpanKind& p_Kind, std::int64_t p_U, std::int64_t p_V, int p_Bits) {
+    const std::int64_t pitch = g_RasterTexPitch;
+    const std::int64_t col = p_U >> p_Bits, row = p_V >> p_Bits;
+    const std::int64_t i = row * pitch + col;
+    const std::uint32_t mask24 = p_Kind.bytes == 3 ? 0xFFFFFF : 0xFFFFFFFF;
+    if (!p_Kind.bilinear) return TexelAt(i, p_Kind.bytes) & mask24;
+    const bool lastColumn = col >= (g_WarpMaxU + 1) / 256 - 1, lastRow = i >= g_WarpLastRowIndex;
+    const std::uint32_t a = TexelAt(i, p_Kind.bytes);
+    const std::uint32_t b = lastColumn ? a : TexelAt(i + 1, p_Kind.bytes);
+    const std::uint32_t c = lastRow ? a : TexelAt(i + pitch, p_Kind.bytes);
+    const std::uint32_t d = lastRow ? b : (lastColumn ? c : TexelAt(i + pitch + 1, p_Kind.bytes));
+    const std::uint32_t fu = static_cast<std::uint32_t>(p_U & 63), fv = static_cast<std::uint32_t>(p_V & 63);
+    auto blend = [&](std::uint32_t p_Mask, unsigned p_Shift) {
+        auto f = [&](std::uint32_t t) { return (t >> p_Shift) & p_Mask; };
+        return ((64 - fu) * (64 - fv) * f(a) + fu * (64 - fv) * f(b) + (64 - fu) * fv * f(c) + fu * fv * f(d)) >> 12;
+    };
+    if (p_Kind.bytes != 2) return (blend(0xFF, 0) | blend(0xFF, 8) << 8 | blend(0xFF, 16) << 16) & mask24;
+    const std::uint32_t blue = g_WarpChannelMasks[0] & 0xFFFF, green = g_WarpChannelMasks[1] & 0xFFFF;
+    const auto redShift = static_cast<unsigned>(g_WarpRedShift);
+    return (blend(blue, 0) & blue) | (blend(green, 0) & green) | blend(0xFFFFu >> redShift, redShift) << redShift;
+}
+
+void CheckingSpan() {
+    const SpanKind& kind = *g_Kind;
+    const RasterStateBlock& s = g_RasterStateBlock;
+    const int n = s.end - s.first;
+    ++g_Spans;
+    if (n > g_RasterClipXEnd - g_RasterClipLeft ||
+        s.blockEnds.size() < 2 * (static_cast<std::size_t>(n - 1) / 32 + 1))
+        g_Faults.push_back("span of " + std::to_string(n) + " beyond the clip width or the block buffer");
+    kind.span();
+    const Coordinates c = Model(kind.arith);
+    const int bits = kind.arith == Arith::Pentium ? 8 : 6;
+    for (int p = 0; p < n && g_Faults.size() < 5; ++p) {
+        std::uint32_t got = 0;
+        std::memcpy(&got, s.row + static_cast<std::ptrdiff_t>(s.first + p) * kind.bytes, kind.bytes);
+        const std::uint32_t expected = Expected(kind, c.u[p], c.v[p], bits);
+        if (got != expected)
+            g_Faults.push_back("pixel " + std::to_string(p) + " of " + std::to_string(n) + ": " +
+                               std::to_string(got) + " against " + std::to_string(expected));
+    }
+}
+
+// Binds the scene and draws a fan through the checking span.
+void DrawChecked(Scene& p_Scene, const CPixelRect& p_Clip, bool p_Smooth, const std::vector<RasterVertex>& p_Fan) {
+    p_Scene.context.SetDestination(&p_Scene.screen);
+    p_Scene.context.SetClipRect(p_Clip);
+    p_Scene.Bind(p_Smooth);
+    g_Kind = nullptr;
+    for (const SpanKind& kind : SpanKinds) {
+        if (kind.span == g_RasterSpan) g_Kind = &kind;
+    }
+    if (g_Kind == nullptr) return; // a plain span: the plain routines' own tests cover it
+    g_RasterSpan = CheckingSpan;
+    RasterVertexBuffer_Reset();
+    for (const RasterVertex& vertex : p_Fan)
+        *RasterVertexBuffer_Next() = vertex;
+    g_RasterSetup();
+}
+
+} // namespace
+
+TEST(WarpFamilies, EverySpanEqualsTheModelOfItsOwnArithmetic) {
+    const struct {
+        PixelFormatId screen, face;
+        bool smooth;
+    } modes[] = {{PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, false}, {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false},
+                 {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},     {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true},
+                 {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true},    {PIXFMT_R5G5B5, PIXFMT_R5G5B5, true}};
+    // The views' quads, and rectangles of 1, 31, 32, 33 and 64 pixels under a falling depth.
+    std::vector<std::pair<CPixelRect, std::vector<RasterVertex>>> fans;
+    for (const View& view : Views()) {
+        std::vector<RasterVertex> fan;
+        const float us[4] = {150.0f, 330.0f, 330.0f, 150.0f}, vs[4] = {150.0f, 150.0f, 300.0f, 300.0f};
+        for (int c = 0; c < 4; ++c)
+            fan.push_back({view.xs[c], view.ys[c], view.ws[c], us[c] / 512.0f, vs[c] / 512.0f});
+        fans.emplace_back(view.clip, fan);
+    }
+    for (int n : {1, 31, 32, 33, 64}) {
+        const float x0 = 3.0f, x1 = x0 + static_cast<float>(n);
+        std::vector<RasterVertex> fan;
+        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {2.0f, 2.0f, 30.0f, 30.0f};
+        const float ws[4] = {1.0f, 0.3f, 0.3f, 1.0f}, us[4] = {60.0f, 400.0f, 400.0f, 60.0f};
+        for (int c = 0; c < 4; ++c)
+            fan.push_back({xs[c], ys[c], ws[c], us[c] / 512.0f, (ys[c] + 100.0f) / 512.0f});
+        fans.emplace_back(CPixelRect(0, 0, 119, 59), fan);
+    }
+    for (const Family& family : Families) {
+        for (const auto& mode : modes) {
+            Scene scene(mode.screen, mode.face, 512, 120, 60, family.features);
+            for (const auto& [clip, fan] : fans) {
+                g_Faults.clear();
+                g_Spans = 0;
+                DrawChecked(scene, clip, mode.smooth, fan);
+                if (g_Kind == nullptr) break;
+                ASSERT_TRUE(g_Faults.empty()) << family.name << " " << g_RasterName << ": " << g_Faults.front();
+                EXPECT_GT(g_Spans, 0) << family.name << " " << g_RasterName;
+            }
+        }
     }
 }

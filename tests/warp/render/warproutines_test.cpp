@@ -1,5 +1,6 @@
-// The plain warp triple on small polygons: spans and their blocks, bilinear rules, the fan, flat
-// tops and clipping, against textures whose texels encode their own coordinates.
+// The warp triples on small polygons: spans and their blocks, bilinear rules, the fan, flat tops
+// and clipping, against textures whose texels encode their own coordinates. Cases that hold for
+// every family draw with this processor's; those of the plain arithmetic draw with the plain one.
 #include "warp/render/warproutines.h"
 
 #include "tests/warp/render/warp_scene.h"
@@ -50,7 +51,7 @@ TEST(WarpSpans, EveryPixelOfASpanTakesItsTexelAndNothingAroundIsWritten) {
 // Under perspective the span is exact at its first pixel and every 32 pixels after it.
 TEST(WarpSpans, PerspectiveIsExactAtEveryBlockStart) {
     for (int n : {5, 32, 33, 70}) {
-        Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8);
+        Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, 512, 120, 40, PlainProcessor);
         // One triangle whose left edge is upright, so that row 3's span starts at x0; w falls from 1
         // to 0.25 across it and u / w runs over texels 64 to 448, whatever the row.
         const float x0 = 5.0f, x1 = 5.0f + static_cast<float>(n);
@@ -111,7 +112,7 @@ TEST(WarpBilinear, ChannelsBlendWithTheDestinationsMasks) {
         std::uint16_t red, blue, half;
     } cases[] = {{PIXFMT_R5G6B5, 0xF800, 0x001F, 0x780F}, {PIXFMT_R5G5B5, 0x7C00, 0x001F, 0x3C0F}};
     for (const auto& c : cases) {
-        Scene scene(c.format, c.format, 16);
+        Scene scene(c.format, c.format, 16, 120, 40, PlainProcessor);
         auto* texels = reinterpret_cast<std::uint16_t*>(scene.face.m_Pixels);
         for (int row = 0; row < 16; ++row) {
             for (int col = 0; col < 16; ++col)
@@ -122,7 +123,7 @@ TEST(WarpBilinear, ChannelsBlendWithTheDestinationsMasks) {
         EXPECT_EQ(scene.Pixel(0, 3), c.half) << c.format;
         EXPECT_EQ(scene.Pixel(1, 3), c.half) << c.format;
     }
-    Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, 16);
+    Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, 16, 120, 40, PlainProcessor);
     auto* texels = reinterpret_cast<std::uint32_t*>(scene.face.m_Pixels);
     for (int i = 0; i < 256; ++i)
         texels[i] = (i / 16) % 2 == 0 ? 0xFF102030 : 0xFF305070;
@@ -160,7 +161,7 @@ void FlatTopEdge() {
 
 TEST(WarpSetup, AFanOfNVerticesDrawsNMinusTwoTrianglesAndRewritesThem) {
     for (int n : {2, 3, 4, 6}) {
-        Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8);
+        Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, 512, 120, 40, PlainProcessor);
         g_RasterEdge = CountingEdge;
         g_EdgeCalls = 0;
         RasterVertexBuffer_Reset();
@@ -190,7 +191,7 @@ TEST(WarpSetup, AFanOfNVerticesDrawsNMinusTwoTrianglesAndRewritesThem) {
 }
 
 TEST(WarpSetup, AFlatTopTriangleIsDrawnInOnePart) {
-    Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8);
+    Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, 512, 120, 40, PlainProcessor);
     g_RasterEdge = FlatTopEdge;
     RasterVertexBuffer_Reset();
     const float points[3][2] = {{30.2f, 10.0f}, {10.2f, 10.0f}, {20.0f, 30.0f}};
