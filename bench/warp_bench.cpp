@@ -1,6 +1,6 @@
 // The panorama: a 1024x768 frame of the cube renderer at 16 and 32 bits, nearest and bilinear,
-// by each routine family (family 0 the plain routines), over a sweep of orientations. Each iteration also
-// copies the frame with memcpy and has SDL's software renderer fill the screen with one face
+// by each routine family (family 0 the plain routines, see Families), over a sweep of orientations. Each
+// iteration also copies the frame with memcpy and has SDL's software renderer fill the screen with one face
 // (SDL_RenderGeometry), with the same filtering: counters "x_memcpy" and "x_sdl" give the panorama's time
 // over theirs.
 #include <benchmark/benchmark.h>
@@ -104,10 +104,11 @@ struct SdlFill {
     }
 };
 
-// The processor feature words whose routine families are compared: the plain routines, then the
-// Pentium II family (the MMX 16-bit span and the Pentium II spans, which this machine's class
-// draws with).
-constexpr std::uint32_t Families[] = {0x0, 0x808001};
+// The processor feature words whose routine families are compared: the plain routines, the
+// Pentium family, the MMX class (Pentium set-up, MMX and Pentium II spans), the Pentium II family
+// (which this machine's class draws with), the K6-3D family and the K7 class (K6-3D nearest,
+// Pentium II bilinear).
+constexpr std::uint32_t Families[] = {0x0, 0x1, 0x800001, 0x808001, 0x80800001, 0x80808001};
 
 void BM_WarpPanorama(benchmark::State& p_State) {
     const int bits = static_cast<int>(p_State.range(0));
@@ -146,7 +147,7 @@ void BM_WarpPanorama(benchmark::State& p_State) {
 }
 
 BENCHMARK(BM_WarpPanorama)
-    ->ArgsProduct({{16, 32}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{16, 32}, {0, 1}, {0, 1, 2, 3, 4, 5}})
     ->ArgNames({"bits", "bilinear", "family"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

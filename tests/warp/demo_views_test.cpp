@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
@@ -123,8 +124,13 @@ TEST_F(KernelTest, DemoViewsAreDrawnAtFourOrientations) {
             spec.m_Height = Height;
             spec.m_BitsPerPixel = 32;
             spec.m_TopDown = true;
+            // Each forced processor's frames beside the others'.
+            const char* processor = std::getenv("KELMORA_CPU");
+            const std::string suffix =
+                processor != nullptr && *processor != 0 ? std::string("_") + processor : "";
             const std::string file =
-                (shots / (name.substr(0, name.rfind('.')) + "_" + std::to_string(t) + ".tga")).string();
+                (shots / (name.substr(0, name.rfind('.')) + "_" + std::to_string(t) + suffix + ".tga"))
+                    .string();
             EXPECT_TRUE(TgaWriteFile(
                 file, spec, std::span(screen.m_Pixels, static_cast<std::size_t>(Width) * Height * 4)));
         }

@@ -4,6 +4,7 @@
 
 #include "framework/bitmap.h"
 #include "framework/camera.h"
+#include "framework/cpuinfo.h"
 #include "game/display.h"
 #include "raster/span_state.h"
 #include "warp/render/warpcontext.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -59,12 +61,12 @@ struct View {
     CWarpContext context;
     CWarpCube cube;
 
-    View(int p_Width, int p_Height, PixelFormatId p_Format)
+    View(int p_Width, int p_Height, PixelFormatId p_Format, std::uint32_t p_Features = 0)
         : width(p_Width), height(p_Height), screen(p_Width, p_Height, Format(p_Format)) {
         camera.SetViewport(CPixelRect(0, 0, p_Width - 1, p_Height - 1));
         camera.SetCenter(static_cast<float>(p_Width) / 2, static_cast<float>(p_Height) / 2);
         camera.SetFov(static_cast<float>(80.0 * Pi / 180.0), p_Width, p_Height, 4, 3);
-        context.SetCpuClass(0);
+        context.SetCpuClass(p_Features);
         cube.m_Context = &context;
     }
     void Turn(double p_Yaw, double p_Pitch, double p_Roll = 0.0) {
@@ -306,6 +308,51 @@ TEST_F(WarpCubeTest, ASweepOfOrientationsMatchesTheModel) {
             }
         }
         EXPECT_GT(sweep.exact, sweep.pixels * 97 / 100) << format;
+    }
+}
+
+// This processor's family (or the one KELMORA_CPU names) draws every pixel with the plain
+// routines' face, or a face meeting it at a seam, and a texel within one of theirs.
+TEST_F(WarpCubeTest, TheProcessorsFamilyDrawsWithinATexelOfThePlainRoutines) {
+    Faces faces(512);
+    for (bool smooth : {false, true}) {
+        KelDisplay_SetSmooth(smooth);
+        for (PixelFormatId format : {PIXFMT_X8R8G8B8, PIXFMT_R8G8B8}) {
+            View plain(160, 120, format), tuned(160, 120, format, CCpuInfo::Features);
+            for (int yaw = 10; yaw < 360; yaw += 50) {
+                for (int pitch : {-60, 0, 45}) {
+                    plain.Turn(yaw * Pi / 180, pitch * Pi / 180, yaw == 110 ? 0.4 : 0.0);
+                    tuned.Turn(yaw * Pi / 180, pitch * Pi / 180, yaw == 110 ? 0.4 : 0.0);
+                    plain.Draw(faces);
+                    tuned.Draw(faces);
+                    const std::string where = std::string(g_RasterName) + " yaw " + std::to_string(yaw) +
+                                              " pitch " + std::to_string(pitch);
+                    for (int y = 0; y < 120; ++y) {
+                        for (int x = 0; x < 160; ++x) {
+                            const std::uint32_t a = plain.Pixel(x, y), b = tuned.Pixel(x, y);
+                            ASSERT_EQ(b >> 23 & 1, 1u) << where << ": " << x << "," << y << " not drawn";
+                            // Blends of coded texels are not codes: compare the texel under them.
+                            auto near = [](std::uint32_t p, std::uint32_t q) {
+                                const int dc = static_cast<int>(p & 1023) - static_cast<int>(q & 1023);
+                                const int dr =
+                                    static_cast<int>(p >> 10 & 1023) - static_cast<int>(q >> 10 & 1023);
+                                return (p >> 20 & 7) == (q >> 20 & 7) && std::abs(dc) <= 1 &&
+                                       std::abs(dr) <= 1;
+                            };
+                            bool ok = smooth || near(a, b);
+                            for (int dy = -1; dy <= 1 && !ok; ++dy) {
+                                for (int dx = -1; dx <= 1 && !ok; ++dx) {
+                                    const int nx = x + dx, ny = y + dy;
+                                    ok = nx >= 0 && ny >= 0 && nx < 160 && ny < 120 &&
+                                         (plain.Pixel(nx, ny) >> 20 & 7) == (b >> 20 & 7);
+                                }
+                            }
+                            ASSERT_TRUE(ok) << where << " at " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -186,7 +186,8 @@ template <Clamp C, typename Real> void EdgeWalk(RasterFamilyTriangle<Real>& p_T)
     g_RasterDuDx32 = g_RasterDuDx * 32.0f;
     g_RasterDvDx32 = g_RasterDvDx * 32.0f;
     const std::int32_t row = WalkRows<C>(p_T, left.yStart, std::min(left.yEnd, right.yEnd), left, right);
-    if (p_T.left2 != nullptr && row < p_T.left2->yEnd) WalkRows<C>(p_T, row, p_T.left2->yEnd, *p_T.left2, *p_T.right2);
+    if (p_T.left2 != nullptr && row < p_T.left2->yEnd)
+        WalkRows<C>(p_T, row, p_T.left2->yEnd, *p_T.left2, *p_T.right2);
 }
 
 // ---- Pentium span: 8 fraction bits, the texel index stepped by carries -----------------------
@@ -217,7 +218,8 @@ inline std::uint16_t BlockStep(std::int64_t p_Difference) {
 
 // The tail step: (2 end - 2 start) / (r - 1) from the table, truncated, high word kept.
 inline std::uint16_t TailStep(double p_Difference, std::int32_t p_R) {
-    const auto step = static_cast<std::int64_t>(p_Difference * static_cast<double>(g_RasterTailReciprocal[p_R - 1]));
+    const auto step =
+        static_cast<std::int64_t>(p_Difference * static_cast<double>(g_RasterTailReciprocal[p_R - 1]));
     return static_cast<std::uint16_t>(step >> 16);
 }
 
@@ -231,7 +233,8 @@ inline std::uint32_t MaxWordV() {
 
 // Draws count pixels from x on, two a step, the second one step further, an odd last pixel alone.
 template <typename Pixel>
-inline void RunPairs(std::int32_t p_X, std::uint32_t p_U, std::uint32_t p_V, std::int32_t p_Count, Pixel& p_Pixel) {
+inline void RunPairs(std::int32_t p_X, std::uint32_t p_U, std::uint32_t p_V, std::int32_t p_Count,
+                     Pixel& p_Pixel) {
     auto wu = static_cast<std::uint16_t>(p_U >> 16);
     auto wv = static_cast<std::uint16_t>(p_V >> 16);
     const std::uint16_t su = S.stepU, sv = S.stepV;

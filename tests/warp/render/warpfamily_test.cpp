@@ -16,6 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,8 @@ struct Family {
     // Whether its edges come from reciprocal estimates (and may move by a pixel).
     bool estimated = false;
 };
-constexpr Family Families[] = {{"pentium", Pentium},        {"pentium-mmx", PentiumMmx},
-                               {"pentium2", PentiumII},     {"k6-3", K63D, true},
-                               {"athlon", Athlon, true},    {"pentium4", Pentium4}};
+constexpr Family Families[] = {{"pentium", Pentium}, {"pentium-mmx", PentiumMmx}, {"pentium2", PentiumII},
+                               {"k6-3", K63D, true}, {"athlon", Athlon, true},    {"pentium4", Pentium4}};
 
 // A face of smooth channels (blue the column, green the row, red their mean, each over 256
 // texels) so that a texel or a blend weight off by a little changes a channel by a little.
@@ -139,13 +139,15 @@ TEST(WarpFamilies, FillTheSamePixelsAsThePlainTripleWithTexelsWithinOne) {
                  {PIXFMT_R5G5B5, PIXFMT_R5G5B5, true}};
     for (const Family& family : Families) {
         for (const auto& mode : modes) {
+            Scene plain(mode.screen, mode.face, 512, 120, 60, 0);
+            Scene tuned(mode.screen, mode.face, 512, 120, 60, family.features);
+            if (mode.smooth) {
+                PaintSmooth(plain.face);
+                PaintSmooth(tuned.face);
+            }
             for (const View& view : Views()) {
-                Scene plain(mode.screen, mode.face, 512, 120, 60, 0);
-                Scene tuned(mode.screen, mode.face, 512, 120, 60, family.features);
-                if (mode.smooth) {
-                    PaintSmooth(plain.face);
-                    PaintSmooth(tuned.face);
-                }
+                std::memset(plain.screen.m_Pixels, Guard, plain.ScreenBytes());
+                std::memset(tuned.screen.m_Pixels, Guard, tuned.ScreenBytes());
                 Draw(plain, view, mode.smooth);
                 Draw(tuned, view, mode.smooth);
                 const std::string where = std::string(family.name) + " " + g_RasterName;
@@ -154,8 +156,9 @@ TEST(WarpFamilies, FillTheSamePixelsAsThePlainTripleWithTexelsWithinOne) {
                     for (int x = 0; x < 120; ++x) {
                         if (plain.Untouched(x, y) != tuned.Untouched(x, y)) {
                             // Estimated edges may end a row a pixel early or late.
-                            const bool rowEnd = (x > 0 && plain.Untouched(x - 1, y) != plain.Untouched(x, y)) ||
-                                                (x < 119 && plain.Untouched(x + 1, y) != plain.Untouched(x, y));
+                            const bool rowEnd =
+                                (x > 0 && plain.Untouched(x - 1, y) != plain.Untouched(x, y)) ||
+                                (x < 119 && plain.Untouched(x + 1, y) != plain.Untouched(x, y));
                             ASSERT_TRUE(family.estimated && rowEnd) << where << " at " << x << "," << y;
                             continue;
                         }
@@ -242,7 +245,7 @@ enum class Arith { Pentium, Exact, Estimated };
 struct SpanKind {
     RasterRoutine span;
     Arith arith;
-    int bytes;     // bytes per pixel written
+    int bytes; // bytes per pixel written
     bool bilinear;
 };
 
@@ -271,7 +274,8 @@ std::int64_t Clamp8(double p_Value, std::int64_t p_Max) {
 std::uint32_t DoubledModel(double p_Value, std::uint32_t p_MaxWord) {
     double q = p_Value > 0.0 ? std::min(p_Value, 2147483647.0) : 0.0;
     const std::uint64_t doubled = static_cast<std::uint64_t>(static_cast<std::int64_t>(q)) * 2 & 0xFFFFFFFF;
-    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(doubled, 32u << 16, p_MaxWord << 16 | 0xFFFF));
+    return static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(doubled, 32u << 16, p_MaxWord << 16 | 0xFFFF));
 }
 
 float ClampFloatModel(float p_Value, std::uint32_t p_MaxWord) {
@@ -321,7 +325,8 @@ Coordinates Model(Arith p_Arith) {
                 vEnd = ClampFloatModel((vw + length * t.dvwdx) * e, maxV);
             }
             const float inverse = r > 1 ? 1.0f / static_cast<float>(r - 1) : 0.0f;
-            steps(b, static_cast<std::int64_t>(2.0f * (uEnd - u)), static_cast<std::int64_t>(2.0f * (vEnd - v)),
+            steps(b, static_cast<std::int64_t>(2.0f * (uEnd - u)),
+                  static_cast<std::int64_t>(2.0f * (vEnd - v)),
                   static_cast<double>(static_cast<std::int64_t>(2.0f * ((uEnd - u) * inverse))),
                   static_cast<double>(static_cast<std::int64_t>(2.0f * ((vEnd - v) * inverse))), true);
             u = uEnd;
@@ -332,7 +337,8 @@ Coordinates Model(Arith p_Arith) {
         const double d = static_cast<double>(s.first + 1) - t.edge->x;
         const double uw = t.edge->uw + d * t.duwdx, vw = t.edge->vw + d * t.dvwdx, w = t.edge->w + d * t.dwdx;
         auto point = [&](double p_Offset, bool p_V) {
-            const double q = ((p_V ? vw : uw) + p_Offset * (p_V ? t.dvwdx : t.duwdx)) / (w + p_Offset * t.dwdx);
+            const double q =
+                ((p_V ? vw : uw) + p_Offset * (p_V ? t.dvwdx : t.duwdx)) / (w + p_Offset * t.dwdx);
             if (p_Arith == Arith::Pentium) return Clamp8(q, p_V ? g_WarpMaxV : g_WarpMaxU);
             return static_cast<std::int64_t>(DoubledModel(q, p_V ? maxV : maxU));
         };
@@ -380,12 +386,15 @@ std::uint32_t Expected(const SpanKind& p_Kind, std::int64_t p_U, std::int64_t p_
     const std::uint32_t fu = static_cast<std::uint32_t>(p_U & 63), fv = static_cast<std::uint32_t>(p_V & 63);
     auto blend = [&](std::uint32_t p_Mask, unsigned p_Shift) {
         auto f = [&](std::uint32_t t) { return (t >> p_Shift) & p_Mask; };
-        return ((64 - fu) * (64 - fv) * f(a) + fu * (64 - fv) * f(b) + (64 - fu) * fv * f(c) + fu * fv * f(d)) >> 12;
+        return ((64 - fu) * (64 - fv) * f(a) + fu * (64 - fv) * f(b) + (64 - fu) * fv * f(c) +
+                fu * fv * f(d)) >>
+               12;
     };
     if (p_Kind.bytes != 2) return (blend(0xFF, 0) | blend(0xFF, 8) << 8 | blend(0xFF, 16) << 16) & mask24;
     const std::uint32_t blue = g_WarpChannelMasks[0] & 0xFFFF, green = g_WarpChannelMasks[1] & 0xFFFF;
     const auto redShift = static_cast<unsigned>(g_WarpRedShift);
-    return (blend(blue, 0) & blue) | (blend(green, 0) & green) | blend(0xFFFFu >> redShift, redShift) << redShift;
+    return (blend(blue, 0) & blue) | (blend(green, 0) & green) |
+           blend(0xFFFFu >> redShift, redShift) << redShift;
 }
 
 void CheckingSpan() {
@@ -410,7 +419,8 @@ void CheckingSpan() {
 }
 
 // Binds the scene and draws a fan through the checking span.
-void DrawChecked(Scene& p_Scene, const CPixelRect& p_Clip, bool p_Smooth, const std::vector<RasterVertex>& p_Fan) {
+void DrawChecked(Scene& p_Scene, const CPixelRect& p_Clip, bool p_Smooth,
+                 const std::vector<RasterVertex>& p_Fan) {
     p_Scene.context.SetDestination(&p_Scene.screen);
     p_Scene.context.SetClipRect(p_Clip);
     p_Scene.Bind(p_Smooth);
@@ -461,7 +471,8 @@ TEST(WarpFamilies, EverySpanEqualsTheModelOfItsOwnArithmetic) {
                 g_Spans = 0;
                 DrawChecked(scene, clip, mode.smooth, fan);
                 if (g_Kind == nullptr) break;
-                ASSERT_TRUE(g_Faults.empty()) << family.name << " " << g_RasterName << ": " << g_Faults.front();
+                ASSERT_TRUE(g_Faults.empty())
+                    << family.name << " " << g_RasterName << ": " << g_Faults.front();
                 EXPECT_GT(g_Spans, 0) << family.name << " " << g_RasterName;
             }
         }
