@@ -9,6 +9,7 @@
 #include "raster/reciprocal_estimate.h"
 #include "raster/span_state.h"
 #include "warp/render/warpcontext.h"
+#include "warp/render/warpwalk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +18,7 @@
 
 namespace {
 
-RasterStateBlock& S = g_RasterStateBlock;
+using namespace warpwalk;
 
 void Prepare(RasterVertex& p_Vertex) {
     p_Vertex.x += 0.5f;
@@ -197,103 +198,6 @@ inline std::int32_t Exact8(double p_Numerator, double p_W, std::int32_t p_Max) {
     return std::clamp(TruncateToInt32(p_Numerator / p_W), 32, p_Max);
 }
 
-// ---- MMX-type spans: 16-bit coordinate words with 6 fraction bits -----------------------------
-
-// A coordinate doubled into 32 bits: its high word is the coordinate with 6 fraction bits. Exact
-// points are kept inside the face; inside the polygon they lie at least a texel inside, so the
-// clamp only stops a degenerate polygon from reading outside it. The low bound leaves room for
-// the linear steps, which round down.
-inline std::uint32_t Doubled(double p_Coordinate, std::uint32_t p_MaxWord) {
-    double q = p_Coordinate;
-    if (!(q > 0.0)) q = 0.0;
-    q = std::min(q, 2147483647.0);
-    const auto doubled = static_cast<std::uint32_t>(static_cast<std::int64_t>(q) * 2);
-    return std::clamp(doubled, 32u << 16, p_MaxWord << 16 | 0xFFFF);
-}
-
-// The block step: ((2 end - 2 start) >> 5), high word kept.
-inline std::uint16_t BlockStep(std::int64_t p_Difference) {
-    return static_cast<std::uint16_t>((p_Difference >> 5) >> 16);
-}
-
-// The tail step: (2 end - 2 start) / (r - 1) from the table, truncated, high word kept.
-inline std::uint16_t TailStep(double p_Difference, std::int32_t p_R) {
-    const auto step =
-        static_cast<std::int64_t>(p_Difference * static_cast<double>(g_RasterTailReciprocal[p_R - 1]));
-    return static_cast<std::uint16_t>(step >> 16);
-}
-
-// The largest coordinate words a sample may take.
-inline std::uint32_t MaxWordU() {
-    return static_cast<std::uint32_t>((g_WarpMaxU + 1) >> 2) - 1;
-}
-inline std::uint32_t MaxWordV() {
-    return static_cast<std::uint32_t>((g_WarpMaxV + 1) >> 2) - 1;
-}
-
-// Draws count pixels from x on, two a step, the second one step further, an odd last pixel alone.
-template <typename Pixel>
-inline void RunPairs(std::int32_t p_X, std::uint32_t p_U, std::uint32_t p_V, std::int32_t p_Count,
-                     Pixel& p_Pixel) {
-    auto wu = static_cast<std::uint16_t>(p_U >> 16);
-    auto wv = static_cast<std::uint16_t>(p_V >> 16);
-    const std::uint16_t su = S.stepU, sv = S.stepV;
-    std::int32_t i = 0;
-    for (; i + 1 < p_Count; i += 2, p_X += 2) {
-        const auto u2 = static_cast<std::uint16_t>(wu + su);
-        const auto v2 = static_cast<std::uint16_t>(wv + sv);
-        p_Pixel(p_X, wu, wv);
-        p_Pixel(p_X + 1, u2, v2);
-        wu = static_cast<std::uint16_t>(u2 + su);
-        wv = static_cast<std::uint16_t>(v2 + sv);
-    }
-    if (i < p_Count) p_Pixel(p_X, wu, wv);
-}
-
-// The span of the exact families: every exact end point first into the block buffer, then each
-// run of pixels. p_Pixel(x, u, v) draws one pixel.
-template <typename Pixel> inline void MmxWalk(Pixel p_Pixel) {
-    const RasterFamilyTriangle<double>& t = S.exact;
-    const RasterFamilyEdge& edge = *t.edge;
-    const std::int32_t first = S.first;
-    const std::int32_t n = S.end - first;
-    const std::uint32_t maxU = MaxWordU(), maxV = MaxWordV();
-    const double d = static_cast<double>(first + 1) - edge.x;
-    const double uw = edge.uw + d * t.duwdx;
-    const double vw = edge.vw + d * t.dvwdx;
-    const double w = edge.w + d * t.dwdx;
-    const std::int32_t blocks = (n - 1) / 32;
-    const std::int32_t r = n - 32 * blocks;
-    std::uint32_t* ends = S.blockEnds.data();
-    for (std::int32_t b = 0; b <= blocks; ++b) {
-        const double offset = b < blocks ? 32.0 * (b + 1) : 32.0 * blocks + (r - 1);
-        const double wEnd = w + offset * t.dwdx;
-        ends[2 * b] = Doubled((uw + offset * t.duwdx) / wEnd, maxU);
-        ends[2 * b + 1] = Doubled((vw + offset * t.dvwdx) / wEnd, maxV);
-    }
-    std::uint32_t u = Doubled(uw / w, maxU);
-    std::uint32_t v = Doubled(vw / w, maxV);
-    std::int32_t x = first;
-    for (std::int32_t b = 0; b <= blocks; ++b) {
-        const std::uint32_t uEnd = ends[2 * b];
-        const std::uint32_t vEnd = ends[2 * b + 1];
-        const std::int64_t du = static_cast<std::int64_t>(uEnd) - u;
-        const std::int64_t dv = static_cast<std::int64_t>(vEnd) - v;
-        const std::int32_t count = b < blocks ? 32 : r;
-        if (b < blocks) {
-            S.stepU = BlockStep(du);
-            S.stepV = BlockStep(dv);
-        } else {
-            S.stepU = count > 1 ? TailStep(static_cast<double>(du), count) : 0;
-            S.stepV = count > 1 ? TailStep(static_cast<double>(dv), count) : 0;
-        }
-        RunPairs(x, u, v, count, p_Pixel);
-        x += count;
-        u = uEnd;
-        v = vEnd;
-    }
-}
-
 // A coordinate of the estimated family kept inside the face, in 21-bit units: the same bounds as
 // Doubled's, and NaN taken as the low one.
 inline float ClampEstimated(float p_Coordinate, std::uint32_t p_MaxWord) {
@@ -357,33 +261,6 @@ template <typename Pixel> inline void EstimatedWalk(Pixel p_Pixel) {
     }
 }
 
-// The face and row of the current span, read once.
-struct Target {
-    const std::uint8_t* texels = g_RasterTexPixels;
-    std::int32_t pitch = static_cast<std::int32_t>(g_WarpTexIndexPair[0] >> 16);
-    unsigned shift = static_cast<unsigned>(g_WarpCoordShift);
-    std::int32_t lastRow = g_WarpLastRowIndex;
-    std::int32_t lastColumn = ((g_WarpMaxU + 1) >> 8) - 1;
-    std::uint8_t* row = S.row;
-
-    // The multiply-add of the shifted word pair with (1, pitch).
-    std::int32_t Index(std::uint16_t p_U, std::uint16_t p_V) const {
-        return (p_U >> shift) + (p_V >> shift) * pitch;
-    }
-    template <typename Texel> Texel Read(std::int32_t p_Index) const {
-        Texel texel;
-        std::memcpy(&texel, texels + static_cast<std::ptrdiff_t>(p_Index) * sizeof(Texel), sizeof texel);
-        return texel;
-    }
-};
-
-inline void Write24(std::uint8_t* p_Row, std::int32_t p_X, std::uint32_t p_Value) {
-    std::uint8_t* out = p_Row + static_cast<std::ptrdiff_t>(p_X) * 3;
-    out[0] = static_cast<std::uint8_t>(p_Value);
-    out[1] = static_cast<std::uint8_t>(p_Value >> 8);
-    out[2] = static_cast<std::uint8_t>(p_Value >> 16);
-}
-
 // The four texels around a sample with weights over 64 (sum 4096), with the last-row and
 // last-column rules: at the face's edge the missing neighbours are the sampled row's or column's
 // own.
@@ -415,11 +292,6 @@ template <typename Texel> struct Quad {
                12;
     }
 };
-
-inline std::uint32_t Blend32(const Target& p_T, std::uint16_t p_U, std::uint16_t p_V) {
-    const Quad<std::uint32_t> q(p_T, p_U, p_V);
-    return q.Blend(0xFF) | q.Blend(0xFF, 8) << 8 | q.Blend(0xFF, 16) << 16;
-}
 
 template <typename Texel, typename Walker> void NearestSpan(Walker p_Walk) {
     const Target t;
@@ -537,17 +409,6 @@ void WarpSpan16BFPII() {
         const std::uint32_t red = q.Blend(redMask, redShift);
         row[x] = static_cast<std::uint16_t>(red << redShift | green | blue);
     });
-}
-
-void WarpSpan32BFPII() {
-    const Target t;
-    auto* row = reinterpret_cast<std::uint32_t*>(t.row);
-    MmxWalk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) { row[x] = Blend32(t, u, v); });
-}
-
-void WarpSpan24BFPII() {
-    const Target t;
-    MmxWalk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) { Write24(t.row, x, Blend32(t, u, v)); });
 }
 
 // ---- K6-3D ----------------------------------------------------------------------------------

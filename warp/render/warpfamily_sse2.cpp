@@ -1,0 +1,84 @@
+// The Pentium II family's bilinear spans for 32-bit texels: two pixels a step, each pixel's four
+// texels blended with one multiply-add per pair of them, every channel's sum of weights over 64
+// times bytes shifted down by 12, as the family's arithmetic has it.
+#include "warp/render/warpfamily.h"
+
+#include "warp/render/warpwalk.h"
+
+#include <emmintrin.h>
+
+using namespace warpwalk;
+
+namespace {
+
+inline __m128i LoadTexel(const std::uint8_t* p_Texels, std::int32_t p_Index) {
+    std::int32_t texel;
+    std::memcpy(&texel, p_Texels + static_cast<std::ptrdiff_t>(p_Index) * 4, 4);
+    return _mm_cvtsi32_si128(texel);
+}
+
+// One sample's texels, a and b then c and d interleaved byte by byte, and its weights as the
+// 16-bit pairs (wa, wb) and (wc, wd). At the face's last row or column the missing neighbours
+// are the sampled row's or column's own.
+struct Sample {
+    __m128i ab, cd;
+    std::int32_t weightsAb, weightsCd;
+
+    Sample(const Target& p_T, std::uint16_t p_U, std::uint16_t p_V) {
+        const std::int32_t i = p_T.Index(p_U, p_V);
+        const std::int32_t right = (p_U >> 6) >= p_T.lastColumn ? 0 : 1;
+        const std::int32_t down = i >= p_T.lastRow ? 0 : p_T.pitch;
+        ab = _mm_unpacklo_epi8(LoadTexel(p_T.texels, i), LoadTexel(p_T.texels, i + right));
+        cd = _mm_unpacklo_epi8(LoadTexel(p_T.texels, i + down), LoadTexel(p_T.texels, i + down + right));
+        const std::int32_t fu = p_U & 63, fv = p_V & 63;
+        weightsAb = (64 - fu) * (64 - fv) | fu * (64 - fv) << 16;
+        weightsCd = (64 - fu) * fv | fu * fv << 16;
+    }
+    // The four channels' sums, shifted down.
+    __m128i Channels() const {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), _mm_set1_epi32(weightsAb));
+        const __m128i bottom = _mm_madd_epi16(_mm_unpacklo_epi8(cd, zero), _mm_set1_epi32(weightsCd));
+        return _mm_srli_epi32(_mm_add_epi32(top, bottom), 12);
+    }
+};
+
+// Two pixels' channels packed to bytes, the top byte of each 0.
+inline __m128i Pack(__m128i p_First, __m128i p_Second) {
+    const __m128i words = _mm_packs_epi32(p_First, p_Second);
+    return _mm_and_si128(_mm_packus_epi16(words, words), _mm_set1_epi32(0x00FFFFFF));
+}
+
+struct Row32 {
+    const Target t;
+    std::uint32_t* row = reinterpret_cast<std::uint32_t*>(t.row);
+
+    void operator()(std::int32_t p_X, std::uint16_t p_U, std::uint16_t p_V) const {
+        const __m128i c = Sample(t, p_U, p_V).Channels();
+        row[p_X] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(Pack(c, c)));
+    }
+    void Pair(std::int32_t p_X, std::uint16_t p_U, std::uint16_t p_V, std::uint16_t p_U2,
+              std::uint16_t p_V2) const {
+        const __m128i pixels = Pack(Sample(t, p_U, p_V).Channels(), Sample(t, p_U2, p_V2).Channels());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + p_X), pixels);
+    }
+};
+
+struct Row24 {
+    const Target t;
+
+    void operator()(std::int32_t p_X, std::uint16_t p_U, std::uint16_t p_V) const {
+        const __m128i c = Sample(t, p_U, p_V).Channels();
+        Write24(t.row, p_X, static_cast<std::uint32_t>(_mm_cvtsi128_si32(Pack(c, c))));
+    }
+};
+
+} // namespace
+
+void WarpSpan32BFPII() {
+    MmxWalk(Row32{});
+}
+
+void WarpSpan24BFPII() {
+    MmxWalk(Row24{});
+}
