@@ -112,6 +112,7 @@ struct View {
 // and how far (in 1/256 texel) single-precision rounding may move them.
 struct ModelPixel {
     int face = -1;
+    int k = 0; // the pixel's place in its block: 0 at an exact point
     std::int64_t u = 0, v = 0;
     std::int64_t slackU = 0, slackV = 0;
 };
@@ -218,12 +219,15 @@ std::vector<ModelPixel> ModelRender(const View& p_View, double p_Side) {
                         du = (u1 - u0) >> 5;
                         dv = (v1 - v0) >> 5;
                     } else {
-                        du = Trunc(static_cast<double>(u1 - u0) / static_cast<double>(e - s));
-                        dv = Trunc(static_cast<double>(v1 - v0) / static_cast<double>(e - s));
+                        // The remainder's step is a single-precision product with the constant 1/r.
+                        const float inverse = 1.0f / static_cast<float>(e - s);
+                        du = Trunc(static_cast<float>(u1 - u0) * inverse);
+                        dv = Trunc(static_cast<float>(v1 - v0) * inverse);
                     }
                     for (std::int64_t x = s; x < e; ++x) {
                         ModelPixel& pixel = image[static_cast<std::size_t>(r * p_View.width + x)];
                         pixel.face = f;
+                        pixel.k = static_cast<int>(x - s);
                         pixel.u = u0 + (x - s) * du;
                         pixel.v = v0 + (x - s) * dv;
                         // Single-precision rounding may move an exact point by a few units, each
@@ -242,6 +246,8 @@ std::vector<ModelPixel> ModelRender(const View& p_View, double p_Side) {
 struct Sweep {
     std::int64_t pixels = 0;
     std::int64_t exact = 0;
+    // Pixels off the model's texel by more than a unit's rounding at an exact point explains.
+    std::int64_t stepOff = 0;
 };
 
 // Distance, in 1/256 texel, from the coordinate to the texel drawn.
@@ -280,6 +286,22 @@ void CheckAgainstModel(const View& p_View, double p_Side, Sweep& p_Sweep, const 
                 ++p_Sweep.exact;
                 continue;
             }
+            // The model's texel, unless the coordinate lies within 1/256 texel of a boundary, or
+            // within k + 1 units of one at the k-th pixel of a block: single-precision rounding
+            // moves an exact point by a unit where it lies that near a unit's boundary, and the
+            // block's step, truncated, by a unit a pixel. So at an exact point (k = 0) the
+            // criterion is exact.
+            auto explained = [&](bool p_Ok, std::int64_t p_Units, std::int64_t p_Texel) {
+                const std::int64_t f = p_Units & 255;
+                return p_Ok || f == 0 || f == 255 || Distance(p_Units, p_Texel) <= m.k + 1;
+            };
+            if (!explained(colOk, m.u, col) || !explained(rowOk, m.v, row)) {
+                ASSERT_GT(m.k, 0) << p_Where << " at " << x << "," << y << ": model " << m.u / 256.0 << ","
+                                  << m.v / 256.0 << " drawn " << col << "," << row;
+                ++p_Sweep.stepOff;
+            }
+            // Rarely, where single-precision edges start or end a span a pixel away from the
+            // model's, its blocks' exact points move: a pixel is then within a step of the model.
             ASSERT_LE(Distance(m.u, col), m.slackU)
                 << p_Where << " at " << x << "," << y << ": model u " << m.u / 256.0 << " drawn " << col;
             ASSERT_LE(Distance(m.v, row), m.slackV)
@@ -307,7 +329,8 @@ TEST_F(WarpCubeTest, ASweepOfOrientationsMatchesTheModel) {
                 if (HasFatalFailure()) return;
             }
         }
-        EXPECT_GT(sweep.exact, sweep.pixels * 97 / 100) << format;
+        EXPECT_GT(sweep.exact, sweep.pixels * 99 / 100) << format;
+        EXPECT_LT(sweep.stepOff, sweep.pixels / 10000) << format;
     }
 }
 
@@ -437,7 +460,8 @@ TEST_F(WarpCubeTest, TextureCoordinatesAreInsetByOne512thWhateverTheFaceSize) {
     view.Turn(0.4, 0.2);
     view.Draw(faces);
     CheckAgainstModel(view, 256, sweep, "256 faces");
-    EXPECT_GT(sweep.exact, sweep.pixels * 97 / 100);
+    EXPECT_GT(sweep.exact, sweep.pixels * 99 / 100);
+    EXPECT_LT(sweep.stepOff, sweep.pixels / 10000);
 }
 
 TEST_F(WarpCubeTest, SmoothingChoosesTheBilinearSpans) {

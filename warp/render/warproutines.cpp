@@ -86,18 +86,25 @@ std::int32_t WalkRows(std::int32_t p_Row, std::int32_t p_End, RasterEdgeRecord& 
     return p_Row;
 }
 
-// An exact point of a span, kept inside the face. Inside the polygon the samples lie at least one
-// texel inside the face; the clamp only stops a degenerate polygon from reading outside it. The
-// low bound leaves room for the linear steps, which round down.
-inline std::int32_t ClampU(std::int32_t p_U) {
-    return std::clamp(p_U, 32, g_WarpMaxU);
-}
-inline std::int32_t ClampV(std::int32_t p_V) {
-    return std::clamp(p_V, 32, g_WarpMaxV);
+// An exact point of a span. The one past a span's last pixel (the end of its remainder, or of its
+// last block) may lie beyond the face; the runs keep what they draw inside it (KeepInside). The
+// bounds only keep the steps' arithmetic in range for a degenerate polygon.
+inline std::int32_t Exact(float p_Numerator, float p_W) {
+    return std::clamp(TruncateToInt32(p_Numerator / p_W), -(1 << 28), 1 << 28);
 }
 
-inline std::int32_t Exact(float p_Numerator, float p_W) {
-    return TruncateToInt32(p_Numerator / p_W);
+// Keeps a run's samples inside the face: its first one clamped, and its step shortened when its
+// last one would leave the face. Only a sample that would lie outside the face changes: one of a
+// degenerate polygon, or of a remainder bent far from its straight line at a grazing angle.
+inline void KeepInside(std::int32_t& p_Start, std::int32_t& p_Step, std::int32_t p_Count,
+                       std::int32_t p_Max) {
+    p_Start = std::clamp(p_Start, 0, p_Max);
+    if (p_Count < 2) return;
+    const std::int64_t last = p_Start + static_cast<std::int64_t>(p_Step) * (p_Count - 1);
+    if (last < 0)
+        p_Step = -p_Start / (p_Count - 1);
+    else if (last > p_Max)
+        p_Step = (p_Max - p_Start) / (p_Count - 1);
 }
 
 // The common part of every span: the exact points every 32 pixels and the linear steps between
@@ -110,18 +117,21 @@ template <typename Run> inline void Walk(Run p_Run) {
     float uw = edge.u + d * g_RasterDuDx;
     float vw = edge.v + d * g_RasterDvDx;
     float w = edge.z + d * g_RasterDzDx;
-    std::int32_t u = ClampU(Exact(uw, w));
-    std::int32_t v = ClampV(Exact(vw, w));
+    std::int32_t u = Exact(uw, w);
+    std::int32_t v = Exact(vw, w);
     const std::int32_t n = g_RasterSpanX1 - left;
+    const std::int32_t maxU = g_WarpMaxU, maxV = g_WarpMaxV;
     std::int32_t x = left;
     for (std::int32_t block = n >> 5; block > 0; --block) {
         w += g_RasterDzDx32;
         uw += g_RasterDuDx32;
         vw += g_RasterDvDx32;
-        const std::int32_t uNext = ClampU(Exact(uw, w));
-        const std::int32_t vNext = ClampV(Exact(vw, w));
-        const std::int32_t du = (uNext - u) >> 5;
-        const std::int32_t dv = (vNext - v) >> 5;
+        const std::int32_t uNext = Exact(uw, w);
+        const std::int32_t vNext = Exact(vw, w);
+        std::int32_t du = (uNext - u) >> 5;
+        std::int32_t dv = (vNext - v) >> 5;
+        KeepInside(u, du, 32, maxU);
+        KeepInside(v, dv, 32, maxV);
         p_Run(x, u, v, du, dv, 32);
         x += 32;
         u = uNext;
@@ -130,11 +140,13 @@ template <typename Run> inline void Walk(Run p_Run) {
     const std::int32_t r = n & 31;
     if (r == 0) return;
     const float wEnd = w + static_cast<float>(r) * g_RasterDzDx;
-    const std::int32_t uEnd = ClampU(Exact(uw + static_cast<float>(r) * g_RasterDuDx, wEnd));
-    const std::int32_t vEnd = ClampV(Exact(vw + static_cast<float>(r) * g_RasterDvDx, wEnd));
+    const std::int32_t uEnd = Exact(uw + static_cast<float>(r) * g_RasterDuDx, wEnd);
+    const std::int32_t vEnd = Exact(vw + static_cast<float>(r) * g_RasterDvDx, wEnd);
     const float inverse = 1.0f / static_cast<float>(r);
-    const std::int32_t du = TruncateToInt32(static_cast<float>(uEnd - u) * inverse);
-    const std::int32_t dv = TruncateToInt32(static_cast<float>(vEnd - v) * inverse);
+    std::int32_t du = TruncateToInt32(static_cast<float>(uEnd - u) * inverse);
+    std::int32_t dv = TruncateToInt32(static_cast<float>(vEnd - v) * inverse);
+    KeepInside(u, du, r, maxU);
+    KeepInside(v, dv, r, maxV);
     p_Run(x, u, v, du, dv, r);
 }
 
