@@ -261,38 +261,6 @@ template <typename Pixel> inline void EstimatedWalk(Pixel p_Pixel) {
     }
 }
 
-// The four texels around a sample with weights over 64 (sum 4096), with the last-row and
-// last-column rules: at the face's edge the missing neighbours are the sampled row's or column's
-// own.
-template <typename Texel> struct Quad {
-    Texel a, b, c, d;
-    std::uint32_t wa, wb, wc, wd;
-
-    Quad(const Target& p_T, std::uint16_t p_U, std::uint16_t p_V) {
-        const std::int32_t i = p_T.Index(p_U, p_V);
-        const bool lastColumn = (p_U >> 6) >= p_T.lastColumn;
-        a = p_T.Read<Texel>(i);
-        b = lastColumn ? a : p_T.Read<Texel>(i + 1);
-        if (i >= p_T.lastRow) {
-            c = a;
-            d = b;
-        } else {
-            c = p_T.Read<Texel>(i + p_T.pitch);
-            d = lastColumn ? c : p_T.Read<Texel>(i + p_T.pitch + 1);
-        }
-        const std::uint32_t fu = p_U & 63u, fv = p_V & 63u;
-        wa = (64 - fu) * (64 - fv);
-        wb = fu * (64 - fv);
-        wc = (64 - fu) * fv;
-        wd = fu * fv;
-    }
-    std::uint32_t Blend(std::uint32_t p_Mask, unsigned p_Shift = 0) const {
-        return (wa * ((a >> p_Shift) & p_Mask) + wb * ((b >> p_Shift) & p_Mask) +
-                wc * ((c >> p_Shift) & p_Mask) + wd * ((d >> p_Shift) & p_Mask)) >>
-               12;
-    }
-};
-
 template <typename Texel, typename Walker> void NearestSpan(Walker p_Walk) {
     const Target t;
     auto* row = reinterpret_cast<Texel*>(t.row);
@@ -393,22 +361,6 @@ void WarpSpan32PII() {
 
 void WarpSpan24PII() {
     Nearest24Span(Exact);
-}
-
-void WarpSpan16BFPII() {
-    const Target t;
-    auto* row = reinterpret_cast<std::uint16_t*>(t.row);
-    const std::uint32_t blueMask = g_WarpChannelMasks[0] & 0xFFFF;
-    const std::uint32_t greenMask = g_WarpChannelMasks[1] & 0xFFFF;
-    const auto redShift = static_cast<unsigned>(g_WarpRedShift);
-    const std::uint32_t redMask = 0xFFFFu >> redShift;
-    MmxWalk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) {
-        const Quad<std::uint16_t> q(t, u, v);
-        const std::uint32_t blue = q.Blend(blueMask) & blueMask;
-        const std::uint32_t green = q.Blend(greenMask) & greenMask;
-        const std::uint32_t red = q.Blend(redMask, redShift);
-        row[x] = static_cast<std::uint16_t>(red << redShift | green | blue);
-    });
 }
 
 // ---- K6-3D ----------------------------------------------------------------------------------

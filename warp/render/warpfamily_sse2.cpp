@@ -1,6 +1,6 @@
-// The Pentium II family's bilinear spans for 32-bit texels: two pixels a step, each pixel's four
-// texels blended with one multiply-add per pair of them, every channel's sum of weights over 64
-// times bytes shifted down by 12, as the family's arithmetic has it.
+// The Pentium II family's bilinear spans: each pixel's four texels blended with one multiply-add
+// per pair of them, every channel's sum of weights over 64 times its field shifted down by 12, as
+// the family's arithmetic has it; 32-bit texels two pixels a step.
 #include "warp/render/warpfamily.h"
 
 #include "warp/render/warpwalk.h"
@@ -73,7 +73,53 @@ struct Row24 {
     }
 };
 
+// A 15/16-bit row: blue and green fields in place through the channel masks, red shifted down by
+// the red shift and back up.
+struct Row16 {
+    const Target t;
+    std::uint16_t* row = reinterpret_cast<std::uint16_t*>(t.row);
+    const std::uint32_t blueMask = g_WarpChannelMasks[0] & 0xFFFF;
+    const std::uint32_t greenMask = g_WarpChannelMasks[1] & 0xFFFF;
+    const int redShift = static_cast<int>(g_WarpRedShift);
+    // Per texel pair: blue, green and red in the first three 32-bit lanes, each as the pair's
+    // two 16-bit fields.
+    const __m128i masks = _mm_set_epi32(0, 0xFFFF >> redShift | (0xFFFF >> redShift) << 16,
+                                        static_cast<int>(greenMask | greenMask << 16),
+                                        static_cast<int>(blueMask | blueMask << 16));
+
+    __m128i Fields(std::uint32_t p_First, std::uint32_t p_Second) const {
+        const std::uint32_t pair = p_First | p_Second << 16;
+        const std::uint32_t red = p_First >> redShift | (p_Second >> redShift) << 16;
+        return _mm_and_si128(
+            _mm_set_epi32(0, static_cast<int>(red), static_cast<int>(pair), static_cast<int>(pair)), masks);
+    }
+    std::uint32_t Texel(std::int32_t p_Index) const {
+        std::uint16_t texel;
+        std::memcpy(&texel, t.texels + static_cast<std::ptrdiff_t>(p_Index) * 2, 2);
+        return texel;
+    }
+    void operator()(std::int32_t p_X, std::uint16_t p_U, std::uint16_t p_V) const {
+        const std::int32_t i = t.Index(p_U, p_V);
+        const std::int32_t right = (p_U >> 6) >= t.lastColumn ? 0 : 1;
+        const std::int32_t down = i >= t.lastRow ? 0 : t.pitch;
+        const std::int32_t fu = p_U & 63, fv = p_V & 63;
+        const __m128i top = _mm_madd_epi16(Fields(Texel(i), Texel(i + right)),
+                                           _mm_set1_epi32((64 - fu) * (64 - fv) | fu * (64 - fv) << 16));
+        const __m128i bottom = _mm_madd_epi16(Fields(Texel(i + down), Texel(i + down + right)),
+                                              _mm_set1_epi32((64 - fu) * fv | fu * fv << 16));
+        const __m128i sum = _mm_srli_epi32(_mm_add_epi32(top, bottom), 12);
+        const auto blue = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+        const auto green = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 1)));
+        const auto red = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 2)));
+        row[p_X] = static_cast<std::uint16_t>(red << redShift | (green & greenMask) | (blue & blueMask));
+    }
+};
+
 } // namespace
+
+void WarpSpan16BFPII() {
+    MmxWalk(Row16{});
+}
 
 void WarpSpan32BFPII() {
     MmxWalk(Row32{});

@@ -444,7 +444,8 @@ TEST(WarpFamilies, EverySpanEqualsTheModelOfItsOwnArithmetic) {
         bool smooth;
     } modes[] = {{PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, false}, {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false},
                  {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},     {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true},
-                 {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true},    {PIXFMT_R5G5B5, PIXFMT_R5G5B5, true}};
+                 {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true},    {PIXFMT_R5G6B5, PIXFMT_R5G6B5, true},
+                 {PIXFMT_R5G5B5, PIXFMT_R5G5B5, true}};
     // The views' quads, and rectangles of 1, 31, 32, 33 and 64 pixels under a falling depth.
     std::vector<std::pair<CPixelRect, std::vector<RasterVertex>>> fans;
     for (const View& view : Views()) {
