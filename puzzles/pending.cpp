@@ -1,39 +1,25 @@
 // Puzzle and overlay-screen functions not built yet: each logs once that it is not built and
 // gives a neutral answer, so that the modules calling it link and run.
-#include "puzzles/pending.h"
-
 #include "game/pending_once.h"
-#include "puzzles/units.h"
+#include "puzzles/licorne.h"
+#include "puzzles/licorne_display.h"
 
 #define PENDING_VOID(name)                                                                                   \
     void name() {                                                                                            \
         PENDING_ONCE(#name);                                                                                 \
     }
-#define PENDING_ZONE(name)                                                                                   \
-    void name(wam_zclic) {                                                                                   \
-        PENDING_ONCE(#name);                                                                                 \
-    }
-// An overlay that is not built is never open: its frame reports it finished.
-#define PENDING_FINISHED(name)                                                                               \
-    bool name() {                                                                                            \
-        PENDING_ONCE(#name);                                                                                 \
-        return false;                                                                                        \
-    }
-#define PENDING_OVERLAY(prefix, close)                                                                       \
-    PENDING_VOID(prefix##_MainInit)                                                                          \
-    PENDING_VOID(prefix##_MainClose)                                                                         \
-    PENDING_FINISHED(prefix##_Continue)                                                                      \
-    PENDING_VOID(prefix##_##close)                                                                           \
-    PENDING_VOID(prefix##_ReloadSprBank)
 
-PENDING_VOID(KelLicorne_MainInit)
 PENDING_VOID(KelLicorne_MainClose)
-PENDING_FINISHED(KelLicorne_Continue)
+PENDING_VOID(KelLicorne_ReloadSprBank)
 PENDING_VOID(KelLicorne_Close)
 PENDING_VOID(KelLicorne_Start)
+PENDING_VOID(CPuzzleLicorne_Initialize)
 
-// The puzzle units.
-
+// An overlay that is not built is never open: its frame reports it finished.
+bool KelLicorne_Continue() {
+    PENDING_ONCE("KelLicorne_Continue");
+    return false;
+}
 
 std::int32_t CPuzzleLicorne_GetWidth() {
     PENDING_ONCE("CPuzzleLicorne_GetWidth");

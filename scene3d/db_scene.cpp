@@ -3,7 +3,7 @@
 
 #include "game/file.h"
 #include "game/log.h"
-#include "puzzles/pending.h"
+#include "puzzles/licorne_display.h"
 #include "render3d/mesh_renderer.h"
 #include "scene3d/dbfile.h"
 

@@ -12,7 +12,6 @@
 #include "game/sujet.h"
 #include "game/variables.h"
 #include "media/sprite/kelspr.h"
-#include "puzzles/pending.h"
 #include "puzzles/tigre.h"
 #include "puzzles/puzzle.h"
 #include "warp/warp.h"

@@ -17,7 +17,6 @@
 #include "game/variables.h"
 #include "media/movie/cinema.h"
 #include "puzzles/couvercle.h"
-#include "puzzles/pending.h"
 #include "puzzles/puzzle.h"
 #include "scene3d/dial.h"
 #include "ui/pending.h"

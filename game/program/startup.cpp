@@ -35,7 +35,7 @@
 #include "puzzles/cartetour.h"
 #include "puzzles/gboy.h"
 #include "puzzles/hand_overlays.h"
-#include "puzzles/pending.h"
+#include "puzzles/licorne.h"
 #include "puzzles/puzzle.h"
 #include "scene3d/dialogue_tables.h"
 #include "scene3d/dial.h"

@@ -4,7 +4,7 @@
 #include "game/pending.h"
 #include "puzzles/couvercle.h"
 #include "puzzles/hand_overlays.h"
-#include "puzzles/pending.h"
+#include "puzzles/licorne.h"
 #include "scene3d/dial.h"
 #include "ui/interfacejeu.h"
 #include "ui/pending.h"

@@ -14,7 +14,6 @@
 #include "game/pending.h"
 #include "game/variables.h"
 #include "media/movie/cinema.h"
-#include "puzzles/pending.h"
 #include "scene3d/dial.h"
 #include "ui/pending.h"
 #include "ui/ui.h"
