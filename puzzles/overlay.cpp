@@ -68,7 +68,7 @@ bool KelOverlay::Close(void (*p_BeforeCursorReset)()) {
     KelMain_SetLoop(m_Options.returnsToWarp ? KelMain_loop_WARP : m_PreviousMode);
     KelMouse_ResetWarpSpeed();
     if (p_BeforeCursorReset != nullptr) p_BeforeCursorReset();
-    KelInterfaceJeu_ResetCurseur();
+    if (m_Options.resetsCursor) KelInterfaceJeu_ResetCurseur();
     m_Open = 0;
     KelMouse_LeftClick = 0;
     KelMouse_RightClick = 0;

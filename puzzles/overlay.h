@@ -50,6 +50,7 @@ struct KelOverlayOptions {
     bool scenarioPass = true;     // Close ends with the CtrlScenarIN pass
     bool drawsWhenClosed = false; // the frame draws whether or not the open flag is set
     bool ownCursor = false;       // the overlay draws its own cursor
+    bool resetsCursor = true;     // Close resets the cursor
 };
 
 class KelOverlay {

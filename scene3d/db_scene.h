@@ -49,6 +49,9 @@ public:
     bool IsLoaded() const { return m_Loaded; }
     const CObjectGroup& GetBody() const { return m_Body; }
     const CObjectGroup& GetSkeleton() const { return m_Skeleton; }
+    // The groups whose roots place the whole scene.
+    CObjectGroup& Body() { return m_Body; }
+    CObjectGroup& Skeleton() { return m_Skeleton; }
 
 private:
     struct Slot {

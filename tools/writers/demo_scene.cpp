@@ -3,7 +3,6 @@
 
 #include "tools/writers/db_writer.h"
 #include "tools/writers/tga_writer.h"
-#include "tools/writers/zbf_writer.h"
 
 #include <array>
 #include <numbers>
@@ -108,32 +107,6 @@ std::vector<std::uint8_t> DemoCubeTexture() {
                                          std::uint8_t(light ? 0xF0 : 0x90)});
         }
     return TgaEncode(spec, pixels);
-}
-
-std::vector<std::uint8_t> DemoBackground(std::uint16_t p_Width, std::uint16_t p_Height) {
-    TgaImageSpec spec;
-    spec.m_Width = p_Width;
-    spec.m_Height = p_Height;
-    spec.m_BitsPerPixel = 24;
-    spec.m_TopDown = true;
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(std::size_t{p_Width} * p_Height * 3);
-    // A sky fading into sand below the horizon.
-    for (int y = 0; y < p_Height; ++y) {
-        const int t = y * 255 / (p_Height > 1 ? p_Height - 1 : 1);
-        const bool sky = y < p_Height / 2;
-        const std::uint8_t blue = static_cast<std::uint8_t>(sky ? 255 - t / 2 : 80);
-        const std::uint8_t green = static_cast<std::uint8_t>(sky ? 160 + t / 4 : 150 + t / 4);
-        const std::uint8_t red = static_cast<std::uint8_t>(sky ? 90 + t / 3 : 200);
-        for (int x = 0; x < p_Width; ++x)
-            pixels.insert(pixels.end(), {blue, green, red});
-    }
-    return TgaEncode(spec, pixels);
-}
-
-std::vector<std::uint8_t> DemoBackgroundDepth(std::int32_t p_Width, std::int32_t p_Height) {
-    const std::vector<std::uint32_t> depths(std::size_t(p_Width) * std::size_t(p_Height), 0);
-    return ZbfEncode(p_Width, p_Height, depths);
 }
 
 } // namespace tools

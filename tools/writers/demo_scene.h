@@ -1,5 +1,4 @@
-// The demo's 3D data: a textured, spinning cube scene and a background with its depth image,
-// written with the scene-file and depth-image writers.
+// The demo's 3D data: a textured, spinning cube scene, written with the scene-file writer.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +12,5 @@ namespace tools {
 std::vector<std::uint8_t> DemoCubeScene();
 // map\cube.tga: a 64 x 64 checker.
 std::vector<std::uint8_t> DemoCubeTexture();
-// map\PL_Fond<width>.tga and .zbf: a background of that size whose every pixel lies as far as a
-// cleared depth buffer, so that everything drawn passes in front of it.
-std::vector<std::uint8_t> DemoBackground(std::uint16_t p_Width, std::uint16_t p_Height);
-std::vector<std::uint8_t> DemoBackgroundDepth(std::int32_t p_Width, std::int32_t p_Height);
 
 } // namespace tools

@@ -14,6 +14,7 @@
 #include "tools/writers/font_txt_writer.h"
 #include "tools/writers/hand_puzzle_demo.h"
 #include "tools/writers/hnm_encoder.h"
+#include "tools/writers/licorne_scene.h"
 #include "tools/writers/paleo_world.h"
 #include "tools/writers/puzzle_world.h"
 #include "tools/writers/scenario_writer.h"
@@ -73,6 +74,11 @@ void TowerGardenNames(DefNamesWriter& p_Names, std::int32_t p_Section, std::vect
         }
 }
 
+// The garden's zone that opens the unicorn race.
+void LicorneLines(ChapterWriter& p_Chapter) {
+    p_Chapter.Label(7).Con(std::string("(CLICZONE=") + LicorneZoneName + ")").Set("(FLAG147=1)");
+}
+
 // The chapters' lines of the corridor: each door zone tells the doors puzzle which side was
 // clicked, and arriving in the corridor sets the flags that its solution needs.
 void CorridorLines(ChapterWriter& p_Chapter) {
@@ -126,6 +132,8 @@ std::string DemoDefNames() {
     // The jewel case's gems, drawn as the key.
     for (const char* gem : {"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})
         names.Name(gem, {"1"});
+    // The unicorn race's prize, drawn as the lamp.
+    names.Name("BAG_CORNE_LICORNE", {"2"});
     // The drawers' worlds below name some of these too: each name goes in once.
     std::vector<std::string> named = {"BAG_MAP_TOUR"};
     for (const PuzzleWorld& world : {PmagiWorld(), MmarchdWorld(), InterdimWorld()})
@@ -166,6 +174,7 @@ std::string DemoDefNames() {
         for (const std::string& zone : PuzzleWorldNames(world, 4))
             names.Name(zone);
     TowerGardenNames(names, 4, {});
+    names.Name(LicorneZoneName);
     return names.End().Text();
 }
 
@@ -230,6 +239,7 @@ std::string DemoChapter600() {
     CorridorLines(chapter);
     // Rhea's old man and old woman answered by the subjects chosen.
     RheaAnswerBlock(chapter, 4);
+    LicorneLines(chapter);
     chapter.Timer(1, "(TIME1>600)").Set("(TIME1=0)");
     return chapter.Text();
 }
@@ -266,6 +276,7 @@ std::string DemoChapter1() {
         .Set("(FLAG4=1)")
         .Set("(CHAPTER=600)");
     CorridorLines(chapter);
+    LicorneLines(chapter);
     return chapter.Text();
 }
 
@@ -523,6 +534,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     // The puzzle worlds that follow it, the board game's pawns and its overlays' art.
     // pmagi.wam holds the drawers' views and the star room's.
     for (PuzzleWorld world : TowerGardenWorlds()) {
+        if (world.wam == "jardin.wam") AddLicorneZone(world);
         if (world.wam == PmagiWorld().wam) {
             const PuzzleWorld stars = PmagiWorld();
             world.views.insert(world.views.end(), stars.views.begin(), stars.views.end());
@@ -552,6 +564,12 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteApc(data / "sfx" / "sound803.apc", DemoTones(0.2, select, 7000.0, true));
         WriteApc(data / "sfx" / "sound804.apc", DemoTones(0.6, complete, 7000.0, true));
         WriteApc(data / "sfx" / "AmbMMA.apc", DemoTones(1.5, market, 3000.0, false));
+        // The unicorn race: a beacon sent back, picked up and laid, and the gallop while it runs.
+        static const double back[] = {440.0}, pick[] = {990.0}, lay[] = {740.0}, gallop[] = {196.0, 294.0};
+        WriteApc(data / "sfx" / "sound805.apc", DemoTones(0.2, back, 6000.0, true));
+        WriteApc(data / "sfx" / "sound806.apc", DemoTones(0.15, pick, 6000.0, true));
+        WriteApc(data / "sfx" / "sound809.apc", DemoTones(0.2, lay, 6000.0, true));
+        WriteApc(data / "sfx" / "sound810.apc", DemoTones(1.0, gallop, 4000.0, false));
         WriteApc(data / "sfx" / "Sound800.APC", DemoTones(0.7, crowd1, 4000.0, true));
         WriteApc(data / "sfx" / "Sound801.APC", DemoTones(0.7, crowd2, 4000.0, true));
         // The first world's musics, where the game looks for "Muzik0<n>.apc".
@@ -582,7 +600,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteFile(text / "cine001.txt", std::string("#NEW 26 40 ") + DemoCinematicSubtitle + "\r\n");
         // The board game's movies: the lion or moon (67, 69) and the serpent or well (68, 70).
         for (const auto& [number, colour] :
-             {std::pair{67, 0xE0C040u}, {68, 0x40A040u}, {69, 0xE08040u}, {70, 0x308030u}})
+             {std::pair{67, 0xE0C040u}, {68, 0x40A040u}, {69, 0xE08040u}, {70, 0x308030u}, {77, 0xF0F0F0u}})
             WriteFile(data / "hnm" / "HNM640" / "hoggar" / ("cine0" + std::to_string(number) + ".hnm"),
                       bytes(DemoMovie(8, colour)));
     }
@@ -608,8 +626,9 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteFile(data / path, bytes(bank));
     WriteFile(data / "mesh" / "cube.db", bytes(DemoCubeScene()));
     WriteFile(data / "map" / "cube.tga", bytes(DemoCubeTexture()));
-    WriteFile(data / "map" / "PL_Fond800.tga", bytes(DemoBackground(800, 600)));
-    WriteFile(data / "map" / "PL_Fond800.zbf", bytes(DemoBackgroundDepth(800, 600)));
+    // The unicorn race's scenes, textures, and boards at the three screen widths.
+    for (const auto& [path, content] : LicorneRaceFiles({640, 800, 1024}))
+        WriteFile(data / path, bytes(content));
     // The dialogue tables, the voices and the clips behind the talking head.
     for (const auto& [path, content] : DemoDialogueFiles(p_Options.language, p_Options.dialogueClips))
         WriteFile(data / path, content);
