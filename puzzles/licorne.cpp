@@ -28,17 +28,6 @@ constexpr float TribeteDelay = 12.0f;
 
 enum Ease : std::int32_t { Linear = 0, SpeedUp = 1, SlowDown = 2 };
 
-// Open moves per node by row, column by column: U up, L left, D down, R right.
-constexpr const char* LinkTable[Rows][Columns] = {
-    {"R", "LR", "LD", "R", "LD", "DR", "LR", "LR", "LR", "LR", "LD"},
-    {"R", "LR", "ULD", "D", "UD", "UD", "DR", "LR", "LR", "LR", "ULD"},
-    {"DR", "LR", "ULR", "UL", "UD", "UD", "UD", "DR", "LR", "LR", "ULD"},
-    {"UD", "D", "DR", "LR", "UL", "U", "UD", "UR", "LR", "LR", "ULD"},
-    {"UDR", "ULDR", "ULD", "DR", "LDR", "LR", "ULD", "DR", "LR", "LR", "ULD"},
-    {"UD", "UD", "UD", "U", "UD", "D", "U", "UD", "R", "L", "UD"},
-    {"U", "U", "UR", "LR", "UL", "UR", "LR", "ULR", "LR", "UL", "U"},
-};
-
 // The board on an 800 x 600 screen: per row its y and the x of columns 0 and 10.
 struct ScreenRow {
     std::int32_t y, x0, x10;

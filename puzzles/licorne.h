@@ -47,6 +47,18 @@ constexpr CVector3 FarAway{100000.0f, 0.0f, 100000.0f};
 
 enum Direction : std::int32_t { Up = 0, Left = 1, Down = 2, Right = 3 };
 
+// The board's open moves per node by row, column by column: U up, L left, D down, R right. Only
+// the link from (9;6) up to (9;5) has no way back.
+inline constexpr const char* LinkTable[Rows][Columns] = {
+    {"R", "LR", "LD", "R", "LD", "DR", "LR", "LR", "LR", "LR", "LD"},
+    {"R", "LR", "ULD", "D", "UD", "UD", "DR", "LR", "LR", "LR", "ULD"},
+    {"DR", "LR", "ULR", "UL", "UD", "UD", "UD", "DR", "LR", "LR", "ULD"},
+    {"UD", "D", "DR", "LR", "UL", "U", "UD", "UR", "LR", "LR", "ULD"},
+    {"UDR", "ULDR", "ULD", "DR", "LDR", "LR", "ULD", "DR", "LR", "LR", "ULD"},
+    {"UD", "UD", "UD", "U", "UD", "D", "U", "UD", "R", "L", "UD"},
+    {"U", "U", "UR", "LR", "UL", "UR", "LR", "ULR", "LR", "UL", "U"},
+};
+
 struct Node {
     std::int32_t linkCount = 0;
     std::array<std::uint8_t, 4> links{}; // by direction: the move out of this node is open

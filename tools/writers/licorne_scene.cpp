@@ -1,6 +1,7 @@
 // The unicorn race's demo data.
 #include "tools/writers/licorne_scene.h"
 
+#include "puzzles/licorne.h"
 #include "scene3d/dbfile.h"
 #include "tools/writers/db_writer.h"
 #include "tools/writers/tga_writer.h"
@@ -24,20 +25,10 @@ constexpr float FirstX = -39.980f, ColumnStep = 7.75158f;
 constexpr float FirstZ = 192.641f, RowStep = 10.0f;
 constexpr float Focal800 = 1971.09f;
 
-// Open moves per node by row (U up, L left, D down, R right): the paths painted on the board.
-constexpr const char* Links[7][11] = {
-    {"R", "LR", "LD", "R", "LD", "DR", "LR", "LR", "LR", "LR", "LD"},
-    {"R", "LR", "ULD", "D", "UD", "UD", "DR", "LR", "LR", "LR", "ULD"},
-    {"DR", "LR", "ULR", "UL", "UD", "UD", "UD", "DR", "LR", "LR", "ULD"},
-    {"UD", "D", "DR", "LR", "UL", "U", "UD", "UR", "LR", "LR", "ULD"},
-    {"UDR", "ULDR", "ULD", "DR", "LDR", "LR", "ULD", "DR", "LR", "LR", "ULD"},
-    {"UD", "UD", "UD", "U", "UD", "D", "U", "UD", "R", "L", "UD"},
-    {"U", "U", "UR", "LR", "UL", "UR", "LR", "ULR", "LR", "UL", "U"},
-};
-
+// The paths painted on the board are the race's links.
 bool Opens(int p_Column, int p_Row, char p_Direction) {
     if (p_Column < 0 || p_Column > 10 || p_Row < 0 || p_Row > 6) return false;
-    for (const char* c = Links[p_Row][p_Column]; *c != '\0'; ++c)
+    for (const char* c = licorne::LinkTable[p_Row][p_Column]; *c != '\0'; ++c)
         if (*c == p_Direction) return true;
     return false;
 }
