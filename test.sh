@@ -10,19 +10,17 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 (cd build-test && ctest --output-on-failure --timeout 120 -j"$(nproc)" "$@")
 
-# The ThreadSanitizer pass. One line per test program: the program, then a regular expression
-# of the test names (Suite.Name) that cross threads. To add threaded tests, add a line.
-tsan_tests='
-platform_tests ^(Sync|SyncStress|Timer|TimerStress|SessionTest|DSoundOutput|DSoundStress|WaveOutTest|WaveOutStress)\.
-sound_tests ^(StreamTest|FileLayerTest)\.
-player_tests ^(VeskMovieTest|VeskMovieSoundTest|VeskMovieWaveTest)\.
-kelsound_tests ^SoundServiceTest\.MusicStreams
-cinema_tests ^CinemaTest\.
-'
-programs=$(echo "$tsan_tests" | awk 'NF { printf "%s ", $1 }')
-names=$(echo "$tsan_tests" | awk 'NF { printf "%s(%s)", sep, $2; sep = "|" }')
+# The ThreadSanitizer pass: every test of the programs that hold the code crossing threads (the
+# platform's timer, events, semaphores, locks and presentation, the sound notification thread
+# and streams, the movie player, the game's sound service, the cinematics mode) runs again
+# built with ThreadSanitizer. A test added to one of these programs is covered without a flag;
+# a new program of that kind is added to this list.
+tsan_programs='platform_tests sound_tests player_tests kelsound_tests cinema_tests'
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
 # shellcheck disable=SC2086
-cmake --build build-tsan -j"$(nproc)" --target $programs
+cmake --build build-tsan -j"$(nproc)" --target $tsan_programs
+# ctest knows the tests as Suite.Name: the suites come from each program's own list.
+suites=$(for p in $tsan_programs; do build-tsan/bin/"$p" --gtest_list_tests; done |
+    awk '/^[^ ]/ && $1 ~ /\.$/ { sub(/\.$/, "", $1); printf "%s%s", sep, $1; sep = "|" }')
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-cd build-tsan && ctest --output-on-failure --timeout 120 -j"$(nproc)" -R "$names"
+cd build-tsan && ctest --output-on-failure --timeout 120 -j"$(nproc)" -R "^($suites)\\."

@@ -31,6 +31,8 @@ constexpr std::int32_t ScriptLineSize = 255;
 // Backward moves one run of a block's actions may make: a "/go" to a label before it, or the
 // return after a chapter change. A block that jumps back into itself would otherwise never end.
 constexpr std::int32_t MaxBackwardJumps = 1000;
+// Chapter changes from INIT zones in one walk: far more than any chain of chapters needs.
+constexpr std::int32_t MaxInitRestarts = 64;
 
 struct ChapterState {
     std::int32_t length = 0;
@@ -242,10 +244,19 @@ bool Interp_RunInitZone() {
     Chapter.changed = false;
     pos = SearchSetCool(pos);
     if (Busy()) return true;
-    // Without "/FININIT" the walk ends at the text's end.
+    // Without "/FININIT" the walk ends at the text's end. A chapter that changes chapter in its
+    // INIT zone restarts the walk on the new text; a cycle of such chapters would restart it for
+    // ever, so the restarts are counted.
+    std::int32_t restarts = 0;
     for (;;) {
         if (Chapter.changed) {
             Chapter.changed = false;
+            if (++restarts > MaxInitRestarts) {
+                KelError_Log(
+                    "Interp_RunInitZone(): changements de chapitre sans fin dans la zone INIT, arret : %s",
+                    Chapter.path);
+                return false;
+            }
             pos = SearchSetCool(FindInitZone());
         }
         if (AtEnd(pos)) break;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing_support::Capture;
@@ -128,7 +129,8 @@ TEST(RegionCompare, FindsTheRegionThatDiffersAndWritesBothFrames) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
             made.pixels.push_back(paint(x, y));
-    const fs::path file = fs::temp_directory_path() / "kelmora-region-compare.tga";
+    const fs::path file =
+        fs::temp_directory_path() / ("kelmora-region-compare-" + std::to_string(::getpid()) + ".tga");
     ASSERT_TRUE(testing_support::WriteCapture(file, made));
     const auto read = testing_support::ReadCapture(file);
     fs::remove(file);

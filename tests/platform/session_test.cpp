@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -140,8 +141,9 @@ TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
 TEST_F(SessionTest, TakesItsOptionsOutOfTheCommandLine) {
     unsetenv("KELMORA_SCRIPT");
     unsetenv("KELMORA_SEED");
-    const std::string script =
-        (std::filesystem::temp_directory_path() / "kelmora-session-test.script").string();
+    const std::string script = (std::filesystem::temp_directory_path() /
+                                ("kelmora-session-test-" + std::to_string(::getpid()) + ".script"))
+                                   .string();
     std::ofstream(script) << "0 log hello\n";
     const Started s = Start({"game", "-x", "--seed", "42", "--script", script, "--fixed-step", "20", "last"});
     ASSERT_TRUE(s.ok) << s.error;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -125,7 +126,8 @@ protected:
         flat.side = p_Side;
         for (int f = 0; f < 6; ++f)
             flat.rgb[f].assign(static_cast<std::size_t>(p_Side) * p_Side, Colours[f]);
-        const std::string file = std::filesystem::temp_directory_path() / "kelmora_faces_test.hnm";
+        const std::string file = std::filesystem::temp_directory_path() /
+                                 ("kelmora_faces_test-" + std::to_string(::getpid()) + ".hnm");
         EXPECT_TRUE(tools::WritePanoramaHnm(file, flat));
         std::ifstream in(file, std::ios::binary);
         std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};

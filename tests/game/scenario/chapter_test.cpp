@@ -235,6 +235,29 @@ TEST_F(ChapterTest, ChapterChangeInsideTheInitWalkRestartsItOnTheNewText) {
     EXPECT_EQ(RunInit(), (Commands{"/set(A=1)", "/set(CHAPTER=2)", "/set(B=1)"}));
 }
 
+// A chapter whose INIT zone changes to itself restarts the walk again and again: it stops.
+TEST_F(ChapterTest, AChapterChangingToItselfInItsInitZoneStopsTheWalk) {
+    ChapterWriter looping;
+    looping.Init().Con("(A=0)").Set("(B=1)").Set("(CHAPTER=3)").FinInit();
+    fakes().files["scenar\\chapi003.con"] = looping.Text();
+    LoadChapter(looping.Text(), 3);
+    int changes = 0;
+    fakes().runCommand = [&changes](const char* p_Line) -> const char* {
+        if (scenario_fakes::LineAt(p_Line) == "/set(CHAPTER=3)") {
+            ++changes;
+            EXPECT_TRUE(LoadCurrentChap(3));
+            Interp_SetChapterChanged();
+        }
+        return scenario_fakes::AfterLine(p_Line);
+    };
+    EXPECT_FALSE(Interp_RunInitZone());
+    // Each pass of the walk runs the change once or twice; the walk stops after 64 restarts.
+    EXPECT_GE(changes, 65);
+    EXPECT_LE(changes, 2 * 65);
+    EXPECT_TRUE(
+        fakes().Logged("changements de chapitre sans fin dans la zone INIT, arret : scenar\\chapi003.con"));
+}
+
 TEST_F(ChapterTest, ActionLineThatCannotRunEndsTheGame) {
     LoadChapter("/INIT\r\n/set(IMPOSSIBLE)\r\n/FININIT\r\n");
     fakes().runCommand = [](const char*) -> const char* { return nullptr; };

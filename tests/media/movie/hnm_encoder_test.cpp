@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -163,7 +164,8 @@ void WriteTga(const std::filesystem::path& path, int width, int height, const st
 }
 
 TEST(HnmTool, MakesAMovieFromTgaFrames) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hnmtool_test";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("hnmtool_test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const int width = 32, height = 24;
     std::vector<std::string> args = {"-q", "90", "-p", "20", (dir / "out.hnm").string()};
@@ -259,7 +261,8 @@ void WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& sam
 // A WAV soundtrack becomes one APC stream cut at frame boundaries: frame 0's chunk holds the
 // header and 32 frames of sound, each later one a frame's; decoded whole, it is the WAV's sound.
 TEST(HnmTool, SoundtrackFromAWavFile) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "hnmtool_sound_test";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("hnmtool_sound_test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     constexpr int frames = 4, perFrame = 882; // 25 frames a second at 22050 Hz, mono
     std::vector<int16_t> wav(30000);

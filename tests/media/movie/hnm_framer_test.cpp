@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -378,7 +379,8 @@ TEST(HnmFramer, DamagedLayoutsAreRefused) {
 }
 
 TEST(HnmFramer, OpenFileReadsFromDisk) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "hnm_framer_test.hnm";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("hnm_framer_test-" + std::to_string(::getpid()) + ".hnm");
     HnmFileWriter file(8, 8, 10);
     file.AddFrame({Chunk("IX", FlatIntra(8, 8, 1))});
     ASSERT_TRUE(file.Save(path.string()));
