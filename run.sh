@@ -14,6 +14,8 @@ build/tools/mkdemo build/demo
 # The game reads its data from the working directory and its registry from the demo's file.
 cd build/demo
 export KELMORA_REGISTRY="$PWD/registry.ini"
+# The demo's three CDs, as the game's CD-ROM drives.
+export KELMORA_DISCS="$PWD/discs/cd1:$PWD/discs/cd2:$PWD/discs/cd3"
 if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
     echo "No display found: playing the demo's script headless; its shots go to build/demo/shots/."
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy

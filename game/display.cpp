@@ -396,6 +396,16 @@ void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, co
     Display.screenFormat = back.m_PixelFormat;
 }
 
+bool KelDisplay_CanShowMode(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format) {
+    if (!Display.fullScreen) return p_Width > 0 && p_Height > 0;
+    if (!CDirectDraw::DisplayModes) return false;
+    for (const DDDisplayMode& mode : *CDirectDraw::DisplayModes)
+        if (static_cast<std::int32_t>(mode.m_Width) == p_Width &&
+            static_cast<std::int32_t>(mode.m_Height) == p_Height && mode.m_PixelFormat == p_Format)
+            return true;
+    return false;
+}
+
 // --- Locks -----------------------------------------------------------------------------------
 
 void KelDisplay_LockSurface() {

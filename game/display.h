@@ -60,6 +60,9 @@ void KelDisplay_SetFullScreen(bool p_FullScreen);
 // Re-opens the window at another size and format, then lays out again what depends on it.
 // Refused (logged) while the surface is locked.
 void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format);
+// Whether the window can be re-opened at that size and format: any size in a window, one of the
+// driver's display modes in full screen (a mode it lacks would make the re-opening fail).
+bool KelDisplay_CanShowMode(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format);
 
 // Lock and unlock the working surface for direct pixel access; a second lock or unlock is
 // logged and ignored.

@@ -244,7 +244,7 @@ bool KelSave_SaveGame(const CString& p_Name) {
     // Written beside the save and renamed over it once complete.
     KelFileHandle file = KelFile_Open(p_Name + ".tmp", 2);
 
-    WriteLine(file, "CurrentCD = ", CString(Menu_DiscMask));
+    WriteLine(file, "CurrentCD = ", CString(Menu_NeededDiscs));
     WriteLine(file, "DateAndTime = ", DateAndTime());
     WriteLine(file, "Wam = ", KelWam_GetWamName());
     WriteLine(file, "Monde = ", CString(Interp_CurrentWorld));

@@ -16,7 +16,6 @@
 #include "puzzles/ecrin.h"
 #include "ui/interfacejeu.h"
 #include "ui/menu_internal.h"
-#include "ui/pending.h"
 
 #include <algorithm>
 #include <set>
@@ -239,4 +238,8 @@ void Menu_Reset() {
     Menu_ReturnGuard = 0;
     MissingLogged.clear();
     Menu_ResetPages();
+    Menu_ResetDiscPrompt();
+    Menu_PendingResolution = -1;
+    Menu_PendingFormat = CPixelFormat();
+    Menu_DisplayChange = false;
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "framework/cstring.h"
+#include "framework/pixelformat.h"
 #include "ui/interface.h"
 
 #include <cstdint>
+#include <functional>
 
 // The page objects; the disc-change page is not a state of the machine but a modal prompt.
 extern CInterface Menu_PageDebut;    // 0 start, "i_debut"
@@ -71,10 +73,44 @@ void Menu_ReloadSpr();
 void Menu_ClearClic();
 // Prepares the credits page and makes it current (page 9).
 void Menu_OpenCredits();
-// The disc-change prompt: returns once a drive holds one of the discs of the mask (1, 2, 4).
+// Finds the drive of a disc of the mask (1, 2, 4: CDs 1 to 3; 0 re-checks the DVD face) and
+// makes it the data files' disc root; without one, the modal prompt asks for the disc until it
+// is found (or Escape ends the game). A hard-disk install passes at once.
 void Menu_TestChangeCD(std::int32_t p_DiscMask);
+// The modal prompt of the disc-change page: its own message loop until the marker
+// Menu_DiscMarker is found on a drive after a key or a click; Escape ends the game.
+void ChangeCDLoop();
 // The last non-zero mask of discs given to the disc-change prompt (saved as "CurrentCD").
-extern std::int32_t Menu_DiscMask;
+extern std::int32_t Menu_NeededDiscs;
+// The disc the prompt asks for (1 to 3, 4 for the DVD; 0 before any) and the marker file a
+// retry looks for.
+extern std::int32_t Menu_RequiredDisc;
+extern CString Menu_DiscMarker;
+// The bubble's height in the prompt, in screen heights (tests).
+double Menu_DiscPromptPosition();
+// Called on every pass of the prompt's loop that found no message (tests act there); none by
+// default.
+void Menu_SetDiscPromptIdleHook(std::function<void()> p_Hook);
+
+// The options page's waiting display changes: the screen size chosen (0, 1, 2 for 640 x 480,
+// 800 x 600, 1024 x 768, -1 none), the pixel format to use, and whether a pixel-format or
+// panorama-size change waits.
+extern std::int16_t Menu_PendingResolution;
+extern CPixelFormat Menu_PendingFormat;
+extern bool Menu_DisplayChange;
+
+// The language and subtitle rings of the language page: "LANGUE" + i (label "lan_" + code +
+// "_") and "SOUSTITRE" + i ("st_" + code + "_"), turned by their arrows.
+std::int32_t Menu_CountLangue(CInterface* p_Page);
+std::int32_t Menu_CountSousTitre(CInterface* p_Page);
+// Every slot of the ring named by the prefix ("LANGUE" or "SOUSTITRE") to its hidden frame.
+void Menu_HideList(CInterface* p_Page, const char* p_Prefix);
+// The configured language current, its neighbours as next and previous.
+void Menu_ShowLangue(CInterface* p_Page);
+void Menu_ShowSousTitre(CInterface* p_Page);
+// The configured language (and its directory) moved by p_Step slots round the ring.
+void Menu_StepLangue(CInterface* p_Page, std::int32_t p_Step);
+void Menu_StepSousTitre(CInterface* p_Page, std::int32_t p_Step);
 
 // The page handlers, one frame each.
 void P_Debut();
@@ -82,6 +118,9 @@ void P_Princ();
 void P_Load();
 void P_Save();
 void P_Credit();
+void P_Outil();
+void P_Option();
+void P_Langue();
 // Fills the save list of the current game and places the thumbnails (the game menu's "BT_LOAD").
 void P_LoadListe();
 // Prints the six list rows and places their thumbnails (page 2, active).

@@ -8,3 +8,5 @@
 CElementInterface* Menu_Required(CInterface& p_Page, const char* p_PageName, const char* p_Element);
 // The page handlers' state back to its start value (tests).
 void Menu_ResetPages();
+// The disc prompt's state back to its start value (tests).
+void Menu_ResetDiscPrompt();

@@ -13,6 +13,7 @@
 #include "game/log.h"
 #include "game/main.h"
 #include "game/variables.h"
+#include "platform/file.h"
 #include "platform/present.h"
 #include "platform/session.h"
 #include "tests/support/data_tree.h"
@@ -115,6 +116,8 @@ void PuzzleKit::Start() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("KELMORA_REGISTRY", (Root() + "/registry.ini").c_str(), 1);
     setenv("KELMORA_LOCK_DIR", Root().c_str(), 1);
+    // The demo's CDs as the drives, as a scripted run has them.
+    platform::SetDiscFolders({Root() + "/discs/cd1", Root() + "/discs/cd2", Root() + "/discs/cd3"}, false);
     // The session's own options: the fixed clock and the seed of a scripted run.
     std::string step = std::to_string(m_Options.stepMs), seed = std::to_string(m_Options.seed);
     std::string program = "kelmora3", fixedStep = "--fixed-step", seedOption = "--seed";

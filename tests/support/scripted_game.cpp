@@ -227,9 +227,9 @@ ScriptedRun ScriptedGame::Run(const std::string& script, const RunOptions& optio
     std::vector<std::string> args = {"--script", "run.script", "--seed", std::to_string(options.seed)};
     if (options.stepMs) args.insert(args.end(), {"--fixed-step", std::to_string(options.stepMs)});
     if (!options.record.empty()) args.insert(args.end(), {"--record", options.record});
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy",
-                                    "KELMORA_REGISTRY=" + (m_Root / "registry.ini").string(),
-                                    "KELMORA_LOCK_DIR=" + m_Root.string()};
+    std::vector<std::string> env = {
+        "SDL_VIDEODRIVER=dummy", "KELMORA_REGISTRY=" + (m_Root / "registry.ini").string(),
+        "KELMORA_LOCK_DIR=" + m_Root.string(), "KELMORA_DISCS=" + tools::DemoDiscFolders(m_Root.string())};
     const bool ownAudio = std::any_of(
         options.environment.begin(), options.environment.end(),
         [](const std::string& p_Variable) { return p_Variable.rfind("SDL_AUDIODRIVER=", 0) == 0; });

@@ -1,7 +1,8 @@
 // The demo's menu pages: the start page with five game slots, the game menu, the load page, the
-// save confirmation and the credits, as page descriptions, texts of the language and art for the
-// menu widths 640, 800 and 1024. Every sprite carries its place for its width (the descriptions
-// give no "pos"), so one description serves the three widths.
+// save confirmation, the credits, the sound, options and language pages and the disc-change
+// page, as page descriptions, texts of the languages and art for the menu widths 640, 800 and 1024. Every
+// sprite carries its place for its width (the descriptions give no "pos"), so one description serves the
+// three widths.
 #pragma once
 
 #include "tools/writers/sprite_writer.h"
@@ -12,7 +13,7 @@
 namespace tools {
 
 // Writes the pages under the data root ("menu/desc/", "menu/spr_<w>/32bits/", and the texts in
-// "loc/text/<language>/").
+// "loc/text/<language>/" for the demo's languages and p_Language).
 void WriteDemoMenus(const std::string& p_DatasRoot, const std::string& p_Language);
 
 // The frames of a demo menu sprite ("bt_load1", "fond_debut", ...) as written for a window width,
@@ -20,6 +21,10 @@ void WriteDemoMenus(const std::string& p_DatasRoot, const std::string& p_Languag
 std::vector<SprPicture> DemoMenuSprite(const std::string& p_Name, int p_Width);
 // The names of every demo menu sprite.
 std::vector<std::string> DemoMenuSpriteNames();
+
+// The languages of the language page's rings, in ring order; WriteDemoMenus writes the page texts
+// of each.
+std::vector<std::string> DemoLanguages();
 
 // The sizes of the save thumbnails the game writes for each menu width.
 int DemoThumbnailWidth(int p_Width);

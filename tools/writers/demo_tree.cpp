@@ -205,7 +205,8 @@ std::string DemoChapter0() {
     return chapter.Text();
 }
 
-// Chapter 600, the new game of a start-page slot, sets up the first world, enters view 1, starts
+// Chapter 600, the new game of a start-page slot, sets up the first world, enters view 1 (which
+// asks for the second CD on a CD install), starts
 // the world's music and rings the chime; views 2 and 4 as ArrivalBlocks says. A click on the north
 // door turns the view towards view 2, waits for the turn to end, then moves the story to chapter 1.
 std::string DemoChapter600() {
@@ -216,6 +217,7 @@ std::string DemoChapter600() {
         .Set("(TIME1=0)")
         .Set("(CHANGEWAM=demo.wam)")
         .Set("(VUE=1)")
+        .Set("(CHANGECD=2)") // the first view lies on the second disc
         .Set("(STARTMUSIK=1)")
         .Set("(PLAYSOUND=1)")
         .Set("(SACADOS=CLE)")
@@ -462,6 +464,11 @@ std::string DemoScriptText() {
            "225 close\n";
 }
 
+std::string DemoDiscFolders(const std::string& p_Root) {
+    const fs::path discs = fs::path(p_Root) / "discs";
+    return (discs / "cd1").string() + ":" + (discs / "cd2").string() + ":" + (discs / "cd3").string();
+}
+
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install) {
     return "[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\nLanguage=" + p_Language +
            "\nInstall=" + p_Install + "\n";
@@ -489,6 +496,11 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
                                  "Inserez le disque suivant.", "Partie sauvegardee."}));
     WriteFile(text / "Objects.txt",
               WriteObjectsText({{"CLE", "une vieille clé"}, {"LAMPE", "la lampe à huile"}}));
+    // The three discs of a CD install, each with its marker; ./run.sh and the scripted runs give
+    // them to the game as its CD-ROM drives (DemoDiscFolders).
+    for (int disc = 1; disc <= 3; ++disc)
+        WriteFile(root / "discs" / ("cd" + std::to_string(disc)) / ("Kelmora3.cd" + std::to_string(disc)),
+                  "");
     // The saves and their thumbnails go into directories that the game does not create.
     fs::create_directories(data / "save");
     for (const char* width : {"1024", "800", "640"})
@@ -632,6 +644,21 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     // The dialogue tables, the voices and the clips behind the talking head.
     for (const auto& [path, content] : DemoDialogueFiles(p_Options.language, p_Options.dialogueClips))
         WriteFile(data / path, content);
+    // The other languages of the language page: the same game texts, their own object names.
+    for (const std::string& language : DemoLanguages()) {
+        if (language == p_Options.language) continue;
+        const fs::path other = data / "loc" / "text" / language;
+        for (const char* file : {"Errors.txt", "messages.txt", "dial.txt"})
+            if (fs::exists(text / file))
+                fs::copy_file(text / file, other / file, fs::copy_options::overwrite_existing);
+        WriteFile(other / "Objects.txt",
+                  WriteObjectsText(
+                      language == "ger"
+                          ? std::vector<std::pair<std::string, std::string>>{{"CLE", "ein alter Schluessel"},
+                                                                             {"LAMPE", "die Oellampe"}}
+                          : std::vector<std::pair<std::string, std::string>>{{"CLE", "an old key"},
+                                                                             {"LAMPE", "the oil lamp"}}));
+    }
     // The talking head of the demo's dialogue character, stand pose 1 with its eye images.
     for (const DemoCharacterFile& file : DemoCharacter("hh")) {
         std::string path = file.path;

@@ -69,6 +69,10 @@ std::vector<std::uint8_t> DemoCinematicMovie();
 // The texts of dialogue 1, lines 1 and 2 (the demo's dialogue tables).
 std::string DemoDialogueLine(int p_Line);
 
+// The demo's three CD folders under the tree's root ("discs/cd1" .. "cd3", each holding its
+// marker), joined with ':' as KELMORA_DISCS takes them.
+std::string DemoDiscFolders(const std::string& p_Root);
+
 // The registry file's text for a language and an install kind.
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install);
 

@@ -48,7 +48,7 @@ void Reset() {
     Interp_CurrentWorld = 1;
     Interp_Chapter = 0;
     Interp_InterruptBusy = 0;
-    Menu_DiscMask = 0;
+    Menu_NeededDiscs = 0;
     KelMouse_X = KelMouse_Y = 0;
     KelMouse_LeftClick = 0;
     std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{0});
@@ -74,7 +74,7 @@ std::uint8_t Interp_InterruptBusy = 0;
 std::int32_t KelMouse_X = 0;
 std::int32_t KelMouse_Y = 0;
 std::uint8_t KelMouse_LeftClick = 0;
-std::int32_t Menu_DiscMask = 0;
+std::int32_t Menu_NeededDiscs = 0;
 std::uint8_t PuzzleFirstEntryFlags[Puzzle_FirstEntryCount] = {};
 
 // The variables the modules name: CLICPERSO is 7, VUE 8.

@@ -54,7 +54,7 @@ protected:
 
     // Sets a game in progress: disc, world, view, chapter, flags, objects, subjects, camera.
     void PlaySomething() {
-        Menu_DiscMask = 4;
+        Menu_NeededDiscs = 4;
         Interp_CurrentWorld = 1;
         peers.recordedVue = 12;
         Interp_Chapter = 7;
