@@ -16,65 +16,20 @@
 
 namespace {
 
-// One element of a written page: its sprite ("spr_" + name, frames of 20 x 10) at (x, y).
-struct Spec {
-    std::string type, name;
-    int x = 0, y = 0, frames = 1;
-    std::vector<tools::PageKey> keys = {};
-};
+using Spec = MenuSpec;
 
-class MenuTest : public PageTest {
+class MenuTest : public MenuPageTest {
 protected:
     void SetUp() override {
-        PageTest::SetUp();
-        tools::DefNamesWriter names;
-        names.Section(0).Name("HERO");
-        names.Section(1).Name("RIEN");
-        names.Section(2).Name("AUCUN");
-        names.Section(3);
-        for (const char* name : tools::InterpreterVariableNames())
-            names.Name(name);
-        names.Section(4).Name("AUCUNE");
-        tree->Write("scenar/defnames.con", names.End().Text());
-        Interp_Init();
-        Menu_Reset();
+        MenuPageTest::SetUp();
         KelSave_SetGameNumber(0);
         KelConfig_TimeSlot = -1;
         KelMain_TestMode = 0;
     }
     void TearDown() override {
-        Menu_Reset();
-        Interp_Close();
-        Interp_ResetFrame();
         KelMain_TestMode = 0;
         KelConfig_TimeSlot = -1;
-        PageTest::TearDown();
-    }
-
-    void Page(CInterface& p_Page, const std::string& p_Name, const std::vector<Spec>& p_Elements) {
-        tools::PageDescription desc;
-        for (const Spec& s : p_Elements) {
-            Sprite("spr_" + s.name, Frames(s.frames));
-            tools::PageElement e;
-            e.Key("type", s.type)
-                .Key("nomref", s.name)
-                .Key("nomspr", "spr_" + s.name)
-                .Key("pos", std::to_string(s.x) + " " + std::to_string(s.y) + " 0 0");
-            for (const tools::PageKey& k : s.keys)
-                e.Key(k.key, k.value);
-            desc.elements.push_back(std::move(e));
-        }
-        Describe(p_Page, desc, p_Name);
-        LoadSprites(p_Page);
-    }
-
-    // A completed left click on the element (the mouse inside its 20 x 10 sprite).
-    static void Click(CInterface& p_Page, const char* p_Name) {
-        const CElementInterface* e = p_Page.FindElement(p_Name);
-        ASSERT_NE(e, nullptr) << p_Name;
-        Mouse(e->x0 + 2, e->y0 + 2);
-        KelMouse_LeftClick = 1;
-        KelMouse_LeftHeld = 0;
+        MenuPageTest::TearDown();
     }
 
     // A save file whose header holds its date; loading it fails cleanly (it ends there).

@@ -1,5 +1,6 @@
 // A headless 800x600 display in 32 bits, the menu surface, the sprite library started on it, a
-// manual clock, and writers of page files and menu sprites into the test's data tree.
+// manual clock, and writers of page files and menu sprites into the test's data tree; for the
+// menus' tests, pages written from specs with the interpreter their handlers reach.
 #pragma once
 
 #include "framework/directdraw.h"
@@ -16,8 +17,10 @@
 #include "tests/game/kernel_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tools/writers/interface_writer.h"
+#include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"
 #include "ui/interface.h"
+#include "ui/menu.h"
 
 #include <regex>
 #include <set>
@@ -51,13 +54,13 @@ protected:
         KernelTest::TearDown();
     }
 
-    // The window (and the menu surface) at another size.
-    void Open(std::int32_t p_Width, std::int32_t p_Height) {
+    // The window (and the menu surface) at another size and format.
+    void Open(std::int32_t p_Width, std::int32_t p_Height, PixelFormatId p_Format = PIXFMT_X8R8G8B8) {
         KelDisplay_MainClose();
         KelConfig_FullScreen = 1;
         KelConfig_ScreenWidth = p_Width;
         KelConfig_ScreenHeight = p_Height;
-        KelConfig_PixelFormat = CPixelFormat().SetById(PIXFMT_X8R8G8B8);
+        KelConfig_PixelFormat = CPixelFormat().SetById(p_Format);
         KelDisplay_MainInit();
         CPixelFormat format;
         KelDisplay_GetPixelFormat(format);
@@ -141,3 +144,66 @@ inline std::vector<tools::SprPicture> Frames(int n, int w = 20, int h = 10) {
         frames.push_back(Solid(w, h, 0x000010u * std::uint32_t(i + 1)));
     return frames;
 }
+
+// One element of a written menu page: its sprite ("spr_" + name unless given, frames of width x
+// 10 for the window's width) at (x, y).
+struct MenuSpec {
+    std::string type, name;
+    int x = 0, y = 0, frames = 1;
+    std::vector<tools::PageKey> keys = {};
+    std::string sprite = "";
+    int width = 20;
+};
+
+// The menus' tests: the name tables and the interpreter the pages' handlers reach, the menu state
+// reset, pages written from specs and clicks on their elements.
+class MenuPageTest : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        tools::DefNamesWriter names;
+        names.Section(0).Name("HERO");
+        names.Section(1).Name("RIEN");
+        names.Section(2).Name("AUCUN");
+        names.Section(3);
+        for (const char* name : tools::InterpreterVariableNames())
+            names.Name(name);
+        names.Section(4).Name("AUCUNE");
+        tree->Write("scenar/defnames.con", names.End().Text());
+        Interp_Init();
+        Menu_Reset();
+    }
+    void TearDown() override {
+        Menu_Reset();
+        Interp_Close();
+        Interp_ResetFrame();
+        PageTest::TearDown();
+    }
+
+    void Page(CInterface& p_Page, const std::string& p_Name, const std::vector<MenuSpec>& p_Elements) {
+        tools::PageDescription desc;
+        for (const MenuSpec& s : p_Elements) {
+            const std::string sprite = s.sprite.empty() ? "spr_" + s.name : s.sprite;
+            Sprite(sprite, Frames(s.frames, s.width), KelDisplay_GetWindowWidth());
+            tools::PageElement e;
+            e.Key("type", s.type)
+                .Key("nomref", s.name)
+                .Key("nomspr", sprite)
+                .Key("pos", std::to_string(s.x) + " " + std::to_string(s.y) + " 0 0");
+            for (const tools::PageKey& k : s.keys)
+                e.Key(k.key, k.value);
+            desc.elements.push_back(std::move(e));
+        }
+        Describe(p_Page, desc, p_Name);
+        LoadSprites(p_Page);
+    }
+
+    // A completed left click on the element (the mouse inside its sprite).
+    static void Click(CInterface& p_Page, const char* p_Name) {
+        const CElementInterface* e = p_Page.FindElement(p_Name);
+        ASSERT_NE(e, nullptr) << p_Name;
+        Mouse(e->x0 + 2, e->y0 + 2);
+        KelMouse_LeftClick = 1;
+        KelMouse_LeftHeld = 0;
+    }
+};

@@ -20,64 +20,18 @@
 
 namespace {
 
-struct Spec {
-    std::string type, name;
-    int x = 0, y = 0, frames = 1;
-    std::vector<tools::PageKey> keys = {};
-    std::string sprite = ""; // "spr_" + name when empty
-    int width = 20;
-};
+using Spec = MenuSpec;
 
-class SettingsTest : public PageTest {
+class SettingsTest : public MenuPageTest {
 protected:
     void SetUp() override {
-        PageTest::SetUp();
-        tools::DefNamesWriter names;
-        names.Section(0).Name("HERO");
-        names.Section(1).Name("RIEN");
-        names.Section(2).Name("AUCUN");
-        names.Section(3);
-        for (const char* name : tools::InterpreterVariableNames())
-            names.Name(name);
-        names.Section(4).Name("AUCUNE");
-        tree->Write("scenar/defnames.con", names.End().Text());
-        Interp_Init();
-        Menu_Reset();
+        MenuPageTest::SetUp();
         KelConfig_Version = "FLA";
     }
     void TearDown() override {
-        Menu_Reset();
-        Interp_Close();
-        Interp_ResetFrame();
         KelConfig_Version = "FLA";
         KelConfig_WarpRes = 512;
-        PageTest::TearDown();
-    }
-
-    void Page(CInterface& p_Page, const std::string& p_Name, const std::vector<Spec>& p_Elements) {
-        tools::PageDescription desc;
-        for (const Spec& s : p_Elements) {
-            const std::string sprite = s.sprite.empty() ? "spr_" + s.name : s.sprite;
-            Sprite(sprite, Frames(s.frames, s.width), KelDisplay_GetWindowWidth());
-            tools::PageElement e;
-            e.Key("type", s.type)
-                .Key("nomref", s.name)
-                .Key("nomspr", sprite)
-                .Key("pos", std::to_string(s.x) + " " + std::to_string(s.y) + " 0 0");
-            for (const tools::PageKey& k : s.keys)
-                e.Key(k.key, k.value);
-            desc.elements.push_back(std::move(e));
-        }
-        Describe(p_Page, desc, p_Name);
-        LoadSprites(p_Page);
-    }
-
-    static void Click(CInterface& p_Page, const char* p_Name) {
-        const CElementInterface* e = p_Page.FindElement(p_Name);
-        ASSERT_NE(e, nullptr) << p_Name;
-        Mouse(e->x0 + 2, e->y0 + 2);
-        KelMouse_LeftClick = 1;
-        KelMouse_LeftHeld = 0;
+        MenuPageTest::TearDown();
     }
 
     static CElementInterface& E(CInterface& p_Page, const char* p_Name) {
@@ -139,19 +93,6 @@ protected:
     void ClickOption(const char* p_Name) {
         Click(Menu_PageOption, p_Name);
         P_Option();
-    }
-
-    // The window full screen at another size and format.
-    void OpenFullScreen(std::int32_t p_Width, std::int32_t p_Height, PixelFormatId p_Format) {
-        KelDisplay_MainClose();
-        KelConfig_FullScreen = 1;
-        KelConfig_ScreenWidth = p_Width;
-        KelConfig_ScreenHeight = p_Height;
-        KelConfig_PixelFormat = CPixelFormat().SetById(p_Format);
-        KelDisplay_MainInit();
-        CPixelFormat format;
-        KelDisplay_GetPixelFormat(format);
-        Menu_Surface.Create(std::uint32_t(p_Width), std::uint32_t(p_Height), format);
     }
 };
 
@@ -220,7 +161,7 @@ TEST_F(SettingsTest, TheOptionsPageShowsTheSettingsItEntersWith) {
          {Case{true, PIXFMT_X8R8G8B8, 800, 600, "FLA"}, Case{false, PIXFMT_R5G6B5, 640, 480, "CD"}}) {
         SCOPED_TRACE(c.version);
         Menu_Reset();
-        OpenFullScreen(c.width, c.height, c.format);
+        Open(c.width, c.height, c.format);
         KelDisplay_SetSmooth(c.smooth);
         KelConfig_Version = c.version;
         KelConfig_WarpRes = 1024;
