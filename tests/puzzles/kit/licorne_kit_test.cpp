@@ -5,6 +5,7 @@
 #include "framework/bitmap.h"
 #include "framework/camera.h"
 #include "game/display.h"
+#include "game/input.h"
 #include "puzzles/licorne.h"
 #include "puzzles/licorne_display.h"
 #include "scene3d/db_scene.h"
@@ -157,6 +158,10 @@ TEST(UnicornRaceKit, EscapeGivesTheRaceUpAndGivesTheBallBack) {
     kit.MoveCursorTo(bx + 25, by);
     kit.Click();
     kit.Passes(2);
+    // Opening the race again while it runs is refused, and leaves the input free: Escape still acts.
+    KelLicorne_Start();
+    EXPECT_TRUE(kit.LogHas("KelLicorne_Start(): deja en KelMain_loop_LICORNE!!"));
+    EXPECT_EQ(KelMain_InputFrozen, 0);
     kit.Escape();
     kit.Passes(2);
     EXPECT_EQ(kit.Mode(), 3);
