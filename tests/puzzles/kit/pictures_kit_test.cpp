@@ -1,6 +1,7 @@
-// The Isis tiles of LDMorts.wam view 10 solved by input alone: the seeded shuffle read from the
-// saved places, then each tile taken from where it lies and laid on its own place, which swaps
-// it with the tile there.
+// Picture units solved by input alone: the Isis tiles of LDMorts.wam view 10 (the seeded shuffle
+// read from the saved places, then each tile taken from where it lies and laid on its own place,
+// which swaps it with the tile there) and the star dial of CFuner.wam view 1 (turns by its left
+// and right zones).
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/scenario_writer.h"
 
@@ -52,6 +53,47 @@ TEST(IsisKit, TheShuffledTilesLaidOnTheirPlacesSolveTheWall) {
     EXPECT_TRUE(kit.PassUntil([&] { return kit.Flag(899) == 1; }, 5));
     EXPECT_TRUE(kit.LogHas("(PlaySound = 104)"));
     EXPECT_TRUE(kit.LogHas("(PlaySound = 105)"));
+}
+
+std::string Chapter(const std::string& p_Wam, int p_Vue, const std::string& p_Set = "") {
+    tools::ChapterWriter chapter;
+    chapter.Init().Set("(MONDE=1)");
+    if (!p_Set.empty()) chapter.Set(p_Set);
+    return chapter.Set("(CHANGEWAM=" + p_Wam + ")")
+        .Set("(VUE=" + std::to_string(p_Vue) + ")")
+        .FinInit()
+        .Text();
+}
+
+TEST(StarDialKit, LeftRightRightLeftRightSolvesItFromAnyStartAndAfterOtherTurns) {
+    const tools::PuzzleSpot left{Ahead + 0.35f, 0.0f}, right{Ahead - 0.35f, 0.0f};
+    PuzzleKit kit;
+    // Position 4 saved: a turn right wraps to 0.
+    kit.WriteChapter(0, Chapter("CFuner.wam", 1, "(FLAG500=4)"));
+    kit.Start();
+    const auto turn = [&](const tools::PuzzleSpot& p_Side) {
+        kit.Aim(p_Side);
+        kit.Click();
+        kit.Passes(2);
+    };
+    turn(right);
+    EXPECT_EQ(kit.Flag(500), 0);
+    turn(left);
+    EXPECT_EQ(kit.Flag(500), 4);
+    // Other turns first, then the solution: left, right, right, left, right.
+    turn(left);
+    turn(left);
+    for (const tools::PuzzleSpot* side : {&left, &right, &right, &left})
+        turn(*side);
+    EXPECT_EQ(kit.Flag(45), 0) << "four turns of the solution";
+    turn(right);
+    EXPECT_EQ(kit.Flag(45), 1);
+    EXPECT_EQ(kit.LogCount("(PlaySound = 101)"), 5);
+    EXPECT_EQ(kit.LogCount("(PlaySound = 102)"), 4);
+    // Solved: the dial turns no more.
+    const int position = kit.Flag(500);
+    turn(left);
+    EXPECT_EQ(kit.Flag(500), position);
 }
 
 } // namespace
