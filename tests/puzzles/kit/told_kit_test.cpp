@@ -1,6 +1,7 @@
-// Rhea's questions played by input alone in the demo's rhea.wam: each dialogue runs in dialogue
-// mode to its end, the old man or the old woman is clicked, a subject is chosen in the subjects'
-// grid, and the chapter turns the choice into the answer code the unit reads.
+// The voiced puzzles played by input alone. Rhea's questions in the demo's rhea.wam: each
+// dialogue runs in dialogue mode to its end, the old man or the old woman is clicked, a subject
+// is chosen in the subjects' grid, and the chapter turns the choice into the answer code the
+// unit reads. The star room of pmagi.wam: its tips, its five constellations and the path.
 #include "game/main.h"
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/scenario_writer.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using testing_support::PuzzleKit;
 
@@ -125,6 +127,54 @@ TEST_F(RheaKit, AWrongSubjectPlaysItsRebukeAndStartsAgainFromViewTen) {
     EXPECT_EQ(kit.Variable("VUE"), 10);
     EXPECT_EQ(kit.Flag(875), 0);
     EXPECT_EQ(kit.LogCount("** Reset Puzzle Rh"), 2);
+}
+
+TEST(StarRoomKit, TheFiveConstellationsThenThePathFromStar33To42SolveTheRoom) {
+    PuzzleKit kit;
+    tools::ChapterWriter chapter;
+    chapter.Init().Set("(MONDE=1)").Set("(CHANGEWAM=pmagi.wam)").Set("(VUE=10)").FinInit();
+    // The solution's control pass reports itself.
+    chapter.Label(1).Con("(FLAG154=1)").Set("(FLAG963=1)");
+    kit.WriteChapter(0, chapter.Text());
+    kit.Start();
+    // The first visit's three tips, chained on their voices, the subtitle cleared after them.
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.LogHas("Fin Tip Salle Etoile"); }, 400)) << kit.Log();
+    for (const char* tip : {"Tip Salle Etoile #1", "Tip Salle Etoile #2", "Tip Salle Etoile #3"})
+        EXPECT_EQ(kit.LogCount(tip), 1) << tip;
+    const auto star = [&](int p_Star) {
+        kit.Aim(tools::PmagiStarSpot(p_Star));
+        kit.Click();
+        kit.Passes(1);
+    };
+    const std::vector<std::vector<int>> constellations = {{15, 16, 17, 18, 19, 20, 21, 22},
+                                                          {9, 10, 11, 12, 13, 14},
+                                                          {0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                                          {23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
+                                                          {34, 35, 36, 37, 38, 39, 40, 41, 42}};
+    for (std::size_t c = 0; c < constellations.size(); ++c) {
+        SCOPED_TRACE(c);
+        for (int n : constellations[c])
+            star(n);
+        EXPECT_EQ(kit.Flag(922 + static_cast<int>(c)), 1);
+        // Its blink ends with the completion sound (the kit's tree has no sounds: their loading is
+        // logged).
+        ASSERT_TRUE(kit.PassUntil(
+            [&] {
+                return kit.LogCount("KelSound_LoadSfx : le fichier sfx\\sound804.apc") ==
+                       static_cast<int>(c) + 1;
+            },
+            120))
+            << kit.Log();
+    }
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Flag(921) == 1; }, 10));
+    EXPECT_EQ(kit.Flag(819), 1);
+    EXPECT_EQ(kit.Flag(820), 33);
+    for (int n : {20, 34, 21, 40, 42})
+        star(n);
+    EXPECT_EQ(kit.Flag(819), 6);
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Flag(154) == 1; }, 120)) << kit.Log();
+    kit.Passes(2);
+    EXPECT_EQ(kit.Flag(963), 1);
 }
 
 } // namespace
