@@ -1,6 +1,8 @@
 // Overlays reached through their real triggers by input alone: the skull taken from the bag in
 // hoggar jumps to a landing view of the hub, which sets up its bubbles for a player from hoggar;
-// the garden's zone opens the jewel case, whose three gems go into the bag.
+// the garden's zone opens the jewel case, whose three gems go into the bag; the map of ldm taken
+// in LDMorts.wam starts the journey to a place through chapter 500; the scarab case changes the
+// psychopomp's subjects.
 #include "game/main.h"
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/scenario_writer.h"
@@ -76,6 +78,46 @@ TEST(JewelCaseKit, TheGardensZoneOpensTheCaseAndTheThreeGemsTakenGoInTheBag) {
     kit.Click();
     kit.Passes(3);
     EXPECT_EQ(kit.Mode(), KelMain_loop_WARP);
+}
+
+TEST(MapKit, APlaceClickedOnTheMapStartsItsJourneyThroughChapter500) {
+    PuzzleKit kit;
+    // The guide met (flag 80): the map opens.
+    kit.WriteChapter(0,
+                     Chapter("LDMorts.wam", 27, {"(SACADOS=CLE)", "(SACADOS=LDM_CARTELIEUX)", "(FLAG80=1)"}));
+    kit.Start();
+    kit.TakeObject("LDM_CARTELIEUX");
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_CARTE; }, 10)) << kit.Log();
+    // A click off the places is consumed and the map stays.
+    kit.MoveCursorTo(600, 40);
+    kit.Click();
+    kit.Passes(2);
+    EXPECT_EQ(kit.Mode(), KelMain_loop_CARTE);
+    // Place 2 is drawn from (cx - 68, cy + 102); its journey leads to chapter 14.
+    kit.MoveCursorTo(270, 360);
+    kit.Click();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Flag(950) == 1; }, 20)) << "chapter 500\n" << kit.Log();
+    EXPECT_EQ(kit.Variable("CHAPTER"), 500);
+    EXPECT_EQ(kit.Variable("LDM_CHAPITRE_DEPART"), 0);
+    EXPECT_EQ(kit.Variable("LDM_CHAPITRE_ARRIVEE"), 14);
+    EXPECT_EQ(kit.Mode(), KelMain_loop_WARP);
+}
+
+TEST(ScarabKit, TheScarabCaseOpenedFromTheBagChangesThePsychopompsSubjects) {
+    PuzzleKit kit;
+    kit.WriteChapter(0, Chapter("LDMorts.wam", 27, {"(SACADOS=CLE)", "(SACADOS=CHF_ECRIN_SCARABEE)"}));
+    kit.Start();
+    kit.TakeObject("CHF_ECRIN_SCARABEE");
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_SCARABEE; }, 10)) << kit.Log();
+    kit.Click();
+    kit.Passes(5);
+    EXPECT_TRUE(kit.LogHas("(PlaySound=110)")) << kit.Log();
+    EXPECT_TRUE(kit.LogHas("(killsuj,CHF_PSYCHOP,DIAL_ECRIN_SCARABEE)")) << kit.Log();
+    // Escape does nothing in the scarab's mode; a right click puts the case away.
+    kit.Escape();
+    EXPECT_EQ(kit.Mode(), KelMain_loop_SCARABEE);
+    kit.RightClick();
+    EXPECT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_WARP; }, 10));
 }
 
 } // namespace
