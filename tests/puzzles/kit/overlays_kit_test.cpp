@@ -2,7 +2,7 @@
 // hoggar jumps to a landing view of the hub, which sets up its bubbles for a player from hoggar;
 // the garden's zone opens the jewel case, whose three gems go into the bag; the map of ldm taken
 // in LDMorts.wam starts the journey to a place through chapter 500; the scarab case changes the
-// psychopomp's subjects.
+// psychopomp's subjects; the remote control switches hoggar's world objects.
 #include "game/main.h"
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/scenario_writer.h"
@@ -116,6 +116,41 @@ TEST(ScarabKit, TheScarabCaseOpenedFromTheBagChangesThePsychopompsSubjects) {
     // Escape does nothing in the scarab's mode; a right click puts the case away.
     kit.Escape();
     EXPECT_EQ(kit.Mode(), KelMain_loop_SCARABEE);
+    kit.RightClick();
+    EXPECT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_WARP; }, 10));
+}
+
+TEST(RemoteKit, InHoggarItsButtonsSwitchTheWorldObjectsAndTheFirstActsOnce) {
+    PuzzleKit kit;
+    // The finished paleo objects are chosen (flag 605).
+    kit.WriteChapter(
+        0, Chapter("hoggar.wam", 1, {"(SACADOS=CLE)", "(SACADOS=CMP_TELECOMMANDE)", "(FLAG605=1)"}));
+    kit.Start();
+    kit.TakeObject("CMP_TELECOMMANDE");
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_TELECOMMANDE; }, 10)) << kit.Log();
+    // The buttons' test anchors from the screen centre: A (-152, -212), B (-140, -19), C (48, -145).
+    const auto press = [&](int p_X, int p_Y) {
+        kit.MoveCursorTo(320 + p_X + 16, 240 + p_Y + 16);
+        kit.Click();
+        kit.Passes(2);
+    };
+    press(-140, -19);
+    EXPECT_EQ(kit.Flag(427), 1) << "the first click";
+    for (const auto& [flag, value] : {std::pair{400, 1}, {401, 0}, {402, 0}, {403, 0}})
+        EXPECT_EQ(kit.Flag(flag), value) << "B " << flag;
+    press(48, -145);
+    for (const auto& [flag, value] : {std::pair{400, 0}, {401, 0}, {402, 0}, {403, 1}})
+        EXPECT_EQ(kit.Flag(flag), value) << "C " << flag;
+    EXPECT_TRUE(kit.LogHas("(ShowObjet=CMP_PALEOFIN)"));
+    press(-152, -212);
+    EXPECT_EQ(kit.Flag(404), 1);
+    EXPECT_EQ(kit.LogCount("(PlaySound=51)"), 1);
+    press(-152, -212);
+    EXPECT_EQ(kit.LogCount("(PlaySound=51)"), 1) << "A acts once";
+    // D does not work in hoggar.wam; every click leaves the remote open until a right click.
+    press(-129, -140);
+    EXPECT_FALSE(kit.LogHas("(Chapter=607)"));
+    EXPECT_EQ(kit.Mode(), KelMain_loop_TELECOMMANDE);
     kit.RightClick();
     EXPECT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_WARP; }, 10));
 }
