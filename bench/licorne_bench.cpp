@@ -1,8 +1,9 @@
 // The unicorn race's display: one CPuzzle_Licorne::Display frame of the demo race at 1024x768 (the
 // unicorn, the Tribete and the four pawns over the painted board), beside the two background copies
 // each frame starts with (picture and depth image), in the same run. The game's modules run in this
-// process on the demo tree, at the pixel depth the window obtains (counter "bits"; the headless
-// window gives 32); counter "x_copies" gives the frame's time over the copies'.
+// process on the demo tree, full screen at the depth KELMORA_BENCH_BITS names (16 or 32, by
+// default 32; counter "bits" shows the depth obtained); counter "x_copies" gives the frame's time
+// over the copies'. One game runs per process, so each depth is its own run.
 #include <benchmark/benchmark.h>
 
 #include "framework/bitmap.h"
@@ -27,6 +28,9 @@ testing_support::PuzzleKit& Kit() {
         testing_support::KitOptions options;
         options.width = kWidth;
         options.height = kHeight;
+        const char* bits = std::getenv("KELMORA_BENCH_BITS");
+        options.pixelFormat = bits != nullptr && std::string(bits) == "16" ? "16bits" : "32bits";
+        options.fullScreen = true;
         auto made = std::make_unique<testing_support::PuzzleKit>(options);
         made->WriteChapter(0, tools::ChapterWriter()
                                   .Init()

@@ -66,8 +66,8 @@ PuzzleKit::PuzzleKit(const KitOptions& p_Options) : m_Options(p_Options) {
     m_Tree->Write("Kelmora3.cfg", tools::ConfigFileWriter()
                                       .Set("Resolution", std::to_string(m_Options.width) + " " +
                                                              std::to_string(m_Options.height))
-                                      .Set("PixelFormat", "32bits")
-                                      .Set("FullScreen", "false")
+                                      .Set("PixelFormat", m_Options.pixelFormat)
+                                      .Set("FullScreen", m_Options.fullScreen ? "true" : "false")
                                       .Set("Langue", m_Options.tree.language)
                                       .Set("SousTitre", m_Options.tree.language)
                                       .Set("LogFile", "true")

@@ -51,6 +51,9 @@ struct KitOptions {
     int width = 640, height = 480;
     std::uint32_t stepMs = 40; // the fixed clock's step: one game tick (1/15 s) about every 2 passes
     std::uint32_t seed = 1;
+    // The display: a window takes the desktop's depth; full screen takes the configured one.
+    std::string pixelFormat = "32bits";
+    bool fullScreen = false;
 };
 
 class PuzzleKit {
