@@ -51,6 +51,17 @@ public:
     const fs::path& Root() const { return m_Root; }
     void RemoveData(const std::string& p_Path) { fs::remove(m_Root / "Datas" / p_Path); }
     void ShareLocksWith(const Game& p_Other) { m_LockDir = p_Other.m_Root; }
+    // Removes the logs of an earlier run, so that the next run's are read.
+    void ForgetLogs() const {
+        std::error_code error;
+        std::vector<fs::path> logs;
+        for (const auto& entry : fs::directory_iterator(m_Root / "Datas", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("KeLog_", 0) == 0 || name == "kelmora3.log") logs.push_back(entry.path());
+        }
+        for (const fs::path& log : logs)
+            fs::remove(log, error);
+    }
     void OfferModes(const std::string& p_Modes) { m_Modes = p_Modes; }
 
     // Runs until it ends by itself.
@@ -137,7 +148,11 @@ TEST(GameProgram, WithoutItsWorldFileTheFirstChapterEndsTheGame) {
 }
 
 TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
+    // Every tree is written before the first instance starts: it runs until the others are done.
     Game first;
+    Game second;
+    Game mixedCase({"Usa", "CD"}); // only "usa" and "USA" name the other instance
+    Game american({"USA", "CD"});  // "Beyond Kelmora 2" is another instance
     std::atomic<bool> secondDone{false};
     ProgramResult firstResult;
     std::thread running([&] { firstResult = first.RunAndClose([&] { return secondDone.load(); }); });
@@ -147,13 +162,10 @@ TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    Game second;
     second.ShareLocksWith(first);
     const ProgramResult secondResult = second.Run();
-    Game mixedCase({"Usa", "CD"}); // only "usa" and "USA" name the other instance
     mixedCase.ShareLocksWith(first);
     const ProgramResult mixedCaseResult = mixedCase.Run();
-    Game american({"USA", "CD"}); // "Beyond Kelmora 2" is another instance
     american.ShareLocksWith(first);
     const ProgramResult americanResult = american.RunAndClose();
     secondDone = true;
@@ -185,9 +197,11 @@ TEST(GameProgram, AnUnreadableRegistryEndsAtOnceWithMinus3) {
         {key + "Language=fra\n", "Cannot read Install value"},
         {key + "Language=francais\nInstall=CD\n", "Cannot read Language value"}, // 8 bytes and more
     };
+    // One tree for every case: the game quits before it reads anything but the registry.
+    Game game;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        Game game;
+        game.ForgetLogs();
         game.SetRegistry(c.registry);
         const ProgramResult result = game.Run();
         EXPECT_EQ(result.exitCode, 253) << result.output;
