@@ -514,7 +514,9 @@ TEST_F(VeskMovieTest, StressStopsAtEveryPhaseFromTwoThreads) {
         });
         if (phase == 1) go = true; // during the pre-roll
         const int32_t code = movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 4);
-        EXPECT_TRUE(code == 0) << round << " " << code;
+        // Released before Play, the other thread may stop and close the movie before Play takes
+        // it: Play then refuses the closed movie.
+        EXPECT_TRUE(code == 0 || (phase == 1 && code == VESKMOVIE_ERR_READ)) << round << " " << code;
         go = true;
         if (phase == 3) movie.Stop();
         if (phase == 4) Ended(); // the end
