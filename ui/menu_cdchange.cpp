@@ -213,7 +213,9 @@ void ChangeCDLoop() {
         platform::Msg message;
         if (platform::PeekMessage(message, true)) {
             bool retry = false;
-            if (message.message == platform::WM_KEYDOWN && message.wParam == VirtualKeyEscape) {
+            // Escape, or the window closed (its quit message), ends the game as the frame loop does.
+            if (message.message == platform::WM_QUIT ||
+                (message.message == platform::WM_KEYDOWN && message.wParam == VirtualKeyEscape)) {
                 KelMain_Quit();
             } else if (message.message == platform::WM_KEYDOWN ||
                        message.message == platform::WM_LBUTTONDOWN) {

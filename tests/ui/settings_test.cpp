@@ -542,6 +542,13 @@ TEST_F(DiscPromptTest, ARetryLooksOnlyForTheDiscAskedForAndTheMessageFallsAndRes
     EXPECT_FALSE(std::is_sorted(heights.begin(), heights.end())) << "it bounced";
 }
 
+// Closing the window while the prompt waits ends the game, as Escape does.
+TEST_F(DiscPromptTest, ClosingTheWindowEndsTheGame) {
+    KelConfig_Version = "CD";
+    Menu_SetDiscPromptIdleHook([] { platform::PostQuitMessage(0); });
+    EXPECT_EXIT(Menu_TestChangeCD(6), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(DiscPromptTest, ADvdInstallShowsTheBackgroundOfWhatIsMissing) {
     KelConfig_Version = "DVD";
     struct Case {
