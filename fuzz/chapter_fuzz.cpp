@@ -1,6 +1,6 @@
 // Chapter files (chapiNNN.con) over the demo's name tables: the load, then the walks the
 // scenario makes over the text (the init zone, the conditions, the timer blocks). The bytes
-// after the text's end are poisoned, so any walk past it is caught.
+// after the text's end are poisoned while the text is only read, so any walk past it is caught.
 #include "fuzz/fuzz_support.h"
 #include "game/chapter.h"
 #include "game/defname.h"
@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_Data, std::size_t p_
         for (int n = 0; at != nullptr && *at != 0 && n < 1000; ++n)
             at = Interp_NextCondition(at);
     });
+    // The walks below run the text's commands, and a chapter command loads another chapter into
+    // the whole buffer: from here on the buffer's own final zero guards the walks.
+    ASAN_UNPOISON_MEMORY_REGION(Interp_ChapterBuffer, Interp_ChapterBufferSize);
     fuzz::Guarded([] { SearchSetCool(Interp_ChapterBuffer); });
     fuzz::Guarded([] { Interp_SearchTimer1(Interp_ChapterBuffer); });
     fuzz::Guarded([] { Interp_SearchTimer2(Interp_ChapterBuffer); });
