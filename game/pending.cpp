@@ -1,5 +1,5 @@
-// Modules of the game kernel that are not built yet: each function logs once that it is not
-// built and gives a neutral answer, so that the modules calling it link and run.
+// Every module of the game kernel is built: no function answers here any more. The header still
+// gathers declarations its callers include.
 #include "game/pending.h"
 
 #include "game/defname.h"
@@ -10,10 +10,3 @@
 
 #include "game/config.h"
 #include "game/log.h"
-#include "game/pending_once.h"
-
-#define PENDING_VALUE(type, name, value)                                                                     \
-    type name() {                                                                                            \
-        PENDING_ONCE(#name);                                                                                 \
-        return value;                                                                                        \
-    }
