@@ -6,11 +6,13 @@
 #include "tests/warp/render/warp_scene.h"
 
 #include "framework/bitmap.h"
+#include "framework/fpconvert.h"
 #include "raster/span_state.h"
 #include "warp/render/warpcontext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -233,6 +235,195 @@ TEST(WarpSetup, RowsAndColumnsOutsideTheClipRectangleAreSkipped) {
                     ASSERT_TRUE(scene.Untouched(x, y)) << c.name << " " << x << "," << y;
                 }
             }
+        }
+    }
+}
+
+// ---- The plain spans against a scalar model of their arithmetic ------------------------------
+//
+// The checking span runs the chosen plain span, then recomputes every pixel of it from what the
+// edge walker left: each pixel's coordinates as its run's exact start plus k steps, then the texel
+// read, or the four texels blended by the product weights, one channel at a time.
+
+namespace {
+
+struct PlainKind {
+    RasterRoutine span;
+    int bytes; // bytes per pixel written
+    bool bilinear;
+};
+const PlainKind PlainKinds[] = {{WarpSpan16C, 2, false},  {WarpSpan24C, 3, false},  {WarpSpan32C, 4, false},
+                                {WarpSpan16BFC, 2, true}, {WarpSpan24BFC, 3, true}, {WarpSpan32BFC, 4, true}};
+
+const PlainKind* g_PlainKind = nullptr;
+int g_PlainSpans = 0;
+std::vector<std::string> g_PlainFaults;
+
+std::int32_t ExactModel(float p_Numerator, float p_W) {
+    return std::clamp(TruncateToInt32(p_Numerator / p_W), -(1 << 28), 1 << 28);
+}
+
+// A run's start clamped to the face, its step shortened when its last sample would leave it.
+void InsideModel(std::int64_t& p_Start, std::int64_t& p_Step, int p_Count, std::int64_t p_Max) {
+    p_Start = std::clamp<std::int64_t>(p_Start, 0, p_Max);
+    if (p_Count < 2) return;
+    const std::int64_t last = p_Start + p_Step * (p_Count - 1);
+    if (last < 0) p_Step = -p_Start / (p_Count - 1);
+    if (last > p_Max) p_Step = (p_Max - p_Start) / (p_Count - 1);
+}
+
+// Each pixel's (u, v) in 1/256 texel.
+std::vector<std::pair<std::int64_t, std::int64_t>> PlainCoordinates() {
+    const RasterEdgeRecord& edge = *g_RasterSpanEdge;
+    const int n = g_RasterSpanX1 - g_RasterSpanX0;
+    const float d = static_cast<float>(g_RasterSpanX0 + 1) - edge.x;
+    float uw = edge.u + d * g_RasterDuDx, vw = edge.v + d * g_RasterDvDx, w = edge.z + d * g_RasterDzDx;
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    std::int64_t u = ExactModel(uw, w), v = ExactModel(vw, w);
+    for (int start = 0; start < n; start += 32) {
+        const int count = std::min(32, n - start);
+        std::int64_t uNext, vNext, du, dv;
+        if (count == 32) {
+            w += g_RasterDzDx32;
+            uw += g_RasterDuDx32;
+            vw += g_RasterDvDx32;
+            uNext = ExactModel(uw, w);
+            vNext = ExactModel(vw, w);
+            du = (uNext - u) >> 5;
+            dv = (vNext - v) >> 5;
+        } else {
+            const float wEnd = w + static_cast<float>(count) * g_RasterDzDx;
+            uNext = ExactModel(uw + static_cast<float>(count) * g_RasterDuDx, wEnd);
+            vNext = ExactModel(vw + static_cast<float>(count) * g_RasterDvDx, wEnd);
+            const float inverse = 1.0f / static_cast<float>(count);
+            du = TruncateToInt32(static_cast<float>(uNext - u) * inverse);
+            dv = TruncateToInt32(static_cast<float>(vNext - v) * inverse);
+        }
+        InsideModel(u, du, count, g_WarpMaxU);
+        InsideModel(v, dv, count, g_WarpMaxV);
+        for (int k = 0; k < count; ++k)
+            out.emplace_back(u + k * du, v + k * dv);
+        u = uNext;
+        v = vNext;
+    }
+    return out;
+}
+
+std::uint32_t PlainTexel(std::int64_t p_Index, int p_Bytes) {
+    std::uint32_t texel = 0;
+    std::memcpy(&texel, g_RasterTexPixels + p_Index * (p_Bytes == 2 ? 2 : 4), p_Bytes == 2 ? 2 : 4);
+    return texel;
+}
+
+std::uint32_t PlainExpected(const PlainKind& p_Kind, std::int64_t p_U, std::int64_t p_V) {
+    const std::int64_t pitch = g_RasterTexPitch;
+    const std::int64_t i = (p_V >> 8) * pitch + (p_U >> 8);
+    const std::uint32_t mask24 = p_Kind.bytes == 3 ? 0xFFFFFF : 0xFFFFFFFF;
+    if (!p_Kind.bilinear) return PlainTexel(i, p_Kind.bytes) & mask24;
+    const bool lastColumn = (p_U >> 8) >= (g_WarpMaxU >> 8), lastRow = i >= g_WarpLastRowIndex;
+    const std::uint32_t a = PlainTexel(i, p_Kind.bytes);
+    const std::uint32_t b = lastColumn ? a : PlainTexel(i + 1, p_Kind.bytes);
+    const std::uint32_t c = lastRow ? a : PlainTexel(i + pitch, p_Kind.bytes);
+    const std::uint32_t d = lastRow ? b : (lastColumn ? c : PlainTexel(i + pitch + 1, p_Kind.bytes));
+    const std::uint64_t fu = static_cast<std::uint64_t>(p_U & 255), fv = static_cast<std::uint64_t>(p_V & 255);
+    auto blend = [&](std::uint32_t p_Mask, unsigned p_Shift) {
+        auto f = [&](std::uint32_t t) { return static_cast<std::uint64_t>((t >> p_Shift) & p_Mask); };
+        return static_cast<std::uint32_t>(
+            ((256 - fu) * (256 - fv) * f(a) + fu * (256 - fv) * f(b) + (256 - fu) * fv * f(c) + fu * fv * f(d)) >>
+            16);
+    };
+    if (p_Kind.bytes != 2) return (blend(0xFF, 0) | blend(0xFF, 8) << 8 | blend(0xFF, 16) << 16) & mask24;
+    const std::uint32_t blue = g_WarpChannelMasks[0] & 0xFFFF, green = g_WarpChannelMasks[1] & 0xFFFF;
+    const auto redShift = static_cast<unsigned>(g_WarpRedShift);
+    return (blend(blue, 0) & blue) | (blend(green, 0) & green) | blend(0xFFFFu >> redShift, redShift)
+                                                                      << redShift;
+}
+
+void PlainCheckingSpan() {
+    const PlainKind& kind = *g_PlainKind;
+    ++g_PlainSpans;
+    kind.span();
+    const auto coordinates = PlainCoordinates();
+    for (std::size_t p = 0; p < coordinates.size() && g_PlainFaults.size() < 5; ++p) {
+        std::uint32_t got = 0;
+        std::memcpy(&got, g_RasterDestRow + (g_RasterSpanX0 + static_cast<std::ptrdiff_t>(p)) * kind.bytes,
+                    kind.bytes);
+        const std::uint32_t expected = PlainExpected(kind, coordinates[p].first, coordinates[p].second);
+        if (got != expected)
+            g_PlainFaults.push_back("pixel " + std::to_string(p) + " of " + std::to_string(coordinates.size()) +
+                                    ": " + std::to_string(got) + " against " + std::to_string(expected));
+    }
+}
+
+} // namespace
+
+TEST(WarpSpans, EveryPlainSpanEqualsTheModelOfItsArithmetic) {
+    const struct {
+        PixelFormatId screen, face;
+        bool smooth;
+    } modes[] = {{PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, false}, {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false},
+                 {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},     {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true},
+                 {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true},    {PIXFMT_R5G6B5, PIXFMT_R5G6B5, true},
+                 {PIXFMT_R5G5B5, PIXFMT_R5G5B5, true}};
+    // Quads under perspective at several orientations, some reaching past the clip rectangle,
+    // and some reaching the face's last row and column; rectangles of 1 to 64 pixels.
+    struct Fan {
+        CPixelRect clip;
+        std::vector<RasterVertex> vertices;
+        void Add(float p_X, float p_Y, float p_W, float p_U, float p_V) {
+            RasterVertex vertex{};
+            vertex.x = p_X;
+            vertex.y = p_Y;
+            vertex.w = p_W;
+            vertex.u = p_U / 512.0f;
+            vertex.v = p_V / 512.0f;
+            vertices.push_back(vertex);
+        }
+    };
+    std::vector<Fan> fans;
+    for (int k = 0; k < 12; ++k) {
+        const float a = 0.5f * static_cast<float>(k);
+        const float cx = 60.0f + 10.0f * std::cos(a), cy = 30.0f + 5.0f * std::sin(a);
+        const float low = k % 3 == 2 ? 380.0f : 150.0f, high = k % 3 == 2 ? 511.99f : 330.0f;
+        const float us[4] = {low, high, high, low}, vs[4] = {low, low, high, high};
+        Fan fan{k % 2 == 0 ? CPixelRect(0, 0, 119, 59) : CPixelRect(7, 3, 90, 50), {}};
+        for (int c = 0; c < 4; ++c) {
+            const float angle = a + 1.5707964f * static_cast<float>(c);
+            const float radius = 40.0f + 25.0f * static_cast<float>(c % 2) + static_cast<float>(k);
+            fan.Add(cx + radius * std::cos(angle), cy + 0.6f * radius * std::sin(angle),
+                    1.0f / (1.0f + 0.4f * static_cast<float>((c + k) % 3)), us[c], vs[c]);
+        }
+        fans.push_back(fan);
+    }
+    for (int n : {1, 5, 31, 32, 33, 64, 100}) {
+        const float x0 = 3.0f, x1 = x0 + static_cast<float>(n);
+        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {2.0f, 2.0f, 30.0f, 30.0f};
+        const float ws[4] = {1.0f, 0.3f, 0.3f, 1.0f}, us[4] = {60.0f, 400.0f, 400.0f, 60.0f};
+        Fan fan{CPixelRect(0, 0, 119, 59), {}};
+        for (int c = 0; c < 4; ++c)
+            fan.Add(xs[c], ys[c], ws[c], us[c], ys[c] + 100.0f);
+        fans.push_back(fan);
+    }
+    for (const auto& mode : modes) {
+        Scene scene(mode.screen, mode.face, 512, 120, 60, PlainProcessor);
+        for (const Fan& fan : fans) {
+            scene.context.SetDestination(&scene.screen);
+            scene.context.SetClipRect(fan.clip);
+            scene.Bind(mode.smooth);
+            g_PlainKind = nullptr;
+            for (const PlainKind& kind : PlainKinds) {
+                if (kind.span == g_RasterSpan) g_PlainKind = &kind;
+            }
+            ASSERT_NE(g_PlainKind, nullptr) << g_RasterName;
+            g_RasterSpan = PlainCheckingSpan;
+            g_PlainFaults.clear();
+            g_PlainSpans = 0;
+            RasterVertexBuffer_Reset();
+            for (const RasterVertex& vertex : fan.vertices)
+                *RasterVertexBuffer_Next() = vertex;
+            g_RasterSetup();
+            ASSERT_TRUE(g_PlainFaults.empty()) << g_RasterName << ": " << g_PlainFaults.front();
+            EXPECT_GT(g_PlainSpans, 0) << g_RasterName;
         }
     }
 }
