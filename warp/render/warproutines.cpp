@@ -7,7 +7,9 @@
 #include "warp/render/warpcontext.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -90,7 +92,12 @@ std::int32_t WalkRows(std::int32_t p_Row, std::int32_t p_End, RasterEdgeRecord& 
 // last block) may lie beyond the face; the runs keep what they draw inside it (KeepInside). The
 // bounds only keep the steps' arithmetic in range for a degenerate polygon.
 inline std::int32_t Exact(float p_Numerator, float p_W) {
-    return std::clamp(TruncateToInt32(p_Numerator / p_W), -(1 << 28), 1 << 28);
+    constexpr float bound = 1 << 28;
+    const float q = p_Numerator / p_W;
+    // Within the bounds a plain conversion gives the same; outside them (or for NaN) take the
+    // general path, whose out-of-range conversions give the x86 result.
+    if (q >= -bound && q <= bound) return static_cast<std::int32_t>(q);
+    return std::clamp(TruncateToInt32(q), -(1 << 28), 1 << 28);
 }
 
 // Keeps a run's samples inside the face: its first one clamped, and its step shortened when its
@@ -109,7 +116,9 @@ inline void KeepInside(std::int32_t& p_Start, std::int32_t& p_Step, std::int32_t
 
 // The common part of every span: the exact points every 32 pixels and the linear steps between
 // them. p_Run(first pixel, u, v, du, dv, count) draws a run of pixels, u and v stepping by du and
-// dv after each.
+// dv after each; a whole block's count is the constant Block, so that its loops have a fixed length.
+using Block = std::integral_constant<std::int32_t, 32>;
+
 template <typename Run> inline void Walk(Run p_Run) {
     const RasterEdgeRecord& edge = *g_RasterSpanEdge;
     const std::int32_t left = g_RasterSpanX0;
@@ -132,7 +141,7 @@ template <typename Run> inline void Walk(Run p_Run) {
         std::int32_t dv = (vNext - v) >> 5;
         KeepInside(u, du, 32, maxU);
         KeepInside(v, dv, 32, maxV);
-        p_Run(x, u, v, du, dv, 32);
+        p_Run(x, u, v, du, dv, Block{});
         x += 32;
         u = uNext;
         v = vNext;
@@ -150,15 +159,6 @@ template <typename Run> inline void Walk(Run p_Run) {
     p_Run(x, u, v, du, dv, r);
 }
 
-// A run drawn pixel by pixel through p_Write(x, u, v).
-template <typename Writer> inline void WalkPixels(Writer p_Write) {
-    Walk([p_Write](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
-                   std::int32_t n) {
-        for (std::int32_t i = 0; i < n; ++i, ++x, u += du, v += dv)
-            p_Write(x, u, v);
-    });
-}
-
 // The face and the destination row of the current span, read once: the pixel loops store through
 // byte pointers, which the compiler must otherwise assume may change any shared variable.
 struct SpanTarget {
@@ -168,14 +168,10 @@ struct SpanTarget {
     std::int32_t lastColumn = g_WarpMaxU >> 8;
     std::uint8_t* row = g_RasterDestRow;
 
-    std::int32_t Index(std::int32_t p_U, std::int32_t p_V) const { return (p_V >> 8) * pitch + (p_U >> 8); }
     template <typename Texel> Texel Read(std::int32_t p_Index) const {
         Texel texel;
         std::memcpy(&texel, texels + static_cast<std::ptrdiff_t>(p_Index) * sizeof(Texel), sizeof texel);
         return texel;
-    }
-    template <typename Pixel> void Write(std::int32_t p_X, Pixel p_Value) const {
-        std::memcpy(row + static_cast<std::ptrdiff_t>(p_X) * sizeof(Pixel), &p_Value, sizeof p_Value);
     }
     void Write24(std::int32_t p_X, std::uint32_t p_Value) const {
         std::uint8_t* out = row + static_cast<std::ptrdiff_t>(p_X) * 3;
@@ -185,60 +181,164 @@ struct SpanTarget {
     }
 };
 
-// The four texels around a sample and their weights (summing to 65536), with the last-row and
-// last-column rules: at the face's edge the missing neighbours are the sampled row's or
-// column's own.
-template <typename Texel> struct Quad {
-    Texel a, b, c, d;
-    std::uint32_t wa, wb, wc, wd;
+// The row offset of a texel: a shift when the face's pitch is a power of two, which it is for every
+// panorama size, else a multiply.
+struct ShiftRows {
+    unsigned shift;
+    std::int32_t operator()(std::int32_t p_Row) const { return p_Row << shift; }
+};
+struct MultiplyRows {
+    std::int32_t pitch;
+    std::int32_t operator()(std::int32_t p_Row) const { return p_Row * pitch; }
 };
 
-template <typename Texel>
-inline Quad<Texel> Gather(const SpanTarget& p_T, std::int32_t p_U, std::int32_t p_V) {
-    const std::int32_t i = p_T.Index(p_U, p_V);
-    const bool lastColumn = (p_U >> 8) >= p_T.lastColumn;
-    Quad<Texel> q;
-    q.a = p_T.Read<Texel>(i);
-    q.b = lastColumn ? q.a : p_T.Read<Texel>(i + 1);
-    if (i >= p_T.lastRow) {
-        q.c = q.a;
-        q.d = q.b;
-    } else {
-        q.c = p_T.Read<Texel>(i + p_T.pitch);
-        q.d = lastColumn ? q.c : p_T.Read<Texel>(i + p_T.pitch + 1);
+// Runs p_Span(rows) with the face's row offsets.
+template <typename Span> inline void WithRows(const SpanTarget& p_T, Span p_Span) {
+    if (p_T.pitch > 0 && std::has_single_bit(static_cast<std::uint32_t>(p_T.pitch)))
+        p_Span(ShiftRows{static_cast<unsigned>(std::countr_zero(static_cast<std::uint32_t>(p_T.pitch)))});
+    else
+        p_Span(MultiplyRows{p_T.pitch});
+}
+
+// p_Pixel(i) for each pixel of a run, four at a time: the reading loops carry little work per
+// pixel, so the loop's own counting would otherwise be a good part of it.
+template <typename Count, typename Pixel> inline void EachPixel(Count p_Count, Pixel p_Pixel) {
+    const std::int32_t quads = p_Count & ~3;
+    std::int32_t i = 0;
+    for (; i < quads; i += 4) {
+        p_Pixel(i);
+        p_Pixel(i + 1);
+        p_Pixel(i + 2);
+        p_Pixel(i + 3);
     }
-    const std::uint32_t fu = static_cast<std::uint32_t>(p_U) & 255;
-    const std::uint32_t fv = static_cast<std::uint32_t>(p_V) & 255;
-    q.wa = (256 - fu) * (256 - fv);
-    q.wb = fu * (256 - fv);
-    q.wc = (256 - fu) * fv;
-    q.wd = fu * fv;
-    return q;
+    for (; i < p_Count; ++i)
+        p_Pixel(i);
 }
 
-template <typename Texel> inline std::uint32_t Blend(const Quad<Texel>& p_Q, std::uint32_t p_Mask) {
-    return (p_Q.wa * (p_Q.a & p_Mask) + p_Q.wb * (p_Q.b & p_Mask) + p_Q.wc * (p_Q.c & p_Mask) +
-            p_Q.wd * (p_Q.d & p_Mask)) >>
-           16;
-}
+// Where the samples of a run fall, worked out for the whole run before any texel is read: these
+// loops have no loads that depend on each other, so the compiler steps several pixels at once,
+// and the reading loop is left with the loads and stores alone.
+struct RunIndices {
+    alignas(16) std::int32_t index[32];
 
-// Blue and red travel in the two 32-bit halves of one 64-bit word (each weighted sum stays below
-// 2^24), green alone: the same truncated per-channel results in fewer multiplies.
-inline std::uint32_t Blend32(const SpanTarget& p_T, std::int32_t p_U, std::int32_t p_V) {
-    const Quad<std::uint32_t> q = Gather<std::uint32_t>(p_T, p_U, p_V);
-    auto spread = [](std::uint32_t p_Texel) {
-        return static_cast<std::uint64_t>(p_Texel & 0xFF) | static_cast<std::uint64_t>(p_Texel & 0xFF0000)
-                                                                << 16;
-    };
-    const std::uint64_t redBlue =
-        spread(q.a) * q.wa + spread(q.b) * q.wb + spread(q.c) * q.wc + spread(q.d) * q.wd;
-    const std::uint32_t green = ((q.a >> 8 & 0xFF) * q.wa + (q.b >> 8 & 0xFF) * q.wb +
-                                 (q.c >> 8 & 0xFF) * q.wc + (q.d >> 8 & 0xFF) * q.wd) >>
-                                16;
-    const auto blue = static_cast<std::uint32_t>(redBlue >> 16) & 0xFF;
-    const auto red = static_cast<std::uint32_t>(redBlue >> 48) & 0xFF;
-    return red << 16 | green << 8 | blue;
-}
+    template <typename Rows, typename Count>
+    void Compute(Rows p_Rows, std::int32_t p_U, std::int32_t p_V, std::int32_t p_Du, std::int32_t p_Dv,
+                 Count p_Count) {
+        for (std::int32_t i = 0, u = p_U, v = p_V; i < p_Count; ++i, u += p_Du, v += p_Dv)
+            index[i] = p_Rows(v >> 8) + (u >> 8);
+    }
+};
+
+// For a blend the indices of the four texels around each sample (A, its right neighbour B, the
+// lower C and D) and the fractions. In the face's last column and last row the missing neighbours
+// are the sampled column's or row's own.
+struct RunQuads {
+    alignas(16) std::int32_t a[32];
+    alignas(16) std::int32_t b[32];
+    alignas(16) std::int32_t c[32];
+    alignas(16) std::int32_t d[32];
+    alignas(16) std::uint32_t fu[32];
+    alignas(16) std::uint32_t fv[32];
+
+    template <typename Rows, typename Count>
+    void Compute(const SpanTarget& p_T, Rows p_Rows, std::int32_t p_U, std::int32_t p_V, std::int32_t p_Du,
+                 std::int32_t p_Dv, Count p_Count) {
+        const std::int32_t pitch = p_T.pitch, lastRow = p_T.lastRow, lastColumn = p_T.lastColumn;
+        for (std::int32_t i = 0, u = p_U, v = p_V; i < p_Count; ++i, u += p_Du, v += p_Dv) {
+            const std::int32_t column = u >> 8;
+            const std::int32_t at = p_Rows(v >> 8) + column;
+            const std::int32_t right = column < lastColumn ? 1 : 0;
+            const std::int32_t lower = at < lastRow ? at + pitch : at;
+            a[i] = at;
+            b[i] = at + right;
+            c[i] = lower;
+            d[i] = lower + right;
+            fu[i] = static_cast<std::uint32_t>(u) & 255;
+            fv[i] = static_cast<std::uint32_t>(v) & 255;
+        }
+    }
+};
+
+// A bilinear blend of the four texels with weights (256 - fu)(256 - fv), fu (256 - fv),
+// (256 - fu) fv and fu fv, each channel's sum truncated by 16 bits. It is taken in two passes with
+// the same result: the rows first, top = (256 - fu) A + fu B and bottom likewise (at most 255 x 256
+// a byte), then (256 - fv) top + fv bottom, split into the tops' high and low bytes so that every
+// partial sum stays within 16 bits: (256 X + Y) >> 16 = (X + (Y >> 8)) >> 8. So every byte of every
+// texel is one 16-bit lane of the same arithmetic, which the compiler runs eight lanes at once.
+struct RunTexels32 {
+    RunQuads quads;
+    alignas(16) std::uint32_t a[32];
+    alignas(16) std::uint32_t b[32];
+    alignas(16) std::uint32_t c[32];
+    alignas(16) std::uint32_t d[32];
+    alignas(16) std::uint16_t fu[128]; // the fractions, once per byte
+    alignas(16) std::uint16_t fv[128];
+    alignas(16) std::uint32_t out[32];
+
+    template <typename Rows, typename Count>
+    void Blend(const SpanTarget& p_T, Rows p_Rows, std::int32_t p_U, std::int32_t p_V, std::int32_t p_Du,
+               std::int32_t p_Dv, Count p_Count) {
+        quads.Compute(p_T, p_Rows, p_U, p_V, p_Du, p_Dv, p_Count);
+        const RunQuads& run = quads;
+        const std::uint8_t* texels = p_T.texels;
+        auto read = [texels](std::int32_t p_Index) {
+            std::uint32_t texel;
+            std::memcpy(&texel, texels + static_cast<std::ptrdiff_t>(p_Index) * 4, 4);
+            return texel;
+        };
+        EachPixel(p_Count, [&](std::int32_t i) {
+            a[i] = read(run.a[i]);
+            b[i] = read(run.b[i]);
+            c[i] = read(run.c[i]);
+            d[i] = read(run.d[i]);
+        });
+        for (std::int32_t i = 0; i < p_Count; ++i) {
+            for (std::int32_t k = 0; k < 4; ++k) {
+                fu[4 * i + k] = static_cast<std::uint16_t>(run.fu[i]);
+                fv[4 * i + k] = static_cast<std::uint16_t>(run.fv[i]);
+            }
+        }
+        const auto* a8 = reinterpret_cast<const std::uint8_t*>(a);
+        const auto* b8 = reinterpret_cast<const std::uint8_t*>(b);
+        const auto* c8 = reinterpret_cast<const std::uint8_t*>(c);
+        const auto* d8 = reinterpret_cast<const std::uint8_t*>(d);
+        auto* out8 = reinterpret_cast<std::uint8_t*>(out);
+        for (std::int32_t k = 0; k < 4 * p_Count; ++k) {
+            const std::uint16_t f = fu[k], g = fv[k];
+            const auto top = static_cast<std::uint16_t>((256 - f) * a8[k] + f * b8[k]);
+            const auto bottom = static_cast<std::uint16_t>((256 - f) * c8[k] + f * d8[k]);
+            const auto high = static_cast<std::uint16_t>((256 - g) * (top >> 8) + g * (bottom >> 8));
+            const auto low = static_cast<std::uint16_t>((256 - g) * (top & 255) + g * (bottom & 255));
+            out8[k] = static_cast<std::uint8_t>((high + (low >> 8)) >> 8);
+        }
+    }
+};
+
+// The 16-bit blend through the channel masks: blue and green, each at its place in the texel, in
+// the two 32-bit halves of one 64-bit word, red alone; every weighted sum stays below 2^32.
+struct Blend16 {
+    std::uint32_t blueMask = g_WarpChannelMasks[0] & 0xFFFF;
+    std::uint32_t greenMask = g_WarpChannelMasks[1] & 0xFFFF;
+    unsigned redShift = static_cast<unsigned>(g_WarpRedShift);
+
+    std::uint16_t operator()(std::uint32_t p_A, std::uint32_t p_B, std::uint32_t p_C, std::uint32_t p_D,
+                             std::uint32_t p_Fu, std::uint32_t p_Fv) const {
+        const std::uint64_t fu = p_Fu, fv = p_Fv, iu = 256 - fu, iv = 256 - fv;
+        auto pair = [this](std::uint32_t p_Texel) {
+            return static_cast<std::uint64_t>(p_Texel & blueMask) |
+                   static_cast<std::uint64_t>(p_Texel & greenMask) << 32;
+        };
+        const std::uint64_t top = iu * pair(p_A) + fu * pair(p_B);
+        const std::uint64_t bottom = iu * pair(p_C) + fu * pair(p_D);
+        const std::uint64_t blueGreen = iv * top + fv * bottom;
+        const std::uint32_t blue = static_cast<std::uint32_t>(blueGreen >> 16) & blueMask;
+        const std::uint32_t green = static_cast<std::uint32_t>(blueGreen >> 48) & greenMask;
+        const std::uint32_t redTop = (256 - p_Fu) * (p_A >> redShift) + p_Fu * (p_B >> redShift);
+        const std::uint32_t redBottom = (256 - p_Fu) * (p_C >> redShift) + p_Fu * (p_D >> redShift);
+        const std::uint32_t red = ((256 - p_Fv) * redTop + p_Fv * redBottom) >> 16;
+        return static_cast<std::uint16_t>(red << redShift | green | blue);
+    }
+};
 
 } // namespace
 
@@ -308,16 +408,46 @@ void WarpEdgeC() {
     }
 }
 
-// Nearest spans: the run's texels are read through typed pointers into the face and the row.
+// Nearest spans: the run's indices first, then its texels read through typed pointers into the
+// face and the row.
 template <typename Texel> inline void NearestRun(const SpanTarget& p_T) {
     const auto* texels = reinterpret_cast<const Texel*>(p_T.texels);
     auto* row = reinterpret_cast<Texel*>(p_T.row);
-    const std::int32_t pitch = p_T.pitch;
-    Walk([=](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
-             std::int32_t n) {
-        Texel* out = row + x;
-        for (std::int32_t i = 0; i < n; ++i, u += du, v += dv)
-            out[i] = texels[(v >> 8) * pitch + (u >> 8)];
+    WithRows(p_T, [=](auto p_Rows) {
+        Walk([=](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, auto n) {
+            RunIndices run;
+            run.Compute(p_Rows, u, v, du, dv, n);
+            Texel* out = row + x;
+            EachPixel(n, [&](std::int32_t i) { out[i] = texels[run.index[i]]; });
+        });
+    });
+}
+
+// Bilinear spans of 16-bit texels: each pixel blended from its quad.
+inline void Bilinear16Run(const SpanTarget& p_T) {
+    const Blend16 blend;
+    const auto* texels = reinterpret_cast<const std::uint16_t*>(p_T.texels);
+    auto* row = reinterpret_cast<std::uint16_t*>(p_T.row);
+    WithRows(p_T, [=, &p_T](auto p_Rows) {
+        Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, auto n) {
+            RunQuads run;
+            run.Compute(p_T, p_Rows, u, v, du, dv, n);
+            std::uint16_t* out = row + x;
+            for (std::int32_t i = 0; i < n; ++i)
+                out[i] = blend(texels[run.a[i]], texels[run.b[i]], texels[run.c[i]], texels[run.d[i]], run.fu[i],
+                               run.fv[i]);
+        });
+    });
+}
+
+// Bilinear spans of 32-bit texels: p_Write(x, blended run, count) writes the run's pixels.
+template <typename Writer> inline void Bilinear32Run(const SpanTarget& p_T, Writer p_Write) {
+    WithRows(p_T, [=, &p_T](auto p_Rows) {
+        Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, auto n) {
+            RunTexels32 texels;
+            texels.Blend(p_T, p_Rows, u, v, du, dv, n);
+            p_Write(x, texels.out, n);
+        });
     });
 }
 
@@ -331,34 +461,33 @@ void WarpSpan32C() {
 
 void WarpSpan24C() {
     const SpanTarget t;
-    WalkPixels([t](std::int32_t x, std::int32_t u, std::int32_t v) {
-        t.Write24(x, t.Read<std::uint32_t>(t.Index(u, v)));
+    WithRows(t, [&t](auto p_Rows) {
+        Walk([&t, p_Rows](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, auto n) {
+            RunIndices run;
+            run.Compute(p_Rows, u, v, du, dv, n);
+            EachPixel(n, [&](std::int32_t i) { t.Write24(x + i, t.Read<std::uint32_t>(run.index[i])); });
+        });
     });
 }
 
 void WarpSpan16BFC() {
-    const SpanTarget t;
-    const std::uint32_t blueMask = g_WarpChannelMasks[0] & 0xFFFF;
-    const std::uint32_t greenMask = g_WarpChannelMasks[1] & 0xFFFF;
-    const auto redShift = static_cast<unsigned>(g_WarpRedShift);
-    WalkPixels([t, blueMask, greenMask, redShift](std::int32_t x, std::int32_t u, std::int32_t v) {
-        const Quad<std::uint16_t> q = Gather<std::uint16_t>(t, u, v);
-        const std::uint32_t blue = Blend(q, blueMask) & blueMask;
-        const std::uint32_t green = Blend(q, greenMask) & greenMask;
-        const std::uint32_t red = (q.wa * (q.a >> redShift) + q.wb * (q.b >> redShift) +
-                                   q.wc * (q.c >> redShift) + q.wd * (q.d >> redShift)) >>
-                                  16;
-        t.Write<std::uint16_t>(x, static_cast<std::uint16_t>(red << redShift | green | blue));
-    });
+    Bilinear16Run(SpanTarget{});
 }
 
+// The blend's top byte is the texels' unused one: the 32-bit pixel has 0 there.
 void WarpSpan32BFC() {
     const SpanTarget t;
-    WalkPixels(
-        [t](std::int32_t x, std::int32_t u, std::int32_t v) { t.Write<std::uint32_t>(x, Blend32(t, u, v)); });
+    auto* row = reinterpret_cast<std::uint32_t*>(t.row);
+    Bilinear32Run(t, [row](std::int32_t x, const std::uint32_t* p_Blended, auto n) {
+        std::uint32_t* out = row + x;
+        for (std::int32_t i = 0; i < n; ++i)
+            out[i] = p_Blended[i] & 0x00FFFFFF;
+    });
 }
 
 void WarpSpan24BFC() {
     const SpanTarget t;
-    WalkPixels([t](std::int32_t x, std::int32_t u, std::int32_t v) { t.Write24(x, Blend32(t, u, v)); });
+    Bilinear32Run(t, [&t](std::int32_t x, const std::uint32_t* p_Blended, auto n) {
+        EachPixel(n, [&](std::int32_t i) { t.Write24(x + i, p_Blended[i]); });
+    });
 }

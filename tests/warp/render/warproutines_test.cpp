@@ -358,13 +358,17 @@ void PlainCheckingSpan() {
 } // namespace
 
 TEST(WarpSpans, EveryPlainSpanEqualsTheModelOfItsArithmetic) {
+    // Faces of 512 texels, and of 500, whose pitch is not a power of two.
     const struct {
         PixelFormatId screen, face;
         bool smooth;
-    } modes[] = {{PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, false}, {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false},
-                 {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},     {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true},
-                 {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true},    {PIXFMT_R5G6B5, PIXFMT_R5G6B5, true},
-                 {PIXFMT_R5G5B5, PIXFMT_R5G5B5, true}};
+        std::uint32_t side = 512;
+    } modes[] = {{PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, false},     {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false},
+                 {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},         {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true},
+                 {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true},        {PIXFMT_R5G6B5, PIXFMT_R5G6B5, true},
+                 {PIXFMT_R5G5B5, PIXFMT_R5G5B5, true},          {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false, 500},
+                 {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false, 500}, {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true, 500},
+                 {PIXFMT_R5G6B5, PIXFMT_R5G6B5, true, 500}};
     // Quads under perspective at several orientations, some reaching past the clip rectangle,
     // and some reaching the face's last row and column; rectangles of 1 to 64 pixels.
     struct Fan {
@@ -405,7 +409,7 @@ TEST(WarpSpans, EveryPlainSpanEqualsTheModelOfItsArithmetic) {
         fans.push_back(fan);
     }
     for (const auto& mode : modes) {
-        Scene scene(mode.screen, mode.face, 512, 120, 60, PlainProcessor);
+        Scene scene(mode.screen, mode.face, mode.side, 120, 60, PlainProcessor);
         for (const Fan& fan : fans) {
             scene.context.SetDestination(&scene.screen);
             scene.context.SetClipRect(fan.clip);
@@ -422,7 +426,8 @@ TEST(WarpSpans, EveryPlainSpanEqualsTheModelOfItsArithmetic) {
             for (const RasterVertex& vertex : fan.vertices)
                 *RasterVertexBuffer_Next() = vertex;
             g_RasterSetup();
-            ASSERT_TRUE(g_PlainFaults.empty()) << g_RasterName << ": " << g_PlainFaults.front();
+            ASSERT_TRUE(g_PlainFaults.empty())
+                << g_RasterName << ", face of " << mode.side << ": " << g_PlainFaults.front();
             EXPECT_GT(g_PlainSpans, 0) << g_RasterName;
         }
     }
