@@ -105,6 +105,10 @@ inline std::int32_t Exact(float p_Numerator, float p_W) {
 // degenerate polygon, or of a remainder bent far from its straight line at a grazing angle.
 inline void KeepInside(std::int32_t& p_Start, std::int32_t& p_Step, std::int32_t p_Count,
                        std::int32_t p_Max) {
+    // The usual case: the whole run lies inside already.
+    const auto max = static_cast<std::uint32_t>(p_Max);
+    const std::int64_t straight = p_Start + static_cast<std::int64_t>(p_Step) * (p_Count - 1);
+    if (static_cast<std::uint32_t>(p_Start) <= max && static_cast<std::uint64_t>(straight) <= max) return;
     p_Start = std::clamp(p_Start, 0, p_Max);
     if (p_Count < 2) return;
     const std::int64_t last = p_Start + static_cast<std::int64_t>(p_Step) * (p_Count - 1);
@@ -201,10 +205,13 @@ template <typename Span> inline void WithRows(const SpanTarget& p_T, Span p_Span
 }
 
 // p_Pixel(i) for each pixel of a run, four at a time: the reading loops carry little work per
-// pixel, so the loop's own counting would otherwise be a good part of it.
+// pixel, so the loop's own counting would otherwise be a good part of it. It stays a loop even for
+// a whole block: unrolled completely, the compiler keeps a run's indices in vector registers and
+// takes them out one by one, which costs more than reading them back from memory.
 template <typename Count, typename Pixel> inline void EachPixel(Count p_Count, Pixel p_Pixel) {
     const std::int32_t quads = p_Count & ~3;
     std::int32_t i = 0;
+#pragma GCC unroll 1
     for (; i < quads; i += 4) {
         p_Pixel(i);
         p_Pixel(i + 1);
