@@ -436,13 +436,14 @@ inline void Bilinear16Run(const SpanTarget& p_T) {
     const auto* texels = reinterpret_cast<const std::uint16_t*>(p_T.texels);
     auto* row = reinterpret_cast<std::uint16_t*>(p_T.row);
     WithRows(p_T, [=, &p_T](auto p_Rows) {
-        Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, auto n) {
+        Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
+                       auto n) {
             RunQuads run;
             run.Compute(p_T, p_Rows, u, v, du, dv, n);
             std::uint16_t* out = row + x;
             for (std::int32_t i = 0; i < n; ++i)
-                out[i] = blend(texels[run.a[i]], texels[run.b[i]], texels[run.c[i]], texels[run.d[i]], run.fu[i],
-                               run.fv[i]);
+                out[i] = blend(texels[run.a[i]], texels[run.b[i]], texels[run.c[i]], texels[run.d[i]],
+                               run.fu[i], run.fv[i]);
         });
     });
 }
@@ -450,7 +451,8 @@ inline void Bilinear16Run(const SpanTarget& p_T) {
 // Bilinear spans of 32-bit texels: p_Write(x, blended run, count) writes the run's pixels.
 template <typename Writer> inline void Bilinear32Run(const SpanTarget& p_T, Writer p_Write) {
     WithRows(p_T, [=, &p_T](auto p_Rows) {
-        Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, auto n) {
+        Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
+                       auto n) {
             RunTexels32 texels;
             texels.Blend(p_T, p_Rows, u, v, du, dv, n);
             p_Write(x, texels.out, n);
@@ -469,7 +471,8 @@ void WarpSpan32C() {
 void WarpSpan24C() {
     const SpanTarget t;
     WithRows(t, [&t](auto p_Rows) {
-        Walk([&t, p_Rows](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, auto n) {
+        Walk([&t, p_Rows](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
+                          auto n) {
             RunIndices run;
             run.Compute(p_Rows, u, v, du, dv, n);
             EachPixel(n, [&](std::int32_t i) { t.Write24(x + i, t.Read<std::uint32_t>(run.index[i])); });

@@ -103,4 +103,43 @@ struct Scene {
     }
 };
 
+// The texel at index p_Index of the bound face: 16 bits for a 16-bit pixel (p_Bytes 2), else 32.
+inline std::uint32_t BoundTexel(std::int64_t p_Index, int p_Bytes) {
+    std::uint32_t texel = 0;
+    std::memcpy(&texel, g_RasterTexPixels + p_Index * (p_Bytes == 2 ? 2 : 4), p_Bytes == 2 ? 2 : 4);
+    return texel;
+}
+
+// The pixel of p_Bytes bytes a span writes for the sample at (u, v), in units of 1/2^p_Bits texel of
+// the bound face: the texel, or with p_Bilinear the four around it blended by the product weights,
+// each channel's sum truncated, the last row and column blending only themselves; 16-bit faces
+// through the channel masks.
+inline std::uint32_t ModelSample(int p_Bytes, bool p_Bilinear, std::int64_t p_U, std::int64_t p_V,
+                                 int p_Bits) {
+    const std::int64_t pitch = g_RasterTexPitch;
+    const std::int64_t col = p_U >> p_Bits, row = p_V >> p_Bits;
+    const std::int64_t i = row * pitch + col;
+    const std::uint32_t mask24 = p_Bytes == 3 ? 0xFFFFFF : 0xFFFFFFFF;
+    if (!p_Bilinear) return BoundTexel(i, p_Bytes) & mask24;
+    const bool lastColumn = col >= (g_WarpMaxU >> 8), lastRow = i >= g_WarpLastRowIndex;
+    const std::uint32_t a = BoundTexel(i, p_Bytes);
+    const std::uint32_t b = lastColumn ? a : BoundTexel(i + 1, p_Bytes);
+    const std::uint32_t c = lastRow ? a : BoundTexel(i + pitch, p_Bytes);
+    const std::uint32_t d = lastRow ? b : (lastColumn ? c : BoundTexel(i + pitch + 1, p_Bytes));
+    const std::uint64_t one = std::uint64_t{1} << p_Bits;
+    const std::uint64_t fu = static_cast<std::uint64_t>(p_U) & (one - 1),
+                        fv = static_cast<std::uint64_t>(p_V) & (one - 1);
+    auto blend = [&](std::uint32_t p_Mask, unsigned p_Shift) {
+        auto f = [&](std::uint32_t t) { return static_cast<std::uint64_t>((t >> p_Shift) & p_Mask); };
+        return static_cast<std::uint32_t>(((one - fu) * (one - fv) * f(a) + fu * (one - fv) * f(b) +
+                                           (one - fu) * fv * f(c) + fu * fv * f(d)) >>
+                                          (2 * p_Bits));
+    };
+    if (p_Bytes != 2) return (blend(0xFF, 0) | blend(0xFF, 8) << 8 | blend(0xFF, 16) << 16) & mask24;
+    const std::uint32_t blue = g_WarpChannelMasks[0] & 0xFFFF, green = g_WarpChannelMasks[1] & 0xFFFF;
+    const auto redShift = static_cast<unsigned>(g_WarpRedShift);
+    return (blend(blue, 0) & blue) | (blend(green, 0) & green) |
+           blend(0xFFFFu >> redShift, redShift) << redShift;
+}
+
 } // namespace warptest

@@ -365,38 +365,6 @@ Coordinates Model(Arith p_Arith) {
     return c;
 }
 
-std::uint32_t TexelAt(std::int64_t p_Index, int p_Bytes) {
-    std::uint32_t texel = 0;
-    std::memcpy(&texel, g_RasterTexPixels + p_Index * (p_Bytes == 2 ? 2 : 4), p_Bytes == 2 ? 2 : 4);
-    return texel;
-}
-
-// The expected pixel at coordinates (u, v) in units of 1/2^bits texel.
-std::uint32_t Expected(const SpanKind& p_Kind, std::int64_t p_U, std::int64_t p_V, int p_Bits) {
-    const std::int64_t pitch = g_RasterTexPitch;
-    const std::int64_t col = p_U >> p_Bits, row = p_V >> p_Bits;
-    const std::int64_t i = row * pitch + col;
-    const std::uint32_t mask24 = p_Kind.bytes == 3 ? 0xFFFFFF : 0xFFFFFFFF;
-    if (!p_Kind.bilinear) return TexelAt(i, p_Kind.bytes) & mask24;
-    const bool lastColumn = col >= (g_WarpMaxU + 1) / 256 - 1, lastRow = i >= g_WarpLastRowIndex;
-    const std::uint32_t a = TexelAt(i, p_Kind.bytes);
-    const std::uint32_t b = lastColumn ? a : TexelAt(i + 1, p_Kind.bytes);
-    const std::uint32_t c = lastRow ? a : TexelAt(i + pitch, p_Kind.bytes);
-    const std::uint32_t d = lastRow ? b : (lastColumn ? c : TexelAt(i + pitch + 1, p_Kind.bytes));
-    const std::uint32_t fu = static_cast<std::uint32_t>(p_U & 63), fv = static_cast<std::uint32_t>(p_V & 63);
-    auto blend = [&](std::uint32_t p_Mask, unsigned p_Shift) {
-        auto f = [&](std::uint32_t t) { return (t >> p_Shift) & p_Mask; };
-        return ((64 - fu) * (64 - fv) * f(a) + fu * (64 - fv) * f(b) + (64 - fu) * fv * f(c) +
-                fu * fv * f(d)) >>
-               12;
-    };
-    if (p_Kind.bytes != 2) return (blend(0xFF, 0) | blend(0xFF, 8) << 8 | blend(0xFF, 16) << 16) & mask24;
-    const std::uint32_t blue = g_WarpChannelMasks[0] & 0xFFFF, green = g_WarpChannelMasks[1] & 0xFFFF;
-    const auto redShift = static_cast<unsigned>(g_WarpRedShift);
-    return (blend(blue, 0) & blue) | (blend(green, 0) & green) |
-           blend(0xFFFFu >> redShift, redShift) << redShift;
-}
-
 void CheckingSpan() {
     const SpanKind& kind = *g_Kind;
     const RasterStateBlock& s = g_RasterStateBlock;
@@ -411,7 +379,7 @@ void CheckingSpan() {
     for (int p = 0; p < n && g_Faults.size() < 5; ++p) {
         std::uint32_t got = 0;
         std::memcpy(&got, s.row + static_cast<std::ptrdiff_t>(s.first + p) * kind.bytes, kind.bytes);
-        const std::uint32_t expected = Expected(kind, c.u[p], c.v[p], bits);
+        const std::uint32_t expected = ModelSample(kind.bytes, kind.bilinear, c.u[p], c.v[p], bits);
         if (got != expected)
             g_Faults.push_back("pixel " + std::to_string(p) + " of " + std::to_string(n) + ": " +
                                std::to_string(got) + " against " + std::to_string(expected));

@@ -309,36 +309,6 @@ std::vector<std::pair<std::int64_t, std::int64_t>> PlainCoordinates() {
     return out;
 }
 
-std::uint32_t PlainTexel(std::int64_t p_Index, int p_Bytes) {
-    std::uint32_t texel = 0;
-    std::memcpy(&texel, g_RasterTexPixels + p_Index * (p_Bytes == 2 ? 2 : 4), p_Bytes == 2 ? 2 : 4);
-    return texel;
-}
-
-std::uint32_t PlainExpected(const PlainKind& p_Kind, std::int64_t p_U, std::int64_t p_V) {
-    const std::int64_t pitch = g_RasterTexPitch;
-    const std::int64_t i = (p_V >> 8) * pitch + (p_U >> 8);
-    const std::uint32_t mask24 = p_Kind.bytes == 3 ? 0xFFFFFF : 0xFFFFFFFF;
-    if (!p_Kind.bilinear) return PlainTexel(i, p_Kind.bytes) & mask24;
-    const bool lastColumn = (p_U >> 8) >= (g_WarpMaxU >> 8), lastRow = i >= g_WarpLastRowIndex;
-    const std::uint32_t a = PlainTexel(i, p_Kind.bytes);
-    const std::uint32_t b = lastColumn ? a : PlainTexel(i + 1, p_Kind.bytes);
-    const std::uint32_t c = lastRow ? a : PlainTexel(i + pitch, p_Kind.bytes);
-    const std::uint32_t d = lastRow ? b : (lastColumn ? c : PlainTexel(i + pitch + 1, p_Kind.bytes));
-    const std::uint64_t fu = static_cast<std::uint64_t>(p_U & 255), fv = static_cast<std::uint64_t>(p_V & 255);
-    auto blend = [&](std::uint32_t p_Mask, unsigned p_Shift) {
-        auto f = [&](std::uint32_t t) { return static_cast<std::uint64_t>((t >> p_Shift) & p_Mask); };
-        return static_cast<std::uint32_t>(
-            ((256 - fu) * (256 - fv) * f(a) + fu * (256 - fv) * f(b) + (256 - fu) * fv * f(c) + fu * fv * f(d)) >>
-            16);
-    };
-    if (p_Kind.bytes != 2) return (blend(0xFF, 0) | blend(0xFF, 8) << 8 | blend(0xFF, 16) << 16) & mask24;
-    const std::uint32_t blue = g_WarpChannelMasks[0] & 0xFFFF, green = g_WarpChannelMasks[1] & 0xFFFF;
-    const auto redShift = static_cast<unsigned>(g_WarpRedShift);
-    return (blend(blue, 0) & blue) | (blend(green, 0) & green) | blend(0xFFFFu >> redShift, redShift)
-                                                                      << redShift;
-}
-
 void PlainCheckingSpan() {
     const PlainKind& kind = *g_PlainKind;
     ++g_PlainSpans;
@@ -348,10 +318,12 @@ void PlainCheckingSpan() {
         std::uint32_t got = 0;
         std::memcpy(&got, g_RasterDestRow + (g_RasterSpanX0 + static_cast<std::ptrdiff_t>(p)) * kind.bytes,
                     kind.bytes);
-        const std::uint32_t expected = PlainExpected(kind, coordinates[p].first, coordinates[p].second);
+        const std::uint32_t expected =
+            ModelSample(kind.bytes, kind.bilinear, coordinates[p].first, coordinates[p].second, 8);
         if (got != expected)
-            g_PlainFaults.push_back("pixel " + std::to_string(p) + " of " + std::to_string(coordinates.size()) +
-                                    ": " + std::to_string(got) + " against " + std::to_string(expected));
+            g_PlainFaults.push_back("pixel " + std::to_string(p) + " of " +
+                                    std::to_string(coordinates.size()) + ": " + std::to_string(got) +
+                                    " against " + std::to_string(expected));
     }
 }
 
@@ -363,10 +335,10 @@ TEST(WarpSpans, EveryPlainSpanEqualsTheModelOfItsArithmetic) {
         PixelFormatId screen, face;
         bool smooth;
         std::uint32_t side = 512;
-    } modes[] = {{PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, false},     {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false},
-                 {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},         {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true},
-                 {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true},        {PIXFMT_R5G6B5, PIXFMT_R5G6B5, true},
-                 {PIXFMT_R5G5B5, PIXFMT_R5G5B5, true},          {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false, 500},
+    } modes[] = {{PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, false},    {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false},
+                 {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false},        {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true},
+                 {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, true},       {PIXFMT_R5G6B5, PIXFMT_R5G6B5, true},
+                 {PIXFMT_R5G5B5, PIXFMT_R5G5B5, true},         {PIXFMT_R5G6B5, PIXFMT_R5G6B5, false, 500},
                  {PIXFMT_R8G8B8, PIXFMT_X8R8G8B8, false, 500}, {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8, true, 500},
                  {PIXFMT_R5G6B5, PIXFMT_R5G6B5, true, 500}};
     // Quads under perspective at several orientations, some reaching past the clip rectangle,
