@@ -231,11 +231,15 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> SubjectBanks() {
     return banks;
 }
 
+std::vector<SprPicture> MarketStoneSprites(int p_Width) {
+    return PaleoThrowSprites(p_Width, 40, 0xFFA0A0A0);
+}
+
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> MarketStoneBanks() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> banks;
     for (int width : {640, 800, 1024})
         banks.emplace_back("PierreVoleur" + std::to_string(width) + ".spr",
-                           WriteSpriteFile(PaleoThrowSprites(width, 40, 0xFFA0A0A0)));
+                           WriteSpriteFile(MarketStoneSprites(width)));
     return banks;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/writers/puzzle_world.h"
+#include "tools/writers/sprite_writer.h"
 
 #include <cstdint>
 #include <string>
@@ -42,7 +43,10 @@ void RheaAnswerBlock(ChapterWriter& p_Chapter, int p_Label);
 // "HoggarSujets52.spr", "InterSujets52.spr" and their 64 and 80 forms: a square of its own shade
 // per subject parameter 0 to 15.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> SubjectBanks();
-// "PierreVoleur640.spr", "PierreVoleur800.spr", "PierreVoleur1024.spr": 40 frames each.
+// The stone sequence's 40 frames for a window width: a grey stroke rising from the bottom of the
+// screen to its centre, each placed by its stored position.
+std::vector<SprPicture> MarketStoneSprites(int p_Width);
+// "PierreVoleur640.spr", "PierreVoleur800.spr", "PierreVoleur1024.spr": those frames.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> MarketStoneBanks();
 
 } // namespace tools

@@ -1,7 +1,9 @@
 // The voiced puzzles played by input alone. Rhea's questions in the demo's rhea.wam: each
 // dialogue runs in dialogue mode to its end, the old man or the old woman is clicked, a subject
 // is chosen in the subjects' grid, and the chapter turns the choice into the answer code the
-// unit reads. The star room of pmagi.wam: its tips, its five constellations and the path.
+// unit reads. The star room of pmagi.wam: its tips, its five constellations and the path. The
+// market of mmarchd.wam: the stone taken from the bag and used on the stone zone under the
+// guard's eyes, its 40 frames and the guard's reactions to their end.
 #include "game/main.h"
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/scenario_writer.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -175,6 +178,70 @@ TEST(StarRoomKit, TheFiveConstellationsThenThePathFromStar33To42SolveTheRoom) {
     ASSERT_TRUE(kit.PassUntil([&] { return kit.Flag(154) == 1; }, 120)) << kit.Log();
     kit.Passes(2);
     EXPECT_EQ(kit.Flag(963), 1);
+}
+
+// The stone frame a presented picture shows: the one whose whole stroke is on the screen at its
+// stored position, -1 when none is.
+int StoneFrameShown(const testing_support::Capture& p_Frame, const std::vector<tools::SprPicture>& p_Stones) {
+    for (std::size_t k = 0; k < p_Stones.size(); ++k) {
+        const tools::SprPicture& stone = p_Stones[k];
+        bool whole = p_Frame.width > 0;
+        for (int y = 0; whole && y < stone.Height; ++y)
+            for (int x = 0; whole && x < stone.Width; ++x) {
+                const std::uint32_t pixel = stone.Pixels[static_cast<std::size_t>(y * stone.Width + x)];
+                if (pixel >> 24 == 0) continue;
+                whole = (p_Frame.At(stone.X + x, stone.Y + y) & 0xFFFFFFu) == (pixel & 0xFFFFFFu);
+            }
+        if (whole) return static_cast<int>(k);
+    }
+    return -1;
+}
+
+TEST(MarketGuardKit, TheStoneUsedOnTheStoneZoneDrawsItsFortyFramesAndTheGuardReactsToTheirEnd) {
+    PuzzleKit kit;
+    tools::ChapterWriter chapter;
+    chapter.Init()
+        .Set("(MONDE=1)")
+        .Set("(SACADOS=CLE)")
+        .Set("(SACADOS=MMA_PIERRE)")
+        .Set("(CHANGEWAM=mmarchd.wam)")
+        .Set("(VUE=5)")
+        .FinInit();
+    kit.WriteChapter(0, chapter.Text());
+    kit.Start();
+    ASSERT_EQ(kit.Flag(885), 1);
+    ASSERT_TRUE(kit.TakeObject("MMA_PIERRE")) << kit.Log();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_WARP; }, 10));
+    // The stone zone lies ahead of the entry heading.
+    kit.Aim({Ahead, 0.0f});
+    kit.Click();
+    ASSERT_TRUE(kit.LogHas("(SacADos=NOT_MMA_PIERRE)")) << kit.Log();
+    EXPECT_FALSE(kit.Carries("MMA_PIERRE"));
+    EXPECT_EQ(kit.ObjetEnMain(), "");
+    // Flag 885 watched pass by pass until the guard is back on watch; the frames shown meanwhile.
+    const std::vector<tools::SprPicture> stones = tools::MarketStoneSprites(640);
+    std::vector<int> states = {kit.Flag(885)}, shown;
+    int passesToState2 = 0;
+    for (int pass = 1; pass <= 400 && !(states.size() > 1 && states.back() == 1); ++pass) {
+        if (const int k = StoneFrameShown(kit.Frame(), stones);
+            k >= 0 && (shown.empty() || shown.back() != k))
+            shown.push_back(k);
+        kit.Passes(1);
+        if (kit.Flag(885) == states.back()) continue;
+        states.push_back(kit.Flag(885));
+        if (states.back() == 2) passesToState2 = pass;
+    }
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 1})) << kit.Log();
+    // Every frame in turn, at 15 a second: the sequence lasts 40 / 15 s, a pass is 40 ms.
+    std::vector<int> all(40);
+    for (int k = 0; k < 40; ++k)
+        all[static_cast<std::size_t>(k)] = k;
+    EXPECT_EQ(shown, all);
+    EXPECT_GE(passesToState2 * 40, 40 * 1000 / 15);
+    EXPECT_LE(passesToState2 * 40, 40 * 1000 / 15 + 2 * 40);
+    for (const char* step :
+         {"(playcutanimp=MMA_GARDE,3)", "(playcutanimp=MMA_GARDE,4)", "(playcutanimp=MMA_GARDE,5)"})
+        EXPECT_EQ(kit.LogCount(step), 1) << step;
 }
 
 } // namespace
