@@ -4,6 +4,7 @@
 #include "framework/clock.h"
 #include "framework/mswindow.h"
 #include "framework/task.h"
+#include "game/anim.h"
 #include "game/defname.h"
 #include "game/display.h"
 #include "game/error.h"
@@ -12,6 +13,7 @@
 #include "game/inventaire.h"
 #include "game/log.h"
 #include "game/main.h"
+#include "game/sujet.h"
 #include "game/variables.h"
 #include "platform/file.h"
 #include "platform/present.h"
@@ -299,6 +301,22 @@ std::string PuzzleKit::ObjetEnMain() const {
 bool PuzzleKit::Carries(const std::string& p_Objet) const {
     const std::int32_t id = ObjetId(p_Objet);
     return id > 0 && KelInventaire_HasObjet(id);
+}
+
+std::int32_t PuzzleKit::ObjetState(const std::string& p_Objet) const {
+    return KelAnim_GetState(ObjetId(p_Objet), KelAnim_Objet);
+}
+
+std::vector<PuzzleKit::Subject> PuzzleKit::Subjects(const std::string& p_Perso) const {
+    std::vector<Subject> subjects;
+    const KelSujet_Record* record =
+        KelSujet_GetRecord(DefName_GetIdNameCool(DefName_SectionPersonnages, p_Perso.c_str()));
+    for (std::int32_t i = 0; record != nullptr && i < record->count; ++i) {
+        char name[DefName_NameBufferSize] = {};
+        DefName_GetNameFromId(name, DefName_SectionSujets, record->slots[i].id);
+        subjects.push_back({name, record->slots[i].enabled != 0});
+    }
+    return subjects;
 }
 
 } // namespace testing_support

@@ -118,6 +118,16 @@ public:
     // The object in the hand (its name in #OBJETS#), empty when the hand is empty.
     std::string ObjetEnMain() const;
     bool Carries(const std::string& p_Objet) const;
+    // What the scenario last did to an object: 1 shown, 0 hidden, 2 neither yet.
+    std::int32_t ObjetState(const std::string& p_Objet) const;
+    // A character's dialogue subjects in their order (names in #SUJETS#), each with whether it
+    // is enabled.
+    struct Subject {
+        std::string name;
+        bool enabled = false;
+        bool operator==(const Subject&) const = default;
+    };
+    std::vector<Subject> Subjects(const std::string& p_Perso) const;
 
 private:
     KitOptions m_Options;

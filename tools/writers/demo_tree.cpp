@@ -527,14 +527,15 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     // A test that asks for a few panoramas gets none of the puzzle worlds', which take long to paint.
     const bool puzzlePanoramas = p_Options.panoramas && p_Options.panoramaNames.empty();
     WritePuzzleWorld(data.string(), "hoggar", LdmMortsWorld(), puzzlePanoramas);
-    WritePuzzleWorld(data.string(), "hoggar", PaleoWorld(), puzzlePanoramas);
+    // The hunting world and the market are also where the skull's jumps from paleo (world 4) and
+    // bagdad (world 3) start: their files lie in those worlds' directories too.
+    WriteSharedPuzzleWorld(data.string(), {"hoggar", "paleo"}, PaleoWorld(), puzzlePanoramas);
     for (const auto& [name, bank] : PaleoThrowBanks())
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
-    WritePuzzleWorld(data.string(), "hoggar", MmarchdWorld(), p_Options.panoramas);
+    WriteSharedPuzzleWorld(data.string(), {"hoggar", "bagdad"}, MmarchdWorld(), p_Options.panoramas);
     // The hub is walked into from the star room's hall in this world and jumped to by the skull,
     // which makes it world 5: its animations and panoramas lie in both worlds' directories.
-    WritePuzzleWorld(data.string(), "hoggar", InterdimWorld(), p_Options.panoramas);
-    WritePuzzleWorld(data.string(), "inter", InterdimWorld(), p_Options.panoramas);
+    WriteSharedPuzzleWorld(data.string(), {"hoggar", "inter"}, InterdimWorld(), p_Options.panoramas);
     WritePuzzleWorld(data.string(), "hoggar", RheaWorld(), p_Options.panoramas);
     WritePuzzleWorld(data.string(), "hoggar", CFunerWorld(), p_Options.panoramas);
     for (const auto& [number, text] : HandOverlayChapters())
@@ -631,8 +632,14 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
                                                 {"gardien", 1, 2, DemoDialogueLine(2)}}));
     // The in-game interface and the first world's objects.
     WriteFile(data / "spr" / "Interface.spr", bytes(WriteSpriteFile(DemoInterfaceSprites())));
-    WriteFile(data / "spr" / "HoggarObjets.spr", bytes(WriteSpriteFile(DemoObjetSprites())));
-    WriteFile(data / "spr" / "HoggarObjetsEnMain.spr", bytes(WriteSpriteFile(DemoObjetEnMainSprites())));
+    // The same pictures for the worlds a skull is carried in: an object is held only when its
+    // world's in-hand bank draws it.
+    for (const char* world : {"Hoggar", "Bagdad", "Paleo"}) {
+        WriteFile(data / "spr" / (std::string(world) + "Objets.spr"),
+                  bytes(WriteSpriteFile(DemoObjetSprites())));
+        WriteFile(data / "spr" / (std::string(world) + "ObjetsEnMain.spr"),
+                  bytes(WriteSpriteFile(DemoObjetEnMainSprites())));
+    }
     WriteFile(data / "spr" / "fleche.SPR", bytes(WriteSpriteFile(DemoFlecheSprites())));
     for (const auto& [path, bank] : HandOverlayBanks())
         WriteFile(data / path, bytes(bank));

@@ -168,16 +168,18 @@ std::vector<std::string> PuzzleWorldNames(const PuzzleWorld& p_World, std::int32
     return names;
 }
 
-void WritePuzzleWorld(const std::string& p_DataRoot, const std::string& p_WorldDirectory,
-                      const PuzzleWorld& p_World, bool p_Panoramas) {
+void WriteSharedPuzzleWorld(const std::string& p_DataRoot, const std::vector<std::string>& p_WorldDirectories,
+                            const PuzzleWorld& p_World, bool p_Panoramas) {
     const fs::path data(p_DataRoot);
     const WamWriter wam = WritePuzzleWam(p_World);
     WriteBytes(data / "wam" / p_World.wam, wam.Bytes());
     for (const PuzzleView& view : p_World.views) {
         for (const PuzzleAnimation& a : view.animations)
-            for (const auto& [directory, side] : {std::pair{"SPW512", 512}, {"SPW1024", 1024}})
-                WriteBytes(data / "spw" / directory / p_WorldDirectory / PuzzleAnimationFile(a),
-                           WritePuzzleAnimation(a, side));
+            for (const auto& [directory, side] : {std::pair{"SPW512", 512}, {"SPW1024", 1024}}) {
+                const std::vector<std::uint8_t> bytes = WritePuzzleAnimation(a, side);
+                for (const std::string& world : p_WorldDirectories)
+                    WriteBytes(data / "spw" / directory / world / PuzzleAnimationFile(a), bytes);
+            }
         if (!p_Panoramas) continue;
         const std::string name = PuzzleViewPanorama(p_World, view.id);
         // A shared panorama is painted once, labelled with the first view that shows it.
@@ -187,11 +189,19 @@ void WritePuzzleWorld(const std::string& p_DataRoot, const std::string& p_WorldD
             continue;
         PanoramaLook look;
         look.label = p_World.wam + " " + std::to_string(view.id);
-        const fs::path directory = data / "warp" / "Warp512" / p_WorldDirectory;
-        fs::create_directories(directory);
-        if (!WritePanoramaTga(directory.string(), name.substr(0, name.find('.')), PaintPanorama(512, look)))
-            throw std::runtime_error("cannot write the panorama of " + name);
+        const PanoramaFaces faces = PaintPanorama(512, look);
+        for (const std::string& world : p_WorldDirectories) {
+            const fs::path directory = data / "warp" / "Warp512" / world;
+            fs::create_directories(directory);
+            if (!WritePanoramaTga(directory.string(), name.substr(0, name.find('.')), faces))
+                throw std::runtime_error("cannot write the panorama of " + name);
+        }
     }
+}
+
+void WritePuzzleWorld(const std::string& p_DataRoot, const std::string& p_WorldDirectory,
+                      const PuzzleWorld& p_World, bool p_Panoramas) {
+    WriteSharedPuzzleWorld(p_DataRoot, {p_WorldDirectory}, p_World, p_Panoramas);
 }
 
 PuzzleWorld LdmMortsWorld() {

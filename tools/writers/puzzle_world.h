@@ -90,6 +90,10 @@ WamWriter WritePuzzleWam(const PuzzleWorld& p_World);
 // faces into warp\Warp512\<world>. Throws std::runtime_error when a file cannot be written.
 void WritePuzzleWorld(const std::string& p_DataRoot, const std::string& p_WorldDirectory,
                       const PuzzleWorld& p_World, bool p_Panoramas);
+// The same for a world file that several worlds enter: its animations and panoramas into each
+// world's directories, made once.
+void WriteSharedPuzzleWorld(const std::string& p_DataRoot, const std::vector<std::string>& p_WorldDirectories,
+                            const PuzzleWorld& p_World, bool p_Panoramas);
 // The names a world's owners and zones take from the name tables: characters, objects, zones.
 std::vector<std::string> PuzzleWorldNames(const PuzzleWorld& p_World, std::int32_t p_Section);
 

@@ -104,26 +104,31 @@ PuzzleWorld MmarchdWorld() {
     return world;
 }
 
-PuzzleWorld InterdimWorld() {
-    static const char* const Bubbles[] = {
+const std::vector<std::string>& InterdimBubbles() {
+    static const std::vector<std::string> bubbles = {
         "INT_BULLESNETTES",   "INT_BULLESMOYENNES",   "INT_BULLESFLOUES",     "INT_BULLENETFIN",
         "INT_BULLEF2FIN",     "INT_BULLEF3FIN",       "INT_BULLENETCOMPLEXE", "INT_BULLEFLOUCOMPLEXE",
         "INT_BULLENETMARAIS", "INT_BULLENETMAGICIEN", "INT_BULLEF2MARAIS",    "INT_BULLEF2MAGICIEN",
         "INT_BULLEF3MARAIS",  "INT_BULLEF3MAGICIEN",  "INT_BULLENETCOULOIR",  "INT_BULLEFLOUCOULOIR"};
+    return bubbles;
+}
+
+PuzzleWorld InterdimWorld() {
     PuzzleWorld world;
     world.wam = "interdim.wam";
     world.place = "interdim";
     PuzzleView bubbles;
     bubbles.id = 1;
     for (int b = 0; b < 16; ++b) {
+        const std::string& name = InterdimBubbles()[static_cast<std::size_t>(b)];
         PuzzleAnimation a;
-        a.defName = Bubbles[b];
+        a.defName = name;
         a.prefix = std::string{'B', static_cast<char>('A' + b)};
         a.vue = 1;
         a.spot = {Ahead - 0.6f + 0.08f * static_cast<float>(b), 0.1f * static_cast<float>(b % 3)};
         a.half = 10;
         // Sharp bubbles bright, blurred ones pale.
-        const bool sharp = std::string(Bubbles[b]).find("NET") != std::string::npos;
+        const bool sharp = name.find("NET") != std::string::npos;
         a.colour = sharp ? 0xFF60A0FF : 0xFFB0C8E0;
         bubbles.animations.push_back(a);
     }

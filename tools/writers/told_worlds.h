@@ -27,6 +27,8 @@ PuzzleWorld MmarchdWorld();
 // greeting and its rest), views 2 to 7 where the skull's jump lands; view 1 links back to view 9
 // of pmagi.wam and on to view 10 of rhea.wam.
 PuzzleWorld InterdimWorld();
+// The hub's sixteen bubbles (objects), in the order view 1 holds them.
+const std::vector<std::string>& InterdimBubbles();
 // rhea.wam views 10 to 13 in a row, the old man INT_VIEUX and the old woman INT_VIEILLE in each;
 // view 10 links back to view 1 of interdim.wam.
 PuzzleWorld RheaWorld();

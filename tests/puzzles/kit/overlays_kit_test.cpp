@@ -1,24 +1,30 @@
 // Overlays reached through their real triggers by input alone: the skull taken from the bag in
 // hoggar jumps to a landing view of the hub, which sets up its bubbles for a player from hoggar;
+// the skulls of bagdad and paleo do the same from their worlds, and the hub gives the dolphin the
+// subjects of that world of origin;
 // the garden's zone opens the jewel case, whose three gems go into the bag; the map of ldm taken
 // in LDMorts.wam starts the journey to a place through chapter 500; the scarab case changes the
 // psychopomp's subjects; the remote control switches hoggar's world objects.
 #include "game/main.h"
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/scenario_writer.h"
+#include "tools/writers/told_worlds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using testing_support::PuzzleKit;
 
 namespace {
 
-std::string Chapter(const std::string& p_Wam, int p_Vue, std::initializer_list<const char*> p_Sets) {
+std::string Chapter(const std::string& p_Wam, int p_Vue, const std::vector<std::string>& p_Sets,
+                    int p_World = 1) {
     tools::ChapterWriter chapter;
-    chapter.Init().Set("(MONDE=1)");
-    for (const char* set : p_Sets)
+    chapter.Init().Set("(MONDE=" + std::to_string(p_World) + ")");
+    for (const std::string& set : p_Sets)
         chapter.Set(set);
     return chapter.Set("(CHANGEWAM=" + p_Wam + ")")
         .Set("(VUE=" + std::to_string(p_Vue) + ")")
@@ -54,6 +60,75 @@ TEST(SkullKit, TheSkullFromHoggarLandsInTheHubWhichSetsItsBubbles) {
         EXPECT_EQ(kit.LogCount(std::string("(ShowObjet=") + bubble + ")"), 1) << bubble;
 }
 
+// A jump to the hub from a world other than hoggar, with the story's flags before it.
+struct HubJump {
+    const char* name;
+    int world;
+    const char* wam;
+    int vue;
+    const char* skull;
+    std::initializer_list<const char*> sets; // the skull's permission first
+    int worldsComeFrom;                      // flag 892 after the jump
+    std::vector<std::string> bubbles;        // those shown; the other bubbles are hidden
+    std::vector<PuzzleKit::Subject> subjects;
+};
+
+const HubJump HubJumps[] = {
+    // Bagdad after hoggar: its own subject used up (flag 987) ends disabled, hoggar's stays.
+    {"FromBagdad",
+     3,
+     "mmarchd.wam",
+     12,
+     "PMA_CRANE",
+     {"(FLAG893=1)", "(FLAG866=1)", "(FLAG891=1)", "(FLAG987=1)"},
+     2,
+     {"INT_BULLESMOYENNES", "INT_BULLEF3FIN", "INT_BULLEFLOUCOMPLEXE", "INT_BULLENETMAGICIEN",
+      "INT_BULLEF3MARAIS", "INT_BULLEFLOUCOULOIR"},
+     {{"DIAL_INT_BAGDAD", false}, {"DIAL_INT_HOGGAR", true}}},
+    // Paleo after hoggar and bagdad: paleo's subject, enabled by both rules, is used up (988).
+    {"FromPaleo",
+     4,
+     "paleo.wam",
+     1,
+     "PAL_CRANE",
+     {"(FLAG117=1)", "(FLAG867=1)", "(FLAG891=1)", "(FLAG893=1)", "(FLAG988=1)"},
+     3,
+     {"INT_BULLESNETTES", "INT_BULLEF2FIN", "INT_BULLEFLOUCOMPLEXE", "INT_BULLEF2MAGICIEN",
+      "INT_BULLENETMARAIS", "INT_BULLEFLOUCOULOIR"},
+     {{"DIAL_INT_PALEO", false}, {"DIAL_INT_HOGGAR", true}, {"DIAL_INT_BAGDAD", true}}},
+};
+
+class HubJumpKit : public ::testing::TestWithParam<HubJump> {};
+
+TEST_P(HubJumpKit, TheSkullLandsInTheHubWhichSetsBubblesAndSubjectsForTheWorldOfOrigin) {
+    const HubJump& jump = GetParam();
+    PuzzleKit kit;
+    std::vector<std::string> sets = {"(SACADOS=CLE)", std::string("(SACADOS=") + jump.skull + ")"};
+    sets.insert(sets.end(), jump.sets.begin(), jump.sets.end());
+    // A subject the dolphin held before is removed with the rest.
+    sets.emplace_back("(EnableSuj,INT_DAUPHIN,DIAL_INT_BOSS)");
+    kit.WriteChapter(0, Chapter(jump.wam, jump.vue, sets, jump.world));
+    kit.Start();
+    // The skull leaves the hand as soon as it opens its overlay.
+    kit.TakeObject(jump.skull);
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_CRANEBAGDAD; }, 10)) << kit.Log();
+    kit.Click();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Flag(952) == 1; }, 40)) << "chapter 52\n" << kit.Log();
+    EXPECT_EQ(kit.Variable("MONDE"), 5);
+    EXPECT_EQ(kit.Flag(890), jump.world);
+    EXPECT_EQ(kit.Flag(890 + jump.world), 1);
+    EXPECT_EQ(kit.Flag(892), jump.worldsComeFrom);
+    EXPECT_EQ(kit.LogCount("PuzzleInterdim_Init : 1er Warp de interdim.wam"), 1) << kit.Log();
+    for (const std::string& bubble : tools::InterdimBubbles()) {
+        const bool shown = std::find(jump.bubbles.begin(), jump.bubbles.end(), bubble) != jump.bubbles.end();
+        EXPECT_EQ(kit.ObjetState(bubble), shown ? 1 : 0) << bubble;
+    }
+    EXPECT_EQ(kit.Subjects("INT_DAUPHIN"), jump.subjects);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherWorlds, HubJumpKit, ::testing::ValuesIn(HubJumps),
+                         [](const ::testing::TestParamInfo<HubJump>& p_Info) { return p_Info.param.name; });
+
 TEST(JewelCaseKit, TheGardensZoneOpensTheCaseAndTheThreeGemsTakenGoInTheBag) {
     PuzzleKit kit;
     kit.WriteChapter(0, Chapter("jardin.wam", 19, {"(SACADOS=CLE)", "(FLAG144=1)"}));
@@ -68,7 +143,9 @@ TEST(JewelCaseKit, TheGardensZoneOpensTheCaseAndTheThreeGemsTakenGoInTheBag) {
         kit.MoveCursorTo(370 + 70 * gem, 320);
         kit.Click();
         kit.Passes(1);
-        if (gem < 2) EXPECT_EQ(kit.Mode(), KelMain_loop_ECRIN) << gem;
+        if (gem < 2) {
+            EXPECT_EQ(kit.Mode(), KelMain_loop_ECRIN) << gem;
+        }
     }
     ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_WARP; }, 10)) << kit.Log();
     for (const char* gem : {"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})
