@@ -67,9 +67,9 @@ struct HubJump {
     const char* wam;
     int vue;
     const char* skull;
-    std::initializer_list<const char*> sets; // the skull's permission first
-    int worldsComeFrom;                      // flag 892 after the jump
-    std::vector<std::string> bubbles;        // those shown; the other bubbles are hidden
+    std::vector<std::string> sets;    // the skull's permission first
+    int worldsComeFrom;               // flag 892 after the jump
+    std::vector<std::string> bubbles; // those shown; the other bubbles are hidden
     std::vector<PuzzleKit::Subject> subjects;
 };
 
