@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,10 @@ const HubJump HubJumps[] = {
       "INT_BULLENETMARAIS", "INT_BULLEFLOUCOULOIR"},
      {{"DIAL_INT_PALEO", false}, {"DIAL_INT_HOGGAR", true}, {"DIAL_INT_BAGDAD", true}}},
 };
+
+void PrintTo(const HubJump& p_Jump, std::ostream* p_Out) {
+    *p_Out << p_Jump.name;
+}
 
 class HubJumpKit : public ::testing::TestWithParam<HubJump> {};
 
