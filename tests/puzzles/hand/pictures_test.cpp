@@ -100,6 +100,47 @@ TEST_F(Scale, Flag87PlaysTheWeighingWithInputFrozenUntilItEnds) {
     EXPECT_TRUE(rec.calls.empty());
 }
 
+// The weighing's first entry cannot reach its end: hidden (as the world's entry leaves it when
+// flag 87 is raised before the world loads), held on its frame, or of a single frame. The
+// weighing ends on the frame it starts instead of leaving input frozen for good.
+TEST_F(Scale, AWeighingThatCannotEndEndsAtOnceAndReleasesInput) {
+    struct Case {
+        const char* what;
+        void (*stall)(KelSpw_Entry&);
+    };
+    const Case cases[] = {
+        {"hidden", [](KelSpw_Entry& p_Entry) { p_Entry.shown = 0; }},
+        {"held on its frame", [](KelSpw_Entry& p_Entry) { p_Entry.frame_anim = 0; }},
+        {"a single frame", [](KelSpw_Entry& p_Entry) { p_Entry.end_frame = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        PuzzleBalance_Init();
+        c.stall(At(3));
+        Interp_Flags[87] = 1;
+        PuzzleBalance_Continue(wam_zclic{});
+        EXPECT_EQ(KelMain_InputFrozen, 0);
+        EXPECT_EQ(Interp_Flags[561], 1);
+        EXPECT_EQ(At(3).timed, 0);
+        EXPECT_EQ(At(3).click_action, 1);
+        EXPECT_EQ(At(2).timed, 1);
+        EXPECT_EQ(Count("RunOneCommand((showobjet=LDM_POISSON2))"), 1u);
+        EXPECT_EQ(CountLog("PuzzleBalance_Continue() : la pesée"), 1u);
+    }
+}
+
+TEST_F(Scale, AStalledEntryEndsNothingBeforeTheWeighingStarts) {
+    PuzzleBalance_Init();
+    At(3).timed = 1; // animating, hidden, as a world file may leave it
+    At(3).shown = 0;
+    for (int frame = 0; frame < 3; ++frame)
+        PuzzleBalance_Continue(wam_zclic{});
+    EXPECT_EQ(Interp_Flags[561], 0);
+    EXPECT_EQ(At(3).timed, 1);
+    EXPECT_TRUE(CallsStarting("RunOneCommand").empty());
+}
+
 TEST_F(Scale, SolvedRunsTheControlPassEveryFrameInAnyView) {
     Interp_Flags[69] = 1;
     Interp_Flags[87] = 1;
