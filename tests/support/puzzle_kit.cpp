@@ -287,6 +287,23 @@ Capture PuzzleKit::Frame() const {
     return capture;
 }
 
+int PuzzleKit::FrameShownAt(std::uint32_t p_Colour, int p_Frames, int p_Dx, int p_Dy) const {
+    const Capture frame = Frame();
+    const int x = frame.width / 2 + p_Dx, y = frame.height / 2 + p_Dy;
+    if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return -1;
+    const std::uint32_t pixel = frame.At(x, y);
+    for (int k = 0; k < p_Frames; ++k) {
+        const std::uint32_t want = tools::PuzzleFrameColour(p_Colour, k, p_Frames);
+        // Within the rounding of the view's projection.
+        bool near = true;
+        for (int shift : {0, 8, 16})
+            near = near && std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                                    static_cast<int>((want >> shift) & 0xFF)) <= 3;
+        if (near) return k;
+    }
+    return -1;
+}
+
 std::uint64_t PuzzleKit::FramesShown() const {
     return platform::LastPresentedFrame().serial;
 }

@@ -115,6 +115,10 @@ public:
     // The last frame the game presented; and how many it presented.
     Capture Frame() const;
     std::uint64_t FramesShown() const;
+    // Which frame of an animation that tools::PuzzleWorld paints in p_Colour over p_Frames frames
+    // the last frame shows at an offset from the screen's centre (where the cursor sits); -1 when
+    // the pixel there is none of them.
+    int FrameShownAt(std::uint32_t p_Colour, int p_Frames, int p_Dx, int p_Dy) const;
     // The object in the hand (its name in #OBJETS#), empty when the hand is empty.
     std::string ObjetEnMain() const;
     bool Carries(const std::string& p_Objet) const;

@@ -64,6 +64,18 @@ SprPicture Objet(int size, std::uint32_t colour, bool icon) {
 }
 
 const std::uint32_t ObjetColours[3] = {0x808080, 0xD0A030, 0xE06020};
+constexpr std::uint32_t FeatherColour = 0xE0E0FF; // as the chest world paints them
+
+std::vector<SprPicture> ObjetPictures(int p_Size, bool p_Icon) {
+    std::vector<SprPicture> sprites;
+    for (const std::uint32_t c : ObjetColours)
+        sprites.push_back(Objet(p_Size, c, p_Icon));
+    while (sprites.size() < static_cast<std::size_t>(DemoFeatherParam))
+        sprites.push_back(Objet(p_Size, ObjetColours[0], p_Icon));
+    for (int k = 0; k < 10; ++k)
+        sprites.push_back(Objet(p_Size, FeatherColour, p_Icon));
+    return sprites;
+}
 
 } // namespace
 
@@ -90,17 +102,11 @@ std::vector<SprPicture> DemoInterfaceSprites() {
 }
 
 std::vector<SprPicture> DemoObjetSprites() {
-    std::vector<SprPicture> sprites;
-    for (const std::uint32_t c : ObjetColours)
-        sprites.push_back(Objet(64, c, true));
-    return sprites;
+    return ObjetPictures(64, true);
 }
 
 std::vector<SprPicture> DemoObjetEnMainSprites() {
-    std::vector<SprPicture> sprites;
-    for (const std::uint32_t c : ObjetColours)
-        sprites.push_back(Objet(48, c, false));
-    return sprites;
+    return ObjetPictures(48, false);
 }
 
 std::vector<SprPicture> DemoFlecheSprites() {

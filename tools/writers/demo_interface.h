@@ -13,7 +13,12 @@ namespace tools {
 // different: 1-12 over views and links, 13-24 over objects, 25-39 over actions), 40 the arrow,
 // 41 to 43 the subject cells for 640, 800 and 1024.
 std::vector<SprPicture> DemoInterfaceSprites();
-// Inventory icons (64 x 64) and objects in hand (48 x 48) by object parameter 0 to 2.
+// The parameter of the first of the chest world's ten feathers (LDM_PLUME0): the feathers'
+// pictures follow one another from there, as the feathers go back into the bag with them.
+constexpr int DemoFeatherParam = 27;
+// Inventory icons (64 x 64) and objects in hand (48 x 48) by object parameter: 0 to 2 the
+// demo's objects, DemoFeatherParam to DemoFeatherParam + 9 the feathers, the plain object
+// between.
 std::vector<SprPicture> DemoObjetSprites();
 std::vector<SprPicture> DemoObjetEnMainSprites();
 // The inventory's scroll arrows: 0 left, 1 right.

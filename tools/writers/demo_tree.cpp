@@ -112,9 +112,11 @@ std::string DemoDefNames() {
         if (objet != "LAMPE") names.Name(objet);
     for (const char* objet : LdmMortsFixUpObjets)
         names.Name(objet);
-    for (const char* prefix : {"LDM_PLUME", "COF_PLUME"})
-        for (int k = 0; k < 10; ++k)
-            names.Name(prefix + std::to_string(k));
+    // The feathers' parameters are those they go back into the bag with from the scale's pans.
+    for (int k = 0; k < 10; ++k)
+        names.Name("LDM_PLUME" + std::to_string(k), {std::to_string(DemoFeatherParam + k)});
+    for (int k = 0; k < 10; ++k)
+        names.Name("COF_PLUME" + std::to_string(k));
     // The hunt's spear, the tiger's stone and the hearts, drawn as the key and the lamp.
     names.Name("PAL_LANCE", {"1"}).Name("PAL_CAILLOU", {"2"});
     for (const char* heart :

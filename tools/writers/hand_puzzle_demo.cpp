@@ -165,7 +165,10 @@ void AddScale(PuzzleView& p_View) {
     p_View.animations.push_back(resting);
     p_View.animations.push_back(Picture("LDM_BALANCEPE", "BE", v, {Ahead, 0.0f}, 12, 0xFFE0C080, 30));
     p_View.animations.push_back(Picture("LDM_PESEE2", "E2", v, {Ahead, 0.3f}, 12, 0xFFA08060, 12));
-    p_View.animations.push_back(Picture("LDM_POISSON2", "PO", v, {Right, -0.2f}, 1, 0xFF80C0E0, 14));
+    // A still picture, drawn whenever the fish is shown.
+    PuzzleAnimation fish = Picture("LDM_POISSON2", "PO", v, {Right, -0.2f}, 1, 0xFF80C0E0, 14);
+    fish.timed = 1;
+    p_View.animations.push_back(fish);
     p_View.animations.push_back(Picture("LDM_PESEE3", "E3", v, {Ahead, -0.3f}, 12, 0xFFA06080, 12));
 }
 

@@ -39,7 +39,15 @@ void WriteBytes(const fs::path& p_Path, const std::vector<std::uint8_t>& p_Bytes
     if (!out) throw std::runtime_error("cannot write " + p_Path.string());
 }
 
-std::uint32_t Shade(std::uint32_t p_Colour, int p_Frame, int p_Frames) {
+std::string Stem(const std::string& p_Wam) {
+    std::string stem = p_Wam.substr(0, p_Wam.find('.'));
+    std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::tolower(c); });
+    return stem.substr(0, 4);
+}
+
+} // namespace
+
+std::uint32_t PuzzleFrameColour(std::uint32_t p_Colour, int p_Frame, int p_Frames) {
     const double keep = 1.0 - 0.6 * p_Frame / std::max(1, p_Frames);
     std::uint32_t out = p_Colour & 0xFF000000u;
     for (int shift : {0, 8, 16}) {
@@ -48,14 +56,6 @@ std::uint32_t Shade(std::uint32_t p_Colour, int p_Frame, int p_Frames) {
     }
     return out;
 }
-
-std::string Stem(const std::string& p_Wam) {
-    std::string stem = p_Wam.substr(0, p_Wam.find('.'));
-    std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::tolower(c); });
-    return stem.substr(0, 4);
-}
-
-} // namespace
 
 PuzzleTexel PuzzleSpotTexel(const PuzzleSpot& p_Spot, int p_Side) {
     const double dir[3] = {std::cos(p_Spot.pitch) * std::cos(p_Spot.heading), std::sin(p_Spot.pitch),
@@ -105,7 +105,7 @@ std::vector<std::uint8_t> WritePuzzleAnimation(const PuzzleAnimation& p_Animatio
         piece.X = std::clamp(at.column - p_Animation.half, 0, p_Side - size);
         piece.Y = std::clamp(at.row - p_Animation.half, 0, p_Side - size);
         piece.Pixels.assign(static_cast<std::size_t>(size) * size,
-                            Shade(p_Animation.colour, static_cast<int>(k), p_Animation.frames));
+                            PuzzleFrameColour(p_Animation.colour, static_cast<int>(k), p_Animation.frames));
     }
     return WriteAnimationFile(frames);
 }

@@ -47,6 +47,9 @@ struct PuzzleAnimation {
     float turn = 0.0f;       // radians the spot's heading falls by at each frame: a run around the view
 };
 
+// The colour frame k of an animation of p_Frames frames is painted in.
+std::uint32_t PuzzleFrameColour(std::uint32_t p_Colour, int p_Frame, int p_Frames);
+
 struct PuzzleZone {
     std::int32_t kind = 3; // 1 view, 2 link, 3 and up scenario and action zones
     std::int32_t id = 0;   // the target view (kinds 1 and 2), else set from the name tables
