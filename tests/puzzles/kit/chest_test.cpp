@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 using testing_support::PuzzleKit;
@@ -16,29 +15,10 @@ namespace {
 constexpr float Ahead = 1.5707964f, Right = 0.0f, Left = 3.1415927f;
 const tools::PuzzleSpot Chest{Right, -0.25f}, Sceptre{Right, -0.02f};
 
-// The lid's frame k as the world writer shades it: its colour darkened by a tenth a frame.
-std::uint32_t LidColour(int p_Frame) {
-    const double keep = 1.0 - 0.6 * p_Frame / 6;
-    std::uint32_t out = 0;
-    for (int shift : {0, 8, 16})
-        out |= static_cast<std::uint32_t>(((0xC08030u >> shift) & 0xFF) * keep) << shift;
-    return out;
-}
-
-// The lid frame shown at an offset from the centre (beside the centre cursor), -1 when none is.
+// The lid frame shown at an offset from the centre (beside the centre cursor), -1 when none is:
+// the world writer paints its six frames in shades of 0xC08030.
 int LidFrameAtCentre(const PuzzleKit& p_Kit, int p_Dx = 30, int p_Dy = 30) {
-    const testing_support::Capture frame = p_Kit.Frame();
-    if (frame.width == 0) return -1;
-    const std::uint32_t pixel = frame.At(frame.width / 2 + p_Dx, frame.height / 2 + p_Dy);
-    for (int k = 0; k < 6; ++k) {
-        const std::uint32_t want = LidColour(k);
-        bool near = true;
-        for (int shift : {0, 8, 16})
-            near = near && std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
-                                    static_cast<int>((want >> shift) & 0xFF)) <= 3;
-        if (near) return k;
-    }
-    return -1;
+    return p_Kit.FrameShownAt(0xC08030, 6, p_Dx, p_Dy);
 }
 
 // Chapter 0 of these runs: the chest world's view 30, the chest closed.
