@@ -7,6 +7,7 @@
 #include "media/movie/hnm_tables.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -174,12 +175,64 @@ constexpr int kTwoBitValue[4] = {1, 2, -2, -1};
 // Tokens 1 to 7 and 14: the zeros they skip before their value, and the value (0 for none).
 constexpr int kShortRun[16] = {0, 5, 1, 1, 2, 2, 3, 3, 0, 0, 0, 0, 0, 0, 1, 0};
 constexpr int kShortValue[16] = {0, 0, 1, -1, 1, -1, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
-inline int NibbleValue(int p_N) {
+constexpr int NibbleValue(int p_N) {
     return p_N < 8 ? p_N + 1 : p_N - 16;
 }
-inline int ByteValue(int p_A, int p_B) {
+constexpr int ByteValue(int p_A, int p_B) {
     return (p_A < 8 ? p_A : p_A - 16) * 16 + p_B;
 }
+
+// One step of the fast coefficient decoder, by a token and the nibble after it (a byte of the
+// stream): the zeros the token skips, the values it puts (up to three), the nibbles it takes,
+// and its values. The first value is complete but for token 15, whose second nibble is added
+// (lowNibble 15); a second or third value may be the value of nibble 2 or 3 (all-ones
+// selectors). Tokens 0, 8 and 9 are not stepped this way.
+struct TokenStep {
+    uint8_t skip, count, nibbles, lowNibble;
+    int8_t first, second, secondNibble, thirdNibble;
+};
+constexpr uint32_t kUnsteppedTokens = 1u << 0 | 1u << 8 | 1u << 9;
+constexpr std::array<TokenStep, 256> kTokenSteps = [] {
+    std::array<TokenStep, 256> steps{};
+    for (int n = 0; n < 16; ++n) {
+        auto at = [&](int t) -> TokenStep& { return steps[n << 4 | t]; };
+        at(1) = {5, 0, 1, 0, 0, 0, 0, 0};
+        at(14) = {1, 0, 1, 0, 0, 0, 0, 0};
+        for (int t = 2; t < 8; ++t)
+            at(t) = {static_cast<uint8_t>(kShortRun[t]), 1, 1, 0, static_cast<int8_t>(kShortValue[t]), 0, 0, 0};
+        at(10) = {0, 2, 2, 0, static_cast<int8_t>(kTwoBitValue[n >> 2]), static_cast<int8_t>(kTwoBitValue[n & 3]),
+                  0, 0};
+        const auto value = static_cast<int8_t>(NibbleValue(n));
+        at(11) = {0, 1, 2, 0, value, 0, 0, 0};
+        at(12) = {0, 2, 3, 0, value, 0, -1, 0};
+        at(13) = {0, 3, 4, 0, value, 0, -1, -1};
+        at(15) = {0, 1, 3, 15, static_cast<int8_t>(ByteValue(n, 0)), 0, 0, 0};
+    }
+    return steps;
+}();
+constexpr std::array<int8_t, 16> kNibbleValues = [] {
+    std::array<int8_t, 16> v{};
+    for (int n = 0; n < 16; ++n)
+        v[n] = static_cast<int8_t>(NibbleValue(n));
+    return v;
+}();
+// Zigzag positions run on to 71: past 63 they name natural position 63, which no live token has
+// written (a value there ends the block), so the zeros stored there are harmless.
+constexpr std::array<uint8_t, 72> kZigzagPadded = [] {
+    std::array<uint8_t, 72> z{};
+    for (int k = 0; k < 72; ++k)
+        z[k] = HnmZigzag[std::min(k, 63)];
+    return z;
+}();
+// Mask bits of `count` values put from zigzag position `at`: [at][count].
+constexpr std::array<std::array<uint16_t, 4>, 68> kMaskRun = [] {
+    std::array<std::array<uint16_t, 4>, 68> m{};
+    for (int at = 0; at < 68; ++at)
+        for (int count = 0; count < 4; ++count)
+            for (int i = 0; i < count && at + i < 64; ++i)
+                m[at][count] = static_cast<uint16_t>(m[at][count] | HnmMaskBits(HnmZigzag[at + i]));
+    return m;
+}();
 
 class Decoder {
 public:
@@ -299,7 +352,7 @@ private:
 
     void DecodeCoefficients() {
         if (in.nibbleEnd - in.nibblePos >= kLeafNibbles)
-            in.nibblePos = DecodeCoefficientsWith(UncheckedNibbles{in.data, in.nibblePos}).pos;
+            DecodeCoefficientsFast();
         else
             DecodeCoefficientsWith(CheckedNibbles{in});
     }
@@ -434,6 +487,98 @@ private:
             st.masks[b] = mask;
         }
         return nibble;
+    }
+
+    // The next 16 nibbles from a nibble position; the leaf's margin keeps the 8 bytes inside the
+    // stream.
+    static uint64_t NibbleWindow(const uint8_t* p_Data, std::size_t p_Pos) {
+        uint64_t w;
+        std::memcpy(&w, p_Data + (p_Pos >> 1), sizeof w);
+        return w >> ((p_Pos & 1) << 2);
+    }
+
+    // The same tokens as DecodeCoefficientsWith, without a jump on the token: each token but 8
+    // and 9 stores three values from its first position on, those it does not put being zeros
+    // at positions no token has written yet, highest first, so that a value put at 63 survives
+    // the zeros past it. The only data-dependent jump left is the block's end.
+    void DecodeCoefficientsFast() {
+        ClearBlocks();
+        const uint8_t* data = in.data;
+        std::size_t pos = in.nibblePos;
+        for (int b = 0; b < 3; ++b) {
+            int32_t* block = st.blocks[b];
+            const int32_t* mult = b == 0 ? st.multiplierLuma : st.multiplierChroma;
+            const uint64_t dc = NibbleWindow(data, pos);
+            block[0] = ByteValue(static_cast<int>(dc & 15), static_cast<int>((dc >> 4) & 15)) * mult[0];
+            pos += 2;
+            uint32_t mask = 0x101;
+            int k = 1;
+            for (;;) {
+                const uint64_t w = NibbleWindow(data, pos);
+                const auto t = static_cast<unsigned>(w & 15);
+                if (kUnsteppedTokens >> t & 1) {
+                    if (t == 0) {
+                        ++pos;
+                        break;
+                    }
+                    UncheckedNibbles nibble{data, pos + 1};
+                    const int a = nibble();
+                    const int at = k + (a >> 2) + 1;
+                    const int count = t == 8 ? 2 + (a & 3) : 1 + (a & 3);
+                    if (at + count > 64) {
+                        in.Fail(HNM_ERR_COEFFICIENT);
+                        return;
+                    }
+                    int32_t values[5];
+                    if (t == 8) {
+                        const int b1 = nibble();
+                        values[0] = kTwoBitValue[b1 >> 2];
+                        values[1] = kTwoBitValue[b1 & 3];
+                        if (count > 2) {
+                            const int c = nibble();
+                            values[2] = kTwoBitValue[c >> 2];
+                            values[3] = kTwoBitValue[c & 3];
+                            if (count > 4) values[4] = kTwoBitValue[nibble() >> 2];
+                        }
+                    } else {
+                        for (int i = 0; i < count; ++i)
+                            values[i] = NibbleValue(nibble());
+                    }
+                    for (int i = 0; i < count; ++i) {
+                        block[HnmZigzag[at + i]] = values[i] * mult[at + i];
+                        mask |= HnmMaskBits(HnmZigzag[at + i]);
+                    }
+                    pos = nibble.pos;
+                    k = at + count;
+                    if (k == 64) break;
+                    continue;
+                }
+                const TokenStep& step = kTokenSteps[w & 0xFF];
+                const int count = step.count;
+                const int at = k + step.skip;
+                const auto n2 = static_cast<int>((w >> 8) & 15), n3 = static_cast<int>((w >> 12) & 15);
+                const int first = step.first + (n2 & step.lowNibble);
+                const int second = step.second + (kNibbleValues[n2] & step.secondNibble);
+                const int third = kNibbleValues[n3] & step.thirdNibble;
+                block[kZigzagPadded[at + 2]] = third * mult[at + 2];
+                block[kZigzagPadded[at + 1]] = second * mult[at + 1];
+                block[kZigzagPadded[at]] = first * mult[at];
+                mask |= kMaskRun[at][count];
+                pos += step.nibbles;
+                k = at + count;
+                if (k >= 64) {
+                    // Past the end is refused; a value at 63 ends the block, a run of zeros
+                    // to 64 leaves it to the next token.
+                    if (k > 64) {
+                        in.Fail(HNM_ERR_COEFFICIENT);
+                        return;
+                    }
+                    if (count != 0) break;
+                }
+            }
+            st.masks[b] = static_cast<uint16_t>(mask);
+        }
+        in.nibblePos = pos;
     }
 
     // ---- inter tree ----
@@ -659,6 +804,8 @@ bool HnmCodec_SetQuality(HnmCodecState* p_State, int p_Quality) {
         p_State->multiplierLuma[k] = luma[HnmZigzag[k]];
         p_State->multiplierChroma[k] = chroma[HnmZigzag[k]];
     }
+    std::fill(std::begin(p_State->multiplierLuma) + 64, std::end(p_State->multiplierLuma), 0);
+    std::fill(std::begin(p_State->multiplierChroma) + 64, std::end(p_State->multiplierChroma), 0);
     return true;
 }
 

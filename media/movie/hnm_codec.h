@@ -75,8 +75,9 @@ struct HnmCodecState {
     int32_t height, width, pitch;
 
     // Dequantisation of the picture being decoded: multipliers in zigzag order, scaled
-    // quantisation tables in natural order.
-    int32_t multiplierLuma[64], multiplierChroma[64];
+    // quantisation tables in natural order. The multipliers run on past position 63 with zeros,
+    // for the coefficient decoder's stores of zero past a block's last position.
+    int32_t multiplierLuma[72], multiplierChroma[72];
     int32_t quantLuma[64], quantChroma[64];
     alignas(32) int32_t blocks[3][64]; // Y, Cb, Cr in natural order
     uint16_t masks[3];

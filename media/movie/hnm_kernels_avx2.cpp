@@ -72,23 +72,31 @@ inline __m128i LoadHalf(const int32_t* p_At) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_At));
 }
 
-// Lines 4 to 7 of a pass are all zero when the mask says so (the mask covers every nonzero
-// coefficient); a pass that knows it loads, transposes and adds half as much.
+// Lines from kLines on of a pass are all zero when the mask says so (the mask covers every
+// nonzero coefficient); a pass that knows it loads, transposes and adds that much less, the
+// compiler dropping the arithmetic on the known zeros. Most blocks carry values in two or four
+// lines only.
+constexpr int LinesFor(uint8_t p_Bits) {
+    return p_Bits < 0x04 ? 2 : p_Bits < 0x10 ? 4 : 8;
+}
+template <int kLines> inline void ZeroFrom(__m256i* r) {
+#pragma GCC unroll 8
+    for (int i = kLines; i < 8; ++i)
+        r[i] = _mm256_setzero_si256();
+}
 
-// r[j] := column j of the 8x8 block in memory, for the columns the pass reads.
-template <bool kLowColumns> inline void LoadTransposed(const int32_t* p_Block, __m256i* r) {
+// r[j] := column j of the 8x8 block in memory, for the kColumns columns that may hold values.
+template <int kColumns> inline void LoadTransposed(const int32_t* p_Block, __m256i* r) {
 // r[i] (i < 4) pairs the left halves of rows i and i + 4, r[i + 4] their right halves.
 #pragma GCC unroll 8
     for (int i = 0; i < 4; ++i)
 #pragma GCC unroll 8
-        for (int h = 0; h < (kLowColumns ? 1 : 2); ++h)
+        for (int h = 0; h < (kColumns <= 4 ? 1 : 2); ++h)
             r[i + 4 * h] = _mm256_inserti128_si256(_mm256_castsi128_si256(LoadHalf(p_Block + 8 * i + 4 * h)),
                                                    LoadHalf(p_Block + 8 * (i + 4) + 4 * h), 1);
-    if constexpr (kLowColumns) {
+    if constexpr (kColumns <= 4) {
         Transpose4x4InLanes<1>(r);
-#pragma GCC unroll 8
-        for (int i = 4; i < 8; ++i)
-            r[i] = _mm256_setzero_si256();
+        ZeroFrom<kColumns>(r);
     } else {
         Transpose4x4InLanes<2>(r);
     }
@@ -112,11 +120,11 @@ template <bool kLowRows> inline void StoreTransposed(int32_t* p_Block, __m256i* 
 }
 
 // Blocks are 32-byte aligned: whole-row moves that the compiler never splits.
-template <bool kLowRows> inline void Load(const int32_t* p_Block, __m256i* r) {
+template <int kRows> inline void Load(const int32_t* p_Block, __m256i* r) {
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i)
-        r[i] = kLowRows && i >= 4 ? _mm256_setzero_si256()
-                                  : _mm256_load_si256(reinterpret_cast<const __m256i*>(p_Block + 8 * i));
+    for (int i = 0; i < kRows; ++i)
+        r[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(p_Block + 8 * i));
+    ZeroFrom<kRows>(r);
 }
 inline void Store(int32_t* p_Block, const __m256i* r) {
 #pragma GCC unroll 8
@@ -129,9 +137,9 @@ inline void ThroughMemory() {
     asm volatile("" ::: "memory");
 }
 
-template <bool kLowRows, bool kLowColumns> void ColumnsFirst(int32_t* p_Block, bool p_OneColumn) {
+template <int kRows, int kColumns> void ColumnsFirst(int32_t* p_Block, bool p_OneColumn) {
     __m256i r[8];
-    Load<kLowRows>(p_Block, r);
+    Load<kRows>(p_Block, r);
     InverseDct8(r); // the columns
     if (p_OneColumn) {
 // Each row holds one value, which its transform spreads over the row.
@@ -141,41 +149,40 @@ template <bool kLowRows, bool kLowColumns> void ColumnsFirst(int32_t* p_Block, b
         Store(p_Block, r);
         return;
     }
-    if constexpr (kLowColumns) {
-        // Four columns only: rows i and i + 4 meet in one register, then transpose in lanes.
+    if constexpr (kColumns <= 4) {
+        // Four columns at most: rows i and i + 4 meet in one register, then transpose in lanes.
 #pragma GCC unroll 8
         for (int i = 0; i < 4; ++i)
             r[i] = _mm256_inserti128_si256(r[i], _mm256_castsi256_si128(r[i + 4]), 1);
         Transpose4x4InLanes<1>(r);
-#pragma GCC unroll 8
-        for (int i = 4; i < 8; ++i)
-            r[i] = _mm256_setzero_si256();
+        ZeroFrom<kColumns>(r);
     } else {
         Store(p_Block, r);
         ThroughMemory();
-        LoadTransposed<false>(p_Block, r);
+        LoadTransposed<8>(p_Block, r);
     }
     InverseDct8(r); // the rows
     StoreTransposed<false>(p_Block, r);
 }
 
-template <bool kLowRows, bool kLowColumns> void RowsFirst(int32_t* p_Block) {
+template <int kRows, int kColumns> void RowsFirst(int32_t* p_Block) {
     __m256i r[8];
-    LoadTransposed<kLowColumns>(p_Block, r);
+    LoadTransposed<kColumns>(p_Block, r);
     InverseDct8(r); // the rows
-    StoreTransposed<kLowRows>(p_Block, r);
+    StoreTransposed<(kRows <= 4)>(p_Block, r);
     ThroughMemory();
-    Load<kLowRows>(p_Block, r);
+    Load<kRows>(p_Block, r);
     InverseDct8(r); // the columns
     Store(p_Block, r);
 }
 
 // Row 0 alone: its transform, spread down every column. Each lane computes the whole line.
-template <bool kLowColumns> void RowZeroOnly(int32_t* p_Block) {
+template <int kColumns> void RowZeroOnly(int32_t* p_Block) {
     __m256i c[8];
 #pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j)
-        c[j] = kLowColumns && j >= 4 ? _mm256_setzero_si256() : _mm256_set1_epi32(p_Block[j]);
+    for (int j = 0; j < kColumns; ++j)
+        c[j] = _mm256_set1_epi32(p_Block[j]);
+    ZeroFrom<kColumns>(c);
     InverseDct8(c);
     // Lane j of the row from c[j]; the blend masks are immediates at every optimisation level.
     __m256i row = c[0];
@@ -188,6 +195,35 @@ template <bool kLowColumns> void RowZeroOnly(int32_t* p_Block) {
         c[i] = row;
     Store(p_Block, c);
 }
+
+// One instantiation per pair of line counts (2, 4 or 8 rows, and columns).
+template <template <int, int> class Pass, typename... Args>
+void ByLines(uint8_t p_Rows, uint8_t p_Columns, Args... p_Args) {
+    auto columns = [&]<int kRows>() {
+        switch (LinesFor(p_Columns)) {
+        case 2:
+            return Pass<kRows, 2>::Run(p_Args...);
+        case 4:
+            return Pass<kRows, 4>::Run(p_Args...);
+        default:
+            return Pass<kRows, 8>::Run(p_Args...);
+        }
+    };
+    switch (LinesFor(p_Rows)) {
+    case 2:
+        return columns.template operator()<2>();
+    case 4:
+        return columns.template operator()<4>();
+    default:
+        return columns.template operator()<8>();
+    }
+}
+template <int kRows, int kColumns> struct ColumnsFirstPass {
+    static void Run(int32_t* p_Block, bool p_OneColumn) { ColumnsFirst<kRows, kColumns>(p_Block, p_OneColumn); }
+};
+template <int kRows, int kColumns> struct RowsFirstPass {
+    static void Run(int32_t* p_Block) { RowsFirst<kRows, kColumns>(p_Block); }
+};
 
 // The order of the passes decides the rounding, as in the plain form. A pass over lines that
 // are all zero leaves them zero, so the whole block goes through each pass; a block whose first
@@ -203,25 +239,21 @@ void InverseDctAvx2(int32_t* p_Block, uint16_t p_Mask) {
         Store(p_Block, r);
         return;
     }
-    const bool lowRows = rows < 0x10, lowColumns = columns < 0x10;
     if (static_cast<int8_t>(rows) >= static_cast<int8_t>(columns)) {
-        const bool oneColumn = columns == 1;
-        if (lowRows)
-            lowColumns ? ColumnsFirst<true, true>(p_Block, oneColumn)
-                       : ColumnsFirst<true, false>(p_Block, oneColumn);
-        else
-            lowColumns ? ColumnsFirst<false, true>(p_Block, oneColumn)
-                       : ColumnsFirst<false, false>(p_Block, oneColumn);
+        ByLines<ColumnsFirstPass>(rows, columns, p_Block, columns == 1);
         return;
     }
     if (rows == 1) {
-        lowColumns ? RowZeroOnly<true>(p_Block) : RowZeroOnly<false>(p_Block);
-        return;
+        switch (LinesFor(columns)) {
+        case 2:
+            return RowZeroOnly<2>(p_Block);
+        case 4:
+            return RowZeroOnly<4>(p_Block);
+        default:
+            return RowZeroOnly<8>(p_Block);
+        }
     }
-    if (lowRows)
-        lowColumns ? RowsFirst<true, true>(p_Block) : RowsFirst<true, false>(p_Block);
-    else
-        lowColumns ? RowsFirst<false, true>(p_Block) : RowsFirst<false, false>(p_Block);
+    ByLines<RowsFirstPass>(rows, columns, p_Block);
 }
 
 // Signed 16-bit division rounding toward zero, exact over the whole 16-bit range.

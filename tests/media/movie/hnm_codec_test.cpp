@@ -274,13 +274,16 @@ TEST(HnmTransform, PassOrderFollowsTheSignedCompare) {
 
 TEST(HnmTransform, EveryFamilyMatchesTheFullTransformOnRandomBlocks) {
     std::mt19937 rng(7);
-    for (int iter = 0; iter < 20000; ++iter) {
+    // The last 4000 blocks keep to rows and columns 0 and 1, the commonest blocks.
+    constexpr int kTwoLineZigzag[3] = {1, 2, 4};
+    for (int iter = 0; iter < 24000; ++iter) {
         int32_t block[64] = {};
         uint16_t mask = 0x101;
         block[0] = static_cast<int32_t>(rng() % 4001) - 2000;
         const int count = static_cast<int>(rng() % 12);
         for (int i = 0; i < count; ++i) {
-            const int n = HnmZigzag[1 + rng() % (iter % 3 == 0 ? 9 : 63)];
+            const int n = iter >= 20000 ? HnmZigzag[kTwoLineZigzag[rng() % 3]]
+                                        : HnmZigzag[1 + rng() % (iter % 3 == 0 ? 9 : 63)];
             // Now and then huge values, where the lanes wrap.
             block[n] =
                 iter % 50 == 0 ? static_cast<int32_t>(rng()) : static_cast<int32_t>(rng() % 2001) - 1000;

@@ -133,6 +133,90 @@ TEST(HnmDifferential, DamagedPicturesAreRefusedLikeTheReference) {
     }
 }
 
+// Tokens that reach or cross position 63, in each of the three blocks of the first leaf of a
+// long intra picture, so that the decoder reads them with the rest of the stream still ahead.
+// Each case is decoded or refused as the reference does it, with the expected outcome.
+struct EdgeBlock {
+    const char* name;
+    int from;                // zigzag position the case's tokens start at (reached by zero runs)
+    std::vector<int> tokens; // raw nibbles
+    bool ends;               // the tokens end the block themselves (a value at 63 or a token 0)
+    bool refused;
+};
+
+TEST(HnmDifferential, TokensAtTheBlockEndEarlyInALongStream) {
+    const std::vector<EdgeBlock> cases = {
+        {"zero run of 5 from 60 ends at 65", 60, {1}, false, true},
+        {"zero run of 5 from 59 to 64, then token 0", 59, {1, 0}, true, false},
+        {"zero run to 64, then a value", 59, {1, 2}, true, true},
+        {"zero run of 1 from 64", 59, {1, 14}, true, true},
+        {"one zero and a value at 63", 62, {2}, true, false},
+        {"three zeros and a value at 64", 61, {6}, true, true},
+        {"two values from 62", 62, {10, 0b1001}, true, false},
+        {"two values from 63", 63, {10, 0b1001}, true, true},
+        {"one nibble value at 63", 63, {11, 5}, true, false},
+        {"two nibble values from 63", 63, {12, 5, 9}, true, true},
+        {"three nibble values from 61", 61, {13, 1, 14, 3}, true, false},
+        {"three nibble values from 62", 62, {13, 1, 14, 3}, true, true},
+        {"byte value at 63", 63, {15, 0, 3}, true, false},
+        {"byte value at 63 then the next block", 63, {15, 15, 13}, true, false},
+        {"zeros and four values to 63", 59, {9, 0b0011, 1, 2, 3, 4}, true, false},
+        {"zeros and four values to 64", 60, {9, 0b0011, 1, 2, 3, 4}, true, true},
+        {"zeros and five two-bit values to 63", 58, {8, 0b0011, 0b0110, 0b1101, 0b0100}, true, false},
+        {"zeros and five two-bit values to 64", 59, {8, 0b0011, 0b0110, 0b1101, 0b0100}, true, true},
+        {"values then token 0 short of the end", 40, {12, 2, 3, 0}, true, false},
+    };
+    // Every other block: small values in a handful of tokens.
+    auto plainBlock = [](HnmPictureWriter& w, int seed) {
+        for (int n : {0, 2 + seed % 5, 10, seed % 16, 11, 7 - seed % 3, 3, 0})
+            w.Nibble(n);
+    };
+    for (const Family& family : AvailableFamilies()) {
+        ScopedFamily scoped(family.family);
+        for (const EdgeBlock& c : cases) {
+            for (int place = 0; place < 3; ++place) {
+                HnmPictureWriter w;
+                constexpr int kSize = 128;
+                for (int leaf = 0; leaf < (kSize / 8) * (kSize / 8); ++leaf) {
+                    w.Code(0b110, 3);
+                    for (int b = 0; b < 3; ++b) {
+                        if (leaf != 0 || b != place) {
+                            plainBlock(w, leaf * 3 + b);
+                            continue;
+                        }
+                        w.Nibble(0), w.Nibble(4);
+                        int k = 1;
+                        for (; k + 5 <= c.from; k += 5)
+                            w.Nibble(1);
+                        for (; k < c.from; ++k)
+                            w.Nibble(14);
+                        for (int n : c.tokens)
+                            w.Nibble(n);
+                        if (!c.ends) w.Nibble(0);
+                    }
+                }
+                const std::vector<uint8_t> payload = w.Finish(-90);
+                for (int format = 0; format < 3; ++format) {
+                    const RefPicture ref{kSize, kSize, std::vector<uint32_t>(kSize * kSize)};
+                    RefPicture expected{kSize, kSize, std::vector<uint32_t>(kSize * kSize, 0x1234)};
+                    std::vector<uint8_t> refBytes = RefToBytes(ref, format), dst = RefToBytes(expected, format);
+                    const bool refOk = RefDecodePicture(payload, format, ref, expected);
+                    ASSERT_EQ(refOk, !c.refused) << c.name << ": the reference disagrees with the case";
+                    HnmCodecState* st = Create(format, kSize, kSize);
+                    const int status =
+                        HnmCodec_DecodeFrame(payload.data(), payload.size(), refBytes.data(), dst.data(), st);
+                    HnmCodec_Free(st);
+                    ASSERT_EQ(status, c.refused ? HNM_ERR_COEFFICIENT : HNM_OK)
+                        << family.name << ": " << c.name << ", block " << place;
+                    if (refOk) {
+                        ASSERT_EQ(dst, RefToBytes(expected, format)) << family.name << ": " << c.name;
+                    }
+                }
+            }
+        }
+    }
+}
+
 struct BadCase {
     const char* name;
     std::vector<uint8_t> payload;
