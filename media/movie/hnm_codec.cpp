@@ -192,6 +192,9 @@ struct TokenStep {
     int8_t first, second, secondNibble, thirdNibble;
 };
 constexpr uint32_t kUnsteppedTokens = 1u << 0 | 1u << 8 | 1u << 9;
+// The nibbles each token takes, 4 bits a token: a shift of a constant puts the next token's
+// position one table read sooner than the step would.
+constexpr uint64_t kStepNibbles = 0x3143220011111111;
 constexpr std::array<TokenStep, 256> kTokenSteps = [] {
     std::array<TokenStep, 256> steps{};
     for (int n = 0; n < 16; ++n) {
@@ -564,7 +567,7 @@ private:
                 block[kZigzagPadded[at + 1]] = second * mult[at + 1];
                 block[kZigzagPadded[at]] = first * mult[at];
                 mask |= kMaskRun[at][count];
-                pos += step.nibbles;
+                pos += (kStepNibbles >> (4 * t)) & 15;
                 k = at + count;
                 if (k >= 64) {
                     // Past the end is refused; a value at 63 ends the block, a run of zeros
