@@ -191,7 +191,7 @@ struct TokenStep {
     uint8_t skip, count, nibbles, lowNibble;
     int8_t first, second, secondNibble, thirdNibble;
 };
-constexpr uint32_t kUnsteppedTokens = 1u << 0 | 1u << 8 | 1u << 9;
+constexpr uint32_t kLongTokens = 1u << 8 | 1u << 9;
 // The nibbles each token takes, 4 bits a token: a shift of a constant puts the next token's
 // position one table read sooner than the step would.
 constexpr uint64_t kStepNibbles = 0x3143220011111111;
@@ -519,11 +519,11 @@ private:
             for (;;) {
                 const uint64_t w = NibbleWindow(data, pos);
                 const auto t = static_cast<unsigned>(w & 15);
-                if (kUnsteppedTokens >> t & 1) {
-                    if (t == 0) {
-                        ++pos;
-                        break;
-                    }
+                if (t == 0) {
+                    ++pos;
+                    break;
+                }
+                if (kLongTokens >> t & 1) {
                     UncheckedNibbles nibble{data, pos + 1};
                     const int a = nibble();
                     const int at = k + (a >> 2) + 1;
