@@ -228,10 +228,10 @@ constexpr std::array<uint8_t, 72> kZigzagPadded = [] {
     return z;
 }();
 // Mask bits of `count` values put from zigzag position `at`: [at][count].
-constexpr std::array<std::array<uint16_t, 4>, 68> kMaskRun = [] {
-    std::array<std::array<uint16_t, 4>, 68> m{};
+constexpr std::array<std::array<uint16_t, 6>, 68> kMaskRun = [] {
+    std::array<std::array<uint16_t, 6>, 68> m{};
     for (int at = 0; at < 68; ++at)
-        for (int count = 0; count < 4; ++count)
+        for (int count = 0; count < 6; ++count)
             for (int i = 0; i < count && at + i < 64; ++i)
                 m[at][count] = static_cast<uint16_t>(m[at][count] | HnmMaskBits(HnmZigzag[at + i]));
     return m;
@@ -333,21 +333,10 @@ private:
         if (!st.output(st.blocks[0], st.blocks[1], st.blocks[2], dst + mb, st.pitch)) in.Fail(HNM_ERR_COLOUR);
     }
 
-    // One leaf reads at most 573 nibbles (a few more when it overruns position 63 and is
-    // refused): with that many left, the reads need no bound check.
+    // One leaf reads at most 573 nibbles, and each 16-nibble window starts at a nibble the leaf
+    // reads: with 640 left, the fast reads need no bound check.
     static constexpr std::size_t kLeafNibbles = 640;
 
-    struct UncheckedNibbles {
-        const uint8_t* data;
-        std::size_t pos;
-        int operator()() {
-            // The high nibble of a byte comes second; picked by a shift, not by a branch that no
-            // predictor could learn.
-            const int n = (data[pos >> 1] >> ((pos & 1) << 2)) & 15;
-            ++pos;
-            return n;
-        }
-    };
     struct CheckedNibbles {
         Streams& in;
         int operator()() { return in.Nibble(); }
@@ -500,10 +489,11 @@ private:
         return w >> ((p_Pos & 1) << 2);
     }
 
-    // The same tokens as DecodeCoefficientsWith, without a jump on the token: each token but 8
-    // and 9 stores three values from its first position on, those it does not put being zeros
-    // at positions no token has written yet, highest first, so that a value put at 63 survives
-    // the zeros past it. The only data-dependent jump left is the block's end.
+    // The same tokens as DecodeCoefficientsWith, read from 16-nibble windows without a jump on
+    // the token's values: each token stores as many values as its kind can put (three, or five
+    // for tokens 8 and 9) from its first position on, those it does not put being zeros at
+    // positions no token has written yet, highest first, so that a value put at 63 survives the
+    // zeros past it. The jumps left are the block's end and tokens 8 and 9.
     void DecodeCoefficientsFast() {
         ClearBlocks();
         const uint8_t* data = in.data;
@@ -524,34 +514,30 @@ private:
                     break;
                 }
                 if (kLongTokens >> t & 1) {
-                    UncheckedNibbles nibble{data, pos + 1};
-                    const int a = nibble();
+                    // Zeros, then up to four nibble values (9) or five two-bit values (8), as
+                    // many as the next nibble says; the values it does not put are zeros again.
+                    auto nibbleAt = [w](int p_I) { return static_cast<int>((w >> (4 * p_I)) & 15); };
+                    const int a = nibbleAt(1);
                     const int at = k + (a >> 2) + 1;
-                    const int count = t == 8 ? 2 + (a & 3) : 1 + (a & 3);
+                    const int count = (a & 3) + (t == 8 ? 2 : 1);
                     if (at + count > 64) {
                         in.Fail(HNM_ERR_COEFFICIENT);
                         return;
                     }
-                    int32_t values[5];
+                    int values[5];
                     if (t == 8) {
-                        const int b1 = nibble();
-                        values[0] = kTwoBitValue[b1 >> 2];
-                        values[1] = kTwoBitValue[b1 & 3];
-                        if (count > 2) {
-                            const int c = nibble();
-                            values[2] = kTwoBitValue[c >> 2];
-                            values[3] = kTwoBitValue[c & 3];
-                            if (count > 4) values[4] = kTwoBitValue[nibble() >> 2];
-                        }
+                        for (int i = 0; i < 5; ++i)
+                            values[i] = kTwoBitValue[(nibbleAt(2 + i / 2) >> (i & 1 ? 0 : 2)) & 3];
+                        pos += 3 + (count > 2) + (count > 4);
                     } else {
-                        for (int i = 0; i < count; ++i)
-                            values[i] = NibbleValue(nibble());
+                        for (int i = 0; i < 4; ++i)
+                            values[i] = kNibbleValues[nibbleAt(2 + i)];
+                        values[4] = 0;
+                        pos += 2 + count;
                     }
-                    for (int i = 0; i < count; ++i) {
-                        block[HnmZigzag[at + i]] = values[i] * mult[at + i];
-                        mask |= HnmMaskBits(HnmZigzag[at + i]);
-                    }
-                    pos = nibble.pos;
+                    for (int i = 4; i >= 0; --i)
+                        block[kZigzagPadded[at + i]] = (values[i] & -(i < count)) * mult[at + i];
+                    mask |= kMaskRun[at][count];
                     k = at + count;
                     if (k == 64) break;
                     continue;
