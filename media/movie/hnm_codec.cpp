@@ -183,33 +183,39 @@ constexpr int ByteValue(int p_A, int p_B) {
 }
 
 // One step of the fast coefficient decoder, by a token and the nibble after it (a byte of the
-// stream): the zeros the token skips, the values it puts (up to three), the nibbles it takes,
-// and its values. The first value is complete but for token 15, whose second nibble is added
-// (lowNibble 15); a second or third value may be the value of nibble 2 or 3 (all-ones
-// selectors). Tokens 0, 8 and 9 are not stepped this way.
-struct TokenStep {
-    uint8_t skip, count, nibbles, lowNibble;
+// stream): the zeros the token skips, the values it puts (up to three) and its values. The first
+// value is complete but for token 15, whose second nibble is added (lowNibble 15); a second or
+// third value may be the value of nibble 2 or 3 (all-ones selectors). Tokens 0, 8 and 9 are not
+// stepped this way.
+struct alignas(8) TokenStep {
+    uint8_t skip, count, lowNibble;
     int8_t first, second, secondNibble, thirdNibble;
 };
 constexpr uint32_t kLongTokens = 1u << 8 | 1u << 9;
-// The nibbles each token takes, 4 bits a token: a shift of a constant puts the next token's
-// position one table read sooner than the step would.
-constexpr uint64_t kStepNibbles = 0x3143220011111111;
+// The nibbles each stepped token takes, 4 bits a token: a shift of a constant puts the next
+// token's position one table read sooner than a field of the step would.
+constexpr uint64_t kStepNibbles = [] {
+    constexpr int nibbles[16] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 2, 2, 3, 4, 1, 3};
+    uint64_t packed = 0;
+    for (int t = 0; t < 16; ++t)
+        packed |= static_cast<uint64_t>(nibbles[t]) << (4 * t);
+    return packed;
+}();
 constexpr std::array<TokenStep, 256> kTokenSteps = [] {
     std::array<TokenStep, 256> steps{};
     for (int n = 0; n < 16; ++n) {
         auto at = [&](int t) -> TokenStep& { return steps[n << 4 | t]; };
-        at(1) = {5, 0, 1, 0, 0, 0, 0, 0};
-        at(14) = {1, 0, 1, 0, 0, 0, 0, 0};
+        at(1) = {5, 0, 0, 0, 0, 0, 0};
+        at(14) = {1, 0, 0, 0, 0, 0, 0};
         for (int t = 2; t < 8; ++t)
-            at(t) = {static_cast<uint8_t>(kShortRun[t]), 1, 1, 0, static_cast<int8_t>(kShortValue[t]), 0, 0, 0};
-        at(10) = {0, 2, 2, 0, static_cast<int8_t>(kTwoBitValue[n >> 2]), static_cast<int8_t>(kTwoBitValue[n & 3]),
-                  0, 0};
+            at(t) = {static_cast<uint8_t>(kShortRun[t]), 1, 0, static_cast<int8_t>(kShortValue[t]), 0, 0, 0};
+        at(10) = {0, 2, 0, static_cast<int8_t>(kTwoBitValue[n >> 2]), static_cast<int8_t>(kTwoBitValue[n & 3]), 0,
+                  0};
         const auto value = static_cast<int8_t>(NibbleValue(n));
-        at(11) = {0, 1, 2, 0, value, 0, 0, 0};
-        at(12) = {0, 2, 3, 0, value, 0, -1, 0};
-        at(13) = {0, 3, 4, 0, value, 0, -1, -1};
-        at(15) = {0, 1, 3, 15, static_cast<int8_t>(ByteValue(n, 0)), 0, 0, 0};
+        at(11) = {0, 1, 0, value, 0, 0, 0};
+        at(12) = {0, 2, 0, value, 0, -1, 0};
+        at(13) = {0, 3, 0, value, 0, -1, -1};
+        at(15) = {0, 1, 15, static_cast<int8_t>(ByteValue(n, 0)), 0, 0, 0};
     }
     return steps;
 }();
@@ -361,8 +367,7 @@ private:
                    std::make_index_sequence<sizeof(HnmCodecState::blocks) / sizeof(Lanes)>{});
     }
 
-    // The reader goes by value, so that its position can stay in a register; the reader as it
-    // ends comes back.
+    // The general form, every read checked against the stream's end: for the leaves near it.
     template <typename NibbleReader> NibbleReader DecodeCoefficientsWith(NibbleReader nibble) {
         ClearBlocks();
         for (int b = 0; b < 3 && in.status == HNM_OK; ++b) {
