@@ -225,18 +225,20 @@ constexpr std::array<int8_t, 16> kNibbleValues = [] {
         v[n] = static_cast<int8_t>(NibbleValue(n));
     return v;
 }();
-// Zigzag positions run on to 71: past 63 they name natural position 63, which no live token has
-// written (a value there ends the block), so the zeros stored there are harmless.
+// Zigzag positions run on to 71 (a token starting at 64 may skip to 69 and store at two more):
+// past 63 they name natural position 63, which no live token has written (a value there ends the
+// block), so the zeros stored there are harmless.
 constexpr std::array<uint8_t, 72> kZigzagPadded = [] {
     std::array<uint8_t, 72> z{};
     for (int k = 0; k < 72; ++k)
         z[k] = HnmZigzag[std::min(k, 63)];
     return z;
 }();
-// Mask bits of `count` values put from zigzag position `at`: [at][count].
-constexpr std::array<std::array<uint16_t, 6>, 68> kMaskRun = [] {
-    std::array<std::array<uint16_t, 6>, 68> m{};
-    for (int at = 0; at < 68; ++at)
+// Mask bits of `count` values put from zigzag position `at`: [at][count]. A zero run from 64
+// reaches 69 before it is refused.
+constexpr std::array<std::array<uint16_t, 6>, 72> kMaskRun = [] {
+    std::array<std::array<uint16_t, 6>, 72> m{};
+    for (int at = 0; at < 72; ++at)
         for (int count = 0; count < 6; ++count)
             for (int i = 0; i < count && at + i < 64; ++i)
                 m[at][count] = static_cast<uint16_t>(m[at][count] | HnmMaskBits(HnmZigzag[at + i]));

@@ -150,6 +150,8 @@ TEST(HnmDifferential, TokensAtTheBlockEndEarlyInALongStream) {
         {"zero run of 5 from 59 to 64, then token 0", 59, {1, 0}, true, false},
         {"zero run to 64, then a value", 59, {1, 2}, true, true},
         {"zero run of 1 from 64", 59, {1, 14}, true, true},
+        {"zero run of 5 from 64", 59, {1, 1}, true, true},
+        {"three zeros and a value from 64", 59, {1, 7}, true, true},
         {"one zero and a value at 63", 62, {2}, true, false},
         {"three zeros and a value at 64", 61, {6}, true, true},
         {"two values from 62", 62, {10, 0b1001}, true, false},
