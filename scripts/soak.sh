@@ -3,7 +3,10 @@
 #   scripts/soak.sh [MINUTES] (30 by default)
 # Plays generated input scripts on the demo tree, one run after the other, until the time is up:
 # random turns, clicks on and off the zones, keys (Escape, Space, Return, letters, function keys),
-# wheel and right clicks. Each run ends by closing the window. Reports crashes and failure codes,
+# wheel and right clicks, saves and loads through the game menu. Each run ends by closing the window. One run in four stays on the start
+# page and its menus (the intro watched to its end); the others skip the intro, start a new game
+# and play it, each in another of the demo's worlds and puzzle views, which the new game's chapter
+# enters in turn. Saves stay in the tree from run to run, so later runs have games to load. Reports crashes and failure codes,
 # sanitizer reports, runs that stop drawing frames (killed after their time), memory that keeps
 # growing, files left open, and the game's own shut-down report of what stayed allocated.
 set -e
@@ -11,7 +14,7 @@ cd "$(dirname "$0")/.."
 minutes="${1:-30}"
 sh scripts/install-deps.sh
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON >/dev/null
-cmake --build build-test -j"$(nproc)" --target kelmora3 mkdemo
+cmake --build build-test -j"$(nproc)" --target kelmora3 mkdemo demo_menu_point
 soak="$PWD/build-test/soak"
 rm -rf "$soak"
 mkdir -p "$soak/runs"
@@ -21,23 +24,56 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # read as memory that keeps growing.
 export ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=8 UBSAN_OPTIONS=print_stacktrace=1
 export KELMORA_REGISTRY="$soak/tree/registry.ini"
+# The demo is a CD install: its new game asks for the second disc.
+export KELMORA_DISCS="$soak/tree/discs/cd1:$soak/tree/discs/cd2:$soak/tree/discs/cd3"
+chapter="$soak/tree/Datas/scenar/chapi600.con"
+cp "$chapter" "$soak/chapi600.con"
+# Where the new game starts, run after run: world file and view.
+starts="demo.wam:1 LDMorts.wam:2 paleo.wam:5 pmagi.wam:10 mmarchd.wam:5 CFuner.wam:1 hoggar.wam:1
+    interdim.wam:1 tourmagi.wam:39 LDMorts.wam:10 jardin.wam:19 couloir.wam:2 rhea.wam:10 pmagi.wam:111
+    paleo.wam:40"
+set -- $starts
+nstarts=$#
 
-# One script of $2 passes from seed $1: an event every few passes, then the window closed.
+# The menu buttons the saves and loads click (the demo tree's window is 800 wide).
+sauver=$(build-test/tools/demo_menu_point bt_sauver 800)
+oui=$(build-test/tools/demo_menu_point bt_oui 800)
+charger=$(build-test/tools/demo_menu_point bt_charger 800)
+ligne=$(build-test/tools/demo_menu_point ligne1 800)
+
+# The start of the demo's own script: the intro skipped and a new game started from the first slot.
+start_game() {
+    awk '$1 ~ /ms$/ || ($1 ~ /^[0-9]+$/ && $1 < 30 && $2 != "shot")' "$soak/tree/demo.script"
+}
+
+# One script of $2 passes from seed $1, its events from pass $3: an event every few passes, then
+# the window closed.
 script() {
-    awk -v seed="$1" -v passes="$2" 'BEGIN {
+    awk -v seed="$1" -v passes="$2" -v first="$3" -v sauver="$sauver" -v oui="$oui" -v charger="$charger" \
+        -v ligne="$ligne" 'BEGIN {
         srand(seed)
         split("Escape Space Return a s l m F1 F2 F5 F9 Up Down Left Right", keys, " ")
-        pass = 5
+        pass = first
         while (pass < passes) {
             r = rand()
-            if (r < 0.35) printf "%d move-by %d %d\n", pass, int(rand() * 1600) - 800, int(rand() * 400) - 200
-            else if (r < 0.65) {
+            if (r < 0.33) printf "%d move-by %d %d\n", pass, int(rand() * 1600) - 800, int(rand() * 400) - 200
+            else if (r < 0.93 && r >= 0.87) {
+                # A save or a load: Escape for the game menu, its button, then yes on the
+                # save page or the first line of the load page.
+                save = rand() < 0.5
+                printf "%d key-down Escape\n%d key-up Escape\n", pass, pass + 1
+                printf "%d move-by -4000 -4000\n%d move-by %s\n%d click left\n", pass + 10, pass + 11,
+                    save ? sauver : charger, pass + 13
+                printf "%d move-by -4000 -4000\n%d move-by %s\n%d click left\n", pass + 60, pass + 61,
+                    save ? oui : ligne, pass + 63
+                pass += 64
+            } else if (r < 0.6) {
                 printf "%d move %d %d\n", pass, int(rand() * 800), int(rand() * 600)
                 printf "%d click left\n", pass + 1
-            } else if (r < 0.85) {
+            } else if (r < 0.8) {
                 k = keys[1 + int(rand() * 15)]
                 printf "%d key-down %s\n%d key-up %s\n", pass, k, pass + 1, k
-            } else if (r < 0.93) printf "%d wheel %d\n", pass, rand() < 0.5 ? -1 - int(rand() * 3) : 1 + int(rand() * 3)
+            } else if (r < 0.87) printf "%d wheel %d\n", pass, rand() < 0.5 ? -1 - int(rand() * 3) : 1 + int(rand() * 3)
             else printf "%d click right\n", pass
             pass += 2 + int(rand() * 40)
         }
@@ -52,7 +88,19 @@ while [ "$(date +%s)" -lt "$end" ]; do
     run=$((run + 1))
     dir="$soak/runs/$run"
     mkdir -p "$dir"
-    script "$run" 6000 >"$dir/input.script"
+    if [ $((run % 4)) -eq 1 ]; then
+        cp "$soak/chapi600.con" "$chapter"
+        script "$run" 6000 5 >"$dir/input.script"
+        echo "run $run: the start page and its menus" >"$dir/start.txt"
+    else
+        eval "place=\${$(( (run - 2 - (run - 1) / 4) % nstarts + 1 ))}"
+        wam=${place%:*}
+        vue=${place#*:}
+        sed "/^\/INIT/,/^\/FININIT/{s/(CHANGEWAM=demo\.wam)/(CHANGEWAM=$wam)/;s/(VUE=1)/(VUE=$vue)/;}" \
+            "$soak/chapi600.con" >"$chapter"
+        { start_game; script "$run" 6000 40; } >"$dir/input.script"
+        echo "run $run: a new game in $wam view $vue" >"$dir/start.txt"
+    fi
     rm -f "$soak/tree/Datas/kelmora3.log"
     (cd "$soak/tree" && exec ../../bin/kelmora3 --script "$dir/input.script" --fixed-step 20 --seed "$run" \
         >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
@@ -110,7 +158,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
         echo "run $run: $growth"
         problems=$((problems + 1))
     fi
-    echo "run $run: exit $status, $(wc -l <"$dir/input.script") events, peak $(sort -n -k2 "$dir/samples.txt" | tail -n 1 | cut -d' ' -f2) kB"
+    echo "$(cat "$dir/start.txt"): exit $status, $(wc -l <"$dir/input.script") events, peak $(sort -n -k2 "$dir/samples.txt" | tail -n 1 | cut -d' ' -f2) kB"
 done
 echo "soak: $run runs in $minutes minutes, $problems problems (runs in $soak/runs)"
 [ "$problems" -eq 0 ]
