@@ -90,8 +90,23 @@ TEST(WarpBilinear, SamplesOnTexelCornersAndUniformFacesAreExact) {
         Scene scene(PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8);
         scene.Bind(true);
         scene.Quad(0.0f, 0.0f, 50.0f, 10.0f, 99.5f, 49.5f); // pixel centres on texel corners: fu = fv = 0
-        for (int x = 0; x < 50; ++x)
-            ASSERT_EQ(scene.Pixel(x, 4), Code32(x + 100, 54)) << x;
+        // The K6-3D family steps from reciprocal estimates, which may land a corner sample just
+        // short of its texel: there a pixel blends the texels up to one column and one row back.
+        const bool estimates = scene.context.CpuClass() == WARP_CPU_K63D;
+        for (int x = 0; x < 50; ++x) {
+            const std::uint32_t pixel = scene.Pixel(x, 4);
+            if (!estimates || pixel == Code32(x + 100, 54)) {
+                ASSERT_EQ(pixel, Code32(x + 100, 54)) << x;
+                continue;
+            }
+            // The blend runs byte by byte: blue holds the column, green the row's low five bits
+            // (times eight), red the rest. Each byte lies between those of the two texels.
+            const std::uint32_t from = Code32(x + 99, 53), to = Code32(x + 100, 54);
+            for (int shift : {0, 8, 16}) {
+                EXPECT_GE(pixel >> shift & 0xFF, from >> shift & 0xFF) << x << " byte " << shift / 8;
+                EXPECT_LE(pixel >> shift & 0xFF, to >> shift & 0xFF) << x << " byte " << shift / 8;
+            }
+        }
     }
     for (PixelFormatId format : {PIXFMT_R5G6B5, PIXFMT_R5G5B5}) {
         Scene scene(format, format, 16);
