@@ -21,6 +21,9 @@ void KelDial_Start(std::int32_t p_Dialogue, std::int32_t p_VoiceOver);
 bool KelDial_Continue();
 // Ends the dialogue mode, restores the view and the previous mode and resumes the script.
 void KelDial_Close();
+// At quit: frees a dialogue still running (its clip's file, its voice analysis) before the
+// shut-down report counts what is left open; nothing of the view or the script is touched.
+void KelDial_ReleaseOnQuit();
 // The current dialogue line's text, drawn into the surface being presented.
 void KelDial_DisplayText(CBitmap& p_Surface);
 // Points the warp view at the current speaker.

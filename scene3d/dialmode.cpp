@@ -231,6 +231,14 @@ void KelDial_Close() {
     Interp_CloseInterrupt(false);
 }
 
+void KelDial_ReleaseOnQuit() {
+    Mode& mode = State();
+    if (!mode.dialogue) return;
+    mode.dialogue->Close();
+    mode.dialogue.reset();
+    KelDial_Active = 0;
+}
+
 void KelDial_DisplayText(CBitmap& p_Surface) {
     if (!State().dialogue) {
         KelError_Log("KelDial_DisplayText() : mode dialogue non initialisé.");

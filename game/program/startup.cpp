@@ -185,6 +185,7 @@ void CloseModules() {
     KelInventaire_MainClose();
     KelInterfaceJeu_MainClose();
     KelSujet_MainClose();
+    KelDial_ReleaseOnQuit();
     KelDial_MainClose();
     KelMessage_MainClose();
     KelHnm_MainClose();

@@ -206,6 +206,13 @@ TEST(DialogueEndToEnd, TheDefaultProcessorDrawsTheHeadAsThePortableFamilyDoes) {
     ASSERT_EQ(portable.exitCode, 0) << portable.output;
     const ScriptedRun native = RunDialogue(game, "", VoicedPass);
     ASSERT_EQ(native.exitCode, 0) << native.output;
+    // Both runs close the window while the guard speaks: the dialogue's clip is closed before
+    // the shut-down report counts the files left open.
+    for (const ScriptedRun* run : {&portable, &native}) {
+        EXPECT_TRUE(LogInOrder(*run, {"SpeakerName : gardien", "KelFile_MainClose()",
+                                      "Nombre de fichiers non fermés : 0"}));
+        EXPECT_EQ(run->log.find("interp: SET/set(FLAG5=1)"), std::string::npos) << "the dialogue had ended";
+    }
     const Capture& reference = portable.shots.at("voiced");
     const Capture& shot = native.shots.at("voiced");
     ASSERT_GT(Near(reference, HeadBox, Skin), 10000);
