@@ -3,12 +3,13 @@
 #   scripts/soak.sh [MINUTES] (30 by default)
 # Plays generated input scripts on the demo tree, one run after the other, until the time is up:
 # random turns, clicks on and off the zones, keys (Escape, Space, Return, letters, function keys),
-# wheel and right clicks, saves and loads through the game menu. Each run ends by closing the window. One run in four stays on the start
-# page and its menus (the intro watched to its end); the others skip the intro, start a new game
-# and play it, each in another of the demo's worlds and puzzle views, which the new game's chapter
-# enters in turn. Saves stay in the tree from run to run, so later runs have games to load. Reports crashes and failure codes,
-# sanitizer reports, runs that stop drawing frames (killed after their time), memory that keeps
-# growing, files left open, and the game's own shut-down report of what stayed allocated.
+# wheel and right clicks, saves and loads through the game menu; each run ends by closing the
+# window. One run in four stays on the start page and its menus (the intro watched to its end, and
+# the first slot loading the last run's latest save); the others skip the intro and start a new
+# game, each in another of the demo's worlds and puzzle views, which the new game's chapter enters
+# in turn. Reports crashes and failure codes, sanitizer reports, runs that stop drawing frames
+# (killed after their time), memory that keeps growing, files left open, and the game's own
+# shut-down report of what stayed allocated.
 set -e
 cd "$(dirname "$0")/.."
 minutes="${1:-30}"
@@ -30,7 +31,7 @@ chapter="$soak/tree/Datas/scenar/chapi600.con"
 cp "$chapter" "$soak/chapi600.con"
 # Where the new game starts, run after run: world file and view.
 starts="demo.wam:1 LDMorts.wam:2 paleo.wam:5 pmagi.wam:10 mmarchd.wam:5 CFuner.wam:1 hoggar.wam:1
-    interdim.wam:1 tourmagi.wam:39 LDMorts.wam:10 jardin.wam:19 couloir.wam:2 rhea.wam:10 pmagi.wam:111
+    interdim.wam:1 tourmagi.wam:39 LDMorts.wam:10 jardin.wam:19 couloir.wam:15 rhea.wam:10 pmagi.wam:111
     paleo.wam:40"
 set -- $starts
 nstarts=$#
@@ -41,9 +42,10 @@ oui=$(build-test/tools/demo_menu_point bt_oui 800)
 charger=$(build-test/tools/demo_menu_point bt_charger 800)
 ligne=$(build-test/tools/demo_menu_point ligne1 800)
 
-# The start of the demo's own script: the intro skipped and a new game started from the first slot.
+# The start of the demo's own script: the intro skipped and a new game started from the first slot
+# (without its checks of the mode: a view may open on a dialogue).
 start_game() {
-    awk '$1 ~ /ms$/ || ($1 ~ /^[0-9]+$/ && $1 < 30 && $2 != "shot")' "$soak/tree/demo.script"
+    awk '$1 ~ /ms$/ || ($1 ~ /^[0-9]+$/ && $1 < 30 && $2 != "shot" && $2 != "expect-mode")' "$soak/tree/demo.script"
 }
 
 # One script of $2 passes from seed $1, its events from pass $3: an event every few passes, then
@@ -96,6 +98,8 @@ while [ "$(date +%s)" -lt "$end" ]; do
         eval "place=\${$(( (run - 2 - (run - 1) / 4) % nstarts + 1 ))}"
         wam=${place%:*}
         vue=${place#*:}
+        # The first slot starts a new game only while it holds no save.
+        rm -f "$soak/tree/Datas/save/game1_"*
         sed "/^\/INIT/,/^\/FININIT/{s/(CHANGEWAM=demo\.wam)/(CHANGEWAM=$wam)/;s/(VUE=1)/(VUE=$vue)/;}" \
             "$soak/chapi600.con" >"$chapter"
         { start_game; script "$run" 6000 40; } >"$dir/input.script"
