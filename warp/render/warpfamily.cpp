@@ -261,10 +261,42 @@ template <typename Pixel> inline void EstimatedWalk(Pixel p_Pixel) {
     }
 }
 
+// Nearest pixels a run at a time: the run's indices first, in a loop without loads that the
+// compiler steps several pixels at once, then the texels read and stored four at a time.
+template <typename Texel> struct NearestPixels {
+    const Target& t;
+    const Texel* texels = reinterpret_cast<const Texel*>(t.texels);
+    Texel* row = reinterpret_cast<Texel*>(t.row);
+
+    void Run(std::int32_t p_X, std::uint16_t p_U, std::uint16_t p_V, std::uint16_t p_Su, std::uint16_t p_Sv,
+             std::int32_t p_Count) const {
+        alignas(16) std::int32_t index[32];
+        const std::int32_t count = std::min(p_Count, 32);
+        const unsigned shift = t.shift;
+        const std::int32_t pitch = t.pitch;
+        // The words wrap at 16 bits, as they do stepped one by one.
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::uint32_t u = (p_U + static_cast<std::uint32_t>(i) * p_Su) & 0xFFFF;
+            const std::uint32_t v = (p_V + static_cast<std::uint32_t>(i) * p_Sv) & 0xFFFF;
+            index[i] = static_cast<std::int32_t>(u >> shift) + static_cast<std::int32_t>(v >> shift) * pitch;
+        }
+        Texel* out = row + p_X;
+        std::int32_t i = 0;
+#pragma GCC unroll 1
+        for (; i + 4 <= count; i += 4) {
+            out[i] = texels[index[i]];
+            out[i + 1] = texels[index[i + 1]];
+            out[i + 2] = texels[index[i + 2]];
+            out[i + 3] = texels[index[i + 3]];
+        }
+        for (; i < count; ++i)
+            out[i] = texels[index[i]];
+    }
+};
+
 template <typename Texel, typename Walker> void NearestSpan(Walker p_Walk) {
     const Target t;
-    auto* row = reinterpret_cast<Texel*>(t.row);
-    p_Walk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) { row[x] = t.Read<Texel>(t.Index(u, v)); });
+    p_Walk(NearestPixels<Texel>{t});
 }
 
 template <typename Walker> void Nearest24Span(Walker p_Walk) {

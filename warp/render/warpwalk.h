@@ -50,27 +50,32 @@ inline std::uint32_t MaxWordV() {
 }
 
 // Draws count pixels from x on, two a step, the second one step further, an odd last pixel alone.
-// A pixel writer with a Pair member draws the two of a step at once.
+// A pixel writer with a Pair member draws the two of a step at once; one with a Run member draws
+// the whole run (at most 32 pixels) itself: pixel i's words are the first ones plus i steps.
 template <typename Pixel>
 inline void RunPairs(std::int32_t p_X, std::uint32_t p_U, std::uint32_t p_V, std::int32_t p_Count,
                      Pixel& p_Pixel) {
     auto wu = static_cast<std::uint16_t>(p_U >> 16);
     auto wv = static_cast<std::uint16_t>(p_V >> 16);
     const std::uint16_t su = S.stepU, sv = S.stepV;
-    std::int32_t i = 0;
-    for (; i + 1 < p_Count; i += 2, p_X += 2) {
-        const auto u2 = static_cast<std::uint16_t>(wu + su);
-        const auto v2 = static_cast<std::uint16_t>(wv + sv);
-        if constexpr (requires { p_Pixel.Pair(p_X, wu, wv, u2, v2); }) {
-            p_Pixel.Pair(p_X, wu, wv, u2, v2);
-        } else {
-            p_Pixel(p_X, wu, wv);
-            p_Pixel(p_X + 1, u2, v2);
+    if constexpr (requires { p_Pixel.Run(p_X, wu, wv, su, sv, p_Count); }) {
+        p_Pixel.Run(p_X, wu, wv, su, sv, p_Count);
+    } else {
+        std::int32_t i = 0;
+        for (; i + 1 < p_Count; i += 2, p_X += 2) {
+            const auto u2 = static_cast<std::uint16_t>(wu + su);
+            const auto v2 = static_cast<std::uint16_t>(wv + sv);
+            if constexpr (requires { p_Pixel.Pair(p_X, wu, wv, u2, v2); }) {
+                p_Pixel.Pair(p_X, wu, wv, u2, v2);
+            } else {
+                p_Pixel(p_X, wu, wv);
+                p_Pixel(p_X + 1, u2, v2);
+            }
+            wu = static_cast<std::uint16_t>(u2 + su);
+            wv = static_cast<std::uint16_t>(v2 + sv);
         }
-        wu = static_cast<std::uint16_t>(u2 + su);
-        wv = static_cast<std::uint16_t>(v2 + sv);
+        if (i < p_Count) p_Pixel(p_X, wu, wv);
     }
-    if (i < p_Count) p_Pixel(p_X, wu, wv);
 }
 
 // The span of the exact families: every exact end point first into the block buffer, then each
