@@ -294,9 +294,17 @@ template <typename Texel> struct NearestPixels {
     }
 };
 
+// The exact walk's nearest span, a run at a time. The estimated walk keeps drawing pixel by pixel:
+// measured, its span came out slower a run at a time.
+template <typename Texel> void ExactNearestSpan() {
+    const Target t;
+    MmxWalk(NearestPixels<Texel>{t});
+}
+
 template <typename Texel, typename Walker> void NearestSpan(Walker p_Walk) {
     const Target t;
-    p_Walk(NearestPixels<Texel>{t});
+    auto* row = reinterpret_cast<Texel*>(t.row);
+    p_Walk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) { row[x] = t.Read<Texel>(t.Index(u, v)); });
 }
 
 template <typename Walker> void Nearest24Span(Walker p_Walk) {
@@ -376,7 +384,7 @@ void WarpSpan16P5() {
 // ---- MMX and Pentium II ---------------------------------------------------------------------
 
 void WarpSpan16MMX() {
-    NearestSpan<std::uint16_t>(Exact);
+    ExactNearestSpan<std::uint16_t>();
 }
 
 void WarpSetupPII() {
@@ -388,7 +396,7 @@ void WarpEdgePII() {
 }
 
 void WarpSpan32PII() {
-    NearestSpan<std::uint32_t>(Exact);
+    ExactNearestSpan<std::uint32_t>();
 }
 
 void WarpSpan24PII() {
