@@ -222,6 +222,30 @@ template <typename Count, typename Pixel> inline void EachPixel(Count p_Count, P
         p_Pixel(i);
 }
 
+// Below on screen, the rows read the face rows next to the ones read now, up or down the face as it
+// lies. In between, the screen's rows and the other faces pass through the cache, and a face row
+// read afresh costs more than all the arithmetic of its pixels. So each run asks early for the face
+// rows a few rows above and below its first and last samples. A prefetch never faults: an address
+// beyond the face, near its edges, costs the request alone.
+struct NearRows {
+    static constexpr std::int32_t Ahead = 8;
+
+    std::uintptr_t texels;
+    std::ptrdiff_t texelBytes;
+    std::ptrdiff_t ahead;
+
+    template <typename Rows>
+    NearRows(const std::uint8_t* p_Texels, Rows p_Rows, std::ptrdiff_t p_TexelBytes)
+        : texels(reinterpret_cast<std::uintptr_t>(p_Texels)), texelBytes(p_TexelBytes),
+          ahead(static_cast<std::ptrdiff_t>(p_Rows(Ahead)) * p_TexelBytes) {}
+
+    void operator()(std::int32_t p_First, std::int32_t p_Last) const {
+        const std::ptrdiff_t first = p_First * texelBytes, last = p_Last * texelBytes;
+        for (const std::ptrdiff_t at : {first + ahead, last + ahead, first - ahead, last - ahead})
+            __builtin_prefetch(reinterpret_cast<const void*>(texels + static_cast<std::uintptr_t>(at)));
+    }
+};
+
 // Where the samples of a run fall, worked out for the whole run before any texel is read: these
 // loops have no loads that depend on each other, so the compiler steps several pixels at once,
 // and the reading loop is left with the loads and stores alone.
@@ -284,9 +308,10 @@ struct RunTexels32 {
 
     template <typename Rows, typename Count>
     void Blend(const SpanTarget& p_T, Rows p_Rows, std::int32_t p_U, std::int32_t p_V, std::int32_t p_Du,
-               std::int32_t p_Dv, Count p_Count) {
+               std::int32_t p_Dv, Count p_Count, const NearRows& p_Near) {
         quads.Compute(p_T, p_Rows, p_U, p_V, p_Du, p_Dv, p_Count);
         const RunQuads& run = quads;
+        p_Near(run.a[0], run.a[p_Count - 1]);
         const std::uint8_t* texels = p_T.texels;
         auto read = [texels](std::int32_t p_Index) {
             std::uint32_t texel;
@@ -420,10 +445,12 @@ void WarpEdgeC() {
 template <typename Texel> inline void NearestRun(const SpanTarget& p_T) {
     const auto* texels = reinterpret_cast<const Texel*>(p_T.texels);
     auto* row = reinterpret_cast<Texel*>(p_T.row);
-    WithRows(p_T, [=](auto p_Rows) {
+    WithRows(p_T, [=, &p_T](auto p_Rows) {
+        const NearRows near(p_T.texels, p_Rows, sizeof(Texel));
         Walk([=](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, auto n) {
             RunIndices run;
             run.Compute(p_Rows, u, v, du, dv, n);
+            near(run.index[0], run.index[n - 1]);
             Texel* out = row + x;
             EachPixel(n, [&](std::int32_t i) { out[i] = texels[run.index[i]]; });
         });
@@ -436,10 +463,12 @@ inline void Bilinear16Run(const SpanTarget& p_T) {
     const auto* texels = reinterpret_cast<const std::uint16_t*>(p_T.texels);
     auto* row = reinterpret_cast<std::uint16_t*>(p_T.row);
     WithRows(p_T, [=, &p_T](auto p_Rows) {
+        const NearRows near(p_T.texels, p_Rows, 2);
         Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
                        auto n) {
             RunQuads run;
             run.Compute(p_T, p_Rows, u, v, du, dv, n);
+            near(run.a[0], run.a[n - 1]);
             std::uint16_t* out = row + x;
             for (std::int32_t i = 0; i < n; ++i)
                 out[i] = blend(texels[run.a[i]], texels[run.b[i]], texels[run.c[i]], texels[run.d[i]],
@@ -451,10 +480,11 @@ inline void Bilinear16Run(const SpanTarget& p_T) {
 // Bilinear spans of 32-bit texels: p_Write(x, blended run, count) writes the run's pixels.
 template <typename Writer> inline void Bilinear32Run(const SpanTarget& p_T, Writer p_Write) {
     WithRows(p_T, [=, &p_T](auto p_Rows) {
+        const NearRows near(p_T.texels, p_Rows, 4);
         Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
                        auto n) {
             RunTexels32 texels;
-            texels.Blend(p_T, p_Rows, u, v, du, dv, n);
+            texels.Blend(p_T, p_Rows, u, v, du, dv, n, near);
             p_Write(x, texels.out, n);
         });
     });
@@ -471,10 +501,12 @@ void WarpSpan32C() {
 void WarpSpan24C() {
     const SpanTarget t;
     WithRows(t, [&t](auto p_Rows) {
-        Walk([&t, p_Rows](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
-                          auto n) {
+        const NearRows near(t.texels, p_Rows, 4);
+        Walk([&t, p_Rows, near](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du,
+                                std::int32_t dv, auto n) {
             RunIndices run;
             run.Compute(p_Rows, u, v, du, dv, n);
+            near(run.index[0], run.index[n - 1]);
             EachPixel(n, [&](std::int32_t i) { t.Write24(x + i, t.Read<std::uint32_t>(run.index[i])); });
         });
     });
