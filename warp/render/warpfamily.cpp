@@ -268,6 +268,10 @@ template <typename Texel> struct NearestPixels {
     const Texel* texels = reinterpret_cast<const Texel*>(t.texels);
     Texel* row = reinterpret_cast<Texel*>(t.row);
 
+    [[gnu::always_inline]] void Near(std::uint16_t p_U, std::uint16_t p_V, std::uint16_t p_ULast,
+                                     std::uint16_t p_VLast) const {
+        t.Near(p_U, p_V, p_ULast, p_VLast, sizeof(Texel));
+    }
     void Run(std::int32_t p_X, std::uint16_t p_U, std::uint16_t p_V, std::uint16_t p_Su, std::uint16_t p_Sv,
              std::int32_t p_Count) const {
         alignas(16) std::int32_t index[32];
@@ -301,17 +305,33 @@ template <typename Texel> void ExactNearestSpan() {
     MmxWalk(NearestPixels<Texel>{t});
 }
 
+// A pixel writer p_Pixel(x, u, v) reading face texels of p_TexelBytes, asking early for the face
+// rows near each run.
+template <typename Pixel> struct NearPixels {
+    const Target& t;
+    std::ptrdiff_t texelBytes;
+    Pixel pixel;
+
+    void operator()(std::int32_t p_X, std::uint16_t p_U, std::uint16_t p_V) const { pixel(p_X, p_U, p_V); }
+    [[gnu::always_inline]] void Near(std::uint16_t p_U, std::uint16_t p_V, std::uint16_t p_ULast,
+                                     std::uint16_t p_VLast) const {
+        t.Near(p_U, p_V, p_ULast, p_VLast, texelBytes);
+    }
+};
+
 template <typename Texel, typename Walker> void NearestSpan(Walker p_Walk) {
     const Target t;
     auto* row = reinterpret_cast<Texel*>(t.row);
-    p_Walk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) { row[x] = t.Read<Texel>(t.Index(u, v)); });
+    p_Walk(NearPixels{t, sizeof(Texel), [&](std::int32_t x, std::uint16_t u, std::uint16_t v) {
+                          row[x] = t.Read<Texel>(t.Index(u, v));
+                      }});
 }
 
 template <typename Walker> void Nearest24Span(Walker p_Walk) {
     const Target t;
-    p_Walk([&](std::int32_t x, std::uint16_t u, std::uint16_t v) {
-        Write24(t.row, x, t.Read<std::uint32_t>(t.Index(u, v)));
-    });
+    p_Walk(NearPixels{t, 4, [&](std::int32_t x, std::uint16_t u, std::uint16_t v) {
+                          Write24(t.row, x, t.Read<std::uint32_t>(t.Index(u, v)));
+                      }});
 }
 
 auto Exact = [](auto p_Pixel) { MmxWalk(p_Pixel); };
@@ -335,6 +355,7 @@ void WarpSpan16P5() {
     const auto* texels = reinterpret_cast<const std::uint16_t*>(g_RasterTexPixels);
     const std::int32_t pitch = static_cast<std::int32_t>(g_WarpTexIndexPair[0] >> 16);
     const std::int32_t maxU = g_WarpMaxU, maxV = g_WarpMaxV;
+    const NearRows near(g_RasterTexPixels, pitch, 2);
     auto* out = reinterpret_cast<std::uint16_t*>(S.row) + S.first;
     const std::int32_t n = S.end - S.first;
     const double d = static_cast<double>(S.first + 1) - edge.x;
@@ -363,6 +384,7 @@ void WarpSpan16P5() {
         // The index moves by the steps' whole texels, one more column when the u fraction carries
         // and one more row when the v fraction does.
         std::int32_t index = (v >> 8) * pitch + (u >> 8);
+        near(index, (vEnd >> 8) * pitch + (uEnd >> 8));
         std::uint32_t fu = static_cast<std::uint32_t>(u) & 255, fv = static_cast<std::uint32_t>(v) & 255;
         const std::uint32_t stepFu = static_cast<std::uint32_t>(du) & 255;
         const std::uint32_t stepFv = static_cast<std::uint32_t>(dv) & 255;

@@ -51,6 +51,11 @@ inline __m128i Pack(__m128i p_First, __m128i p_Second) {
 
 struct Row32 {
     const Target t;
+
+    [[gnu::always_inline]] void Near(std::uint16_t p_U, std::uint16_t p_V, std::uint16_t p_ULast,
+                                     std::uint16_t p_VLast) const {
+        t.Near(p_U, p_V, p_ULast, p_VLast, 4);
+    }
     std::uint32_t* row = reinterpret_cast<std::uint32_t*>(t.row);
 
     void operator()(std::int32_t p_X, std::uint16_t p_U, std::uint16_t p_V) const {
@@ -67,6 +72,11 @@ struct Row32 {
 struct Row24 {
     const Target t;
 
+    [[gnu::always_inline]] void Near(std::uint16_t p_U, std::uint16_t p_V, std::uint16_t p_ULast,
+                                     std::uint16_t p_VLast) const {
+        t.Near(p_U, p_V, p_ULast, p_VLast, 4);
+    }
+
     void operator()(std::int32_t p_X, std::uint16_t p_U, std::uint16_t p_V) const {
         const __m128i c = Sample(t, p_U, p_V).Channels();
         Write24(t.row, p_X, static_cast<std::uint32_t>(_mm_cvtsi128_si32(Pack(c, c))));
@@ -77,6 +87,11 @@ struct Row24 {
 // the red shift and back up.
 struct Row16 {
     const Target t;
+
+    [[gnu::always_inline]] void Near(std::uint16_t p_U, std::uint16_t p_V, std::uint16_t p_ULast,
+                                     std::uint16_t p_VLast) const {
+        t.Near(p_U, p_V, p_ULast, p_VLast, 2);
+    }
     std::uint16_t* row = reinterpret_cast<std::uint16_t*>(t.row);
     const std::uint32_t blueMask = g_WarpChannelMasks[0] & 0xFFFF;
     const std::uint32_t greenMask = g_WarpChannelMasks[1] & 0xFFFF;

@@ -4,6 +4,7 @@
 
 #include "framework/fpconvert.h"
 #include "raster/span_state.h"
+#include "warp/render/nearrows.h"
 #include "warp/render/warpcontext.h"
 
 #include <algorithm>
@@ -222,30 +223,6 @@ template <typename Count, typename Pixel> inline void EachPixel(Count p_Count, P
         p_Pixel(i);
 }
 
-// Below on screen, the rows read the face rows next to the ones read now, up or down the face as it
-// lies. In between, the screen's rows and the other faces pass through the cache, and a face row
-// read afresh costs more than all the arithmetic of its pixels. So each run asks early for the face
-// rows a few rows above and below its first and last samples. A prefetch never faults: an address
-// beyond the face, near its edges, costs the request alone.
-struct NearRows {
-    static constexpr std::int32_t Ahead = 8;
-
-    std::uintptr_t texels;
-    std::ptrdiff_t texelBytes;
-    std::ptrdiff_t ahead;
-
-    template <typename Rows>
-    NearRows(const std::uint8_t* p_Texels, Rows p_Rows, std::ptrdiff_t p_TexelBytes)
-        : texels(reinterpret_cast<std::uintptr_t>(p_Texels)), texelBytes(p_TexelBytes),
-          ahead(static_cast<std::ptrdiff_t>(p_Rows(Ahead)) * p_TexelBytes) {}
-
-    void operator()(std::int32_t p_First, std::int32_t p_Last) const {
-        const std::ptrdiff_t first = p_First * texelBytes, last = p_Last * texelBytes;
-        for (const std::ptrdiff_t at : {first + ahead, last + ahead, first - ahead, last - ahead})
-            __builtin_prefetch(reinterpret_cast<const void*>(texels + static_cast<std::uintptr_t>(at)));
-    }
-};
-
 // Where the samples of a run fall, worked out for the whole run before any texel is read: these
 // loops have no loads that depend on each other, so the compiler steps several pixels at once,
 // and the reading loop is left with the loads and stores alone.
@@ -446,7 +423,7 @@ template <typename Texel> inline void NearestRun(const SpanTarget& p_T) {
     const auto* texels = reinterpret_cast<const Texel*>(p_T.texels);
     auto* row = reinterpret_cast<Texel*>(p_T.row);
     WithRows(p_T, [=, &p_T](auto p_Rows) {
-        const NearRows near(p_T.texels, p_Rows, sizeof(Texel));
+        const NearRows near(p_T.texels, p_T.pitch, sizeof(Texel));
         Walk([=](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, auto n) {
             RunIndices run;
             run.Compute(p_Rows, u, v, du, dv, n);
@@ -463,7 +440,7 @@ inline void Bilinear16Run(const SpanTarget& p_T) {
     const auto* texels = reinterpret_cast<const std::uint16_t*>(p_T.texels);
     auto* row = reinterpret_cast<std::uint16_t*>(p_T.row);
     WithRows(p_T, [=, &p_T](auto p_Rows) {
-        const NearRows near(p_T.texels, p_Rows, 2);
+        const NearRows near(p_T.texels, p_T.pitch, 2);
         Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
                        auto n) {
             RunQuads run;
@@ -480,7 +457,7 @@ inline void Bilinear16Run(const SpanTarget& p_T) {
 // Bilinear spans of 32-bit texels: p_Write(x, blended run, count) writes the run's pixels.
 template <typename Writer> inline void Bilinear32Run(const SpanTarget& p_T, Writer p_Write) {
     WithRows(p_T, [=, &p_T](auto p_Rows) {
-        const NearRows near(p_T.texels, p_Rows, 4);
+        const NearRows near(p_T.texels, p_T.pitch, 4);
         Walk([=, &p_T](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv,
                        auto n) {
             RunTexels32 texels;
@@ -501,7 +478,7 @@ void WarpSpan32C() {
 void WarpSpan24C() {
     const SpanTarget t;
     WithRows(t, [&t](auto p_Rows) {
-        const NearRows near(t.texels, p_Rows, 4);
+        const NearRows near(t.texels, t.pitch, 4);
         Walk([&t, p_Rows, near](std::int32_t x, std::int32_t u, std::int32_t v, std::int32_t du,
                                 std::int32_t dv, auto n) {
             RunIndices run;

@@ -5,6 +5,7 @@
 
 #include "raster/family_state.h"
 #include "raster/span_state.h"
+#include "warp/render/nearrows.h"
 #include "warp/render/warpcontext.h"
 
 #include <algorithm>
@@ -51,13 +52,19 @@ inline std::uint32_t MaxWordV() {
 
 // Draws count pixels from x on, two a step, the second one step further, an odd last pixel alone.
 // A pixel writer with a Pair member draws the two of a step at once; one with a Run member draws
-// the whole run (at most 32 pixels) itself: pixel i's words are the first ones plus i steps.
+// the whole run (at most 32 pixels) itself: pixel i's words are the first ones plus i steps. One
+// with a Near member is told the run's first and last words first, to ask early for the face rows
+// near them.
 template <typename Pixel>
 inline void RunPairs(std::int32_t p_X, std::uint32_t p_U, std::uint32_t p_V, std::int32_t p_Count,
                      Pixel& p_Pixel) {
     auto wu = static_cast<std::uint16_t>(p_U >> 16);
     auto wv = static_cast<std::uint16_t>(p_V >> 16);
     const std::uint16_t su = S.stepU, sv = S.stepV;
+    if constexpr (requires { p_Pixel.Near(wu, wv, wu, wv); }) {
+        const auto last = static_cast<std::uint16_t>(p_Count - 1);
+        p_Pixel.Near(wu, wv, static_cast<std::uint16_t>(wu + last * su), static_cast<std::uint16_t>(wv + last * sv));
+    }
     if constexpr (requires { p_Pixel.Run(p_X, wu, wv, su, sv, p_Count); }) {
         p_Pixel.Run(p_X, wu, wv, su, sv, p_Count);
     } else {
@@ -131,6 +138,12 @@ struct Target {
     std::int32_t lastColumn = ((g_WarpMaxU + 1) >> 8) - 1;
     std::uint8_t* row = S.row;
 
+    // Asks early for the face rows near a run's first and last samples (see NearRows).
+    [[gnu::always_inline]] void Near(std::uint16_t p_U, std::uint16_t p_V, std::uint16_t p_ULast,
+                                     std::uint16_t p_VLast, std::ptrdiff_t p_TexelBytes) const {
+        const NearRows near(texels, pitch, p_TexelBytes);
+        near(Index(p_U, p_V), Index(p_ULast, p_VLast));
+    }
     // The multiply-add of the shifted word pair with (1, pitch).
     std::int32_t Index(std::uint16_t p_U, std::uint16_t p_V) const {
         return (p_U >> shift) + (p_V >> shift) * pitch;
