@@ -49,6 +49,22 @@ endfunction()
 # and the game modules of the media (sprite banks, fonts).
 set(KELMORA_GAME_PEERS warp ui scene3d puzzles kelspr media_text media_sound media_movie)
 
+# kelmora_add_game_peers(out libs...): out = libs and, when they hold the game folder, the game
+# peers that are built. The game's modules call each other across folders, so a program linking
+# the game folder links the other game folders' objects too.
+function(kelmora_add_game_peers out)
+    set(libs ${ARGN})
+    if("game" IN_LIST libs)
+        foreach(peer ${KELMORA_GAME_PEERS})
+            if(TARGET ${peer})
+                list(APPEND libs ${peer})
+            endif()
+        endforeach()
+        list(REMOVE_DUPLICATES libs)
+    endif()
+    set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
 # kelmora_test(name LIBS ...): one GoogleTest program of every .cpp in the calling
 # folder, registered with CTest.
 function(kelmora_test name)
@@ -61,16 +77,7 @@ function(kelmora_test name)
     if(ARG_TIMEOUT)
         set(timeout_property TIMEOUT ${ARG_TIMEOUT})
     endif()
-    # The game's modules call each other across folders: a program of the game folder links the
-    # other game folders' objects too.
-    if("game" IN_LIST ARG_LIBS)
-        foreach(peer ${KELMORA_GAME_PEERS})
-            if(TARGET ${peer})
-                list(APPEND ARG_LIBS ${peer})
-            endif()
-        endforeach()
-        list(REMOVE_DUPLICATES ARG_LIBS)
-    endif()
+    kelmora_add_game_peers(ARG_LIBS ${ARG_LIBS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock GTest::gtest_main)
@@ -81,6 +88,7 @@ endfunction()
 # kelmora_bench(name LIBS ...): one Google Benchmark program from name.cpp.
 function(kelmora_bench name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    kelmora_add_game_peers(ARG_LIBS ${ARG_LIBS})
     add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
     target_link_libraries(${name} PRIVATE kelmora_options ${ARG_LIBS} benchmark::benchmark)
 endfunction()
