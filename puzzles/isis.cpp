@@ -222,7 +222,7 @@ void PuzzleIsis_PrendCarreau(PuzzleIsisTile* p_Tiles) {
             KelInterfaceJeu_SetCurseurWarp(KelInventaire_GetObjetEnMainBank(), tile->set + 3);
             SubSpwToFrameTab(tile->id, tile->place);
             if (tile->set == SecondSet) {
-                char name[16];
+                char name[24];
                 std::snprintf(name, sizeof name, "pret0%d", static_cast<int>(FirstVoice + tile->home));
                 const CString path = KelFile_GetVoicePath(CString(name) + ".apc");
                 if (KelSound_LoadSfx(path, 0, KelSound_KindVoice)) {

@@ -263,7 +263,9 @@ TEST_F(Skull, TheJumpWithoutTheOverlayMarksTheWorldOnly) {
         for (int flag = 891; flag <= 897; ++flag)
             if (flag != 892) marks += Interp_Flags[flag];
         EXPECT_EQ(marks, c.marked != 0 ? 1 : 0);
-        if (c.marked != 0) EXPECT_EQ(Interp_Flags[c.marked], 1);
+        if (c.marked != 0) {
+            EXPECT_EQ(Interp_Flags[c.marked], 1);
+        }
         EXPECT_EQ(CountLog("hors de 1..5"), c.marked != 0 ? 0u : 1u);
     }
 }
@@ -436,8 +438,12 @@ TEST_F(Scarab, WhatTheOpenCaseHoldsFollowsTheStage) {
         EXPECT_TRUE(Frame());
         const std::size_t opened = Count("KelSpr_AffCentre(spr\\Scarabee.spr,1,400,300)");
         EXPECT_EQ(opened, c.content != nullptr ? 1u : 0u);
-        if (c.content != nullptr) EXPECT_EQ(Count(c.content), 1u);
-        if (c.onceFlag != 0) EXPECT_EQ(Interp_Flags[c.onceFlag], 1);
+        if (c.content != nullptr) {
+            EXPECT_EQ(Count(c.content), 1u);
+        }
+        if (c.onceFlag != 0) {
+            EXPECT_EQ(Interp_Flags[c.onceFlag], 1);
+        }
         EXPECT_EQ(CallsStarting("RunOneCommand((enablesuj").size() +
                       CallsStarting("RunOneCommand((killsuj").size(),
                   c.onceFlag == 57   ? 3u

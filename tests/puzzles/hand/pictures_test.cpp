@@ -296,7 +296,7 @@ TEST_F(StarDial, TurnsWrapAroundTheFivePositions) {
 
 TEST_F(StarDial, TheLastFiveTurnsSolveItFromAnyStart) {
     for (int start = 0; start < 5; ++start) {
-        for (const std::string& before : {"", "RRL", "LLLLLLR"}) {
+        for (const std::string before : {"", "RRL", "LLLLLLR"}) {
             SCOPED_TRACE(std::to_string(start) + before);
             Interp_Flags[45] = 0;
             Interp_Flags[500] = start;

@@ -420,7 +420,7 @@ TEST(WarpFamilies, EverySpanEqualsTheModelOfItsOwnArithmetic) {
         std::vector<RasterVertex> fan;
         const float us[4] = {150.0f, 330.0f, 330.0f, 150.0f}, vs[4] = {150.0f, 150.0f, 300.0f, 300.0f};
         for (int c = 0; c < 4; ++c)
-            fan.push_back({view.xs[c], view.ys[c], view.ws[c], us[c] / 512.0f, vs[c] / 512.0f});
+            fan.push_back({view.xs[c], view.ys[c], view.ws[c], us[c] / 512.0f, vs[c] / 512.0f, 0, 0, 0, 0});
         fans.emplace_back(view.clip, fan);
     }
     for (int n : {1, 31, 32, 33, 64}) {
@@ -429,7 +429,7 @@ TEST(WarpFamilies, EverySpanEqualsTheModelOfItsOwnArithmetic) {
         const float xs[4] = {x0, x1, x1, x0}, ys[4] = {2.0f, 2.0f, 30.0f, 30.0f};
         const float ws[4] = {1.0f, 0.3f, 0.3f, 1.0f}, us[4] = {60.0f, 400.0f, 400.0f, 60.0f};
         for (int c = 0; c < 4; ++c)
-            fan.push_back({xs[c], ys[c], ws[c], us[c] / 512.0f, (ys[c] + 100.0f) / 512.0f});
+            fan.push_back({xs[c], ys[c], ws[c], us[c] / 512.0f, (ys[c] + 100.0f) / 512.0f, 0, 0, 0, 0});
         fans.emplace_back(CPixelRect(0, 0, 119, 59), fan);
     }
     for (const Family& family : Families) {
