@@ -9,7 +9,6 @@
 #include "game/interp.h"
 #include "game/log.h"
 #include "game/memory.h"
-#include "game/pending.h"
 #include "game/scenario_text.h"
 #include "game/variables.h"
 

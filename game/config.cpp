@@ -2,10 +2,10 @@
 #include "game/config.h"
 
 #include "framework/clock.h"
+#include "game/display.h"
 #include "game/error.h"
 #include "game/file.h"
 #include "game/log.h"
-#include "game/pending.h"
 #include "platform/file.h"
 
 #include <cmath>

@@ -15,14 +15,13 @@
 #include "game/inventaire.h"
 #include "game/log.h"
 #include "game/main.h"
-#include "game/pending.h"
 #include "game/sujet.h"
 #include "media/sprite/sprlib.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "scene3d/dial.h"
 #include "scene3d/voice_lines.h"
-#include "warp/pending.h"
+#include "warp/warpview.h"
 
 #include <cstring>
 #include <iomanip>

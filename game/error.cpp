@@ -7,7 +7,6 @@
 #include "game/file.h"
 #include "game/log.h"
 #include "game/main.h"
-#include "game/pending.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/window.h"

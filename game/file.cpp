@@ -5,10 +5,10 @@
 #include "framework/blit.h"
 #include "framework/tga.h"
 #include "game/config.h"
+#include "game/display.h"
 #include "game/error.h"
 #include "game/interp_commands.h"
 #include "game/log.h"
-#include "game/pending.h"
 #include "platform/file.h"
 
 #include <algorithm>

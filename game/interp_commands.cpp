@@ -16,7 +16,6 @@
 #include "game/log.h"
 #include "game/main.h"
 #include "game/memory.h"
-#include "game/pending.h"
 #include "game/save.h"
 #include "game/scenario_text.h"
 #include "game/sujet.h"

@@ -9,7 +9,6 @@
 #include "game/file.h"
 #include "game/input.h"
 #include "game/interp.h"
-#include "game/pending.h"
 #include "media/sprite/kelspr.h"
 #include "media/text/fonts.h"
 #include "media/text/textmanager.h"

@@ -9,7 +9,6 @@
 #include "game/interp.h"
 #include "game/inventaire.h"
 #include "game/log.h"
-#include "game/pending.h"
 #include "game/sujet.h"
 #include "game/worlds.h"
 #include "platform/file.h"

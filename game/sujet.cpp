@@ -9,7 +9,6 @@
 #include "game/input.h"
 #include "game/interp.h"
 #include "game/log.h"
-#include "game/pending.h"
 #include "game/save.h"
 #include "game/variables.h"
 #include "media/sprite/kelspr.h"

@@ -6,7 +6,6 @@
 #include "game/error.h"
 #include "game/inventaire.h"
 #include "game/log.h"
-#include "game/pending.h"
 #include "game/scenario_text.h"
 #include "warp/spw.h"
 #include "warp/warp.h"

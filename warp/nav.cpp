@@ -11,7 +11,6 @@
 #include "ui/ui.h"
 #include "warp/bruitages.h"
 #include "warp/camera.h"
-#include "warp/pending.h"
 #include "warp/spf.h"
 #include "warp/warp.h"
 #include "warp/z3d.h"

@@ -2,7 +2,6 @@
 // while the window is active.
 #include "game/display.h"
 #include "game/main.h"
-#include "game/pending.h"
 #include "media/movie/cinema.h"
 #include "media/sound/sound.h"
 #include "puzzles/cartetour.h"
@@ -12,8 +11,8 @@
 #include "puzzles/licorne.h"
 #include "scene3d/dial.h"
 #include "ui/interfacejeu.h"
-#include "ui/pending.h"
-#include "warp/pending.h"
+#include "ui/menu.h"
+#include "warp/warpview.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "game/main.h"
 #include "game/memory.h"
 #include "game/message.h"
-#include "game/pending.h"
 #include "game/save.h"
 #include "game/sujet.h"
 #include "game/timer.h"
@@ -37,13 +36,14 @@
 #include "puzzles/hand_overlays.h"
 #include "puzzles/licorne.h"
 #include "puzzles/puzzle.h"
-#include "scene3d/dialogue_tables.h"
 #include "scene3d/dial.h"
+#include "scene3d/dialogue_tables.h"
 #include "ui/interfacejeu.h"
-#include "ui/pending.h"
+#include "ui/menu.h"
 #include "warp/nav.h"
-#include "warp/pending.h"
 #include "warp/spf.h"
+#include "warp/spw.h"
+#include "warp/warpview.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The game's sprite banks.
 #include "media/sprite/kelspr.h"
 
+#include "game/display.h"
 #include "game/error.h"
 #include "game/file.h"
-#include "game/pending.h"
 
 #include <algorithm>
 #include <map>

@@ -5,9 +5,10 @@
 
 #include "framework/bitmap.h"
 #include "game/config.h"
+#include "game/display.h"
 #include "game/file.h"
 #include "game/log.h"
-#include "game/pending.h"
+#include "game/main.h"
 #include "platform/gdi_text.h"
 
 #include <cstdio>

@@ -663,13 +663,17 @@ TEST(MmxBlend, EveryChannelValueAndFactorEqualsTheModel) {
                             const std::uint16_t expected = model(s, d, in);
                             ASSERT_EQ(sse(s, d, in), expected)
                                 << is555 << " channel " << channel << " f " << f;
-                            if (is555) ASSERT_EQ(expected & 0x8000, 0);
+                            if (is555) {
+                                ASSERT_EQ(expected & 0x8000, 0);
+                            }
                         }
                         const std::uint16_t shaded = RasterScalarLanes::AddShaded(s, intensity, d, in);
                         ASSERT_EQ(RasterSse2Lanes::AddShaded(s, intensity, d, in), shaded);
                         ASSERT_EQ(RasterSse2Lanes::Shade(s, intensity, in.rb | std::uint32_t{in.g} << 16),
                                   RasterScalarLanes::Shade(s, intensity, in.rb | std::uint32_t{in.g} << 16));
-                        if (is555) ASSERT_EQ(shaded & 0x8000, 0);
+                        if (is555) {
+                            ASSERT_EQ(shaded & 0x8000, 0);
+                        }
                     }
             }
         }

@@ -307,9 +307,10 @@ TEST_F(PortableSetup, BadStateDrawsNothing) {
         g_RasterSetup();
         EXPECT_TRUE(g_Spans.empty()) << c.what;
         EXPECT_EQ(g_RasterVertices[0].x, 10.0f) << c.what;
-        if (c.logged != nullptr)
+        if (c.logged != nullptr) {
             EXPECT_NE(CapturedLog::Text().find(c.logged), std::string::npos)
                 << c.what << ": " << CapturedLog::Text();
+        }
     }
 }
 

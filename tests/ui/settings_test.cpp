@@ -191,7 +191,9 @@ TEST_F(SettingsTest, TheOptionsPageShowsTheSettingsItEntersWith) {
         const bool cd = std::string(c.version) == "CD";
         EXPECT_EQ(E(Menu_PageOption, "BT_TEXTURE").frame, cd ? 0 : 2);
         EXPECT_EQ(E(Menu_PageOption, "BT_TEXTURE").clickable, !cd);
-        if (cd) EXPECT_FALSE(E(Menu_PageOption, "LED_text").clickable);
+        if (cd) {
+            EXPECT_FALSE(E(Menu_PageOption, "LED_text").clickable);
+        }
         EXPECT_EQ(KelConfig_WarpRes, cd ? 512 : 1024);
     }
 }

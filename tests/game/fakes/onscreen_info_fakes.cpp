@@ -1,6 +1,5 @@
 // Neutral answers for what the log's on-screen information reads of the views and the
 // dialogue, for test programs that link the log without those modules.
-#include "game/pending.h"
 #include "scene3d/dial.h"
 #include "warp/spwdraw.h"
 

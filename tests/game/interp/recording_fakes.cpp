@@ -8,7 +8,6 @@
 #include "game/input.h"
 #include "game/inventaire.h"
 #include "game/main.h"
-#include "game/pending.h"
 #include "game/save.h"
 #include "game/sujet.h"
 #include "game/worlds.h"

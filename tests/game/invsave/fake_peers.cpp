@@ -9,7 +9,6 @@
 #include "game/error.h"
 #include "game/input.h"
 #include "game/interp.h"
-#include "game/pending.h"
 #include "game/worlds.h"
 #include "media/sprite/kelspr.h"
 #include "media/text/fonts.h"

@@ -1,14 +1,11 @@
 // KelMain_Frame against recording fakes of every mode's step and of the per-frame updates.
 #include "game/display.h"
 #include "game/main.h"
-#include "game/pending.h"
 #include "puzzles/couvercle.h"
 #include "puzzles/hand_overlays.h"
 #include "puzzles/licorne.h"
 #include "scene3d/dial.h"
 #include "ui/interfacejeu.h"
-#include "ui/pending.h"
-#include "warp/pending.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,6 @@
 #include "game/file.h"
 #include "game/log.h"
 #include "game/memory.h"
-#include "game/interp.h"
-#include "game/pending.h"
 #include "warp/spw.h"
 #include "warp/warp.h"
 

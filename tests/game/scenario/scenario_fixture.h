@@ -2,10 +2,13 @@
 // standard defnames.con, and helpers to load texts and to read variables by name.
 #pragma once
 
+#include "framework/cstring.h"
+#include "framework/pixelformat.h"
 #include "game/chapter.h"
 #include "game/defname.h"
+#include "game/display.h"
 #include "game/interp_frame.h"
-#include "game/pending.h"
+#include "game/main.h"
 #include "game/variables.h"
 #include "tests/game/scenario/scenario_fakes.h"
 #include "tools/writers/scenario_writer.h"

@@ -16,7 +16,6 @@
 #include "scene3d/dial.h"
 #include "scene3d/dialogue_tables.h"
 #include "scene3d/voice_lines.h"
-#include "warp/pending.h"
 #include "warp/warp.h"
 
 #include <cstring>

@@ -140,8 +140,12 @@ TEST_F(SpwAnimTest, AFileThatGivesNoDataTakesNoEntryAndKeepsNoBlock) {
         EXPECT_EQ(KelSpw_Tab.count, 0) << c.name;
         EXPECT_EQ(rec.blocks, 0) << c.name;
         EXPECT_EQ(KelSpw_Tab.entries[0].spw, nullptr) << c.name;
-        if (*c.line) EXPECT_EQ(spw_fakes::CountLines(c.line), 1u) << c.name;
-        if (c.failAllocation) EXPECT_FALSE(rec.parserCalled);
+        if (*c.line) {
+            EXPECT_EQ(spw_fakes::CountLines(c.line), 1u) << c.name;
+        }
+        if (c.failAllocation) {
+            EXPECT_FALSE(rec.parserCalled);
+        }
     }
     EXPECT_FALSE(KelSpw_Ready);
 }

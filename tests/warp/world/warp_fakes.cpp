@@ -12,7 +12,6 @@
 #include "game/variables.h"
 #include "puzzles/puzzle.h"
 #include "ui/ui.h"
-#include "warp/pending.h"
 #include "warp/spf.h"
 #include "warp/warp.h"
 
