@@ -318,6 +318,7 @@ template <typename Pixel> struct NearPixels {
         t.Near(p_U, p_V, p_ULast, p_VLast, texelBytes);
     }
 };
+template <typename Pixel> NearPixels(const Target&, std::ptrdiff_t, Pixel) -> NearPixels<Pixel>;
 
 template <typename Texel, typename Walker> void NearestSpan(Walker p_Walk) {
     const Target t;
