@@ -26,7 +26,6 @@ namespace {
 // The smallest stored sizes, used to refuse a count before anything is allocated for it.
 constexpr std::uint64_t kMinText = 4;
 constexpr std::uint64_t kMinEntry = kMinText + 4; // a key, then a record or text of 4 bytes or more
-constexpr std::uint64_t kTcbParamsSize = 20;
 constexpr std::uint64_t kMinMorphTarget = kMinText + 4 + 4 + 5 * 4;
 constexpr std::uint64_t kMinNoteKey = 4 + kMinText;
 
