@@ -3,6 +3,7 @@
 #include "framework/debugstream.h"
 #include "framework/task.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,19 @@ constinit CAppExceptionCallbackHolder AppOnException;
 std::unique_ptr<char[]> AppArgBuffer;
 
 CApplication TheApplication;
+
+// Set when the shut-down callback starts: it runs once, whatever path ends the program.
+bool Terminating = false;
+// The code the shut-down in progress ends the process with.
+std::int32_t TerminatingCode = 0;
+
+void RunTerminate() {
+    if (Terminating)
+        return;
+    Terminating = true;
+    platform::MarkShuttingDown();
+    AppOnTerminate.Invoke(&TheApplication);
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -93,18 +107,30 @@ void CApplication::AppMain(std::int32_t p_ArgCount, char** p_ArgValues) {
     try {
         AppOnInit.Invoke(this);
         CTask::RunAll();
-        AppOnTerminate.Invoke(this);
+        RunTerminate();
         std::exit(0);
     } catch (std::exception& e) {
+        // A failure is not a success: whatever the callback does, the process ends non-zero.
         AppOnException.Invoke(e);
-        std::exit(0);
+        std::exit(AppExceptionExitCode);
     }
 }
 
 void AppExit(std::int32_t p_Code) {
-    AppOnTerminate.Invoke(&TheApplication);
+    // A quit from within the shut-down ends it there; a failure on either side is kept.
+    if (Terminating)
+        std::exit(TerminatingCode != 0 ? TerminatingCode : p_Code);
+    TerminatingCode = p_Code;
+    try {
+        RunTerminate();
+    } catch (std::exception& e) {
+        AppOnException.Invoke(e);
+        std::exit(p_Code != 0 ? p_Code : AppExceptionExitCode);
+    }
     std::exit(p_Code);
 }
+
+bool AppIsTerminating() { return Terminating; }
 
 std::string AppArgument(std::int32_t p_Index) {
     if (p_Index < 0 || p_Index >= AppArgCount || !AppArgValues)

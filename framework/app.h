@@ -11,7 +11,9 @@
 // The application object: it has no data; callbacks receive its address.
 class CApplication {
 public:
-    // Runs start-up, the scheduler and shut-down, then ends the process. Never returns.
+    // Runs start-up, the scheduler and shut-down, then ends the process. A standard exception
+    // escaping them goes to the exception callback; the process then ends with
+    // AppExceptionExitCode unless the callback ended it. Never returns.
     [[noreturn]] void AppMain(std::int32_t p_ArgCount, char** p_ArgValues);
 };
 
@@ -37,8 +39,16 @@ int WinMain(void* p_Instance, void* p_PrevInstance, const char* p_CommandLine, s
 std::int32_t AppSplitCommandLine(const char* p_Line, char* p_Buffer, char** p_Table, std::int32_t p_TableSize,
                                  std::int32_t* p_Ignored = nullptr);
 
-// Runs the shut-down callback and ends the process with p_Code.
+// The exit code of a process ended by an exception that reached the application.
+constexpr std::int32_t AppExceptionExitCode = 1;
+
+// Runs the shut-down callback and ends the process with p_Code. Called again from within the
+// shut-down, it ends the process at once, with the first non-zero of the two codes. An exception
+// escaping the shut-down goes to the exception callback, and the process ends with p_Code, or
+// AppExceptionExitCode when p_Code is 0.
 [[noreturn]] void AppExit(std::int32_t p_Code);
+// True once the shut-down callback has started.
+bool AppIsTerminating();
 
 // A copy of argument p_Index; empty when the index is out of range.
 std::string AppArgument(std::int32_t p_Index);

@@ -251,7 +251,8 @@ void KelDisplay_OpenWindow() {
         KelDebug_Log("Resolution not found");
         platform::ShowMessageBox("Resolution not found. Update video driver ", "Error",
                                  platform::MessageBoxIcon::None);
-        AppExit(0);
+        // The game cannot run: it ends as a failed game does, not as a success.
+        AppExit(KelError_ExitCode);
     }
     OpenDirectDrawWindow();
     const CPixelFormat& obtained = CDirectDrawWindow::BackSurface.m_PixelFormat;

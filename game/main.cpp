@@ -3,6 +3,7 @@
 #include "game/main.h"
 
 #include "framework/app.h"
+#include "game/error.h"
 #include "game/log.h"
 #include "platform/instance_lock.h"
 
@@ -64,4 +65,8 @@ void KelMain_OnException(std::exception& p_Exception) {
     KelDebug_Log("%s", Stars);
     KelDebug_Log("%s", Stars);
     KelDebug_Log("%s", "");
+    // The game failed: the player is told as for a fatal error, whose quit path writes the
+    // shut-down report (unless the exception came from the shut-down) and ends non-zero. One met
+    // while an error is being reported is only logged; the framework ends the process non-zero.
+    KelError_Fatal("%s", p_Exception.what());
 }

@@ -61,6 +61,8 @@ bool KelMain_IsAlreadyRunning(const CString& p_Name);
 // The application callbacks and the frame task's step.
 void KelMain_OnInit(CApplication* p_Application);
 void OnTerminate(CApplication* p_Application);
+// Logs the exception between stars, then reports it as a fatal error (the error box, the
+// shut-down unless it has begun, a non-zero exit code); only logged while an error is reported.
 void KelMain_OnException(std::exception& p_Exception);
 void KelMain_Frame(CTask& p_Task);
 // The mode-2 step: loads chapter Interp_Chapter and runs its INIT zone.

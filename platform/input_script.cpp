@@ -5,19 +5,20 @@
 
 #include <array>
 #include <charconv>
+#include <csignal>
 #include <limits>
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kCommands = "key-down, key-up, move, move-by, button-down, button-up, click, "
-                                       "wheel, close, shot, log, expect-mode, quit";
+                                       "wheel, close, signal, shot, log, expect-mode, quit";
 
 struct CommandName {
     std::string_view name;
     ScriptAction action;
 };
-constexpr std::array<CommandName, 13> kCommandNames = {{
+constexpr std::array<CommandName, 14> kCommandNames = {{
     {"key-down", ScriptAction::KeyDown},
     {"key-up", ScriptAction::KeyUp},
     {"move", ScriptAction::MoveTo},
@@ -27,6 +28,7 @@ constexpr std::array<CommandName, 13> kCommandNames = {{
     {"click", ScriptAction::Click},
     {"wheel", ScriptAction::Wheel},
     {"close", ScriptAction::Close},
+    {"signal", ScriptAction::Signal},
     {"shot", ScriptAction::Shot},
     {"log", ScriptAction::Log},
     {"expect-mode", ScriptAction::ExpectMode},
@@ -34,6 +36,17 @@ constexpr std::array<CommandName, 13> kCommandNames = {{
 }};
 
 constexpr std::array<std::string_view, 4> kButtonNames = {"left", "right", "middle", "x1"};
+
+struct SignalName {
+    std::string_view name;
+    int number;
+};
+constexpr std::array<SignalName, 4> kSignalNames = {{
+    {"TERM", SIGTERM},
+    {"INT", SIGINT},
+    {"HUP", SIGHUP},
+    {"QUIT", SIGQUIT},
+}};
 
 // Keys SDL has no name for are written by number.
 constexpr std::string_view kScancodePrefix = "scancode-";
@@ -112,6 +125,15 @@ std::string ParseArguments(std::string_view command, std::string_view rest, Scri
             }
         return "expected a button (left, right, middle or x1) after " + std::string(command) + ", found " +
                Found(name);
+    }
+    case ScriptAction::Signal: {
+        const std::string_view name = NextWord(rest);
+        for (const auto& s : kSignalNames)
+            if (name == s.name) {
+                e.signal = s.number;
+                return noMore(command);
+            }
+        return "expected a signal (TERM, INT, HUP or QUIT) after signal, found " + Found(name);
     }
     case ScriptAction::Wheel: {
         const std::string_view n = NextWord(rest);
@@ -216,6 +238,10 @@ std::string FormatScriptEvent(const ScriptEvent& e) {
         break;
     case ScriptAction::Wheel:
         out.append(" ").append(std::to_string(e.x));
+        break;
+    case ScriptAction::Signal:
+        for (const auto& s : kSignalNames)
+            if (s.number == e.signal) out.append(" ").append(s.name);
         break;
     case ScriptAction::Shot:
     case ScriptAction::Log:

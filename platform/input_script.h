@@ -10,6 +10,8 @@
 //   button-down B | button-up B | click B   B is left, right, middle or x1
 //   wheel N                              N notches, positive away from the user
 //   close                                the window's close box
+//   signal NAME                          the program sends itself SIGTERM, SIGINT, SIGHUP or
+//                                        SIGQUIT (TERM, INT, HUP, QUIT)
 //   shot NAME                            the presented frame into shots/NAME.tga
 //   log TEXT                             TEXT as a line of the program's log
 //   expect-mode N                        the run fails unless the main-loop mode is N
@@ -36,6 +38,7 @@ enum class ScriptAction {
     Click,
     Wheel,
     Close,
+    Signal,
     Shot,
     Log,
     ExpectMode,
@@ -54,6 +57,7 @@ struct ScriptEvent {
     MouseButton button = MouseButton::Left;
     std::string text; // shot name, log text
     int mode = 0;     // expect-mode
+    int signal = 0;   // signal: the signal's number
 
     bool operator==(const ScriptEvent&) const = default;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +210,10 @@ void Play(const ScriptEvent& e, WindowObject* window) {
         ev.window.event = SDL_WINDOWEVENT_CLOSE;
         SDL_PushEvent(&ev);
         break;
+    case ScriptAction::Signal:
+        // Delivered as one from outside would be: the handler runs, the close follows.
+        std::raise(e.signal);
+        break;
     case ScriptAction::Shot:
         WriteShot(e, window);
         break;
@@ -331,6 +336,20 @@ void EndFramePass(double secondsUntilDue) {
     const double frameOver = S().lastPass + kFramePeriod - now;
     WaitForSystemEvents(std::min(kLongestWait, std::max(frameOver, secondsUntilDue)));
     S().lastPass = NowSeconds();
+}
+
+void EndIdlePass(double p_Seconds) {
+    ++S().passes;
+    if (FixedClockActive()) {
+        AdvanceFixedClock(FixedClockStep());
+        // A wait in real time, which moves nothing the run depends on: the clock has moved by its
+        // step already.
+        if (S().next >= S().script.size() && S().releases.empty())
+            WaitForSystemEventsInRealTime(FixedClockStep() / 1000.0);
+        return;
+    }
+    if (ClockSourceReplaced()) return;
+    WaitForSystemEvents(p_Seconds);
 }
 
 std::uint64_t FramePassCount() {

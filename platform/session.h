@@ -35,7 +35,14 @@ void SetSessionHooks(SessionHooks hooks);
 // The end of one pass of the main loop: the fixed clock moves on by its step, and the pass
 // count goes up. secondsUntilDue is how long the loop has nothing to run.
 void EndFramePass(double secondsUntilDue);
-// Passes of the main loop since the start.
+// The end of one poll of a loop that waits for the player on its own (the disc prompt): a pass
+// like the main loop's, so that a script's lines for later passes come due there too. The fixed
+// clock moves on by its step, and the loop waits in real time only once the script has nothing
+// left to play (then only a person or a signal can answer it); on the system clock it waits for
+// input up to p_Seconds.
+void EndIdlePass(double p_Seconds);
+
+// Passes of the main loop, and of the loops that wait on their own, since the start.
 std::uint64_t FramePassCount();
 
 // Plays one event at once, as a due script line is played: input goes through the window's own

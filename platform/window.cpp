@@ -5,17 +5,20 @@
 #include "platform/message_box.h"
 #include "platform/present.h"
 #include "platform/session_internal.h"
+#include "platform/signals.h"
 #include "platform/sync.h"
 #include "platform/window_internal.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -105,6 +108,15 @@ void Post(const Msg& m) {
     S().queue.push_back(m);
 }
 
+// A request to close the program: the main window's close, which its procedure turns into the
+// quit message; with no window left, the quit message itself.
+void PostCloseRequest() {
+    if (HWND main = MainWindow())
+        Post({main, WM_CLOSE, 0, 0});
+    else
+        PostQuitMessage(0);
+}
+
 int ButtonIndex(std::uint8_t sdlButton) {
     switch (sdlButton) {
     case SDL_BUTTON_LEFT: return 0;
@@ -168,6 +180,18 @@ void WaitForSystemEvents(double seconds) {
 
 void WakeMainThread() {
     S().wake.Set();
+}
+
+void WaitForSystemEventsInRealTime(double seconds) {
+    if (seconds <= 0.0) return;
+    const auto ms = static_cast<int>(seconds * 1000.0 + 0.5);
+    const char* driver = S().videoReady ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0) {
+        SDL_WaitEventTimeout(nullptr, ms);
+        return;
+    }
+    // Without a desktop only this program makes events; nothing it plays is due before the end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::uint32_t VirtualKeyFromSdl(int sdlScancode) {
@@ -458,10 +482,7 @@ void PumpSystemEvents() {
     while (SDL_PollEvent(&e)) {
         RecordInputEvent(e);
         switch (e.type) {
-        case SDL_QUIT:
-            if (HWND main = MainWindow())
-                Post({main, WM_CLOSE, 0, 0});
-            break;
+        case SDL_QUIT: PostCloseRequest(); break;
         case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
         case SDL_KEYDOWN: {
             const std::uint32_t scanCode = ScanCodeFromSdl(e.key.keysym.scancode);
@@ -495,6 +516,8 @@ void PumpSystemEvents() {
 }
 
 bool PeekMessage(Msg& msg, bool remove) {
+    // A termination signal closes the program as the close box does, whichever loop reads.
+    if (TakeTerminationRequest()) PostCloseRequest();
     PumpSystemEvents();
     PresentPendingFrame();
     std::lock_guard lock(S().queueMutex);

@@ -38,6 +38,9 @@ WindowObject* InternalMainWindow();
 void WaitForSystemEvents(double seconds);
 // Ends such a wait from another thread.
 void WakeMainThread();
+// The same wait in real time whatever clock the program runs on, without moving the fixed clock:
+// an idle loop under the fixed clock that only a person or a signal can end.
+void WaitForSystemEventsInRealTime(double seconds);
 // The mouse pointer in the main window's client area, as the event pump last saw it (or as
 // SetCursorPos put it).
 Point& InternalPointer();

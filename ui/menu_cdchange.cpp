@@ -10,7 +10,7 @@
 #include "game/log.h"
 #include "game/main.h"
 #include "media/sound/sound.h"
-#include "platform/clock.h"
+#include "platform/session.h"
 #include "platform/window.h"
 #include "ui/menu.h"
 #include "ui/menu_internal.h"
@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::uint32_t VirtualKeyEscape = 27;
 // The loop's wait between two polls of an empty queue: well below a step of the fall.
-constexpr std::uint32_t IdleMilliseconds = 5;
+constexpr double IdleSeconds = 0.005;
 constexpr double StepSeconds = 0.03;
 constexpr double StartPosition = 0.1, StartVelocity = 0.02, Gravity = 0.005;
 constexpr double Floor = 0.9, RestVelocity = 0.03;
@@ -239,7 +239,8 @@ void ChangeCDLoop() {
         // Only a step of the fall redraws: once the message rests the loop only polls.
         if (StepFall()) DrawPrompt(true);
         if (IdleHook) IdleHook();
-        platform::SleepMilliseconds(IdleMilliseconds);
+        // A pass of its own: a script's lines come due here, and the loop waits between polls.
+        platform::EndIdlePass(IdleSeconds);
     }
     platform::ShowSystemCursor(false);
     KelDebug_Log("Path CD trouvé : %s", KelFile_DiscRoot.c_str());

@@ -3,6 +3,7 @@
 #include "framework/framework.h"
 #include "platform/process.h"
 #include "platform/session.h"
+#include "platform/signals.h"
 #include "platform/sync.h"
 
 #include <cstdio>
@@ -27,6 +28,7 @@ const bool AppCallbacksRegistered = AppRegisterCallbacks();
 
 int main(int argc, char** argv) {
     platform::MarkMainThread();
+    platform::InstallTerminationHandlers();
     // A scripted run's options are the platform's: the program's own command line goes without them.
     std::string error;
     if (!platform::StartSession(argc, argv, error)) {

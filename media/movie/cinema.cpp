@@ -211,6 +211,13 @@ bool ContinuePlayer() {
         if (frame > lastFrame) KelHnm_UpdateSubtitles(frame);
         platform::Msg message;
         if (platform::PeekMessage(message, true)) {
+            if (message.message == platform::WM_QUIT) {
+                // The window was closed (its close turns into this message) or the program was
+                // asked to end: the game ends here, as the frame loop would end it.
+                player.StopIfPlaying();
+                KelDebug_Log("Cinématique interrompue : fin du programme");
+                KelMain_Quit();
+            }
             if (message.message == platform::WM_KEYDOWN &&
                 (message.wParam == VirtualKeySpace || message.wParam == VirtualKeyEscape)) {
                 // Never under the presentation lock: the stop waits for the presenting thread,

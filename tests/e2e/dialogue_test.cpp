@@ -129,7 +129,8 @@ tools::DemoTreeOptions WithClips() {
     return options;
 }
 
-ScriptedRun RunDialogue(const ScriptedGame& p_Game, const std::string& p_Processor, int p_LastPass) {
+ScriptedRun RunDialogue(const ScriptedGame& p_Game, const std::string& p_Processor, int p_LastPass,
+                        const std::string& p_End = "close") {
     Configure(p_Game);
     std::string shots;
     for (const auto& [pass, name] :
@@ -139,7 +140,7 @@ ScriptedRun RunDialogue(const ScriptedGame& p_Game, const std::string& p_Process
                                                             {HeroPass, "hero"},
                                                             {AfterPass, "after"}})
         if (pass <= p_LastPass) shots += std::to_string(pass) + " shot " + name + "\n";
-    shots += std::to_string(p_LastPass + 2) + " close\n";
+    shots += std::to_string(p_LastPass + 2) + " " + p_End + "\n";
     testing_support::RunOptions options;
     options.stepMs = 40;
     options.timeoutSeconds = 100;
@@ -219,6 +220,34 @@ TEST(DialogueEndToEnd, TheDefaultProcessorDrawsTheHeadAsThePortableFamilyDoes) {
     if (Near(shot, HeadBox, Skin) == 0)
         GTEST_SKIP() << "this processor's rasteriser family draws no textured faces yet";
     EXPECT_LT(Differing(reference, shot, HeadBox), 2000);
+}
+
+// A signal while the guard speaks ends the game as the window's close does: the dialogue's clip
+// closed, the shut-down report written, exit code 0.
+TEST(DialogueEndToEnd, ASignalWhileTheGuardSpeaksEndsTheGameThroughItsShutDown) {
+    ScriptedGame game(WithClips());
+    const ScriptedRun run = RunDialogue(game, "pentium", VoicedPass, "signal TERM");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"SpeakerName : gardien", "OnTerminate()", "KelFile_MainClose()",
+                                 "Nombre de fichiers non fermés : 0", "Exiting Kelmora 3."}));
+    EXPECT_EQ(run.log.find("interp: SET/set(FLAG5=1)"), std::string::npos) << "the dialogue had ended";
+}
+
+// A head mesh cut in half fails its load with an exception, which reaches the application: the
+// player is told in the error box, the shut-down report is written and the game ends non-zero.
+TEST(DialogueEndToEnd, ACutHeadMeshEndsTheGameWithAMessageAndAFailureCode) {
+    ScriptedGame game;
+    const std::string mesh = game.Read("Datas/mesh/hhs1.db");
+    ASSERT_GT(mesh.size(), 16u);
+    game.Write("Datas/mesh/hhs1.db", mesh.substr(0, mesh.size() / 2));
+    const ScriptedRun run = RunDialogue(game, "pentium", AfterPass);
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.exitCode, -1) << "it ended by itself\n" << run.output;
+    EXPECT_NE(run.output.find("[message box, error] Kelmora3 - Error: Load, invalid .db file"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"Loading mesh\\hhs1.db", "*** EXCEPTION : Load, invalid .db file", "OnTerminate()",
+                                 "Exiting Kelmora 3."}));
+    EXPECT_FALSE(run.LogHas("interp: SET/set(FLAG5=1)"));
 }
 
 } // namespace

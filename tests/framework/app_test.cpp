@@ -109,7 +109,8 @@ void ProbeException(std::exception& e) { std::fprintf(stderr, "exception: %s\n",
 
 } // namespace
 
-TEST(AppMainDeathTest, EscapingExceptionReachesTheExceptionCallbackOnlyAndExitsWithZero) {
+TEST(AppMainDeathTest, EscapingExceptionReachesTheExceptionCallbackAndEndsNonZero) {
+    // The framework runs no shut-down of its own on this path: that is the callback's choice.
     EXPECT_EXIT(
         {
             AppSetOnInit(CAppCallbackHolder(CFunctionCallback<CApplication*>(&ProbeInit)));
@@ -118,7 +119,8 @@ TEST(AppMainDeathTest, EscapingExceptionReachesTheExceptionCallbackOnlyAndExitsW
             CApplication app;
             app.AppMain(0, nullptr);
         },
-        testing::ExitedWithCode(0), testing::AllOf(HasSubstr("exception: boom"), Not(HasSubstr("terminate"))));
+        testing::ExitedWithCode(AppExceptionExitCode),
+        testing::AllOf(HasSubstr("exception: boom"), Not(HasSubstr("terminate"))));
 }
 
 TEST(AppMainDeathTest, AppExitRunsTheShutDownCallbackAndEndsWithItsCode) {
@@ -128,6 +130,45 @@ TEST(AppMainDeathTest, AppExitRunsTheShutDownCallbackAndEndsWithItsCode) {
             AppExit(5);
         },
         testing::ExitedWithCode(5), HasSubstr("terminate"));
+}
+
+namespace {
+
+// A shut-down that quits again, as a game module may.
+void QuitAgain(CApplication*) {
+    static int runs = 0;
+    std::fprintf(stderr, "terminate %d\n", ++runs);
+    AppExit(0);
+}
+void ThrowingTerminate(CApplication*) {
+    std::fprintf(stderr, "terminate, %s\n", AppIsTerminating() ? "terminating" : "not terminating");
+    throw std::runtime_error("shut-down failed");
+}
+
+} // namespace
+
+TEST(AppMainDeathTest, TheShutDownRunsOnceAndAFailureInItEndsNonZero) {
+    // A quit from within the shut-down ends the process without running it again, and keeps
+    // the failure of the first.
+    EXPECT_EXIT(
+        {
+            AppSetOnTerminate(CAppCallbackHolder(CFunctionCallback<CApplication*>(&QuitAgain)));
+            AppExit(3);
+        },
+        testing::ExitedWithCode(3), testing::AllOf(HasSubstr("terminate 1"), Not(HasSubstr("terminate 2"))));
+    // An exception escaping the shut-down reaches the exception callback: a quit asked with 0
+    // ends non-zero, another code is kept.
+    for (const int code : {0, 7}) {
+        EXPECT_EXIT(
+            {
+                AppSetOnTerminate(CAppCallbackHolder(CFunctionCallback<CApplication*>(&ThrowingTerminate)));
+                AppSetOnException(
+                    CAppExceptionCallbackHolder(CFunctionCallback<std::exception&>(&ProbeException)));
+                AppExit(code);
+            },
+            testing::ExitedWithCode(code == 0 ? AppExceptionExitCode : code),
+            testing::AllOf(HasSubstr("terminate, terminating"), HasSubstr("exception: shut-down failed")));
+    }
 }
 
 TEST(AppEntry, TheRealEntrySplitsTheProcessArgumentsAndRunsTheCallbacks) {
@@ -140,7 +181,7 @@ TEST(AppEntry, TheRealEntrySplitsTheProcessArgumentsAndRunsTheCallbacks) {
     EXPECT_THAT(plain.output, HasSubstr("task step\nterminate\n"));
 
     const auto thrown = RunProgram(ENTRY_PROBE_PATH, {"throw"});
-    EXPECT_EQ(thrown.exitCode, 0);
+    EXPECT_EQ(thrown.exitCode, AppExceptionExitCode);
     EXPECT_THAT(thrown.output, HasSubstr("exception: boom"));
     EXPECT_THAT(thrown.output, Not(HasSubstr("terminate")));
 

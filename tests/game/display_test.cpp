@@ -83,7 +83,7 @@ TEST_F(DisplayTest, TheRequestedSizeFallsBackInOrder) {
 
 TEST_F(DisplayTest, NoModeInTheRequestedFormatShowsTheBoxAndQuits) {
     platform::SetOfferedDisplayModes({{640, 480, 32}, {1024, 768, 32}});
-    EXPECT_EXIT(Start(800, 600, PIXFMT_R5G6B5), testing::ExitedWithCode(0),
+    EXPECT_EXIT(Start(800, 600, PIXFMT_R5G6B5), testing::ExitedWithCode(KelError_ExitCode),
                 "Resolution not found. Update video driver ");
 }
 

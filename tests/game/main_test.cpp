@@ -33,18 +33,29 @@ TEST_F(MainTest, AnInstanceNameHeldByAnotherOwnerIsAlreadyRunning) {
     unsetenv("KELMORA_LOCK_DIR");
 }
 
-TEST_F(MainTest, AnEscapedExceptionIsLoggedBetweenStars) {
+TEST_F(MainTest, AnEscapedExceptionIsLoggedBetweenStarsThenEndsTheGameAsAFatalError) {
     OpenLog();
     std::runtime_error error("Direct Draw (DDERR_SURFACELOST) : CDirectDrawWindow::Flip");
-    KelMain_OnException(error);
+    EXPECT_THROW(KelMain_OnException(error), GameQuit) << "the fatal error's quit path";
     const std::string stars(118, '*');
     const std::string expected =
         "\r\n" + stars + "\r\n" + stars +
         "\r\n*** EXCEPTION : Direct Draw (DDERR_SURFACELOST) : CDirectDrawWindow::Flip\r\n" + stars + "\r\n" +
         stars + "\r\n\r\n";
     const std::string log = LogText();
-    ASSERT_GE(log.size(), expected.size());
-    EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    // The player is told in the game's error box.
+    const auto boxes = platform::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Direct Draw (DDERR_SURFACELOST) : CDirectDrawWindow::Flip");
+    EXPECT_EQ(boxes[0].title, "Kelmora3 - Error");
+    EXPECT_EQ(boxes[0].icon, platform::MessageBoxIcon::Error);
+
+    // Met while an error is being reported: logged only, no second box.
+    std::runtime_error again("again");
+    KelMain_OnException(again);
+    EXPECT_NE(LogText().find("*** EXCEPTION : again"), std::string::npos);
+    EXPECT_EQ(platform::RecordedMessageBoxes().size(), 1u);
 }
 
 } // namespace

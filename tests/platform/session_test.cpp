@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,9 +72,11 @@ TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
                                "9 log a marker: with words\n"
                                "10 expect-mode 6\n"
                                "4294967295 quit\n"
-                               "11 key-down scancode-300\n";
+                               "11 key-down scancode-300\n"
+                               "12 signal TERM\n"
+                               "12 signal HUP\n";
     const std::vector<ScriptEvent> events = Parse(script);
-    ASSERT_EQ(events.size(), 14u);
+    ASSERT_EQ(events.size(), 16u);
     EXPECT_EQ(events[0].line, 3);
     EXPECT_EQ(events[0].scancode, SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(events[1].action, ScriptAction::KeyUp);
@@ -90,6 +93,9 @@ TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
     EXPECT_EQ(events[11].mode, 6);
     EXPECT_EQ(events[12].when, 4294967295u);
     EXPECT_EQ(events[13].scancode, 300);
+    EXPECT_EQ(events[14].action, ScriptAction::Signal);
+    EXPECT_EQ(events[14].signal, SIGTERM);
+    EXPECT_EQ(events[15].signal, SIGHUP);
 
     // What a recording writes reads back as the same events.
     std::string written;
@@ -116,7 +122,9 @@ TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
         {"ms quit\n", 1, "found 'ms'"},
         {"7\n", 1,
          "expected a command (key-down, key-up, move, move-by, button-down, button-up, click, wheel, "
-         "close, shot, log, expect-mode, quit), found the end of the line"},
+         "close, signal, shot, log, expect-mode, quit), found the end of the line"},
+        {"1 signal KILL\n", 1, "expected a signal (TERM, INT, HUP or QUIT) after signal, found 'KILL'"},
+        {"1 signal TERM now\n", 1, "expected nothing more after signal, found 'now'"},
         {"1 key-up\n", 1, "expected a key name after key-up, found the end of the line"},
         {"1 key-down scancode-0\n", 1, "expected a key name after key-down, found 'scancode-0'"},
         {"1 move-by 1 2 3\n", 1, "expected nothing more after move-by, found '3'"},
@@ -201,6 +209,17 @@ TEST_F(SessionTest, TheFixedClockMovesByItsStepPerPassAndByTheMainThreadsWaits) 
     EXPECT_EQ(CurrentLocalTime().second, 0);
     SleepMilliseconds(1000);
     EXPECT_EQ(CurrentLocalTime().second, 1);
+}
+
+TEST_F(SessionTest, APollOfALoopThatWaitsOnItsOwnIsAPassOfTheFixedClock) {
+    // The disc prompt's polls: a script's lines for later passes come due there.
+    UseFixedClock(20);
+    const std::uint32_t start = TimeMilliseconds();
+    EndFramePass(0.0);
+    EndIdlePass(0.005);
+    EndIdlePass(0.005);
+    EXPECT_EQ(FramePassCount(), 3u);
+    EXPECT_EQ(TimeMilliseconds() - start, 60u) << "a step a poll, whatever the poll's own wait";
 }
 
 TEST_F(SessionTest, OtherThreadsWaitForTheFixedClockToMove) {

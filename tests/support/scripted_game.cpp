@@ -218,6 +218,13 @@ std::string ScriptedGame::Read(const std::string& path) const {
     return ReadBytes(m_Root / path);
 }
 
+std::string ScriptedGame::RunningLog() const {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(m_Root / "Datas", ignored))
+        if (entry.path().filename().string().rfind("KeLog_Crash", 0) == 0) return ReadBytes(entry.path());
+    return {};
+}
+
 ScriptedRun ScriptedGame::Run(const std::string& script, const RunOptions& options) const {
     std::error_code ignored;
     fs::remove_all(m_Root / "shots", ignored);
@@ -235,8 +242,8 @@ ScriptedRun ScriptedGame::Run(const std::string& script, const RunOptions& optio
         [](const std::string& p_Variable) { return p_Variable.rfind("SDL_AUDIODRIVER=", 0) == 0; });
     if (!ownAudio) env.push_back("SDL_AUDIODRIVER=dummy");
     env.insert(env.end(), options.environment.begin(), options.environment.end());
-    const ProgramResult program =
-        RunProgram(KELMORA3_PATH, args, env, m_Root.string(), options.timeoutSeconds);
+    const ProgramResult program = RunProgramUntil(KELMORA3_PATH, args, env, m_Root.string(),
+                                                  options.terminateWhen, options.timeoutSeconds);
 
     ScriptedRun run;
     run.exitCode = program.exitCode;

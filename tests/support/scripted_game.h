@@ -74,6 +74,8 @@ struct RunOptions {
     // Further environment variables ("NAME=value"); one naming SDL_AUDIODRIVER replaces the
     // silent driver.
     std::vector<std::string> environment = {};
+    // Asked every 100 ms while the program runs; once it answers true the program is sent SIGTERM.
+    std::function<bool()> terminateWhen = {};
 };
 
 // Every fragment is found in the run's log, each on a line after the one before.
@@ -98,6 +100,8 @@ public:
     // Writes a file of the tree (a path from the root, "Datas/..." for the game's data).
     void Write(const std::string& path, const std::string& bytes) const;
     std::string Read(const std::string& path) const;
+    // The log of the run in progress (the game writes it as it goes), empty when there is none.
+    std::string RunningLog() const;
 
     // Runs the program on the tree with the script; the shots and log of earlier runs are
     // removed first.

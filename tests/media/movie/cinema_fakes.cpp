@@ -18,6 +18,11 @@
 #include "scene3d/voice_lines.h"
 #include "warp/warp.h"
 
+#include "media/movie/cinema.h"
+#include "media/movie/hnm_stream.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace platform;
@@ -190,6 +195,13 @@ std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {
     const std::int32_t previous = cinema.mode;
     cinema.mode = p_Mode;
     return previous;
+}
+// The game's quit path ends the process; it says whether the threaded player still ran.
+void KelMain_Quit() {
+    std::fprintf(stderr, "KelMain_Quit, the player %s\n",
+                 KelHnm_Stream.Player().Playing() ? "playing" : "stopped");
+    std::fflush(stderr);
+    std::_Exit(0);
 }
 void Interp_CloseInterrupt(bool p_Release) {
     fake::Record(std::string("Interp_CloseInterrupt(") + (p_Release ? "1" : "0") + ")");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using fake::Subtitle;
@@ -181,6 +182,29 @@ TEST_F(CinemaTest, StopsFromAnotherThreadAtAnyMoment) {
         platform::Msg left;
         while (platform::PeekMessage(left, true)) {
         }
+    }
+}
+
+using CinemaDeathTest = CinemaTest;
+
+// The window's close turns into the quit message: the movie's own loop takes it and ends the
+// game, the player stopped first, whether the message comes first or while the movie plays.
+TEST_F(CinemaDeathTest, TheQuitMessageEndsTheGameFromTheMoviesLoop) {
+    WriteMovie("long.hnm", 250);
+    for (const int delayMs : {0, 120}) {
+        SCOPED_TRACE(delayMs);
+        EXPECT_EXIT(
+            {
+                if (!KelHnm_Start("long.hnm", "Rien.txt", 25, 0)) std::_Exit(3);
+                std::thread poster([delayMs] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                    platform::PostQuitMessage(0);
+                });
+                poster.detach();
+                KelHnm_Continue();
+                std::_Exit(4); // the movie ended without the quit
+            },
+            testing::ExitedWithCode(0), "KelMain_Quit, the player stopped");
     }
 }
 

@@ -1,0 +1,212 @@
+// Ending the game end to end: the window's close and the termination signals during each kind of
+// movie (the intro, a script's cinematic, a view's transition) and at the disc prompt end the
+// game through its shut-down within a second of game time; a second signal ends it at once; a
+// game that cannot find its display mode ends non-zero.
+#include "tests/support/scripted_game.h"
+#include "tools/writers/demo_menus.h"
+#include "tools/writers/text_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using testing_support::LogInOrder;
+using testing_support::RunOptions;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+// The seconds of the game clock at the shut-down's last line ("Quit at: MMDD_HHMMSS"); the fixed
+// clock's day starts at midnight. -1 without that line.
+int QuitSecond(const ScriptedRun& p_Run) {
+    const std::size_t line = p_Run.FindLine("Quit at: ");
+    if (line == std::string::npos) return -1;
+    unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const std::string& text = p_Run.logLines[line];
+    if (std::sscanf(text.c_str() + text.find("Quit at: ") + 9, "%2u%2u_%2u%2u%2u", &month, &day, &hour, &minute,
+                    &second) != 5)
+        return -1;
+    return static_cast<int>(hour * 3600 + minute * 60 + second);
+}
+
+// The run ended through the shut-down, with its report, exit code 0, by second p_LastSecond of
+// the game clock; the fragments came in order before it.
+::testing::AssertionResult EndedWithItsReport(const ScriptedRun& p_Run, std::initializer_list<const char*> p_Before,
+                                              int p_LastSecond) {
+    if (p_Run.exitCode != 0)
+        return ::testing::AssertionFailure() << "exit code " << p_Run.exitCode << "\n" << p_Run.output;
+    for (const char* fragment : p_Before)
+        if (!p_Run.LogHas(fragment)) return ::testing::AssertionFailure() << "no \"" << fragment << "\"\n" << p_Run.log;
+    if (auto inOrder = LogInOrder(p_Run, p_Before); !inOrder) return inOrder;
+    if (auto report = LogInOrder(p_Run, {"OnTerminate()", "Exiting Kelmora 3.", "Quit at: "}); !report)
+        return report;
+    const int second = QuitSecond(p_Run);
+    if (second < 0 || second > p_LastSecond)
+        return ::testing::AssertionFailure() << "ended at second " << second << " of the game clock, not by "
+                                             << p_LastSecond;
+    return ::testing::AssertionSuccess();
+}
+
+// The ways to ask the game to end, as script lines at a time.
+struct Ending {
+    const char* name;
+    const char* command;
+};
+constexpr Ending Endings[] = {{"close", "close"}, {"SIGTERM", "signal TERM"}};
+
+// The mouse onto a start-page slot of an 800-wide window at pass N, its click at N + 2.
+std::string ClickSlot(const std::string& p_Sprite, int p_Pass) {
+    const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, 800).front();
+    return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) + " move-by " +
+           std::to_string(picture.X + picture.Width / 2) + " " + std::to_string(picture.Y + picture.Height / 2) +
+           "\n" + std::to_string(p_Pass + 2) + " click left\n";
+}
+
+tools::DemoTreeOptions WithMovies() {
+    tools::DemoTreeOptions options;
+    options.movies = true;
+    return options;
+}
+
+// The demo's movies without its intro: the start page comes at once.
+void RemoveIntro(const ScriptedGame& p_Game) {
+    std::filesystem::remove(p_Game.Root() / "Datas" / "hnm" / "intro.hnm");
+}
+
+TEST(QuitDuringAMovie, TheIntro) {
+    ScriptedGame game(WithMovies());
+    for (const Ending& ending : Endings) {
+        SCOPED_TRACE(ending.name);
+        const ScriptedRun run =
+            game.Run(std::string("1000ms log test: ending\n1000ms ") + ending.command + "\n");
+        EXPECT_TRUE(EndedWithItsReport(run,
+                                       {"KelHnm_Start() : hnm hnm\\intro.hnm", "test: ending",
+                                        "Cinématique interrompue : fin du programme"},
+                                       2));
+        EXPECT_FALSE(run.LogHas("Fin de la cinématique"));
+    }
+}
+
+TEST(QuitDuringAMovie, AScriptsCinematic) {
+    // The start page's fifth slot starts the cinematics test chapter, which plays the first
+    // cinematic (three seconds) at once.
+    ScriptedGame game(WithMovies());
+    RemoveIntro(game);
+    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                         .Set("Resolution", "800 600")
+                                         .Set("PixelFormat", "32bits")
+                                         .Set("FullScreen", "false")
+                                         .Set("Langue", "fra")
+                                         .Set("SousTitre", "fra")
+                                         .Set("LogFile", "true")
+                                         .Set("SuperCine", "true")
+                                         .Text());
+    for (const Ending& ending : Endings) {
+        SCOPED_TRACE(ending.name);
+        const ScriptedRun run = game.Run("2 expect-mode 6\n" + ClickSlot("bt_load5", 2) +
+                                         "1500ms log test: ending\n1500ms " + ending.command + "\n");
+        EXPECT_TRUE(EndedWithItsReport(run,
+                                       {"interp: SET/set(CINEMA=1)", "KelHnm_Start() : hnm", "test: ending",
+                                        "Cinématique interrompue : fin du programme"},
+                                       2));
+        EXPECT_FALSE(run.LogHas("Fin de la cinématique"));
+    }
+}
+
+TEST(QuitDuringAMovie, AViewsTransition) {
+    // A new game in view 1; a quarter turn left faces the zone to view 2, whose click plays the
+    // transition (a second), frame by frame in the main loop.
+    ScriptedGame game(WithMovies());
+    RemoveIntro(game);
+    const std::string walk = tools::DemoStartGameLines(800, 2) + "12 move-by -785 0\n43 click left\n";
+    for (const Ending& ending : Endings) {
+        SCOPED_TRACE(ending.name);
+        const ScriptedRun run = game.Run(walk + "47 log test: ending\n47 " + ending.command + "\n");
+        EXPECT_TRUE(EndedWithItsReport(
+            run, {"--> HnmTraj : hnmtraj\\HNM640\\hoggar\\traj0102.hnm", "KelHnm_Start() : hnm", "test: ending"},
+            3));
+        EXPECT_FALSE(run.LogHas("Temps effectif")) << "the transition had ended";
+    }
+}
+
+class QuitAtTheDiscPrompt : public ::testing::Test {
+protected:
+    // A new game's first view asks for the second CD, which is not in its drive.
+    QuitAtTheDiscPrompt() { std::filesystem::remove(game.Root() / "discs" / "cd2" / "Kelmora3.cd2"); }
+    // The start from the start page, without its check of the game's mode: the prompt opens
+    // from the menu's click, in the menu's mode.
+    static std::string Start() {
+        std::string start = tools::DemoStartGameLines(800, 2);
+        start.erase(start.rfind(" expect-mode 3\n") - 2);
+        return start + "10 expect-mode 6\n";
+    }
+    ScriptedGame game;
+};
+
+TEST_F(QuitAtTheDiscPrompt, ACloseOrASignalFromTheScript) {
+    for (const Ending& ending : Endings) {
+        SCOPED_TRACE(ending.name);
+        const ScriptedRun run = game.Run(Start() + "3000ms log test: ending\n3000ms " + ending.command + "\n");
+        EXPECT_TRUE(EndedWithItsReport(run, {"Debut ChangeCDLoop", "test: ending"}, 4));
+        EXPECT_FALSE(run.LogHas("Fin ChangeCDLoop"));
+    }
+}
+
+TEST_F(QuitAtTheDiscPrompt, ASigtermFromOutside) {
+    // The script has nothing left to play once the prompt shows: the prompt waits for the player
+    // in real time until the signal comes.
+    RunOptions options;
+    options.terminateWhen = [this] { return game.RunningLog().find("Debut ChangeCDLoop") != std::string::npos; };
+    const ScriptedRun run = game.Run(Start(), options);
+    EXPECT_TRUE(EndedWithItsReport(run, {"Debut ChangeCDLoop"}, 1000));
+    EXPECT_FALSE(run.LogHas("Fin ChangeCDLoop"));
+}
+
+TEST_F(QuitAtTheDiscPrompt, AScriptAnswersItByPass) {
+    // The prompt's polls are passes: lines for later passes reach it, its mode check included.
+    // A click retries without the disc; once it is in, a click resumes play.
+    const std::string start = Start();
+    const ScriptedRun escaped = game.Run(start + "40 log test: retry\n40 click left\n80 key-down Escape\n");
+    EXPECT_TRUE(EndedWithItsReport(escaped, {"Debut ChangeCDLoop", "test: retry", "retry = true"}, 1000));
+    EXPECT_FALSE(escaped.LogHas("<<< erreur : expect-mode"));
+
+    std::filesystem::create_symlink(game.Root() / "shots" / "cd2.tga",
+                                    game.Root() / "discs" / "cd2" / "Kelmora3.cd2");
+    const ScriptedRun resumed = game.Run(start + "40 shot cd2\n42 click left\n60 expect-mode 3\n60 close\n");
+    EXPECT_TRUE(EndedWithItsReport(resumed, {"Debut ChangeCDLoop", "Path CD trouvé : e:\\", "Fin ChangeCDLoop"},
+                                   1000));
+    EXPECT_FALSE(resumed.LogHas("<<< erreur : expect-mode"));
+}
+
+TEST(QuitBySignal, HangupQuitAndInterruptEndTheGameAsTermDoes) {
+    ScriptedGame game(WithMovies());
+    for (const char* signal : {"HUP", "QUIT", "INT"}) {
+        SCOPED_TRACE(signal);
+        const ScriptedRun run = game.Run(std::string("1000ms signal ") + signal + "\n");
+        EXPECT_TRUE(EndedWithItsReport(run, {"KelHnm_Start() : hnm hnm\\intro.hnm"}, 2));
+    }
+}
+
+TEST(QuitBySignal, ASecondSignalEndsAtOnce) {
+    ScriptedGame game(WithMovies());
+    const ScriptedRun run = game.Run("1000ms signal TERM\n1000ms signal INT\n");
+    EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.output;
+    EXPECT_FALSE(run.LogHas("Exiting Kelmora 3."));
+}
+
+TEST(QuitOnFailure, NoDisplayModeEndsNonZero) {
+    // The display offers 16-bit modes only; the configuration asks for 32 bits.
+    ScriptedGame game;
+    RunOptions options;
+    options.environment = {"KELMORA_DISPLAY_MODES=640x480x16,800x600x16,1024x768x16"};
+    const ScriptedRun run = game.Run("100 close\n", options);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.exitCode, -1) << "it ended by itself";
+    EXPECT_NE(run.output.find("Resolution not found. Update video driver"), std::string::npos) << run.output;
+}
+
+} // namespace
