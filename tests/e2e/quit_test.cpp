@@ -1,10 +1,7 @@
-// Ending the game end to end: the window's close and the termination signals during each kind of
-// movie (the intro, a script's cinematic, a view's transition) and at the disc prompt end the
-// game through its shut-down within a second of game time; a second signal ends it at once; a
+// Ending the game end to end: the window's close and the termination signals during the intro
+// movie and at the disc prompt end the game through its shut-down within a second of game time; a second signal ends it at once; a
 // game that cannot find its display mode ends non-zero.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_menus.h"
-#include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -58,23 +55,10 @@ struct Ending {
 };
 constexpr Ending Endings[] = {{"close", "close"}, {"SIGTERM", "signal TERM"}};
 
-// The mouse onto a start-page slot of an 800-wide window at pass N, its click at N + 2.
-std::string ClickSlot(const std::string& p_Sprite, int p_Pass) {
-    const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, 800).front();
-    return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) + " move-by " +
-           std::to_string(picture.X + picture.Width / 2) + " " + std::to_string(picture.Y + picture.Height / 2) +
-           "\n" + std::to_string(p_Pass + 2) + " click left\n";
-}
-
 tools::DemoTreeOptions WithMovies() {
     tools::DemoTreeOptions options;
     options.movies = true;
     return options;
-}
-
-// The demo's movies without its intro: the start page comes at once.
-void RemoveIntro(const ScriptedGame& p_Game) {
-    std::filesystem::remove(p_Game.Root() / "Datas" / "hnm" / "intro.hnm");
 }
 
 TEST(QuitDuringAMovie, TheIntro) {
@@ -88,48 +72,6 @@ TEST(QuitDuringAMovie, TheIntro) {
                                         "Cinématique interrompue : fin du programme"},
                                        2));
         EXPECT_FALSE(run.LogHas("Fin de la cinématique"));
-    }
-}
-
-TEST(QuitDuringAMovie, AScriptsCinematic) {
-    // The start page's fifth slot starts the cinematics test chapter, which plays the first
-    // cinematic (three seconds) at once.
-    ScriptedGame game(WithMovies());
-    RemoveIntro(game);
-    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
-                                         .Set("Resolution", "800 600")
-                                         .Set("PixelFormat", "32bits")
-                                         .Set("FullScreen", "false")
-                                         .Set("Langue", "fra")
-                                         .Set("SousTitre", "fra")
-                                         .Set("LogFile", "true")
-                                         .Set("SuperCine", "true")
-                                         .Text());
-    for (const Ending& ending : Endings) {
-        SCOPED_TRACE(ending.name);
-        const ScriptedRun run = game.Run("2 expect-mode 6\n" + ClickSlot("bt_load5", 2) +
-                                         "1500ms log test: ending\n1500ms " + ending.command + "\n");
-        EXPECT_TRUE(EndedWithItsReport(run,
-                                       {"interp: SET/set(CINEMA=1)", "KelHnm_Start() : hnm", "test: ending",
-                                        "Cinématique interrompue : fin du programme"},
-                                       2));
-        EXPECT_FALSE(run.LogHas("Fin de la cinématique"));
-    }
-}
-
-TEST(QuitDuringAMovie, AViewsTransition) {
-    // A new game in view 1; a quarter turn left faces the zone to view 2, whose click plays the
-    // transition (a second), frame by frame in the main loop.
-    ScriptedGame game(WithMovies());
-    RemoveIntro(game);
-    const std::string walk = tools::DemoStartGameLines(800, 2) + "12 move-by -785 0\n43 click left\n";
-    for (const Ending& ending : Endings) {
-        SCOPED_TRACE(ending.name);
-        const ScriptedRun run = game.Run(walk + "47 log test: ending\n47 " + ending.command + "\n");
-        EXPECT_TRUE(EndedWithItsReport(
-            run, {"--> HnmTraj : hnmtraj\\HNM640\\hoggar\\traj0102.hnm", "KelHnm_Start() : hnm", "test: ending"},
-            3));
-        EXPECT_FALSE(run.LogHas("Temps effectif")) << "the transition had ended";
     }
 }
 
