@@ -109,7 +109,9 @@ TEST_F(ConfigTest, RejectedValuesAreFatal8) {
         tree->Write("Kelmora4.cfg", tools::ConfigFileWriter().Line(line).Set("MusicVolume", "7").Text());
         EXPECT_THROW(KelConfig_MainRead(), GameQuit);
         ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Fichier incorrect");
+        // The numbered text, then where: the file and the key.
+        const std::string key = std::string(line).substr(0, std::string(line).find(' '));
+        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Fichier incorrect\nKelmora4.cfg: bad value for " + key);
         EXPECT_EQ(KelSound_MusicVolume, 50) << "reading stops at the bad line";
     }
 }
@@ -267,7 +269,7 @@ TEST_F(ConfigTest, AFullDiskKeepsTheOldFileAndTellsThePlayerOnce) {
 
 TEST_F(ConfigTest, PlayTimesOutOfRangeAreClampedAndTheSumSaturates) {
     OpenLog();
-    tree->Write("Kelmora3.cfg", "Time 99999999999 -5 2147483647 12 x\r\n");
+    tree->Write("Kelmora3.cfg", "LogFile = true\r\nTime 99999999999 -5 2147483647 12 x\r\n");
     KelConfig_MainRead();
     EXPECT_EQ(KelConfig_Time[0], 2147483647);
     EXPECT_EQ(KelConfig_Time[1], 0);
@@ -332,7 +334,7 @@ TEST_F(ConfigTest, GarbledFilesEndInTheDefaultsOrFatal8) {
         try {
             KelConfig_MainRead();
         } catch (const GameQuit&) {
-            EXPECT_EQ(platform::RecordedMessageBoxes().back().text, "Fichier incorrect");
+            EXPECT_EQ(platform::RecordedMessageBoxes().back().text.rfind("Fichier incorrect\nKelmora4.cfg: bad value for ", 0), 0u);
         }
         EXPECT_GE(KelSound_MusicVolume, 0);
         EXPECT_LE(KelSound_MusicVolume, 99);
