@@ -91,10 +91,10 @@ TEST(Saves, ADamagedLastSaveFallsBackToTheNewestThatLoads) {
                        "79 click left\n86 expect-mode 3\n90 quit\n",
                    Options());
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
-    EXPECT_TRUE(LogInOrder(run, {"game1_2.sav", "refusée", "-- Fin de Load --", "la sauvegarde précédente",
-                                 "test: menu", "test: load page", "SPR", "illisible", "-- Debut Load --",
-                                 "refusée", "La partie en cours", "test: still here", "-- Debut Load --",
-                                 "-- Fin de Load --"}))
+    EXPECT_TRUE(LogInOrder(run, {"game1_2.sav refusée", "-- Fin de Load --", "la sauvegarde précédente",
+                                 "test: menu", "game1_1.sav.spr illisible", "test: load page",
+                                 "-- Debut Load --", "game1_2.sav refusée", "La partie en cours",
+                                 "test: still here", "-- Debut Load --", "-- Fin de Load --"}))
         << run.log;
     EXPECT_FALSE(run.LogHas("imposible de charger le SPR permanent"));
     EXPECT_NE(run.output.find("La dernière sauvegarde (save\\game1_2.sav) ne peut pas être chargée"),
