@@ -131,8 +131,16 @@ void CInterface::ReloadSpr() {
             e.spriteData = entry->data;
         }
         if (e.LoadSpr(path, e.spriteData, std::size_t(size)) != 0) {
-            KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s", path.c_str());
-            return;
+            if (e.permanent) {
+                KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s", path.c_str());
+                return;
+            }
+            // A picture of the game's own making (a save's thumbnail) may be damaged: it stays
+            // empty, and whatever it stands beside still works.
+            KelError_Log("CInterface.ReloadSpr() : SPR %s illisible, image laissée vide", path.c_str());
+            std::free(e.spriteData);
+            e.spriteData = nullptr;
+            continue;
         }
         if (e.width == 0) Measure(e);
     }
