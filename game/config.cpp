@@ -8,12 +8,15 @@
 #include "game/log.h"
 #include "platform/file.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <memory>
 #include <string>
 
 std::int32_t KelConfig_ScreenWidth = 800;
@@ -48,6 +51,7 @@ struct PlayClock {
     double start = 0.0;
     double accumulated = 0.0;
     std::int32_t added = 0; // whole seconds already added to the slot's Time value
+    bool writeFailureTold = false; // a failed write of the file was shown, none has worked since
 };
 PlayClock Clock;
 
@@ -68,7 +72,28 @@ ReadPlace Reading;
 void BadValue() {
     const CString own = Reading.file + ": bad value for " + Reading.key;
     KelError_Log("KelConfig_MainRead : %s", own.c_str());
-    KelError_Fatal("%s", KelError_GetErrorTextOr(8, own).c_str());
+    const CString text = KelError_GetErrorTextOr(8, own);
+    // The numbered text says what kind of error it is; the player also needs to know where.
+    if (text == own)
+        KelError_Fatal("%s", own.c_str());
+    else
+        KelError_Fatal("%s\n%s", text.c_str(), own.c_str());
+}
+
+// A play time is a count of seconds that fits the file's field: a value outside 0..2147483647
+// (an edit, or a file from a build that overflowed) is brought back into range, and logged.
+std::int32_t ReadPlayTime(CString& p_Line) {
+    CString word;
+    p_Line >> word;
+    const char* text = word.c_str();
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text) return 0;
+    const std::int32_t kept = static_cast<std::int32_t>(std::clamp<long long>(value, 0, INT32_MAX));
+    if (kept != value || errno == ERANGE)
+        KelError_Log("KelConfig_MainRead : %s: Time hors limites (%s), ramené à %d", Reading.file.c_str(), text,
+                     kept);
+    return kept;
 }
 
 void DeriveHnmSize() {
@@ -124,9 +149,8 @@ void ApplyLine(CString& p_Line) {
     Reading.key = key;
     if (key == "Time") {
         for (std::int32_t& value : KelConfig_Time) {
-            int number = 0;
-            p_Line >> number;
-            value = number;
+            errno = 0;
+            value = ReadPlayTime(p_Line);
         }
         return;
     }
@@ -235,8 +259,12 @@ void KelConfig_RestartPlayClock() {
 }
 
 void KelConfig_AddPlayTime() {
-    if (KelConfig_TimeSlot >= 0 && KelConfig_TimeSlot < 5)
-        KelConfig_Time[KelConfig_TimeSlot] += PlayClockSeconds() - Clock.added;
+    // Saturates: a slot that reached the field's largest value stays there.
+    if (KelConfig_TimeSlot >= 0 && KelConfig_TimeSlot < 5) {
+        std::int32_t& time = KelConfig_Time[KelConfig_TimeSlot];
+        const long long sum = static_cast<long long>(time) + PlayClockSeconds() - Clock.added;
+        time = static_cast<std::int32_t>(std::clamp<long long>(sum, 0, INT32_MAX));
+    }
     KelConfig_RestartPlayClock();
 }
 
@@ -292,24 +320,24 @@ void KelConfig_MainWrite() {
     AppendSettingsLine(out, "Time\t\t%d %d %d %d %d\n", KelConfig_Time[0], KelConfig_Time[1],
                        KelConfig_Time[2], KelConfig_Time[3], KelConfig_Time[4]);
 
-    // Relative to the working directory, not through the data tree. Written beside the file and
-    // renamed over it once complete, so that a full disk or a crash never leaves it cut.
+    // Relative to the working directory, not through the data tree. Written beside the file,
+    // synced and renamed over it, so that a full disk or a crash never leaves it cut.
     const char* const target = "datas\\Kelmora3.cfg";
-    const std::string temporary = std::string(target) + ".tmp";
-    std::unique_ptr<std::fstream> file =
-        platform::OpenFile(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file) {
+    bool created = false;
+    const std::string failure = platform::ReplaceFile(target, out, &created);
+    if (failure.empty()) {
+        Clock.writeFailureTold = false;
+        return;
+    }
+    if (!created) {
         KelError_Log("KelConfig_MainWrite : Impossible d'écrire dans le fichier .cfg");
         KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
         return;
     }
-    file->write(out.data(), static_cast<std::streamsize>(out.size()));
-    file->close();
-    if (file->fail()) {
-        KelError_Log("KelConfig_MainWrite : écriture du fichier .cfg incomplète, l'ancien est gardé");
-        platform::DeleteFile(temporary);
-        return;
-    }
-    if (!platform::RenameFile(temporary, target))
-        KelError_Log("KelConfig_MainWrite : impossible de remplacer %s", target);
+    KelError_Log("KelConfig_MainWrite : écriture du fichier .cfg incomplète, l'ancien est gardé (%s)",
+                 failure.c_str());
+    // The menus write the file at every click: the player is told once, not at every click.
+    if (Clock.writeFailureTold) return;
+    Clock.writeFailureTold = true;
+    KelError_Warning("%s\n%s", KelError_GetErrorText(8).c_str(), failure.c_str());
 }
