@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -267,43 +268,57 @@ void KelConfig_AddPlayTime() {
     KelConfig_RestartPlayClock();
 }
 
+namespace {
+
+// Appends one formatted line of the settings file, each line feed stored as CR LF (the text mode
+// of the original). Sized to the text: a long word (Langue, SousTitre) must not cut off its line's
+// end. A printf-style function, so that the compiler checks every format against its arguments.
+__attribute__((format(printf, 2, 3))) void AppendSettingsLine(std::string& p_Out, const char* p_Format, ...) {
+    std::va_list args;
+    va_start(args, p_Format);
+    std::va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, p_Format, measure);
+    va_end(measure);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), p_Format, args);
+    va_end(args);
+    for (const char* c = text.c_str(); *c; ++c) {
+        if (*c == '\n') p_Out += '\r';
+        p_Out += *c;
+    }
+}
+
+} // namespace
+
 void KelConfig_MainWrite() {
-    // Text mode of the original: each line feed is stored as CR LF.
     std::string out;
-    auto line = [&out](const char* p_Format, auto... p_Args) {
-        // Sized to the text: a long word (Langue, SousTitre) must not cut off its line's end.
-        std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, p_Format, p_Args...)) + 1, '\0');
-        std::snprintf(text.data(), text.size(), p_Format, p_Args...);
-        for (const char* c = text.c_str(); *c; ++c) {
-            if (*c == '\n') out += '\r';
-            out += *c;
-        }
-    };
     const std::int32_t width = KelDisplay_GetScreenWidth();
     const std::int32_t height = KelDisplay_GetScreenHeight();
     CPixelFormat format;
     KelDisplay_GetPixelFormat(format);
-    if (width != 800 || height != 600) line("Resolution\t\t= %d %d\n", width, height);
-    if (format.m_BitsPerPixel > 16) line("PixelFormat\t\t= 32bits\n");
-    if (!KelConfig_FullScreen) line("FullScreen\t\t= false\n");
-    if (KelConfig_Langue != KelConfig_RegistryLangue) line("Langue\t\t= %s\n", KelConfig_Langue.c_str());
+    if (width != 800 || height != 600) AppendSettingsLine(out, "Resolution\t\t= %d %d\n", width, height);
+    if (format.m_BitsPerPixel > 16) AppendSettingsLine(out, "PixelFormat\t\t= 32bits\n");
+    if (!KelConfig_FullScreen) AppendSettingsLine(out, "FullScreen\t\t= false\n");
+    if (KelConfig_Langue != KelConfig_RegistryLangue)
+        AppendSettingsLine(out, "Langue\t\t= %s\n", KelConfig_Langue.c_str());
     if (KelConfig_SousTitre != KelConfig_RegistryLangue)
-        line("SousTitre\t\t= %s\n", KelConfig_SousTitre.c_str());
-    if (!KelConfig_SubTitleOn) line("SubTitleOn\t\t= false\n");
-    line("WarpRes\t\t= %d\n", KelConfig_WarpRes);
-    if (!KelDisplay_IsSmooth()) line("Smooth\t\t= false\n");
-    if (!KelConfig_Cursor) line("Cursor\t\t= false\n");
-    if (KelConfig_InvertMouseY == 1) line("InvertMouseY\t= true\n");
-    if (KelSound_GlobalVolume != 99) line("GlobalVolume\t= %d\n", KelSound_GlobalVolume);
-    if (KelSound_SfxVolume != 99) line("SFXVolume\t\t= %d\n", KelSound_SfxVolume);
-    if (KelSound_VoicesVolume != 99) line("VoicesVolume\t= %d\n", KelSound_VoicesVolume);
-    if (KelSound_MusicVolume != 50) line("MusicVolume\t\t= %d\n", KelSound_MusicVolume);
-    if (KelConfig_Humeur == 1) line("Humeur\t = true\n");
-    if (KelConfig_SuperCine == 1) line("SuperCine\t = true\n");
-    if (KelDebug_LogOn) line("LogFile\t\t= true\n");
+        AppendSettingsLine(out, "SousTitre\t\t= %s\n", KelConfig_SousTitre.c_str());
+    if (!KelConfig_SubTitleOn) AppendSettingsLine(out, "SubTitleOn\t\t= false\n");
+    AppendSettingsLine(out, "WarpRes\t\t= %d\n", KelConfig_WarpRes);
+    if (!KelDisplay_IsSmooth()) AppendSettingsLine(out, "Smooth\t\t= false\n");
+    if (!KelConfig_Cursor) AppendSettingsLine(out, "Cursor\t\t= false\n");
+    if (KelConfig_InvertMouseY == 1) AppendSettingsLine(out, "InvertMouseY\t= true\n");
+    if (KelSound_GlobalVolume != 99) AppendSettingsLine(out, "GlobalVolume\t= %d\n", KelSound_GlobalVolume);
+    if (KelSound_SfxVolume != 99) AppendSettingsLine(out, "SFXVolume\t\t= %d\n", KelSound_SfxVolume);
+    if (KelSound_VoicesVolume != 99) AppendSettingsLine(out, "VoicesVolume\t= %d\n", KelSound_VoicesVolume);
+    if (KelSound_MusicVolume != 50) AppendSettingsLine(out, "MusicVolume\t\t= %d\n", KelSound_MusicVolume);
+    if (KelConfig_Humeur == 1) AppendSettingsLine(out, "Humeur\t = true\n");
+    if (KelConfig_SuperCine == 1) AppendSettingsLine(out, "SuperCine\t = true\n");
+    if (KelDebug_LogOn) AppendSettingsLine(out, "LogFile\t\t= true\n");
     KelConfig_AddPlayTime();
-    line("Time\t\t%d %d %d %d %d\n", KelConfig_Time[0], KelConfig_Time[1], KelConfig_Time[2],
-         KelConfig_Time[3], KelConfig_Time[4]);
+    AppendSettingsLine(out, "Time\t\t%d %d %d %d %d\n", KelConfig_Time[0], KelConfig_Time[1],
+                       KelConfig_Time[2], KelConfig_Time[3], KelConfig_Time[4]);
 
     // Relative to the working directory, not through the data tree. Written beside the file,
     // synced and renamed over it, so that a full disk or a crash never leaves it cut.

@@ -58,8 +58,10 @@ void Advance(CElementInterface& e) {
     }
 }
 
-// Where the element's sprite file lies now; a missing file is logged.
+// Where the element's sprite file lies now; a missing file is logged. An element without a
+// sprite (a text zone) has none to look for.
 bool SpriteFileSize(const CElementInterface& p_Element, std::int32_t& p_Size) {
+    if (p_Element.nomspr.IsEmpty()) return false;
     if (CInterface_SpriteFileSize(Menu_SprPath(p_Element.nomspr), p_Size)) return true;
     KelError_Log("le fichier SPR %s n'existe pas", p_Element.nomspr.c_str());
     return false;
