@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 CMemorySurface Menu_Surface;
 
@@ -133,12 +134,12 @@ void CInterface::ReloadSpr() {
             e.spriteData = entry->data;
         }
         if (e.LoadSpr(path, e.spriteData, std::size_t(size)) != 0) {
-            if (e.permanent) {
+            // A save's thumbnail is written by the game, not shipped with it, and may be damaged:
+            // it stays an empty picture, and its save still loads. Any other sprite is data.
+            if (e.permanent || std::strncmp(e.nomspr.c_str(), "save\\", 5) != 0) {
                 KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s", path.c_str());
                 return;
             }
-            // A picture of the game's own making (a save's thumbnail) may be damaged: it stays
-            // empty, and whatever it stands beside still works.
             KelError_Log("CInterface.ReloadSpr() : SPR %s illisible, image laissée vide", path.c_str());
             std::free(e.spriteData);
             e.spriteData = nullptr;
