@@ -72,15 +72,22 @@ void Configure(const ScriptedGame& p_Game) {
                                            .Text());
 }
 
-// The demo's own dialogue walk, without its shots and close; the tests add theirs.
+// The demo's own dialogue walk, without its shots and close; the tests add theirs. The walk
+// clicks the start page's first slot of the demo's 800-wide window: here it is 640 wide. The
+// tree has no intro: the timed Space that ends it goes too.
 std::string Walk() {
-    const std::string text = tools::DemoDialogueScriptText();
+    std::string text = tools::DemoDialogueScriptText();
+    const std::string start800 = tools::DemoStartGameLines(800, 2);
+    const std::size_t start = text.find(start800);
+    EXPECT_NE(start, std::string::npos);
+    if (start != std::string::npos) text.replace(start, start800.size(), tools::DemoStartGameLines(640, 2));
     std::string walk;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
         const std::string line = text.substr(at, end - at);
-        if (line.find(" shot ") == std::string::npos && line.find(" close") == std::string::npos)
+        if (line.find(" shot ") == std::string::npos && line.find(" close") == std::string::npos &&
+            line.find("ms key-") == std::string::npos)
             walk += line + "\n";
         at = end == std::string::npos ? text.size() : end + 1;
     }
@@ -176,13 +183,11 @@ TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
         EXPECT_FALSE(line.find("KelDial_") != std::string::npos &&
                      line.find("not built yet") != std::string::npos)
             << line;
-        // Every world change reloads the tables through Initialize, which says it was done.
+        // Every world change reads the tables again: nothing went wrong, no error line.
         const bool error = line.find("<<< erreur") != std::string::npos;
         const bool dialogue =
             line.find("CDialogue") != std::string::npos || line.find("KelDial") != std::string::npos;
-        if (error && dialogue) {
-            EXPECT_NE(line.find("CDialogue::Initialize()"), std::string::npos) << line;
-        }
+        EXPECT_FALSE(error && dialogue) << line;
     }
     EXPECT_EQ(run.output.find("not built yet"), std::string::npos);
 

@@ -167,12 +167,17 @@ std::vector<std::uint8_t> DemoDialogueClip(int p_Camera) {
 
 std::string DemoDialogueScriptText() {
     // Each turn is given 20 to 30 passes to settle and each move its re-alignment.
-    // A new game from the start page enters view 1 (DemoStartGameLines), then the walk.
-    return "# The walk into the guard's dialogue: run with --fixed-step 40.\n" + DemoStartGameLines(640, 2) +
+    // Space ends the intro (the passes stand still while it plays; on a tree without one it does
+    // nothing), a new game from the start page of the demo's 800-wide window enters view 1
+    // (DemoStartGameLines), then the walk.
+    return "# The walk into the guard's dialogue: run with --fixed-step 40.\n"
+           "300ms key-down Space\n"
+           "340ms key-up Space\n" +
+           DemoStartGameLines(800, 2) +
            "11 expect-mode 3\n"
            "13 move-by -785 0\n"
            "33 click left\n"
-           "55 shot voice-line\n"
+           "72 shot voice-line\n"
            "79 expect-mode 3\n"
            "83 move-by 785 0\n"
            "103 click left\n"

@@ -330,8 +330,9 @@ std::vector<SprPicture> DemoMenuSprite(const std::string& p_Name, int p_Width) {
     for (int row = 0; row < 6; ++row)
         if (p_Name == GameMenuButtons[row][0])
             return ClickButton(GameMenuPlace(row), GameMenuButtons[row][2], w);
+    // The save's confirmation plays over the game menu: below its last row, where it hides no label.
     if (p_Name == "confirmation")
-        return At(PaintMenuAnimation(Scaled(400, w), Scaled(40, w), 8), 312, 500, w);
+        return At(PaintMenuAnimation(Scaled(400, w), Scaled(40, w), 8), 312, 620, w);
     for (int r = 1; r <= 6; ++r)
         if (p_Name == "ligne" + std::to_string(r)) {
             const Place place = RowPlace(r - 1);
@@ -345,7 +346,8 @@ std::vector<SprPicture> DemoMenuSprite(const std::string& p_Name, int p_Width) {
     if (p_Name == "fond_save") {
         std::vector<SprPicture> panel = PaintMenuButton(Scaled(480, w), Scaled(200, w), "Sauvegarder ?");
         panel.resize(1);
-        return At(std::move(panel), 272, 284, w);
+        // Over the middle rows of the game menu, clear of the options row below it.
+        return At(std::move(panel), 272, 272, w);
     }
     if (p_Name == "bt_oui") return ClickButton({312, 420, 180, 48}, "Oui", w);
     if (p_Name == "bt_non") return ClickButton({532, 420, 180, 48}, "Non", w);

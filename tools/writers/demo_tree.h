@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -75,6 +76,15 @@ inline constexpr std::uint32_t DemoCinematicColour = 0xC08020;
 inline constexpr double DemoCinematicHertz = 330.0;
 inline constexpr const char* DemoCinematicSubtitle = "La porte du nord";
 std::vector<std::uint8_t> DemoCinematicMovie();
+// The flag chapter 600 sets once it has set up a new game; a load of a save made in that chapter
+// finds it set and leaves the game as it was saved.
+inline constexpr int DemoNewGameFlag = 1990;
+// The flag the demo's chapters raise while the player is away from its first worlds (demo.wam
+// and demo2.wam), whose arrival rules hold only at home.
+inline constexpr int DemoAwayFlag = 1991;
+// The object labels of a language of the demo (DemoLanguages) in UTF-8, (object name, label);
+// Objects.txt holds them in the language's code page.
+std::vector<std::pair<std::string, std::string>> DemoObjectLabels(const std::string& p_Language);
 // The texts of dialogue 1, lines 1 and 2 (the demo's dialogue tables).
 std::string DemoDialogueLine(int p_Line);
 
