@@ -123,6 +123,17 @@ constexpr int VoiceLinePass = 55, VoicedPass = 166, SilentPass = 178, HeroPass =
 const Box HeadBox{150, 40, 490, 420};
 const Box MouthBox{250, 300, 390, 360};
 const Box BottomBand{0, 440, Width - 1, Height - 1};
+
+// The pixels of the mouth box dark enough to be the inside of the talking head's mouth.
+int MouthInside(const Capture& p_Shot) {
+    int count = 0;
+    for (int y = MouthBox.top; y <= MouthBox.bottom; ++y)
+        for (int x = MouthBox.left; x <= MouthBox.right; ++x) {
+            const std::uint32_t pixel = p_Shot.At(x, y);
+            count += (pixel >> 16 & 0xFF) < 90 && (pixel >> 8 & 0xFF) < 40 && (pixel & 0xFF) < 40;
+        }
+    return count;
+}
 const Box AboveBand{0, 300, Width - 1, 439};
 constexpr std::uint32_t Robe = 0x7A1F1F;  // the guard's panorama figure
 constexpr std::uint32_t Skin = 0xE8B890;  // the talking head's skin, near enough
@@ -196,8 +207,10 @@ TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
     const int box = (HeadBox.right - HeadBox.left + 1) * (HeadBox.bottom - HeadBox.top + 1);
     EXPECT_GT(Differing(voiced, hero, HeadBox), box / 2);
     EXPECT_EQ(Near(hero, HeadBox, Skin), 0);
-    // The mouth moves while the voice speaks and rests while it is silent.
+    // The mouth moves while the voice speaks and rests while it is silent: open, its dark inside
+    // shows; closed, no more than the line between the lips.
     EXPECT_GT(Differing(voiced, silent, MouthBox), 100);
+    EXPECT_GT(MouthInside(voiced), 8 * std::max(MouthInside(silent), 20));
     // The guard's panorama figure is hidden while it speaks, and back once the dialogue is over.
     EXPECT_EQ(Near(voiced, Box{0, 0, Width - 1, 439}, Robe), 0);
     EXPECT_GT(Near(after, Box{0, 0, Width - 1, 439}, Robe), 500);
@@ -214,8 +227,8 @@ TEST(DialogueEndToEnd, TheDefaultProcessorDrawsTheHeadAsThePortableFamilyDoes) {
     // Both runs close the window while the guard speaks: the dialogue's clip is closed before
     // the shut-down report counts the files left open.
     for (const ScriptedRun* run : {&portable, &native}) {
-        EXPECT_TRUE(LogInOrder(*run, {"SpeakerName : gardien", "KelFile_MainClose()",
-                                      "Nombre de fichiers non fermés : 0"}));
+        EXPECT_TRUE(LogInOrder(
+            *run, {"SpeakerName : gardien", "KelFile_MainClose()", "Nombre de fichiers non fermés : 0"}));
         EXPECT_EQ(run->log.find("interp: SET/set(FLAG5=1)"), std::string::npos) << "the dialogue had ended";
     }
     const Capture& reference = portable.shots.at("voiced");

@@ -320,7 +320,7 @@ std::string DemoChapter1() {
     return chapter.Text();
 }
 
-// A movie of p_Frames frames, 320 x 240 at 15 frames a second: a corridor of bands of the
+// A movie of p_Frames frames, 320 x 240: a corridor of bands of the
 // colour sliding by, brighter towards its end.
 std::vector<std::uint8_t> DemoMovie(int p_Frames, std::uint32_t p_Colour) {
     constexpr int width = 320, height = 240;
@@ -339,26 +339,27 @@ std::vector<std::uint8_t> DemoMovie(int p_Frames, std::uint32_t p_Colour) {
                 rgb[static_cast<std::size_t>(y) * width + x] = scale(16) << 16 | scale(8) << 8 | scale(0);
             }
     }
-    return HnmEncodeMovie(width, height, 200 / 15, frames);
+    return HnmEncodeMovie(width, height, DemoMoviePeriod, frames);
 }
 
-// The guard drawn over each frame of the movie from view 1 to view 2: one sprite a frame, a
-// figure walking across, placed by the position stored in the sprite.
+// The guard drawn over each frame of the movie from view 1 to view 2: one sprite a frame, placed
+// by the position stored in the sprite, within the movie's 320 x 240 picture (the screen the
+// movie is drawn on); he steps aside, in the robe he wears in view 1, as the walk nears him.
 std::vector<std::uint8_t> DemoGuardBank(int p_Frames) {
     std::vector<SprPicture> pictures;
     for (int f = 0; f < p_Frames; ++f) {
         SprPicture figure;
         figure.Width = 24;
         figure.Height = 64;
-        figure.X = 260 + f * 16;
-        figure.Y = 300;
+        figure.X = 120 - f * 6;
+        figure.Y = 110;
         figure.Pixels.resize(24 * 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 24; ++x) {
                 const bool head = y < 16 && (x - 12) * (x - 12) + (y - 8) * (y - 8) < 49;
                 const bool body = y >= 16 && x >= 4 && x < 20;
-                figure.Pixels[static_cast<std::size_t>(y) * 24 + x] = head   ? 0xFFE0B080
-                                                                      : body ? 0xFFC02020
+                figure.Pixels[static_cast<std::size_t>(y) * 24 + x] = head   ? 0xFFD8B08C
+                                                                      : body ? 0xFF000000 | DemoGuardRobe
                                                                              : 0x00000000;
             }
         pictures.push_back(std::move(figure));
@@ -450,7 +451,7 @@ double DemoIntroHertz(int p_Second) {
 }
 
 std::vector<std::uint8_t> DemoIntroMovie() {
-    constexpr int fps = 200 / DemoIntroPeriod, frames = fps * DemoIntroSeconds;
+    constexpr int fps = DemoMovieFps, frames = fps * DemoIntroSeconds;
     std::vector<HnmMovieFrame> pictures;
     const std::size_t pixels = static_cast<std::size_t>(DemoIntroWidth) * DemoIntroHeight;
     for (int f = 0; f < frames; ++f)
@@ -462,7 +463,7 @@ std::vector<std::uint8_t> DemoIntroMovie() {
         const std::vector<std::int16_t> tone = DemoTones(1.0, hertz, 8000.0, false);
         track.samples.insert(track.samples.end(), tone.begin(), tone.end());
     }
-    return HnmEncodeMovie(DemoIntroWidth, DemoIntroHeight, DemoIntroPeriod, pictures, {}, nullptr, &track);
+    return HnmEncodeMovie(DemoIntroWidth, DemoIntroHeight, DemoMoviePeriod, pictures, {}, nullptr, &track);
 }
 
 std::vector<std::uint8_t> DemoCinematicMovie() {
@@ -470,8 +471,8 @@ std::vector<std::uint8_t> DemoCinematicMovie() {
         DemoCinematicFrames, {std::vector<std::uint32_t>(640 * 360, DemoCinematicColour), {}});
     const double hertz[] = {DemoCinematicHertz};
     HnmSoundTrack track;
-    track.samples = DemoTones(DemoCinematicFrames / 15.0, hertz, 8000.0, false);
-    return HnmEncodeMovie(640, 360, 13, pictures, {}, nullptr, &track);
+    track.samples = DemoTones(static_cast<double>(DemoCinematicFrames) / DemoMovieFps, hertz, 8000.0, false);
+    return HnmEncodeMovie(640, 360, DemoMoviePeriod, pictures, {}, nullptr, &track);
 }
 
 std::string DemoDialogueLine(int p_Line) {
