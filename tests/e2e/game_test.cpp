@@ -1,6 +1,7 @@
 // The game program from start-up to shut-down: started headless on a demo tree, closed like a
 // window is closed, and ended early by the registry, the install kind, a second instance and
 // the display modes.
+#include "tests/support/demo_tree_cache.h"
 #include "tests/support/run_program.h"
 #include "tools/writers/demo_tree.h"
 
@@ -39,7 +40,7 @@ public:
     explicit Game(const tools::DemoTreeOptions& p_Options = {}) {
         char pattern[] = "/tmp/kelmora-e2e-XXXXXX";
         m_Root = mkdtemp(pattern);
-        tools::WriteDemoTree(m_Root.string(), p_Options);
+        testing_support::WriteDemoTreeOnce(m_Root.string(), p_Options);
         m_LockDir = m_Root;
     }
     ~Game() {

@@ -2,6 +2,7 @@
 
 #include "framework/bitmap.h"
 #include "framework/tga.h"
+#include "tests/support/demo_tree_cache.h"
 #include "tests/support/run_program.h"
 #include "tools/writers/demo_menus.h"
 #include "tools/writers/text_tables.h"
@@ -226,7 +227,7 @@ ScriptedGame::ScriptedGame(const tools::DemoTreeOptions& options) {
     char pattern[] = "/tmp/kelmora-run-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("ScriptedGame: cannot create a temporary folder");
     m_Root = pattern;
-    tools::WriteDemoTree(m_Root.string(), options);
+    WriteDemoTreeOnce(m_Root.string(), options);
 }
 
 ScriptedGame::~ScriptedGame() {

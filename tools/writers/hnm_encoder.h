@@ -35,7 +35,10 @@ public:
 private:
     void TransformBlock(const std::vector<uint32_t>& p_Rgb, int p_X, int p_Y,
                         class HnmPictureWriter& p_Writer);
-    int64_t BlockError(const std::vector<uint32_t>& p_Rgb, int p_X, int p_Y, int p_Sx, int p_Sy) const;
+    // The squared error of the block at (p_X, p_Y) against the reference block at (p_Sx, p_Sy);
+    // the sum stops, at p_Stop or more, once it reaches p_Stop.
+    int64_t BlockError(const std::vector<uint32_t>& p_Rgb, int p_X, int p_Y, int p_Sx, int p_Sy,
+                       int64_t p_Stop) const;
 
     int m_Width, m_Height;
     HnmEncoderSettings m_Settings;
