@@ -246,8 +246,8 @@ TEST(DialogueEndToEnd, ASignalWhileTheGuardSpeaksEndsTheGameThroughItsShutDown) 
     ScriptedGame game(WithClips());
     const ScriptedRun run = RunDialogue(game, "pentium", VoicedPass, "signal TERM");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LogInOrder(run, {"SpeakerName : gardien", "OnTerminate()", "KelFile_MainClose()",
-                                 "Nombre de fichiers non fermés : 0", "Exiting Kelmora 3."}));
+    EXPECT_TRUE(LogInOrder(run, {"SpeakerName : gardien", "OnTerminate()", "Exiting Kelmora 3.",
+                                 "KelFile_MainClose()", "Nombre de fichiers non fermés : 0"}));
     EXPECT_EQ(run.log.find("interp: SET/set(FLAG5=1)"), std::string::npos) << "the dialogue had ended";
 }
 
