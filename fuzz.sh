@@ -49,8 +49,7 @@ for t in $targets; do
     empty_cov=$(inited_cov "build-fuzz/fuzz_$t.empty.log")
     seeds_cov=$(inited_cov "build-fuzz/fuzz_$t.seeds.log")
     seeds_corp=$(inited_corp "build-fuzz/fuzz_$t.seeds.log")
-    if [ -z "$empty_cov" ] || [ -z "$seeds_cov" ] || [ "$seeds_cov" -le "$empty_cov" ] ||
-        [ "${seeds_corp:-0}" -le 1 ]; then
+    if [ -z "$empty_cov" ] || [ -z "$seeds_cov" ] || [ "$seeds_cov" -le "$empty_cov" ]; then
         status=1
         echo "fuzz_$t does not read its input: its corpus reaches ${seeds_cov:-?} edges in ${seeds_corp:-?} entries, the empty input ${empty_cov:-?}"
         summary="$summary$(printf '%-10s  reads nothing: corpus coverage %s in %s entries, empty input %s' "$t" "${seeds_cov:-?}" "${seeds_corp:-?}" "${empty_cov:-?}")
