@@ -3,7 +3,9 @@
 
 #include "platform/sync.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <time.h>
 
@@ -38,6 +40,17 @@ FixedClock& Fixed() {
 
 std::atomic<bool> g_fixed{false};
 std::atomic<FixedClockListener> g_listener{nullptr};
+
+// The deadlines of the waits on the fixed clock. Never destroyed: a thread may wait until the
+// process ends.
+struct Waits {
+    std::mutex mutex;
+    std::vector<std::uint64_t> deadlines;
+};
+Waits& FixedWaits() {
+    static Waits* waits = new Waits;
+    return *waits;
+}
 
 void Moved() {
     if (FixedClockListener listener = g_listener.load()) listener();
@@ -78,6 +91,8 @@ std::uint32_t TimeMilliseconds() {
 void SleepMilliseconds(std::uint32_t ms) {
     if (g_fixed.load()) {
         const std::uint64_t deadline = FixedClockElapsedMs() + ms;
+        if (FixedClockReached(deadline)) return;
+        const FixedClockWait waiting(deadline);
         while (!FixedClockReached(deadline))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
@@ -126,6 +141,24 @@ bool FixedClockReached(std::uint64_t elapsedMs) {
         return true;
     }
     return now >= elapsedMs;
+}
+
+std::vector<std::uint64_t> FixedClockWaits() {
+    std::lock_guard lock(FixedWaits().mutex);
+    std::vector<std::uint64_t> deadlines = FixedWaits().deadlines;
+    std::sort(deadlines.begin(), deadlines.end());
+    return deadlines;
+}
+
+FixedClockWait::FixedClockWait(std::uint64_t p_Deadline) : m_Deadline(p_Deadline) {
+    std::lock_guard lock(FixedWaits().mutex);
+    FixedWaits().deadlines.push_back(p_Deadline);
+}
+
+FixedClockWait::~FixedClockWait() {
+    std::lock_guard lock(FixedWaits().mutex);
+    std::vector<std::uint64_t>& deadlines = FixedWaits().deadlines;
+    deadlines.erase(std::find(deadlines.begin(), deadlines.end(), m_Deadline));
 }
 
 } // namespace platform

@@ -164,7 +164,7 @@ std::vector<uint8_t> HnmEncodeMovie(int p_Width, int p_Height, int p_Period,
     HnmEncoder encoder(p_Width, p_Height, p_Settings);
     if (!encoder.Valid()) return {};
     std::vector<std::vector<uint8_t>> sound;
-    if (p_Sound != nullptr && p_Period > 0)
+    if (p_Sound != nullptr && p_Period >= 0)
         sound = HnmSoundChunks(p_Sound->samples, p_Sound->stereo, p_Sound->rate,
                                HnmSoundSamplesPerFrame(p_Sound->rate, p_Period, p_Sound->stereo),
                                static_cast<int>(p_Frames.size()));

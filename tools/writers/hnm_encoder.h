@@ -63,10 +63,11 @@ struct HnmSoundTrack {
     uint32_t rate = 22050;
 };
 
-// A whole movie file; empty when the size is refused. Period in 1/200 s. With a soundtrack
-// (and a period that is not 0) every frame carries an "AA" chunk after its picture: one
-// continuous APC stream, HnmSoundSamplesPerFrame samples a frame, frame 0's holding the APC
-// header and 32 frames of sound; the track is cut or padded with silence to fit the movie.
+// A whole movie file; empty when the size is refused. Period in 1/200 s, 0 for none (the players
+// then run it at 15 frames a second). With a soundtrack every frame carries an "AA" chunk after
+// its picture: one continuous APC stream, HnmSoundSamplesPerFrame samples a frame, frame 0's
+// holding the APC header and 32 frames of sound; the track is cut or padded with silence to fit
+// the movie.
 std::vector<uint8_t> HnmEncodeMovie(int p_Width, int p_Height, int p_Period,
                                     const std::vector<HnmMovieFrame>& p_Frames,
                                     const HnmEncoderSettings& p_Settings = {},
