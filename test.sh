@@ -20,9 +20,9 @@ cmake --build build-test -j"$jobs"
 )
 
 # The optimised build: what a user builds by default (RelWithDebInfo), where inlining and the
-# allocator's reuse of freed blocks differ from the sanitizer build. The benchmarks are built so
-# that they keep compiling.
-cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_WERROR=ON -DKELMORA_BENCH=ON >/dev/null
+# allocator's reuse of freed blocks differ from the sanitizer build. The benchmarks, which only
+# need to keep compiling, are built once, in the sanitizer build above.
+cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_WERROR=ON -DKELMORA_BENCH=OFF >/dev/null
 cmake --build build-rel -j"$jobs"
 (cd build-rel && ctest --output-on-failure --timeout 120 -j"$jobs" "$@")
 

@@ -511,11 +511,13 @@ TEST_F(WindowTest, AStillPictureIsNeitherSentAgainNorPacedFasterThanTheGame) {
     EXPECT_EQ(shownAtOrigin(), 0x336699u) << "painted again when the desktop lost it";
 
     const auto secondsFor = [&](int p_Frames, bool p_Changing) {
-        Msg m;
-        while (PeekMessage(m, true)) { // a queued event would end the waits at once
-        }
         const double start = NowSeconds();
         for (int i = 0; i < p_Frames; ++i) {
+            // A pass of the game's loop: the queue read (a queued event would end the wait at
+            // once), then its frame.
+            Msg m;
+            while (PeekMessage(m, true)) {
+            }
             if (p_Changing) frame[0] ^= 1;
             present();
         }

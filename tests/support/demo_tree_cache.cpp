@@ -15,9 +15,10 @@ namespace fs = std::filesystem;
 namespace testing_support {
 namespace {
 
-// How long a test waits for another one writing the same tree before it writes its own: a
-// whole tree takes the writers a few seconds, many more on a machine with every core busy.
-constexpr auto LockWait = std::chrono::seconds(90);
+// A test never waits for another one writing the same tree: it writes its own, as it would
+// without the shared trees. On a machine with every core busy a tree takes the writers long
+// enough that a wait, then a write of its own, would cost a test more than its time limit.
+constexpr auto LockWait = std::chrono::seconds(0);
 
 // The fields of the options, each of which changes the tree.
 static_assert(sizeof(tools::DemoTreeOptions) == 104,

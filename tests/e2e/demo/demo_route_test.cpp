@@ -156,7 +156,7 @@ TEST(DemoRoute, ASaveMadeInViewTwoLoadsBackWhereItWasMade) {
                                "126 close\n";
     testing_support::RunOptions run;
     run.stepMs = 40;
-    run.timeoutSeconds = 100;
+    run.timeoutSeconds = 300;
     const ScriptedRun result = game.Run(script, run);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_FALSE(result.LogHas("expect-mode")) << result.log;
@@ -254,17 +254,17 @@ TEST(DemoRoute, TheFirstWorldsArrivalRulesHoldAgainOnTheWayBack) {
                                "82 click left\n" // view 6
                                "88 click left\n" // LDMorts.wam, view 27, facing view 28
                                "90 move-by 1570 0\n"
-                               // Back into demo2.wam, view 6, facing view 5 as the walk goes on.
-                               "121 click left\n"
+                               "121 click left\n" // back into demo2.wam, view 6, facing the link
                                "122 log route: home\n"
-                               "127 click left\n" // view 5, facing the link back
-                               "133 click left\n" // demo.wam, view 1, facing away from view 2
-                               "135 move-by 1570 0\n"
-                               "166 click left\n" // view 2
-                               "175 close\n";
+                               "124 move-by 1570 0\n"
+                               "155 click left\n" // view 5, facing the link back
+                               "161 click left\n" // demo.wam, view 1, facing away from view 2
+                               "165 move-by 1570 0\n"
+                               "196 click left\n" // view 2
+                               "205 close\n";
     testing_support::RunOptions run;
     run.stepMs = 40;
-    run.timeoutSeconds = 100;
+    run.timeoutSeconds = 300;
     const ScriptedRun result = game.Run(script, run);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(LogInOrder(result, {"------- Warp ldmo27.tga", "route: home", "------- Warp annexe05.jp6",
@@ -291,7 +291,7 @@ TEST(DemoInterface1024, TheBarFramesTheSlotsAndTheConfirmationHidesNoButton) {
                                "88 close\n";
     testing_support::RunOptions run;
     run.stepMs = 40;
-    run.timeoutSeconds = 100;
+    run.timeoutSeconds = 300;
     const ScriptedRun result = game.Run(script, run);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_FALSE(result.LogHas("expect-mode")) << result.log;
