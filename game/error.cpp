@@ -117,6 +117,25 @@ void KelError_Quit(const char* p_Format, ...) {
     QuitGame();
 }
 
+namespace {
+
+// The log's banner around an error shown to the player.
+void LogErrorBanner(const char* p_Message) {
+    StarLines();
+    KelDebug_Log("<<< ERREUR: %s >>>", p_Message);
+    StarLines();
+}
+
+// The game's error box, with the system cursor shown while it is up; only OK closes it.
+void ShowErrorBox(const char* p_Message, platform::MessageBoxIcon p_Icon) {
+    platform::ShowSystemCursor(true);
+    while (platform::ShowMessageBox(p_Message, "Kelmora3 - Error", p_Icon) != platform::MessageBoxResult::Ok) {
+    }
+    platform::ShowSystemCursor(false);
+}
+
+} // namespace
+
 void KelError_Fatal(const char* p_Format, ...) {
     if (Errors.busy) return;
     Errors.busy = true;
@@ -125,15 +144,9 @@ void KelError_Fatal(const char* p_Format, ...) {
     va_start(args, p_Format);
     Format(message, p_Format, args);
     va_end(args);
-    StarLines();
-    KelDebug_Log("<<< ERREUR: %s >>>", message);
-    StarLines();
+    LogErrorBanner(message);
     KelDebug_SetErrorFlag();
-    platform::ShowSystemCursor(true);
-    while (platform::ShowMessageBox(message, "Kelmora3 - Error", platform::MessageBoxIcon::Error) !=
-           platform::MessageBoxResult::Ok) {
-    }
-    platform::ShowSystemCursor(false);
+    ShowErrorBox(message, platform::MessageBoxIcon::Error);
     QuitGame();
 }
 
@@ -143,16 +156,10 @@ void KelError_Warning(const char* p_Format, ...) {
     va_start(args, p_Format);
     Format(message, p_Format, args);
     va_end(args);
-    StarLines();
-    KelDebug_Log("<<< ERREUR: %s >>>", message);
-    StarLines();
+    LogErrorBanner(message);
     DebugOut << "ERREUR: " << message << '\n';
     DebugOut.flush();
-    platform::ShowSystemCursor(true);
-    while (platform::ShowMessageBox(message, "Kelmora3 - Error", platform::MessageBoxIcon::Warning) !=
-           platform::MessageBoxResult::Ok) {
-    }
-    platform::ShowSystemCursor(false);
+    ShowErrorBox(message, platform::MessageBoxIcon::Warning);
 }
 
 CString KelError_GetErrorText(int p_Code) {
