@@ -21,7 +21,9 @@ corpus="$PWD/build-fuzz/corpus"
 [ -d "$corpus" ] || build-fuzz/bin/fuzz_seeds "$corpus"
 mkdir -p fuzz/crashes
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The leak checker is on: a leak is a finding like a crash; the system libraries' own leaks are
+# suppressed (scripts/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 summary=""
 for t in $targets; do
@@ -37,7 +39,7 @@ for t in $targets; do
     for crash in fuzz/crashes/"$t"-*; do
         case "$crash" in *.cmd | *"*") continue ;; esac
         [ -f "$crash.cmd" ] && continue
-        echo "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 build-fuzz/bin/fuzz_$t $crash" >"$crash.cmd"
+        echo "SDL_VIDEODRIVER=dummy LSAN_OPTIONS=suppressions=scripts/lsan.supp build-fuzz/bin/fuzz_$t $crash" >"$crash.cmd"
     done
     after=$(ls fuzz/crashes | wc -l)
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -1,13 +1,13 @@
 #!/bin/sh
 # Installs what is missing, builds in Release, writes the demo data tree into build/demo and
-# starts the game on it. Arguments after "--" go to the game.
+# starts the game on it. Every argument goes to the game (a leading "--" is dropped):
+#   ./run.sh --seed 3      ./run.sh -- --seed 3
 set -e
 cd "$(dirname "$0")"
 sh scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKELMORA_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
-while [ $# -gt 0 ] && [ "$1" != "--" ]; do shift; done
-[ "$1" = "--" ] && shift
+if [ "${1:-}" = "--" ]; then shift; fi
 
 build/tools/fw_cpuinfo
 build/tools/mkdemo build/demo

@@ -1,14 +1,30 @@
 #!/bin/sh
-# Installs what is missing, builds everything with the sanitizers and runs every test; then builds
-# the programs holding threaded tests with ThreadSanitizer and runs those tests there.
+# Installs what is missing, builds everything with the sanitizers (leak checker on) and runs every
+# test; builds everything again optimised, without sanitizers, and runs every test there too; then
+# builds the programs holding threaded tests with ThreadSanitizer and runs those tests there. Both
+# full builds make a warning in the project's own code an error. Arguments go to each ctest run.
 set -e
 cd "$(dirname "$0")"
 sh scripts/install-deps.sh
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON >/dev/null
-cmake --build build-test -j"$(nproc)"
+jobs=$(nproc)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
-(cd build-test && ctest --output-on-failure --timeout 120 -j"$(nproc)" "$@")
+
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. Leaks of the system's libraries
+# that the program cannot free are listed, with their reasons, in scripts/lsan.supp.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON -DKELMORA_WERROR=ON >/dev/null
+cmake --build build-test -j"$jobs"
+(
+    export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+    export UBSAN_OPTIONS=print_stacktrace=1
+    cd build-test && ctest --output-on-failure --timeout 120 -j"$jobs" "$@"
+)
+
+# The optimised build: what a user builds by default (RelWithDebInfo), where inlining and the
+# allocator's reuse of freed blocks differ from the sanitizer build. The benchmarks, which only
+# need to keep compiling, are built once, in the sanitizer build above.
+cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_WERROR=ON -DKELMORA_BENCH=OFF >/dev/null
+cmake --build build-rel -j"$jobs"
+(cd build-rel && ctest --output-on-failure --timeout 120 -j"$jobs" "$@")
 
 # The ThreadSanitizer pass: every test of the programs that hold the code crossing threads (the
 # platform's timer, events, semaphores, locks and presentation, the sound notification thread
@@ -18,9 +34,9 @@ export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 tsan_programs='platform_tests sound_tests player_tests kelsound_tests cinema_tests'
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
 # shellcheck disable=SC2086
-cmake --build build-tsan -j"$(nproc)" --target $tsan_programs
+cmake --build build-tsan -j"$jobs" --target $tsan_programs
 # ctest knows the tests as Suite.Name: the suites come from each program's own list.
 suites=$(for p in $tsan_programs; do build-tsan/bin/"$p" --gtest_list_tests; done |
     awk '/^[^ ]/ && $1 ~ /\.$/ { sub(/\.$/, "", $1); printf "%s%s", sep, $1; sep = "|" }')
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-cd build-tsan && ctest --output-on-failure --timeout 120 -j"$(nproc)" -R "^($suites)\\."
+cd build-tsan && ctest --output-on-failure --timeout 120 -j"$jobs" -R "^($suites)\\."

@@ -2,6 +2,12 @@
 
 add_library(kelmora_options INTERFACE)
 target_compile_options(kelmora_options INTERFACE -Wall -Wextra)
+# Only the project's own targets carry these options; the third-party headers (GoogleTest,
+# Google Benchmark, SDL) come in through imported targets, as system headers, whose warnings the
+# compiler keeps to itself.
+if(KELMORA_WERROR)
+    target_compile_options(kelmora_options INTERFACE -Werror)
+endif()
 target_include_directories(kelmora_options INTERFACE ${CMAKE_SOURCE_DIR})
 target_link_libraries(kelmora_options INTERFACE Threads::Threads)
 if((KELMORA_SANITIZE OR KELMORA_TSAN) AND KELMORA_FUZZ)
@@ -65,6 +71,14 @@ function(kelmora_add_game_peers out)
     set(${out} ${libs} PARENT_SCOPE)
 endfunction()
 
+# What every test runs with: the headless video and audio drivers, and under the sanitizers the
+# leak checker's suppressions of third-party leaks (scripts/lsan.supp), so that ctest run by hand
+# sees what test.sh sees.
+set(KELMORA_TEST_ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+if(KELMORA_SANITIZE)
+    list(APPEND KELMORA_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+endif()
+
 # kelmora_test(name LIBS ...): one GoogleTest program of every .cpp in the calling
 # folder, registered with CTest.
 function(kelmora_test name)
@@ -82,7 +96,7 @@ function(kelmora_test name)
     target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" ${timeout_property})
+        PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" ${timeout_property})
 endfunction()
 
 # kelmora_bench(name LIBS ...): one Google Benchmark program from name.cpp.

@@ -534,7 +534,8 @@ void DXDispatch(CTask&) {
         if (mouse.m_Device && ReadWithReacquire(mouse, "DXDispatch, mouse handling",
                                                 [&] { return mouse.m_Device->GetDeviceState(state); })) {
             DXMouseDelta = {state.x, state.y, state.z};
-            if (state.x || state.y || state.z)
+            DXMousePointer = {state.pointerMoved, state.pointerX, state.pointerY};
+            if (state.x || state.y || state.z || state.pointerMoved)
                 DXOnMouseMove.Invoke(&mouseEvent);
             DXMousePos.x = MoveClamped(DXMousePos.x, DXMouseSpeed.x, state.x, DXMouseClip.left, DXMouseClip.right);
             DXMousePos.y = MoveClamped(DXMousePos.y, DXMouseSpeed.y, state.y, DXMouseClip.top, DXMouseClip.bottom);

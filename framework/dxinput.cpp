@@ -7,6 +7,7 @@ CMouseCallbackHolder DXOnMouseMove;
 CMouseCallbackHolder DXOnMouseButtonDown;
 CMouseCallbackHolder DXOnMouseButtonUp;
 CMouseDelta DXMouseDelta = {0, 0, 0};
+CMousePointer DXMousePointer = {false, 0, 0};
 CMouseSpeed DXMouseSpeed = {1.0f, 1.0f};
 CPixelPoint DXMousePos;
 CPixelRect DXMouseClip;

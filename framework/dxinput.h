@@ -36,6 +36,13 @@ extern CMouseCallbackHolder DXOnMouseMove;
 extern CMouseCallbackHolder DXOnMouseButtonDown;
 extern CMouseCallbackHolder DXOnMouseButtonUp;
 extern CMouseDelta DXMouseDelta;
+// Where an absolute pointer put the mouse in the pass's read, when it moved it (a tablet, a
+// remote desktop, a test driver): the delta then holds its motion too.
+struct CMousePointer {
+    bool moved;
+    std::int32_t x, y;
+};
+extern CMousePointer DXMousePointer;
 extern CMouseSpeed DXMouseSpeed;
 extern CPixelPoint DXMousePos;
 extern CPixelRect DXMouseClip;

@@ -8,11 +8,15 @@
 #include "game/log.h"
 #include "platform/file.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <memory>
 #include <string>
 
 std::int32_t KelConfig_ScreenWidth = 800;
@@ -47,6 +51,7 @@ struct PlayClock {
     double start = 0.0;
     double accumulated = 0.0;
     std::int32_t added = 0; // whole seconds already added to the slot's Time value
+    bool writeFailureTold = false; // a failed write of the file was shown, none has worked since
 };
 PlayClock Clock;
 
@@ -67,7 +72,28 @@ ReadPlace Reading;
 void BadValue() {
     const CString own = Reading.file + ": bad value for " + Reading.key;
     KelError_Log("KelConfig_MainRead : %s", own.c_str());
-    KelError_Fatal("%s", KelError_GetErrorTextOr(8, own).c_str());
+    const CString text = KelError_GetErrorTextOr(8, own);
+    // The numbered text says what kind of error it is; the player also needs to know where.
+    if (text == own)
+        KelError_Fatal("%s", own.c_str());
+    else
+        KelError_Fatal("%s\n%s", text.c_str(), own.c_str());
+}
+
+// A play time is a count of seconds that fits the file's field: a value outside 0..2147483647
+// (an edit, or a file from a build that overflowed) is brought back into range, and logged.
+std::int32_t ReadPlayTime(CString& p_Line) {
+    CString word;
+    p_Line >> word;
+    const char* text = word.c_str();
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text) return 0;
+    const std::int32_t kept = static_cast<std::int32_t>(std::clamp<long long>(value, 0, INT32_MAX));
+    if (kept != value || errno == ERANGE)
+        KelError_Log("KelConfig_MainRead : %s: Time hors limites (%s), ramené à %d", Reading.file.c_str(), text,
+                     kept);
+    return kept;
 }
 
 void DeriveHnmSize() {
@@ -123,9 +149,8 @@ void ApplyLine(CString& p_Line) {
     Reading.key = key;
     if (key == "Time") {
         for (std::int32_t& value : KelConfig_Time) {
-            int number = 0;
-            p_Line >> number;
-            value = number;
+            errno = 0;
+            value = ReadPlayTime(p_Line);
         }
         return;
     }
@@ -234,67 +259,85 @@ void KelConfig_RestartPlayClock() {
 }
 
 void KelConfig_AddPlayTime() {
-    if (KelConfig_TimeSlot >= 0 && KelConfig_TimeSlot < 5)
-        KelConfig_Time[KelConfig_TimeSlot] += PlayClockSeconds() - Clock.added;
+    // Saturates: a slot that reached the field's largest value stays there.
+    if (KelConfig_TimeSlot >= 0 && KelConfig_TimeSlot < 5) {
+        std::int32_t& time = KelConfig_Time[KelConfig_TimeSlot];
+        const long long sum = static_cast<long long>(time) + PlayClockSeconds() - Clock.added;
+        time = static_cast<std::int32_t>(std::clamp<long long>(sum, 0, INT32_MAX));
+    }
     KelConfig_RestartPlayClock();
 }
 
+namespace {
+
+// Appends one formatted line of the settings file, each line feed stored as CR LF (the text mode
+// of the original). Sized to the text: a long word (Langue, SousTitre) must not cut off its line's
+// end. A printf-style function, so that the compiler checks every format against its arguments.
+__attribute__((format(printf, 2, 3))) void AppendSettingsLine(std::string& p_Out, const char* p_Format, ...) {
+    std::va_list args;
+    va_start(args, p_Format);
+    std::va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, p_Format, measure);
+    va_end(measure);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), p_Format, args);
+    va_end(args);
+    for (const char* c = text.c_str(); *c; ++c) {
+        if (*c == '\n') p_Out += '\r';
+        p_Out += *c;
+    }
+}
+
+} // namespace
+
 void KelConfig_MainWrite() {
-    // Text mode of the original: each line feed is stored as CR LF.
     std::string out;
-    auto line = [&out](const char* p_Format, auto... p_Args) {
-        // Sized to the text: a long word (Langue, SousTitre) must not cut off its line's end.
-        std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, p_Format, p_Args...)) + 1, '\0');
-        std::snprintf(text.data(), text.size(), p_Format, p_Args...);
-        for (const char* c = text.c_str(); *c; ++c) {
-            if (*c == '\n') out += '\r';
-            out += *c;
-        }
-    };
     const std::int32_t width = KelDisplay_GetScreenWidth();
     const std::int32_t height = KelDisplay_GetScreenHeight();
     CPixelFormat format;
     KelDisplay_GetPixelFormat(format);
-    if (width != 800 || height != 600) line("Resolution\t\t= %d %d\n", width, height);
-    if (format.m_BitsPerPixel > 16) line("PixelFormat\t\t= 32bits\n");
-    if (!KelConfig_FullScreen) line("FullScreen\t\t= false\n");
-    if (KelConfig_Langue != KelConfig_RegistryLangue) line("Langue\t\t= %s\n", KelConfig_Langue.c_str());
+    if (width != 800 || height != 600) AppendSettingsLine(out, "Resolution\t\t= %d %d\n", width, height);
+    if (format.m_BitsPerPixel > 16) AppendSettingsLine(out, "PixelFormat\t\t= 32bits\n");
+    if (!KelConfig_FullScreen) AppendSettingsLine(out, "FullScreen\t\t= false\n");
+    if (KelConfig_Langue != KelConfig_RegistryLangue)
+        AppendSettingsLine(out, "Langue\t\t= %s\n", KelConfig_Langue.c_str());
     if (KelConfig_SousTitre != KelConfig_RegistryLangue)
-        line("SousTitre\t\t= %s\n", KelConfig_SousTitre.c_str());
-    if (!KelConfig_SubTitleOn) line("SubTitleOn\t\t= false\n");
-    line("WarpRes\t\t= %d\n", KelConfig_WarpRes);
-    if (!KelDisplay_IsSmooth()) line("Smooth\t\t= false\n");
-    if (!KelConfig_Cursor) line("Cursor\t\t= false\n");
-    if (KelConfig_InvertMouseY == 1) line("InvertMouseY\t= true\n");
-    if (KelSound_GlobalVolume != 99) line("GlobalVolume\t= %d\n", KelSound_GlobalVolume);
-    if (KelSound_SfxVolume != 99) line("SFXVolume\t\t= %d\n", KelSound_SfxVolume);
-    if (KelSound_VoicesVolume != 99) line("VoicesVolume\t= %d\n", KelSound_VoicesVolume);
-    if (KelSound_MusicVolume != 50) line("MusicVolume\t\t= %d\n", KelSound_MusicVolume);
-    if (KelConfig_Humeur == 1) line("Humeur\t = true\n");
-    if (KelConfig_SuperCine == 1) line("SuperCine\t = true\n");
-    if (KelDebug_LogOn) line("LogFile\t\t= true\n");
+        AppendSettingsLine(out, "SousTitre\t\t= %s\n", KelConfig_SousTitre.c_str());
+    if (!KelConfig_SubTitleOn) AppendSettingsLine(out, "SubTitleOn\t\t= false\n");
+    AppendSettingsLine(out, "WarpRes\t\t= %d\n", KelConfig_WarpRes);
+    if (!KelDisplay_IsSmooth()) AppendSettingsLine(out, "Smooth\t\t= false\n");
+    if (!KelConfig_Cursor) AppendSettingsLine(out, "Cursor\t\t= false\n");
+    if (KelConfig_InvertMouseY == 1) AppendSettingsLine(out, "InvertMouseY\t= true\n");
+    if (KelSound_GlobalVolume != 99) AppendSettingsLine(out, "GlobalVolume\t= %d\n", KelSound_GlobalVolume);
+    if (KelSound_SfxVolume != 99) AppendSettingsLine(out, "SFXVolume\t\t= %d\n", KelSound_SfxVolume);
+    if (KelSound_VoicesVolume != 99) AppendSettingsLine(out, "VoicesVolume\t= %d\n", KelSound_VoicesVolume);
+    if (KelSound_MusicVolume != 50) AppendSettingsLine(out, "MusicVolume\t\t= %d\n", KelSound_MusicVolume);
+    if (KelConfig_Humeur == 1) AppendSettingsLine(out, "Humeur\t = true\n");
+    if (KelConfig_SuperCine == 1) AppendSettingsLine(out, "SuperCine\t = true\n");
+    if (KelDebug_LogOn) AppendSettingsLine(out, "LogFile\t\t= true\n");
     KelConfig_AddPlayTime();
-    line("Time\t\t%d %d %d %d %d\n", KelConfig_Time[0], KelConfig_Time[1], KelConfig_Time[2],
-         KelConfig_Time[3], KelConfig_Time[4]);
+    AppendSettingsLine(out, "Time\t\t%d %d %d %d %d\n", KelConfig_Time[0], KelConfig_Time[1],
+                       KelConfig_Time[2], KelConfig_Time[3], KelConfig_Time[4]);
 
-    // Relative to the working directory, not through the data tree. Written beside the file and
-    // renamed over it once complete, so that a full disk or a crash never leaves it cut.
+    // Relative to the working directory, not through the data tree. Written beside the file,
+    // synced and renamed over it, so that a full disk or a crash never leaves it cut.
     const char* const target = "datas\\Kelmora3.cfg";
-    const std::string temporary = std::string(target) + ".tmp";
-    std::unique_ptr<std::fstream> file =
-        platform::OpenFile(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file) {
+    bool created = false;
+    const std::string failure = platform::ReplaceFile(target, out, &created);
+    if (failure.empty()) {
+        Clock.writeFailureTold = false;
+        return;
+    }
+    if (!created) {
         KelError_Log("KelConfig_MainWrite : Impossible d'écrire dans le fichier .cfg");
         KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
         return;
     }
-    file->write(out.data(), static_cast<std::streamsize>(out.size()));
-    file->close();
-    if (file->fail()) {
-        KelError_Log("KelConfig_MainWrite : écriture du fichier .cfg incomplète, l'ancien est gardé");
-        platform::DeleteFile(temporary);
-        return;
-    }
-    if (!platform::RenameFile(temporary, target))
-        KelError_Log("KelConfig_MainWrite : impossible de remplacer %s", target);
+    KelError_Log("KelConfig_MainWrite : écriture du fichier .cfg incomplète, l'ancien est gardé (%s)",
+                 failure.c_str());
+    // The menus write the file at every click: the player is told once, not at every click.
+    if (Clock.writeFailureTold) return;
+    Clock.writeFailureTold = true;
+    KelError_Warning("%s\n%s", KelError_GetErrorText(8).c_str(), failure.c_str());
 }

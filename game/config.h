@@ -39,11 +39,14 @@ extern std::int32_t KelConfig_TimeSlot;
 void KelConfig_MainRead();
 void KelConfig_SetDefaults();
 // Writes "datas\Kelmora3.cfg": the values that differ from their defaults, then the play times
-// (adding the running slot's time). A file that cannot be written is fatal error 8.
+// (adding the running slot's time), through a temporary beside it that is synced and renamed
+// over it. A file that cannot be created is fatal error 8; one that cannot be written whole (a
+// full disk) keeps the old one, is logged, and is told to the player (the text of error 8 and
+// why) in a box the game survives, once until a write works again.
 void KelConfig_MainWrite();
 
 // Restarts the play-time clock of the running slot (the menus, when a game starts).
 void KelConfig_RestartPlayClock();
 // Adds the whole seconds played since the clock's restart to the running slot's Time value (when
-// a slot runs), then restarts the clock.
+// a slot runs; the sum saturates at 2147483647), then restarts the clock.
 void KelConfig_AddPlayTime();

@@ -311,7 +311,7 @@ std::int32_t IndexedId(std::int32_t p_Section, const char* p_Name, std::int32_t 
     return -1;
 }
 
-enum class Lookup { IdName, IdNameCool, Param };
+enum class Lookup { IdName, IdNameCool, Param, Quiet };
 
 // Walks the section for the name; true with p_Id set when found. The caller's own texts report
 // a bad search name and an enumeration longer than the section.
@@ -319,6 +319,7 @@ bool FindName(Lookup p_Who, std::int32_t p_Section, const char* p_Name, std::int
     SearchName search(p_Name);
     const char* marker = DefName_GetSectionMarker(p_Section);
     p_Id = 0;
+    if (p_Who == Lookup::Quiet && (search.length == 0 || search.length > DefName_MaxName)) return false;
     if (search.length == 0 && p_Who != Lookup::Param) {
         if (p_Who == Lookup::IdName)
             FatalError(8, "DefName_GetIdName: nom %s name_rech_size=0 : %s", marker, search.message);
@@ -352,6 +353,7 @@ bool FindName(Lookup p_Who, std::int32_t p_Section, const char* p_Name, std::int
         }
         found = NextName(length);
         if (++id > lineCount) {
+            if (p_Who == Lookup::Quiet) return false;
             char name[DefName_NameBufferSize];
             CopyName(found, length, name);
             if (p_Who == Lookup::IdName)
@@ -507,6 +509,11 @@ std::int32_t DefName_GetIdName(std::int32_t p_Section, const char* p_Name) {
     std::int32_t id = 0;
     FindName(Lookup::IdName, p_Section, p_Name, id);
     return id;
+}
+
+bool DefName_IsName(std::int32_t p_Section, const char* p_Name) {
+    std::int32_t id = 0;
+    return FindName(Lookup::Quiet, p_Section, p_Name, id);
 }
 
 std::int32_t DefName_GetIdNameCool(std::int32_t p_Section, const char* p_Name) {

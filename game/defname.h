@@ -54,6 +54,9 @@ void DefName_FindNext(char* p_Name);
 std::int32_t DefName_GetIdName(std::int32_t p_Section, const char* p_Name);
 // The same, but 0 without a message for a name that is not in the section.
 std::int32_t DefName_GetIdNameCool(std::int32_t p_Section, const char* p_Name);
+// Whether the section holds the name (the same matching), without any message: for names read
+// from a file that must be checked before they are used.
+bool DefName_IsName(std::int32_t p_Section, const char* p_Name);
 // Writes the name of an id into p_Name (DefName_NameBufferSize bytes) and returns p_Name. An id
 // past the last name is fatal error 11.
 char* DefName_GetNameFromId(char* p_Name, std::int32_t p_Section, std::int32_t p_Id);

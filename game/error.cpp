@@ -137,6 +137,24 @@ void KelError_Fatal(const char* p_Format, ...) {
     QuitGame();
 }
 
+void KelError_Warning(const char* p_Format, ...) {
+    char message[ErrorBufferSize];
+    va_list args;
+    va_start(args, p_Format);
+    Format(message, p_Format, args);
+    va_end(args);
+    StarLines();
+    KelDebug_Log("<<< ERREUR: %s >>>", message);
+    StarLines();
+    DebugOut << "ERREUR: " << message << '\n';
+    DebugOut.flush();
+    platform::ShowSystemCursor(true);
+    while (platform::ShowMessageBox(message, "Kelmora3 - Error", platform::MessageBoxIcon::Warning) !=
+           platform::MessageBoxResult::Ok) {
+    }
+    platform::ShowSystemCursor(false);
+}
+
 CString KelError_GetErrorText(int p_Code) {
     return KelError_GetErrorTextOr(p_Code, "Unknown Error");
 }

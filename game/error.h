@@ -12,6 +12,11 @@ void KelError_Quit(const char* p_Format, ...) __attribute__((format(printf, 1, 2
 // OK, the quit path. Ignored while another Quit or Fatal report is being handled.
 void KelError_Fatal(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
 
+// The error the game survives (a save that could not be written, a save that cannot be loaded):
+// framed log lines, "ERREUR: " and the message to DebugOut, and the message box "Kelmora3 -
+// Error" with the warning icon until it is answered OK; the game goes on.
+void KelError_Warning(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
+
 // The text of a numbered error from Errors.txt of the subtitle language (before the language is
 // taken from the registry at start-up, of the language the registry names); "Unknown Error"
 // when the file is missing or empty or holds no such code. A line that is neither empty, a "//"

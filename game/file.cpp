@@ -30,6 +30,19 @@ std::int32_t KelCdPath_DriveCount = 0;
 
 namespace {
 
+// Closes the handle when the scope ends, also when a fatal error's quit unwinds through it; a
+// handle already closed (null) is left alone.
+class CloseOnExit {
+public:
+    explicit CloseOnExit(KelFileHandle& p_File) : m_File(p_File) {}
+    ~CloseOnExit() { KelFile_Close(&m_File); }
+    CloseOnExit(const CloseOnExit&) = delete;
+    CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+private:
+    KelFileHandle& m_File;
+};
+
 // Handle (as an unsigned address) to the full path it was opened under; released with the
 // program's static objects.
 std::map<std::uintptr_t, CString>& OpenFiles() {
@@ -268,6 +281,7 @@ std::int32_t KelFile_Seek(KelFileHandle p_File, std::int32_t p_Offset, std::int3
 bool KelFile_LoadFile(const CString& p_Name, void* p_Buffer, std::int32_t p_Size) {
     KelFileHandle file = KelFile_Open(p_Name, 1);
     if (!file) return false;
+    const CloseOnExit closing(file);
     KelFile_Read(file, p_Buffer, p_Size);
     KelFile_Close(&file);
     return true;
@@ -276,6 +290,7 @@ bool KelFile_LoadFile(const CString& p_Name, void* p_Buffer, std::int32_t p_Size
 bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t p_Size) {
     KelFileHandle file = KelFile_Open(p_Name, 2);
     if (!file) return false;
+    const CloseOnExit closing(file);
     KelFile_Write(file, p_Buffer, p_Size);
     KelFile_Close(&file);
     return true;
@@ -287,6 +302,7 @@ bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
         KelError_Log("KelFile_LoadTextFile() : impossible d'ouvrir le fichier %s.", p_Name.c_str());
         return false;
     }
+    const CloseOnExit closing(file);
     const std::int32_t size = KelFile_GetSize(file);
     if (size == 0) {
         p_Text = "";
@@ -318,6 +334,7 @@ std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text
 bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixelFormat p_Format) {
     KelFileHandle file = KelFile_Open(p_Name, 1);
     if (!file) return false;
+    const CloseOnExit closing(file);
     p_Surface.Release();
     CTgaHeader header;
     if (!TgaReadHeader(*file->stream, header)) {

@@ -326,7 +326,11 @@ void KelMouse_OnMove(CMouseEvent*) {
     const std::int32_t dy = DXMouseDelta.y;
     const bool warp = KelMain_GetLoop() == KelMain_loop_WARP;
     const bool followsMouse = !(warp && KelNav_Recalage != 0) && !KelMain_TestMode;
-    if (followsMouse) {
+    if (followsMouse && DXMousePointer.moved) {
+        // An absolute pointer: the cursor goes where it points.
+        KelMouse_X = Clamp(DXMousePointer.x, KelDisplay_GetScreenWidth());
+        KelMouse_Y = Clamp(DXMousePointer.y, KelDisplay_GetScreenHeight());
+    } else if (followsMouse) {
         KelMouse_X = Clamp(KelMouse_X + dx, KelDisplay_GetScreenWidth());
         KelMouse_Y = Clamp(KelMouse_Y + dy, KelDisplay_GetScreenHeight());
     }

@@ -708,7 +708,11 @@ void Interp_QuickSave(std::int32_t p_Slot) {
     KelSave_SaveGame(QuickSaveName(p_Slot));
 }
 void Interp_QuickLoad(std::int32_t p_Slot) {
-    KelSave_LoadGame(QuickSaveName(p_Slot));
+    const CString name = QuickSaveName(p_Slot);
+    // A quick save that is missing loads nothing, as it always did; one that is refused is told.
+    if (!KelSave_LoadGame(name) && KelFile_Exists(name))
+        KelError_Warning("La sauvegarde rapide %s n'a pas pu être chargée : %s.\nLa partie continue.",
+                         name.c_str(), KelSave_GetLoadError().c_str());
 }
 
 Interp_WorldReturn* Interp_GetWorldReturn(std::int32_t p_World) {

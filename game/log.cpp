@@ -13,14 +13,17 @@
 #include "game/memory.h"
 #include "game/variables.h"
 #include "media/movie/cinema.h"
+#include "platform/file.h"
 #include "platform/local_time.h"
 #include "scene3d/dial.h"
 #include "warp/spwdraw.h"
 #include "warp/warp.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 std::uint8_t KelDebug_LogOn = 0;
 std::int32_t KelDebug_InfoOn = 0;
@@ -109,8 +112,8 @@ void KelDebug_CloseLog() {
         KelDebug_BuildLogName(archive, "ERR", ".log");
         KelDebug_CopyLog(archive);
     }
-    KelDebug_CopyLog(KelFile_GetRootPath("kelmora3.log"));
-    KelFile_Delete(Log.path);
+    // Without its copy the running log stays, under its crash name, for whoever looks.
+    if (KelDebug_CopyLog(KelFile_GetRootPath("kelmora3.log"))) KelFile_Delete(Log.path);
 }
 
 void KelDebug_SetErrorFlag() {
@@ -125,21 +128,17 @@ const char* KelDebug_GetLogPath() {
     return Log.path;
 }
 
-void KelDebug_CopyLog(const CString& p_Destination) {
-    if (!KelDebug_LogOn) return;
+bool KelDebug_CopyLog(const CString& p_Destination) {
+    if (!KelDebug_LogOn) return false;
+    // A running log gone or emptied under the game gives an empty copy.
     const std::int32_t size = KelFile_GetSizeByName(Log.path);
-    if (size <= 0) {
-        // A running log gone or emptied under the game: an empty copy, not a zero-byte
-        // allocation (fatal) at quit.
-        const char nothing = 0;
-        KelFile_SaveFile(p_Destination, &nothing, 0);
-        return;
-    }
-    void* buffer = KelMemory_Alloc(static_cast<std::size_t>(size), "CopyLog");
-    if (!buffer) return;
-    if (size > 0) KelFile_LoadFile(Log.path, buffer, size);
-    KelFile_SaveFile(p_Destination, buffer, size);
-    KelMemory_Free(buffer, "CopyLog");
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    if (size > 0 && !KelFile_LoadFile(Log.path, text.data(), size)) text.clear();
+    // The copy replaces the old one whole, through a synced temporary: a full disk keeps the old.
+    const std::string failure = platform::ReplaceFile((KelFile_DataRoot + p_Destination).c_str(), text);
+    if (failure.empty()) return true;
+    KelDebug_Log("<<< erreur : KelDebug_CopyLog : copie du journal impossible (%s) >>>", failure.c_str());
+    return false;
 }
 
 void KelDebug_LogVariables(const char* p_Label) {

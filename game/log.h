@@ -33,8 +33,9 @@ const char* KelDebug_GetLogPath();
 void KelDebug_BuildLogName(char (&p_Path)[256], const char* p_Name, const char* p_Extension);
 // The 11-character stamp MMDD_hhmmss and its terminating zero.
 void KelDebug_GetDateTimeStamp(char (&p_Stamp)[12]);
-// Copies the running log whole to a data-tree path (when logging is on).
-void KelDebug_CopyLog(const CString& p_Destination);
+// Copies the running log whole to a data-tree path (when logging is on), replacing the old copy
+// through a synced temporary; false, logged, when the copy could not be written (the old stays).
+bool KelDebug_CopyLog(const CString& p_Destination);
 
 // The non-zero scenario variables and flags under a label (when logging is on).
 void KelDebug_LogVariables(const char* p_Label);

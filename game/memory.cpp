@@ -32,7 +32,12 @@ void* KelMemory_Alloc(std::size_t p_Size, const char* p_Tag) {
     }
     if (p_Size == 0) {
         KelError_Log("Memory allocation of ZERO bytes! (%s)", p_Tag);
-        KelError_Fatal("%s", KelError_GetErrorText(9).c_str());
+        try {
+            KelError_Fatal("%s", KelError_GetErrorText(9).c_str());
+        } catch (...) {
+            platform::HeapFree(block); // the quit unwinds: nobody will free the block
+            throw;
+        }
     }
     Count(block);
     return block;

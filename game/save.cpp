@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,15 +31,20 @@ namespace {
 
 struct SaveState {
     std::int32_t gameNumber = 0;
+    CString loadError; // why the last load was refused
 };
 SaveState Save;
 
 constexpr char ThumbnailMagic[] = "SPRVESK1";
 // Thumbnail i of the display service is the picture of the save for width ThumbnailWidths[i].
 constexpr std::int32_t ThumbnailWidths[3] = {1024, 800, 640};
+// No game writes a save this large; a larger file is refused before it is read.
+constexpr std::int32_t MaxSaveSize = 64 * 1024 * 1024;
+// Lines of a file's orientation part logged one by one; the others are counted.
+constexpr std::int32_t LoggedLines = 16;
 
-// Rows 1 to 10 of a save file, read whole before anything of the game changes.
-struct SaveHeader {
+// A save file read whole and checked before anything of the game changes.
+struct SaveData {
     std::int32_t disc = 0;
     CString wam;
     std::int32_t world = 0;
@@ -45,6 +52,9 @@ struct SaveHeader {
     std::int32_t chapter = 0;
     std::vector<std::pair<std::int32_t, std::int32_t>> flags;
     std::vector<CString> objects;
+    std::unique_ptr<KelSujet_Table> subjects = std::make_unique<KelSujet_Table>();
+    CQuaternion orientation;
+    bool orientationFound = false;
 };
 
 CString SlotName(std::int32_t p_Slot) {
@@ -66,8 +76,10 @@ bool IsPlainFileName(const CString& p_Name) {
            name.find("..") == std::string::npos;
 }
 
-void WriteLine(KelFileHandle p_File, const char* p_Key, const CString& p_Value) {
-    KelSave_WriteText(p_File, CString(p_Key) + p_Value + "\n");
+void WriteLine(std::string& p_Text, const char* p_Key, const CString& p_Value) {
+    p_Text += p_Key;
+    p_Text += p_Value.c_str();
+    p_Text += '\n';
 }
 
 CString DateAndTime() {
@@ -78,111 +90,77 @@ CString DateAndTime() {
     return text;
 }
 
-void WriteThumbnails(const CString& p_Name) {
+// The thumbnails that could not be written, one line each; empty when all were.
+std::string WriteThumbnails(const CString& p_Name) {
     KelDisplay_TakeThumbnails();
+    std::string failures;
     for (int i = 0; i < 3; ++i) {
         const CString path = KelFile_GetMenuSprPath2(p_Name + ".spr", CString(ThumbnailWidths[i]));
-        auto stream = platform::OpenFile(path.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!stream) {
-            KelError_Log("KelSave_SaveGame() : impossible de créer la vignette %s", path.c_str());
-            continue;
-        }
-        stream->write(ThumbnailMagic, 8);
+        std::string bytes(ThumbnailMagic, 8);
         const std::uint8_t* data = KelDisplay_GetThumbnailData(i);
         const std::int32_t size =
             std::clamp(KelDisplay_GetThumbnailSize(i), 0, KelDisplay_ThumbnailBufferSize);
-        if (data && size > 0) stream->write(reinterpret_cast<const char*>(data), size);
+        if (data && size > 0) bytes.append(reinterpret_cast<const char*>(data), std::size_t(size));
+        const std::string failure = platform::ReplaceFile(path.c_str(), bytes);
+        if (failure.empty()) continue;
+        KelError_Log("KelSave_SaveGame() : impossible de créer la vignette %s (%s)", path.c_str(),
+                     failure.c_str());
+        failures += "\n" + failure;
     }
+    return failures;
 }
 
-// The value of the next header line; false, logged, when the file has ended.
-bool ReadHeaderValue(KelFileHandle p_File, CString& p_Value, const CString& p_Name) {
+// A whole decimal number, optionally signed, at the start of the value (what follows is
+// ignored, as the game's own reader does); false for an empty or non-numeric value.
+bool ParseInt(const CString& p_Value, std::int32_t& p_Number) {
+    const char* text = p_Value.c_str();
+    const char* digits = *text == '-' || *text == '+' ? text + 1 : text;
+    if (*digits < '0' || *digits > '9') return false;
+    p_Number = p_Value.ToInt();
+    return true;
+}
+
+// Refuses the load with a reason (logged, and kept for KelSave_GetLoadError).
+bool Refuse(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
+bool Refuse(const char* p_Format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, p_Format);
+    std::vsnprintf(text, sizeof text, p_Format, args);
+    va_end(args);
+    Save.loadError = text;
+    KelError_Log("KelSave_LoadGame() : %s", text);
+    return false;
+}
+
+bool ReadValue(KelSave_Lines& p_Lines, const char* p_Key, CString& p_Value) {
     CString line;
-    if (!KelSave_ReadLine(p_File, line)) {
-        KelError_Log("KelSave_LoadGame() : la sauvegarde %s est incomplète", p_Name.c_str());
-        return false;
-    }
+    if (!p_Lines.Next(line)) return Refuse("la sauvegarde est incomplète (elle s'arrête avant %s)", p_Key);
     p_Value = KelSave_LineValue(line);
     return true;
 }
 
-bool ReadHeaderInt(KelFileHandle p_File, std::int32_t& p_Value, const CString& p_Name) {
+bool ReadInt(KelSave_Lines& p_Lines, const char* p_Key, std::int32_t& p_Value) {
     CString value;
-    if (!ReadHeaderValue(p_File, value, p_Name)) return false;
-    p_Value = value.ToInt();
+    if (!ReadValue(p_Lines, p_Key, value)) return false;
+    if (!ParseInt(value, p_Value)) return Refuse("valeur de %s invalide (%s)", p_Key, value.c_str());
     return true;
 }
 
-// Rows 1 to 10. False, logged, for a file that ends early, a world file name that is not a plain
-// file name, or a flag or object count that no game can have.
-bool ReadSaveHeader(KelFileHandle p_File, const CString& p_Name, SaveHeader& p_Header) {
-    CString date;
-    std::int32_t flagCount = 0, objectCount = 0;
-    if (!ReadHeaderInt(p_File, p_Header.disc, p_Name) || !ReadHeaderValue(p_File, date, p_Name) ||
-        !ReadHeaderValue(p_File, p_Header.wam, p_Name) || !ReadHeaderInt(p_File, p_Header.world, p_Name) ||
-        !ReadHeaderInt(p_File, p_Header.vue, p_Name) || !ReadHeaderInt(p_File, p_Header.chapter, p_Name) ||
-        !ReadHeaderInt(p_File, flagCount, p_Name))
-        return false;
-    if (!IsPlainFileName(p_Header.wam)) {
-        KelError_Log("KelSave_LoadGame() : nom de fichier wam refusé (%s)", p_Header.wam.c_str());
-        return false;
-    }
-    if (flagCount < 0 || flagCount > Interp_FlagCount) {
-        KelError_Log("KelSave_LoadGame() : nombre de flags invalide (%d)", flagCount);
-        return false;
-    }
-    for (std::int32_t i = 0; i < flagCount; ++i) {
-        CString line;
-        if (!KelSave_ReadLine(p_File, line)) {
-            KelError_Log("KelSave_LoadGame() : la sauvegarde %s est incomplète", p_Name.c_str());
-            return false;
-        }
-        const int equal = line.FindOneOf("=", 0);
-        const std::int32_t index = (equal < 0 ? line : line.Mid(0, equal)).ToInt();
-        if (equal < 0 || index < 0 || index >= Interp_FlagCount) {
-            KelError_Log("KelSave_LoadGame() : ligne de flag ignorée (%s)", line.c_str());
-            continue;
-        }
-        p_Header.flags.emplace_back(index, line.Mid(equal + 1, line.Length() - equal - 1).ToInt());
-    }
-    if (!ReadHeaderInt(p_File, objectCount, p_Name)) return false;
-    if (objectCount < 0 || objectCount > KelInventaire_MaxObjets) {
-        KelError_Log("KelSave_LoadGame() : nombre d'objets invalide (%d)", objectCount);
-        return false;
-    }
-    for (std::int32_t i = 0; i < objectCount; ++i) {
-        CString name;
-        if (!KelSave_ReadLine(p_File, name)) {
-            KelError_Log("KelSave_LoadGame() : la sauvegarde %s est incomplète", p_Name.c_str());
-            return false;
-        }
-        p_Header.objects.push_back(name);
-    }
-    return true;
-}
-
-// The rest of the file, up to its end or its first zero byte.
-CString ReadRest(KelFileHandle p_File) {
-    const std::int32_t position = KelFile_Seek(p_File, 0, 1);
-    const std::int32_t size = KelFile_GetSize(p_File);
-    if (position < 0 || position >= size) return CString();
-    std::string rest(static_cast<std::size_t>(size - position), '\0');
-    KelFile_Read(p_File, rest.data(), size - position);
-    rest.resize(std::min(rest.size(), rest.find('\0')));
-    return CString(rest);
-}
-
-// The quaternion lines of the rest, in any order; comments and other lines are skipped.
-bool ParseOrientation(CString p_Rest, CQuaternion& p_Orientation) {
+// The quaternion lines of the rest, in any order; comments and other lines are skipped. Only
+// the first lines are logged one by one: a file of millions of lines must not flood the log.
+bool ParseOrientation(KelSave_Lines& p_Lines, CQuaternion& p_Orientation) {
     float components[4] = {p_Orientation.x, p_Orientation.y, p_Orientation.z, p_Orientation.w};
     bool found[4] = {};
-    while (!p_Rest.EndOfText()) {
-        CString line = p_Rest.ReadLine();
-        KelDebug_Log("Ligne : %s", line.c_str());
+    std::int32_t lines = 0;
+    CString line;
+    while (p_Lines.Next(line)) {
+        const bool logged = ++lines <= LoggedLines;
+        if (logged) KelDebug_Log("Ligne : %s", line.c_str());
         if (line.IsEmpty() || (line[0] == '/' && line[1] == '/')) continue;
         CString word;
         line >> word;
-        KelDebug_Log("Word : %s", word.c_str());
+        if (logged) KelDebug_Log("Word : %s", word.c_str());
         for (int k = 0; k < 4; ++k) {
             if (word != "Quaternion" + CString(k)) continue;
             CString equal, value;
@@ -199,31 +177,104 @@ bool ParseOrientation(CString p_Rest, CQuaternion& p_Orientation) {
             KelDebug_Log("Param %d de Quaternion trouvé : %f", k, components[k]);
         }
     }
+    if (lines > LoggedLines) KelDebug_Log("... %d lignes de plus non journalisées", lines - LoggedLines);
     p_Orientation = {components[0], components[1], components[2], components[3]};
     return found[0] && found[1] && found[2] && found[3];
 }
 
-} // namespace
-
-bool KelSave_ReadLine(KelFileHandle p_File, CString& p_Line) {
-    p_Line = CString();
-    if (!p_File) {
-        char byte = 0;
-        KelFile_Read(p_File, &byte, 1);
+// An orientation is a unit quaternion. The file's six decimals leave it a little off, and a hand
+// edit may too: one close to unit is normalised, any other would blow the view's matrices up and
+// is dropped (the view's own orientation stays).
+bool AcceptOrientation(CQuaternion& p_Orientation) {
+    const double x = p_Orientation.x, y = p_Orientation.y, z = p_Orientation.z, w = p_Orientation.w;
+    const double norm = std::sqrt(x * x + y * y + z * z + w * w);
+    if (!(std::fabs(norm - 1.0) <= 0.1)) {
+        KelError_Log("KelSave_LoadGame() : orientation refusée, quaternion de norme %g (%g %g %g %g)", norm, x,
+                     y, z, w);
         return false;
     }
-    std::int32_t position = KelFile_Seek(p_File, 0, 1);
-    const std::int32_t size = KelFile_GetSize(p_File);
-    if (position < 0 || position >= size) return false;
-    std::string line;
-    while (position < size) {
-        char byte = 0;
-        KelFile_Read(p_File, &byte, 1);
-        ++position;
-        if (byte == '\n') break;
-        line += byte;
+    if (std::fabs(norm - 1.0) > 1e-5)
+        p_Orientation = {float(x / norm), float(y / norm), float(z / norm), float(w / norm)};
+    return true;
+}
+
+// The whole file, up to its first zero byte; false, refused, when it cannot be read.
+bool ReadWhole(const CString& p_Name, std::string& p_Text) {
+    const std::int32_t size = KelFile_GetSizeByName(p_Name);
+    if (size > MaxSaveSize) return Refuse("la sauvegarde %s est trop grande (%d octets)", p_Name.c_str(), size);
+    if (size <= 0) return Refuse("la sauvegarde %s est vide", p_Name.c_str());
+    p_Text.assign(std::size_t(size), '\0');
+    if (!KelFile_LoadFile(p_Name, p_Text.data(), size))
+        return Refuse("la sauvegarde %s ne s'ouvre pas", p_Name.c_str());
+    p_Text.resize(std::min(p_Text.size(), p_Text.find('\0')));
+    return true;
+}
+
+// Reads and checks the whole save; false, refused, when anything the load would act on is
+// missing or impossible. The checks cover what would otherwise end the game halfway through
+// the load: a world file, a world, a chapter or an object name that does not exist.
+bool ReadSave(const CString& p_Name, SaveData& p_Save) {
+    std::string text;
+    if (!ReadWhole(p_Name, text)) return false;
+    KelSave_Lines lines(std::move(text));
+    CString date;
+    std::int32_t flagCount = 0, objectCount = 0;
+    if (!ReadInt(lines, "CurrentCD", p_Save.disc) || !ReadValue(lines, "DateAndTime", date) ||
+        !ReadValue(lines, "Wam", p_Save.wam) || !ReadInt(lines, "Monde", p_Save.world) ||
+        !ReadInt(lines, "Vue", p_Save.vue) || !ReadInt(lines, "Chapitre", p_Save.chapter) ||
+        !ReadInt(lines, "NBFlag", flagCount))
+        return false;
+    if (!IsPlainFileName(p_Save.wam)) return Refuse("nom de fichier wam refusé (%s)", p_Save.wam.c_str());
+    if (!KelFile_Exists(KelFile_GetWamPath(p_Save.wam)))
+        return Refuse("fichier wam introuvable (%s)", p_Save.wam.c_str());
+    if (p_Save.world < 1 || p_Save.world > 5) return Refuse("monde impossible (%d)", p_Save.world);
+    char chapter[32];
+    std::snprintf(chapter, sizeof chapter, "chapi%03d.con", p_Save.chapter);
+    if (p_Save.chapter < 0 || !KelFile_Exists(KelFile_GetScenarPath(chapter)))
+        return Refuse("chapitre introuvable (%d)", p_Save.chapter);
+    if (flagCount < 0 || flagCount > Interp_FlagCount) return Refuse("nombre de flags invalide (%d)", flagCount);
+    for (std::int32_t i = 0; i < flagCount; ++i) {
+        CString line;
+        if (!lines.Next(line)) return Refuse("la sauvegarde est incomplète (elle s'arrête dans les flags)");
+        const int equal = line.FindOneOf("=", 0);
+        const std::int32_t index = (equal < 0 ? line : line.Mid(0, equal)).ToInt();
+        if (equal < 0 || index < 0 || index >= Interp_FlagCount) {
+            KelError_Log("KelSave_LoadGame() : ligne de flag ignorée (%s)", line.c_str());
+            continue;
+        }
+        p_Save.flags.emplace_back(index, line.Mid(equal + 1, line.Length() - equal - 1).ToInt());
     }
-    p_Line = CString(line);
+    if (!ReadInt(lines, "NBObjet", objectCount)) return false;
+    if (objectCount < 0 || objectCount > KelInventaire_MaxObjets)
+        return Refuse("nombre d'objets invalide (%d)", objectCount);
+    for (std::int32_t i = 0; i < objectCount; ++i) {
+        CString name;
+        if (!lines.Next(name)) return Refuse("la sauvegarde est incomplète (elle s'arrête dans les objets)");
+        if (!DefName_IsName(DefName_SectionObjets, name.c_str()))
+            return Refuse("objet inconnu (%s)", name.c_str());
+        p_Save.objects.push_back(name);
+    }
+    if (!KelSujet_ReadSave(lines, *p_Save.subjects))
+        return Refuse("la sauvegarde est incomplète (elle s'arrête dans les dialogues)");
+    KelDebug_Log("Chargement de la suite du fichier");
+    KelDebug_Log("Chargement du quaternion");
+    p_Save.orientationFound = ParseOrientation(lines, p_Save.orientation) && AcceptOrientation(p_Save.orientation);
+    return true;
+}
+
+} // namespace
+
+bool KelSave_Lines::Next(CString& p_Line) {
+    if (AtEnd()) {
+        p_Line = CString();
+        return false;
+    }
+    std::size_t end = m_Text.find('\n', m_Position);
+    if (end == std::string::npos) end = m_Text.size();
+    std::size_t stop = end;
+    if (stop > m_Position && m_Text[stop - 1] == '\r') --stop;
+    p_Line = CString(m_Text.substr(m_Position, stop - m_Position));
+    m_Position = end + 1;
     return true;
 }
 
@@ -234,107 +285,110 @@ CString KelSave_LineValue(const CString& p_Line) {
     return start < p_Line.Length() ? p_Line.Mid(start, p_Line.Length() - start) : CString();
 }
 
-void KelSave_WriteText(KelFileHandle p_File, const CString& p_Text) {
-    KelFile_Write(p_File, p_Text.c_str(), p_Text.Length());
-}
-
 bool KelSave_SaveGame(const CString& p_Name) {
     KelDebug_Log("-- Debut de la sauvegarde --");
-    // Written beside the save and renamed over it once complete.
-    KelFileHandle file = KelFile_Open(p_Name + ".tmp", 2);
-
-    WriteLine(file, "CurrentCD = ", CString(Menu_NeededDiscs));
-    WriteLine(file, "DateAndTime = ", DateAndTime());
-    WriteLine(file, "Wam = ", KelWam_GetWamName());
-    WriteLine(file, "Monde = ", CString(Interp_CurrentWorld));
-    WriteLine(file, "Vue = ", CString(Interp_GetRecordedVueId()));
-    WriteLine(file, "Chapitre = ", CString(Interp_Chapter));
+    std::string text;
+    WriteLine(text, "CurrentCD = ", CString(Menu_NeededDiscs));
+    WriteLine(text, "DateAndTime = ", DateAndTime());
+    WriteLine(text, "Wam = ", KelWam_GetWamName());
+    WriteLine(text, "Monde = ", CString(Interp_CurrentWorld));
+    WriteLine(text, "Vue = ", CString(Interp_GetRecordedVueId()));
+    WriteLine(text, "Chapitre = ", CString(Interp_Chapter));
     std::int32_t flags = 0;
     for (std::int32_t i = 0; i < Interp_FlagCount; ++i)
         if (Interp_Flags[i] != 0) ++flags;
-    WriteLine(file, "NBFlag = ", CString(flags));
+    WriteLine(text, "NBFlag = ", CString(flags));
     for (std::int32_t i = 0; i < Interp_FlagCount; ++i)
-        if (Interp_Flags[i] != 0)
-            KelSave_WriteText(file, CString(i) + " = " + CString(Interp_Flags[i]) + "\n");
+        if (Interp_Flags[i] != 0) WriteLine(text, (CString(i) + " = ").c_str(), CString(Interp_Flags[i]));
     const std::vector<KelInventaire_Entry> objects = KelInventaire_CopyList();
-    WriteLine(file, "NBObjet = ", CString(static_cast<std::int32_t>(objects.size())));
+    WriteLine(text, "NBObjet = ", CString(static_cast<std::int32_t>(objects.size())));
     for (const KelInventaire_Entry& entry : objects)
-        KelSave_WriteText(file, entry.name + "\n");
-    KelSujet_Save(file);
+        WriteLine(text, "", entry.name);
+    KelSujet_Save(text);
 
     const CQuaternion orientation = KelWarp_GetOrientation();
     const float components[4] = {orientation.x, orientation.y, orientation.z, orientation.w};
     for (int k = 0; k < 4; ++k) {
         char line[96];
         std::snprintf(line, sizeof line, "Quaternion%d = %f\n", k, components[k]);
-        KelSave_WriteText(file, line);
+        text += line;
     }
 
-    const CString temporary = KelFile_GetOpenFileName(file);
-    KelFile_Close(&file);
-    const CString target = temporary.Mid(0, temporary.Length() - 4);
-    if (!platform::RenameFile(temporary.c_str(), target.c_str()))
-        KelError_Log("KelSave_SaveGame() : impossible de remplacer %s", target.c_str());
-
-    if (!IsQuickSave(p_Name)) WriteThumbnails(p_Name);
+    // The save goes to the hard-disk data tree, never to the disc.
+    const CString target = KelFile_DataRoot + p_Name;
+    const std::string failure = platform::ReplaceFile(target.c_str(), text);
+    if (!failure.empty()) {
+        KelError_Log("KelSave_SaveGame() : impossible d'écrire %s (%s)", target.c_str(), failure.c_str());
+        KelError_Warning("La sauvegarde n'a pas pu être écrite, la précédente est gardée.\n%s",
+                         failure.c_str());
+        KelDebug_Log("-- Sauvegarde abandonnée --");
+        return false;
+    }
+    if (!IsQuickSave(p_Name)) {
+        const std::string failures = WriteThumbnails(p_Name);
+        if (!failures.empty())
+            KelError_Warning("La partie est sauvegardée, mais ses vignettes n'ont pas pu être écrites.%s",
+                             failures.c_str());
+    }
     KelDebug_Log("-- Fin de la sauvegarde --");
     return true;
 }
 
+CString KelSave_GetLoadError() {
+    return Save.loadError;
+}
+
 bool KelSave_LoadGame(const CString& p_Name) {
     KelDebug_Log("-- Debut Load --");
-    if (!KelFile_Exists(p_Name)) return false;
-    KelFileHandle file = KelFile_Open(p_Name, 1);
-    SaveHeader header;
-    if (!ReadSaveHeader(file, p_Name, header)) {
-        KelFile_Close(&file);
+    Save.loadError = CString();
+    if (!KelFile_Exists(p_Name)) {
+        Save.loadError = "la sauvegarde " + p_Name + " n'existe pas";
+        return false;
+    }
+    SaveData save;
+    if (!ReadSave(p_Name, save)) {
+        KelError_Log("KelSave_LoadGame() : %s refusée, la partie en cours n'a pas changé", p_Name.c_str());
         return false;
     }
 
     // Values spliced into commands are integers, written back from their parsed value.
-    RunOneCommand(("(changecd=" + CString(header.disc) + ")").c_str(), 1);
-    KelWam_Load(header.wam);
-    RunOneCommand(("(monde=" + CString(header.world) + ")").c_str(), 1);
+    RunOneCommand(("(changecd=" + CString(save.disc) + ")").c_str(), 1);
+    KelWam_Load(save.wam);
+    RunOneCommand(("(monde=" + CString(save.world) + ")").c_str(), 1);
     std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
-    for (const auto& [index, value] : header.flags)
+    for (const auto& [index, value] : save.flags)
         Interp_Flags[index] = value;
     KelInventaire_Clear();
-    for (const CString& name : header.objects)
+    for (const CString& name : save.objects)
         KelInventaire_AddObjet(DefName_GetIdName(DefName_SectionObjets, name.c_str()),
                                DefName_GetParamInt(DefName_SectionObjets, name.c_str()));
+    KelSujet_SetTable(*save.subjects);
 
-    KelSujet_Load(file);
-
-    KelDebug_Log("Chargement de la suite du fichier");
-    const CString rest = ReadRest(file);
-    KelDebug_Log("Chargement du quaternion");
-    CQuaternion orientation;
-    const bool orientationFound = ParseOrientation(rest, orientation);
-    KelFile_Close(&file);
-
-    CString wam = header.wam;
+    CString wam = save.wam;
     wam.ToLower();
     KelSave_ResetFlags();
     KelWorlds_FixUp(wam);
     CouvercleAnkh_Reset();
 
-    RunOneCommand(("(Vue=" + CString(header.vue) + ")").c_str(), 0);
-    if (orientationFound) {
+    RunOneCommand(("(Vue=" + CString(save.vue) + ")").c_str(), 0);
+    if (save.orientationFound) {
         KelDebug_Log(
             "Les 4 Param du Quaternion ont été trouvés - Initialisation de la position de la caméra du Warp");
-        KelWarp_SetOrientation(orientation);
+        KelWarp_SetOrientation(save.orientation);
     }
 
     Interp_SetChapterChanged();
-    Interp_Chapter = header.chapter;
+    Interp_Chapter = save.chapter;
     Interp_SetChapterVar();
+    // Checked before the load began; what fails here fails past its checks, and the game, half
+    // loaded, cannot go on: the player is told why.
     if (!LoadCurrentChap(Interp_Chapter)) {
-        KelError_Quit("KelSave_LoadGame() : chapitre introuvable %s", Interp_GetChapterPath());
+        KelError_Fatal("KelSave_LoadGame() : chapitre introuvable %s", Interp_GetChapterPath());
         return false;
     }
     if (!Interp_RunInitZone()) KelError_Log("KelSave_LoadGame() : PB avec la zone INIT du Fichier scenar");
     if (Interp_CurrentWorld < 1 || Interp_CurrentWorld > 5) {
-        KelError_Quit("Vous vous foutez de moi ? - Load");
+        KelError_Fatal("Vous vous foutez de moi ? - Load");
         return false;
     }
     if (Interp_WorldReturn* back = Interp_GetWorldReturn(Interp_CurrentWorld)) {
@@ -363,11 +417,22 @@ CString KelSave_GetLastSlotName() {
 }
 
 CString KelSave_ReadHeader(const CString& p_Name) {
+    // The second line lies within the first few hundred bytes of any save the game writes.
     KelFileHandle file = KelFile_Open(p_Name, 1);
-    CString line;
-    KelSave_ReadLine(file, line);
-    KelSave_ReadLine(file, line);
+    if (!file) {
+        char byte = 0;
+        KelFile_Read(file, &byte, 1); // the data-file layer's fatal read error
+        return CString();
+    }
+    const std::int32_t size = std::min(KelFile_GetSize(file), 512);
+    std::string head(std::size_t(std::max(size, 0)), '\0');
+    if (size > 0) KelFile_Read(file, head.data(), size);
     KelFile_Close(&file);
+    head.resize(std::min(head.size(), head.find('\0')));
+    KelSave_Lines lines(std::move(head));
+    CString line;
+    lines.Next(line);
+    lines.Next(line);
     return KelSave_LineValue(line);
 }
 
@@ -381,4 +446,21 @@ std::int32_t KelSave_GetGameNumber() {
 
 void KelSave_ResetFlags() {
     std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
+}
+
+void KelSave_RemoveTemporaries() {
+    auto removeIn = [](const CString& p_Folder, const char* p_Ending) {
+        const std::string ending = p_Ending;
+        for (const std::string& name : platform::ListDirectory(p_Folder.c_str())) {
+            if (name.size() <= ending.size() ||
+                name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+                continue;
+            const CString path = p_Folder + "\\" + name.c_str();
+            if (platform::DeleteFile(path.c_str()))
+                KelDebug_Log("Fichier temporaire d'une écriture interrompue supprimé : %s", path.c_str());
+        }
+    };
+    removeIn(KelFile_DataRoot + "save", ".sav.tmp");
+    for (const std::int32_t width : ThumbnailWidths)
+        removeIn(KelFile_DataRoot + "menu\\spr_" + CString(width) + "\\32bits\\save", ".sav.spr.tmp");
 }

@@ -114,18 +114,27 @@ std::int32_t ClicPerso() {
 }
 
 // The value of the next line of the section; false when the file ended.
-bool ReadValue(KelFileHandle p_File, std::int32_t& p_Value) {
+bool ReadValue(KelSave_Lines& p_Lines, std::int32_t& p_Value) {
     CString line;
-    if (!KelSave_ReadLine(p_File, line)) {
+    if (!p_Lines.Next(line)) {
         KelError_Log("KelSujet_Load() : fin de fichier inattendue");
         return false;
     }
-    p_Value = KelSave_LineValue(line).ToInt();
+    const CString value = KelSave_LineValue(line);
+    const char* text = value.c_str();
+    if (*text == '-') ++text;
+    if (*text < '0' || *text > '9') {
+        KelError_Log("KelSujet_Load() : valeur invalide (%s)", line.c_str());
+        return false;
+    }
+    p_Value = value.ToInt();
     return true;
 }
 
-void WriteLine(KelFileHandle p_File, const char* p_Key, std::int32_t p_Value) {
-    KelSave_WriteText(p_File, CString(p_Key) + CString(p_Value) + "\n");
+void WriteLine(std::string& p_Text, const char* p_Key, std::int32_t p_Value) {
+    p_Text += p_Key;
+    p_Text += CString(p_Value).c_str();
+    p_Text += '\n';
 }
 
 } // namespace
@@ -268,42 +277,43 @@ void KelSujet_RunScenarioPass() {
     Interp_RunHoldingBlocks(Interp_SkipInitZone());
 }
 
-void KelSujet_Save(KelFileHandle p_File) {
-    KelSave_WriteText(p_File, "//== Sauvegarde des dialogues ==\n");
+void KelSujet_Save(std::string& p_Text) {
+    p_Text += "//== Sauvegarde des dialogues ==\n";
     std::int32_t persos = 0;
     for (const KelSujet_Record& record : Suj.table)
         if (record.count > 0) ++persos;
-    WriteLine(p_File, "NBPersoAvecDial = ", persos);
+    WriteLine(p_Text, "NBPersoAvecDial = ", persos);
     for (std::int32_t perso = 0; perso < KelSujet_MaxPersos; ++perso) {
         const KelSujet_Record& record = Suj.table[static_cast<std::size_t>(perso)];
         if (record.count <= 0) continue;
-        WriteLine(p_File, "Perso = ", perso);
-        WriteLine(p_File, "NBSuj = ", record.count);
+        WriteLine(p_Text, "Perso = ", perso);
+        WriteLine(p_Text, "NBSuj = ", record.count);
         for (std::int32_t i = 0; i < record.count; ++i) {
-            WriteLine(p_File, "Etat = ", record.slots[i].enabled == 1 ? 1 : 0);
-            WriteLine(p_File, "ID = ", record.slots[i].id);
-            WriteLine(p_File, "NBSprite = ", record.slots[i].param);
+            WriteLine(p_Text, "Etat = ", record.slots[i].enabled == 1 ? 1 : 0);
+            WriteLine(p_Text, "ID = ", record.slots[i].id);
+            WriteLine(p_Text, "NBSprite = ", record.slots[i].param);
         }
     }
 }
 
-void KelSujet_Load(KelFileHandle p_File) {
-    KelSujet_Reset();
+bool KelSujet_ReadSave(KelSave_Lines& p_Lines, KelSujet_Table& p_Table) {
+    p_Table.fill(KelSujet_Record());
     CString title;
-    if (!KelSave_ReadLine(p_File, title)) {
+    if (!p_Lines.Next(title)) {
         KelError_Log("KelSujet_Load() : fin de fichier inattendue");
-        return;
+        return false;
     }
     std::int32_t persos = 0;
-    if (!ReadValue(p_File, persos)) return;
+    if (!ReadValue(p_Lines, persos)) return false;
     if (persos < 0 || persos > KelSujet_MaxPersos) {
         KelError_Log("KelSujet_Load() : nombre de personnages invalide (%d), section ignorée", persos);
-        return;
+        return true;
     }
     for (std::int32_t p = 0; p < persos; ++p) {
         std::int32_t perso = 0, count = 0;
-        if (!ReadValue(p_File, perso) || !ReadValue(p_File, count)) return;
-        KelSujet_Record* record = Record(perso);
+        if (!ReadValue(p_Lines, perso) || !ReadValue(p_Lines, count)) return false;
+        KelSujet_Record* record =
+            perso >= 0 && perso < KelSujet_MaxPersos ? &p_Table[static_cast<std::size_t>(perso)] : nullptr;
         if (!record) KelError_Log("KelSujet_Load() : personnage hors table (%d), ignoré", perso);
         if (count < 0) {
             KelError_Log("KelSujet_Load() : nombre de sujets invalide (%d) pour %d", count, perso);
@@ -315,12 +325,17 @@ void KelSujet_Load(KelFileHandle p_File) {
         // Every slot's lines are read, kept or not, so that the following lines stay in step.
         for (std::int32_t i = 0; i < count; ++i) {
             std::int32_t etat = 0, id = 0, param = 0;
-            if (!ReadValue(p_File, etat) || !ReadValue(p_File, id) || !ReadValue(p_File, param)) return;
+            if (!ReadValue(p_Lines, etat) || !ReadValue(p_Lines, id) || !ReadValue(p_Lines, param)) return false;
             if (!record || i >= KelSujet_MaxSujets) continue;
             record->slots[i] = {param, id, static_cast<std::uint8_t>(etat == 1 ? 1 : 0)};
             record->count = i + 1;
         }
     }
+    return true;
+}
+
+void KelSujet_SetTable(const KelSujet_Table& p_Table) {
+    Suj.table = p_Table;
 }
 
 void KelSujet_ResetAll() {

@@ -4,6 +4,10 @@
 
 #include "framework/cstring.h"
 #include "game/file.h"
+#include "game/save.h"
+
+#include <array>
+#include <string>
 
 #include <cstdint>
 
@@ -68,10 +72,15 @@ std::int32_t KelSujet_HitTestGrid(std::int32_t p_Left, std::int32_t p_Top, std::
 // The chapter's condition and action pass over the body, once.
 void KelSujet_RunScenarioPass();
 
-// The subjects section of a save file. The reader resets the table first; a damaged section
-// (an id outside the table, too many slots, a file ending early) is logged and skipped.
-void KelSujet_Save(KelFileHandle p_File);
-void KelSujet_Load(KelFileHandle p_File);
+// The subjects section of a save file: the writer appends it to the file's text; the reader fills
+// a table of its own (from reset records), so that a load can be refused before the game's
+// table changes. False, logged, when the file ends within the section; other damage (a character
+// outside the table, too many slots, an absurd count) is logged and skipped.
+using KelSujet_Table = std::array<KelSujet_Record, KelSujet_MaxPersos>;
+void KelSujet_Save(std::string& p_Text);
+bool KelSujet_ReadSave(KelSave_Lines& p_Lines, KelSujet_Table& p_Table);
+// The table of a save read by KelSujet_ReadSave becomes the game's.
+void KelSujet_SetTable(const KelSujet_Table& p_Table);
 
 // KelSujet_Reset, and forgets the bank, its path and the layout (tests).
 void KelSujet_ResetAll();

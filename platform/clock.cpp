@@ -4,6 +4,7 @@
 #include "platform/lockstep.h"
 #include "platform/sync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -41,6 +42,17 @@ FixedClock& Fixed() {
 
 std::atomic<bool> g_fixed{false};
 std::atomic<FixedClockListener> g_listener{nullptr};
+
+// The deadlines of the waits on the fixed clock. Never destroyed: a thread may wait until the
+// process ends.
+struct Waits {
+    std::mutex mutex;
+    std::vector<std::uint64_t> deadlines;
+};
+Waits& FixedWaits() {
+    static Waits* waits = new Waits;
+    return *waits;
+}
 
 // The main thread has moved the clock: the waits it ended run first, then the listener (the
 // sound output mixes, setting the notifications it reaches), and what they woke settles.
@@ -101,6 +113,8 @@ void SleepMilliseconds(std::uint32_t ms) {
             return;
         }
         const std::uint64_t deadline = FixedClockElapsedMs() + ms;
+        if (FixedClockReached(deadline)) return;
+        const FixedClockWait waiting(deadline);
         while (!FixedClockReached(deadline))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
@@ -155,6 +169,24 @@ bool FixedClockReached(std::uint64_t elapsedMs) {
         return true;
     }
     return now >= elapsedMs;
+}
+
+std::vector<std::uint64_t> FixedClockWaits() {
+    std::lock_guard lock(FixedWaits().mutex);
+    std::vector<std::uint64_t> deadlines = FixedWaits().deadlines;
+    std::sort(deadlines.begin(), deadlines.end());
+    return deadlines;
+}
+
+FixedClockWait::FixedClockWait(std::uint64_t p_Deadline) : m_Deadline(p_Deadline) {
+    std::lock_guard lock(FixedWaits().mutex);
+    FixedWaits().deadlines.push_back(p_Deadline);
+}
+
+FixedClockWait::~FixedClockWait() {
+    std::lock_guard lock(FixedWaits().mutex);
+    std::vector<std::uint64_t>& deadlines = FixedWaits().deadlines;
+    deadlines.erase(std::find(deadlines.begin(), deadlines.end(), m_Deadline));
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -55,6 +56,21 @@ std::uint64_t FixedClockElapsedMs();
 // Whether the fixed clock has moved elapsedMs since it was installed. On the main thread,
 // which drives the clock, it is moved there first: a wait on the main thread ends at once.
 bool FixedClockReached(std::uint64_t elapsedMs);
+// The deadlines (fixed-clock milliseconds since it was installed) that threads other than the
+// main one are waiting for, in sleeps and time-outs, lowest first. A test reads in them that a
+// thread has nothing left to do until the clock moves, and until when it waits.
+std::vector<std::uint64_t> FixedClockWaits();
+// Held by a thread for as long as it waits for the fixed clock to reach p_Deadline.
+class FixedClockWait {
+public:
+    explicit FixedClockWait(std::uint64_t p_Deadline);
+    ~FixedClockWait();
+    FixedClockWait(const FixedClockWait&) = delete;
+    FixedClockWait& operator=(const FixedClockWait&) = delete;
+
+private:
+    std::uint64_t m_Deadline;
+};
 // Called on the thread that moves the fixed clock, after every move (the sound output mixes up
 // to the new time there); null for none.
 using FixedClockListener = void (*)();

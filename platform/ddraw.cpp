@@ -104,6 +104,7 @@ struct Failure {
 struct StandIn {
     std::mutex mutex; // surfaces, modes, hook
     std::condition_variable released;
+    std::size_t lockWaiters = 0; // threads in a waiting lock or blit, held by a busy surface
     std::mutex failureMutex;
     std::array<Failure, static_cast<std::size_t>(DDCall::Count)> failures{};
     DDPresentHook presentHook;
@@ -168,7 +169,9 @@ HRESULT WaitUntilFree(std::unique_lock<std::mutex>& p_Lock, std::initializer_lis
             busy = true;
         }
         if (!busy) return DD_OK;
+        ++Global().lockWaiters;
         Global().released.wait(p_Lock);
+        --Global().lockWaiters;
     }
 }
 
@@ -374,6 +377,12 @@ void SetOfferedDisplayModes(std::vector<DDOfferedMode> p_Modes) {
 
 std::size_t LiveDirectDrawObjects() {
     return Global().liveObjects.load();
+}
+
+std::size_t DirectDrawLockWaiters() {
+    StandIn& g = Global();
+    std::lock_guard lock(g.mutex);
+    return g.lockWaiters;
 }
 
 void SetDirectDrawPresentHook(DDPresentHook p_Hook) {

@@ -406,6 +406,8 @@ void FailDirectDrawCall(DDCall p_Call, HRESULT p_Result, std::uint32_t p_Skip = 
 void ResetDirectDrawStandIn();
 // DirectDraw and Direct3D objects alive (to find lost references).
 std::size_t LiveDirectDrawObjects();
+// Threads held in a waiting lock or blit by a surface another thread has locked.
+std::size_t DirectDrawLockWaiters();
 
 // For the stand-in's own units: the pending failure of a call, or DD_OK.
 HRESULT InjectedResult(DDCall p_Call);

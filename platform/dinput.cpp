@@ -30,7 +30,11 @@ struct InputState {
     std::array<bool, 256> keyDown{};
     std::uint32_t sequence = 0;
     std::int32_t dx = 0, dy = 0, dz = 0;
-    std::array<bool, 4> buttons{};
+    std::array<bool, 4> buttons{};  // held now
+    std::array<bool, 4> reported{}; // as the last read gave them
+    std::array<int, 4> presses{};   // presses no read has shown yet
+    bool pointerKnown = false, pointerMoved = false; // an absolute pointer's last place
+    std::int32_t pointerX = 0, pointerY = 0;
     FailPlan keyboardFail, mouseFail;
 };
 
@@ -38,6 +42,22 @@ struct InputState {
 InputState& I() {
     static InputState* state = new InputState;
     return *state;
+}
+
+// The state a read gives a button. A read sees each press, even one released before it: a
+// press shows as down for one read and its release at the next, and a second press in the same
+// time (a double click) shows after that release.
+bool NextReportedButton(std::size_t b) {
+    InputState& s = I();
+    bool down;
+    if (!s.reported[b]) {
+        down = s.presses[b] > 0 || s.buttons[b];
+        if (s.presses[b] > 0) --s.presses[b];
+    } else {
+        down = s.presses[b] == 0 && s.buttons[b];
+    }
+    s.reported[b] = down;
+    return down;
 }
 
 bool TakeFailure(FailPlan& plan, HRESULT& result) {
@@ -223,8 +243,12 @@ HRESULT InputDevice::GetDeviceState(MouseState& state) {
     state.x = I().dx;
     state.y = I().dy;
     state.z = I().dz;
-    for (int i = 0; i < 4; ++i)
-        state.buttons[i] = I().buttons[static_cast<std::size_t>(i)] ? 0x80 : 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        state.buttons[i] = NextReportedButton(i) ? 0x80 : 0;
+    state.pointerMoved = I().pointerMoved;
+    state.pointerX = I().pointerX;
+    state.pointerY = I().pointerY;
+    I().pointerMoved = false;
     I().dx = I().dy = I().dz = 0;
     return DI_OK;
 }
@@ -258,8 +282,12 @@ void FeedMouseMotion(std::int32_t dx, std::int32_t dy) {
 void FeedMouseButton(int button, bool down) {
     if (button < 0 || button > 3)
         return;
+    // A few presses are kept for the reads to come; a burst beyond that is one long click.
+    constexpr int kPressesKept = 4;
     std::lock_guard lock(I().mutex);
-    I().buttons[static_cast<std::size_t>(button)] = down;
+    const auto b = static_cast<std::size_t>(button);
+    if (down && !I().buttons[b] && I().presses[b] < kPressesKept) ++I().presses[b];
+    I().buttons[b] = down;
 }
 
 void FeedMouseWheel(std::int32_t steps) {
@@ -267,6 +295,19 @@ void FeedMouseWheel(std::int32_t steps) {
     if (!I().mouse || !I().mouse->Acquired())
         return;
     I().dz += steps * 120;
+}
+
+void FeedMousePosition(std::int32_t x, std::int32_t y) {
+    std::lock_guard lock(I().mutex);
+    if (!I().mouse || !I().mouse->Acquired())
+        return;
+    if (I().pointerKnown) {
+        I().dx += x - I().pointerX;
+        I().dy += y - I().pointerY;
+    }
+    I().pointerKnown = I().pointerMoved = true;
+    I().pointerX = x;
+    I().pointerY = y;
 }
 
 void FailNextInputReads(std::uint32_t type, HRESULT result, int times) {
@@ -280,6 +321,10 @@ void ResetInput() {
     I().keyOverflow = false;
     I().keyDown.fill(false);
     I().buttons.fill(false);
+    I().reported.fill(false);
+    I().presses.fill(0);
+    I().pointerKnown = I().pointerMoved = false;
+    I().pointerX = I().pointerY = 0;
     I().dx = I().dy = I().dz = 0;
     I().keyboardFail = {};
     I().mouseFail = {};

@@ -46,6 +46,10 @@ struct DeviceObjectData {
 struct MouseState {
     std::int32_t x = 0, y = 0, z = 0;
     std::uint8_t buttons[4] = {};
+    // An absolute pointer (a tablet, a remote desktop, a test driver) moved since the last read:
+    // where it is now, as a pixel of the picture; x and y hold its motion too.
+    bool pointerMoved = false;
+    std::int32_t pointerX = 0, pointerY = 0;
 };
 
 // Creates the input system; a test can make it fail (FailInputCreate).
@@ -71,7 +75,9 @@ public:
     // Keyboard: moves up to count records out of the buffer, oldest first; count receives the
     // number moved. DI_BUFFEROVERFLOW when records were lost since the last read.
     HRESULT GetDeviceData(DeviceObjectData* records, std::uint32_t& count);
-    // Mouse: the motion since the last read and the buttons now.
+    // Mouse: the motion since the last read and the buttons now. A press released before the
+    // read still shows as down in this read, and as up in the next; a second press in between
+    // (a double click) shows in the read after that.
     HRESULT GetDeviceState(MouseState& state);
 
 private:
@@ -92,6 +98,9 @@ void FeedKey(std::uint32_t scanCode, bool down);
 void FeedMouseMotion(std::int32_t dx, std::int32_t dy);
 void FeedMouseButton(int button, bool down);
 void FeedMouseWheel(std::int32_t steps);
+// An absolute pointer at a pixel of the picture: the next read reports the position, and the
+// motion from where such a pointer was last.
+void FeedMousePosition(std::int32_t x, std::int32_t y);
 
 // Test hooks: the next reads of the device type fail with the result, `times` times.
 void FailNextInputReads(std::uint32_t type, HRESULT result, int times);

@@ -1,15 +1,21 @@
 // Game paths on the host: case-insensitive components, drive letters mapped to disc folders.
 #include "platform/file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -118,6 +124,45 @@ std::optional<std::string> DriveFolder(char letter) {
     return discs[index];
 }
 
+// The bytes ReplaceFile may still write; negative: no bound. Read from the setting once.
+std::atomic<long long>& WriteBudget() {
+    static std::atomic<long long> budget = [] {
+        const char* setting = std::getenv("KELMORA_WRITE_LIMIT");
+        return setting && *setting ? std::atoll(setting) : -1LL;
+    }();
+    return budget;
+}
+
+// Takes up to p_Wanted bytes from the budget; what may be written.
+std::size_t TakeFromBudget(std::size_t p_Wanted) {
+    std::atomic<long long>& budget = WriteBudget();
+    long long left = budget.load();
+    for (;;) {
+        if (left < 0) return p_Wanted;
+        const long long granted = std::min<long long>(left, static_cast<long long>(p_Wanted));
+        if (budget.compare_exchange_weak(left, left - granted)) return static_cast<std::size_t>(granted);
+    }
+}
+
+std::string Failure(const char* p_Step, const std::string& p_Path, int p_Error) {
+    return std::string(p_Step) + " " + p_Path + " : " + std::strerror(p_Error);
+}
+
+// Writes everything, or gives the error number of the write that failed.
+int WriteAll(int p_File, std::string_view p_Bytes) {
+    while (!p_Bytes.empty()) {
+        const std::size_t allowed = TakeFromBudget(p_Bytes.size());
+        if (allowed == 0) return ENOSPC;
+        const ssize_t written = write(p_File, p_Bytes.data(), allowed);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p_Bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string ResolvePath(const std::string& gamePath) {
@@ -219,12 +264,61 @@ bool IsReadableDirectory(const std::string& gamePath) {
     return true;
 }
 
+bool IsWritableDirectory(const std::string& gamePath) {
+    const std::string path = ResolvePath(gamePath);
+    return IsDirectory(path) && access(path.empty() ? "." : path.c_str(), W_OK | X_OK) == 0;
+}
+
 bool DeleteFile(const std::string& gamePath) {
     return std::remove(ResolvePath(gamePath).c_str()) == 0;
 }
 
 bool RenameFile(const std::string& fromGamePath, const std::string& toGamePath) {
     return std::rename(ResolvePath(fromGamePath).c_str(), ResolvePath(toGamePath).c_str()) == 0;
+}
+
+std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, bool* created) {
+    const std::string path = ResolvePath(gamePath);
+    const std::string temporary = path + ".tmp";
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (created) *created = file >= 0;
+    if (file < 0) return Failure("création de", temporary, errno);
+    std::string failure;
+    if (const int error = WriteAll(file, bytes))
+        failure = Failure("écriture de", temporary, error);
+    else if (fsync(file) != 0)
+        failure = Failure("synchronisation de", temporary, errno);
+    if (close(file) != 0 && failure.empty()) failure = Failure("fermeture de", temporary, errno);
+    if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
+        failure = Failure("remplacement de", path, errno);
+    if (!failure.empty()) {
+        std::remove(temporary.c_str());
+        return failure;
+    }
+    // The rename itself reaches the disc with the folder.
+    const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return Failure("ouverture du dossier", folder, errno);
+    if (fsync(directory) != 0 && errno != EINVAL) failure = Failure("synchronisation du dossier", folder, errno);
+    close(directory);
+    return failure;
+}
+
+void SetWriteLimit(long long bytes) {
+    WriteBudget().store(bytes < 0 ? -1 : bytes);
+}
+
+std::vector<std::string> ListDirectory(const std::string& gamePath) {
+    std::vector<std::string> names;
+    DIR* directory = opendir(ResolvePath(gamePath).c_str());
+    if (!directory) return names;
+    while (dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(directory);
+    return names;
 }
 
 } // namespace platform

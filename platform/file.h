@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -46,11 +47,30 @@ std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::op
 // Whether the folder at a game path exists and its entries can be listed.
 bool IsReadableDirectory(const std::string& gamePath);
 
+// Whether files can be created in the folder at a game path.
+bool IsWritableDirectory(const std::string& gamePath);
+
 // Deletes a file at a game path; false when there was none to delete.
 bool DeleteFile(const std::string& gamePath);
 
 // Renames a file at a game path to another, replacing the target in one step (the target is
 // never seen half-written); false when the rename failed.
 bool RenameFile(const std::string& fromGamePath, const std::string& toGamePath);
+
+// Replaces the file at a game path by the given bytes so that the path always holds either the
+// old file or the whole new one: the bytes go to the temporary "<path>.tmp" beside it, which is
+// flushed and synced, renamed over the path, and the folder synced. On any failure the
+// temporary is removed, the old file stays, and the returned text says which step failed and
+// why ("" on success). When given, created tells whether the temporary could be created at all
+// (a folder that is missing or cannot be written, rather than a disk that fills up).
+std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, bool* created = nullptr);
+
+// Fault injection for tests and the setting KELMORA_WRITE_LIMIT: ReplaceFile writes at most
+// that many bytes in all (from the moment it is set), as on a file system that fills up, then
+// fails with "no space left". A negative limit writes without bound.
+void SetWriteLimit(long long bytes);
+
+// The entries (plain names) of the folder at a game path; empty when it cannot be listed.
+std::vector<std::string> ListDirectory(const std::string& gamePath);
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -66,8 +67,11 @@ bool ParkedWait(std::condition_variable& p_Cv, std::unique_lock<std::mutex>& p_L
     const bool timed = p_TimeoutMs != kInfinite;
     const bool onFixedClock = timed && FixedClockActive();
     const auto realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timed ? p_TimeoutMs : 0);
+    // Seen by tests as a wait on the fixed clock, as every other one.
+    std::optional<FixedClockWait> visible;
     if (onFixedClock) {
         waiter.deadlineMs = FixedClockElapsedMs() + p_TimeoutMs;
+        visible.emplace(waiter.deadlineMs);
         AddTimed(waiter);
     }
     if (p_Parked) p_Parked->push_back(&waiter);

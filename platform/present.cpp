@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -46,11 +47,15 @@ PresentState& P() {
     return *state;
 }
 
+bool Showable(const FrameView& f) {
+    const int bpp = (f.bitsPerPixel + 7) / 8;
+    return f.pixels && f.width > 0 && f.height > 0 && bpp >= 1 && bpp <= 4 && f.pitchBytes >= f.width * bpp &&
+           (bpp != 1 || f.palette);
+}
+
 bool Keep(const FrameView& f, KeptFrame& out) {
     const int bpp = (f.bitsPerPixel + 7) / 8;
-    if (!f.pixels || f.width <= 0 || f.height <= 0 || bpp < 1 || bpp > 4 || f.pitchBytes < f.width * bpp ||
-        (bpp == 1 && !f.palette))
-        return false;
+    if (!Showable(f)) return false;
     out.width = f.width;
     out.height = f.height;
     out.bytesPerPixel = bpp;
@@ -138,13 +143,36 @@ void Convert(const KeptFrame& f, std::vector<std::uint32_t>& out) {
     ConvertInto(f, out.data(), static_cast<std::size_t>(f.width));
 }
 
+// Where the picture goes in an output of its size: the whole output when the shapes agree,
+// else the centred rectangle of the picture's shape, with black bars beside it.
+SDL_Rect Placed(const KeptFrame& f, WindowObject* w, int p_OutputWidth, int p_OutputHeight) {
+    const Rect r = FitPicture(p_OutputWidth, p_OutputHeight, f.width, f.height);
+    w->pictureRect = r;
+    w->pictureWidth = f.width;
+    w->pictureHeight = f.height;
+    SDL_GetWindowSize(w->sdl, &w->shownWidth, &w->shownHeight);
+    return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// Fills the output but the picture's rectangle with black.
+void FillBars(SDL_Surface* p_Surface, const SDL_Rect& p_Picture) {
+    const SDL_Rect bars[4] = {
+        {0, 0, p_Surface->w, p_Picture.y},
+        {0, p_Picture.y + p_Picture.h, p_Surface->w, p_Surface->h - p_Picture.y - p_Picture.h},
+        {0, p_Picture.y, p_Picture.x, p_Picture.h},
+        {p_Picture.x + p_Picture.w, p_Picture.y, p_Surface->w - p_Picture.x - p_Picture.w, p_Picture.h}};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(p_Surface, &bar, SDL_MapRGB(p_Surface->format, 0, 0, 0));
+}
+
 // The frame written into the window's own surface: converted straight into it when the sizes
-// agree, else converted aside and scaled by SDL's blitter.
+// agree, else converted aside and scaled by SDL's blitter into its place.
 void ShowInSurface(const KeptFrame& f, WindowObject* w) {
     SDL_Surface* surface = SDL_GetWindowSurface(w->sdl);
     if (!surface) return;
     const std::uint32_t format = surface->format->format;
     const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    SDL_Rect place = Placed(f, w, surface->w, surface->h);
     if (direct && surface->w == f.width && surface->h == f.height) {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         ConvertInto(f, static_cast<std::uint32_t*>(surface->pixels),
@@ -155,7 +183,8 @@ void ShowInSurface(const KeptFrame& f, WindowObject* w) {
         SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(P().scratch.data(), f.width, f.height, 32,
                                                                  f.width * 4, SDL_PIXELFORMAT_RGB888);
         if (!source) return;
-        SDL_BlitScaled(source, nullptr, surface, nullptr);
+        FillBars(surface, place);
+        SDL_BlitScaled(source, nullptr, surface, &place);
         SDL_FreeSurface(source);
     }
     SDL_UpdateWindowSurface(w->sdl);
@@ -167,6 +196,23 @@ std::uint32_t TextureFormatOf(const KeptFrame& f) {
     const int bits = f.bytesPerPixel == 2 ? 16 : f.bytesPerPixel * 8;
     const std::uint32_t format = SDL_MasksToPixelFormatEnum(bits, f.redMask, f.greenMask, f.blueMask, 0);
     return format == SDL_PIXELFORMAT_UNKNOWN ? 0 : format;
+}
+
+// Whether the renderer just made draws through a GL that runs on the processor (a desktop
+// without a graphics card, a virtual machine, a remote desktop): its threads would rasterise
+// every frame again for what the window's own surface shows with one conversion.
+bool RendersOnTheProcessor(SDL_Renderer* p_Renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(p_Renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(name, software)) return true;
+    return false;
 }
 
 bool DriverShowsFrames() {
@@ -183,10 +229,9 @@ void Render(const KeptFrame& f) {
         w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
         if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
         // SDL's software renderer would copy a frame into its texture and convert it again into
-        // the window's surface: without a graphics card the frame goes into that surface at once.
-        SDL_RendererInfo info{};
-        if (w->renderer && SDL_GetRendererInfo(w->renderer, &info) == 0 &&
-            (info.flags & SDL_RENDERER_SOFTWARE)) {
+        // the window's surface, a GL on the processor would rasterise it again on its threads:
+        // without a graphics card the frame goes into that surface at once.
+        if (w->renderer && RendersOnTheProcessor(w->renderer)) {
             SDL_DestroyRenderer(w->renderer);
             w->renderer = nullptr;
         }
@@ -214,7 +259,15 @@ void Render(const KeptFrame& f) {
         Convert(f, P().scratch);
         SDL_UpdateTexture(w->texture, nullptr, P().scratch.data(), f.width * 4);
     }
-    SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(w->renderer, &outputWidth, &outputHeight) != 0)
+        SDL_GetWindowSize(w->sdl, &outputWidth, &outputHeight);
+    const SDL_Rect place = Placed(f, w, outputWidth, outputHeight);
+    if (place.w != outputWidth || place.h != outputHeight) {
+        SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w->renderer);
+    }
+    SDL_RenderCopy(w->renderer, w->texture, nullptr, &place);
     SDL_RenderPresent(w->renderer);
 }
 
@@ -230,14 +283,19 @@ double FramePeriod(const KeptFrame& f) {
 // Frames are shown at most once per refresh on the real clock. Where the renderer waited for
 // the refresh, its frame is due already and nothing more waits; elsewhere (no display, or a
 // display that takes the request and does not wait) this is the wait.
-void Pace(double period) {
+// A longer period (a still or slowly changing picture) is waited for in the event wait, so that
+// input ends it at once; a frame due later than a shorter period allows is due now.
+void Pace(double period, bool p_WakeOnInput = false) {
     if (ClockSourceReplaced()) return;
     const double now = NowSeconds();
     double& next = P().nextFrame;
-    if (now > next + period) {
-        next = now; // late: no race to catch up
+    if (now > next + period || next - now > period) {
+        next = now; // late: no race to catch up; or due after a longer period than this one
     } else if (now < next) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+        if (p_WakeOnInput)
+            WaitForSystemEvents(next - now);
+        else
+            std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
     }
     next += period;
 }
@@ -248,7 +306,71 @@ void ShowLast() {
     Pace(FramePeriod(P().last));
 }
 
+// Whether the view shows the same picture as the last frame kept, in a window of the size it
+// was shown in.
+bool SameAsLast(const FrameView& f, HWND hwnd) {
+    const KeptFrame& last = P().last;
+    const int bpp = (f.bitsPerPixel + 7) / 8;
+    if (!hwnd || !IsWindow(hwnd)) return false;
+    if (hwnd->sdl && hwnd->shownWidth > 0) {
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetWindowSize(hwnd->sdl, &windowWidth, &windowHeight);
+        if (windowWidth != hwnd->shownWidth || windowHeight != hwnd->shownHeight) return false;
+    }
+    if (P().serial == 0 || last.hwnd != hwnd || !f.pixels || last.width != f.width || last.height != f.height ||
+        last.bitsPerPixel != f.bitsPerPixel || last.bytesPerPixel != bpp || last.redMask != f.redMask ||
+        last.greenMask != f.greenMask || last.blueMask != f.blueMask)
+        return false;
+    if (bpp == 1 && (!f.palette || !std::equal(last.palette.begin(), last.palette.end(), f.palette)))
+        return false;
+    const std::size_t row = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(bpp);
+    const auto* src = static_cast<const std::uint8_t*>(f.pixels);
+    for (int y = 0; y < f.height; ++y)
+        if (std::memcmp(last.bytes.data() + row * static_cast<std::size_t>(y),
+                        src + static_cast<std::ptrdiff_t>(y) * f.pitchBytes, row) != 0)
+            return false;
+    return true;
+}
+
+// The pace of the main thread's frames. While the player moves the mouse or presses keys, the
+// display's; without input, what changes on the screen changes at most at the game's own paces
+// (the view turns 25 times a second, animations and timed work run at 15): changing frames at 25
+// a second, a still picture at 15.
+double MainFramePeriod(bool p_Changed) {
+    constexpr double kInputRecent = 0.25, kChanging = 1.0 / 25.0, kStill = 1.0 / 15.0;
+    if (SecondsSinceInput() < kInputRecent) return FramePeriod(P().last);
+    return p_Changed ? kChanging : kStill;
+}
+
 } // namespace
+
+Rect FitPicture(int p_OutputWidth, int p_OutputHeight, int p_PictureWidth, int p_PictureHeight) {
+    if (p_OutputWidth <= 0 || p_OutputHeight <= 0 || p_PictureWidth <= 0 || p_PictureHeight <= 0)
+        return {0, 0, std::max(0, p_OutputWidth), std::max(0, p_OutputHeight)};
+    // The picture as wide as the output, unless that makes it taller: then as high.
+    const std::int64_t ow = p_OutputWidth, oh = p_OutputHeight, pw = p_PictureWidth, ph = p_PictureHeight;
+    int width = p_OutputWidth, height = p_OutputHeight;
+    if (ow * ph > oh * pw)
+        width = static_cast<int>((oh * pw + ph / 2) / ph);
+    else
+        height = static_cast<int>((ow * ph + pw / 2) / pw);
+    const int left = (p_OutputWidth - width) / 2, top = (p_OutputHeight - height) / 2;
+    return {left, top, left + width, top + height};
+}
+
+Point WindowToPicture(HWND hwnd, Point p_Window) {
+    const WindowObject* w = hwnd;
+    if (!w || w->pictureWidth <= 0 || w->pictureRect.right <= w->pictureRect.left ||
+        w->pictureRect.bottom <= w->pictureRect.top)
+        return p_Window;
+    const Rect& r = w->pictureRect;
+    const auto map = [](int v, int from, int to, int size) {
+        // The picture's pixel under the window pixel's centre.
+        const std::int64_t scaled = ((2 * static_cast<std::int64_t>(v - from) + 1) * size) / (2 * (to - from));
+        return static_cast<int>(std::clamp<std::int64_t>(scaled, 0, size - 1));
+    };
+    return {map(p_Window.x, r.left, r.right, w->pictureWidth), map(p_Window.y, r.top, r.bottom, w->pictureHeight)};
+}
 
 bool PresentFrame(HWND hwnd, const FrameView& view) {
     if (!IsMainThread()) {
@@ -267,14 +389,24 @@ bool PresentFrame(HWND hwnd, const FrameView& view) {
         WakeMainThread();
         return true;
     }
+    bool same;
     {
         std::lock_guard lock(P().mutex);
-        if (!Keep(view, P().last)) return false;
+        if (!Showable(view)) return false;
+        same = SameAsLast(view, hwnd);
+        if (!same && !Keep(view, P().last)) return false;
         P().last.hwnd = hwnd;
         ++P().serial;
     }
-    ShowLast();
+    // The window keeps showing a picture that did not change: it is not sent again.
+    if (!same) Render(P().last);
+    P().presented = true;
+    Pace(MainFramePeriod(!same), true);
     return true;
+}
+
+void RepaintLastFrame() {
+    if (P().serial > 0) Render(P().last);
 }
 
 void PresentPendingFrame() {

@@ -1,6 +1,7 @@
 // Presentation of finished frames in the program's window. A frame's bytes are kept as they
 // are, in its own pixel format; with a display they go to a streaming texture of that format,
-// which the window's renderer scales to the window and shows at the display's refresh. A frame
+// which the window's renderer scales to the window keeping the picture's shape and shows at the
+// display's refresh. A frame
 // presented from another thread is copied into a pending slot and shown by the main thread's
 // event pump. A capture of the last frame shown is converted only when asked for.
 #pragma once
@@ -23,11 +24,24 @@ struct FrameView {
     const std::uint32_t* palette = nullptr;
 };
 
-// Keeps the frame and shows it in the window. On the main thread, without a renderer that
-// waits for the display's refresh, it paces presentation at 60 frames a second (not under a
-// replaced or fixed clock). From another thread the frame is only copied into the pending
-// slot. False when the view's format cannot be shown.
+// The rectangle a picture takes in an output: the largest of the picture's shape that the output
+// holds, centred (black bars fill the rest); the whole output when the shapes agree.
+Rect FitPicture(int p_OutputWidth, int p_OutputHeight, int p_PictureWidth, int p_PictureHeight);
+// A point of the window's client area as a pixel of the picture shown in it (clamped to the
+// picture); unchanged before the first frame was shown.
+Point WindowToPicture(HWND hwnd, Point p_Window);
+
+// Keeps the frame and shows it in the window, in the rectangle FitPicture gives it; a frame
+// equal to the last one is not sent to the window again. On the main thread it paces the frames
+// (not under a replaced or fixed clock): at the display's refresh (60 a second when it does not
+// say) while input comes; without input for a quarter of a second, 25 a second while the picture
+// changes and 15 while it stands still, waiting for input meanwhile. From another thread the
+// frame is only copied into the pending slot. False when the view's format cannot be shown.
 bool PresentFrame(HWND hwnd, const FrameView& frame);
+
+// Shows the last frame again (main thread; the event pump calls it when the desktop lost what
+// the window showed).
+void RepaintLastFrame();
 
 // Shows a pending frame, if any (main thread; the event pump calls it).
 void PresentPendingFrame();

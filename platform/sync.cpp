@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <system_error>
 
 namespace platform {
@@ -42,8 +43,10 @@ bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, st
     if (FixedClockActive()) {
         // The time-out runs on the fixed clock, checked in short real slices.
         const std::uint64_t deadline = FixedClockElapsedMs() + timeoutMs;
+        std::optional<FixedClockWait> waiting;
         while (!pred()) {
             if (FixedClockReached(deadline)) return pred();
+            if (!waiting) waiting.emplace(deadline);
             cv.wait_for(lock, std::chrono::milliseconds(1), pred);
         }
         return true;

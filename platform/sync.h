@@ -66,12 +66,21 @@ private:
 // A recursive lock: the owning thread may enter again.
 class CriticalSection {
 public:
-    void Enter() { m_mutex.lock(); }
+    void Enter() {
+        if (m_mutex.try_lock()) return;
+        ++m_waiting;
+        m_mutex.lock();
+        --m_waiting;
+    }
     bool TryEnter() { return m_mutex.try_lock(); }
     void Leave() { m_mutex.unlock(); }
+    // Threads held in Enter while another owns the lock: a test reads in it that a thread waits
+    // here.
+    std::int32_t Waiting() const { return m_waiting.load(); }
 
 private:
     std::recursive_mutex m_mutex;
+    std::atomic<std::int32_t> m_waiting{0};
 };
 
 class CriticalSectionLock {

@@ -1,6 +1,7 @@
 // Windows and the message queue over SDL.
 #include "platform/window.h"
 
+#include "platform/clock.h"
 #include "platform/dinput.h"
 #include "platform/message_box.h"
 #include "platform/present.h"
@@ -9,8 +10,10 @@
 #include "platform/window_internal.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -38,7 +41,18 @@ struct State {
     bool videoReady = false;
     bool cursorShown = true;
     Point pointer;
+    double lastInput = -1e9; // NowSeconds of the last input seen by the pump
     Event wake{false, false}; // ends a wait for events without a desktop
+    // The desktop's pointer, asked for while the mouse is relative (SDL then reports only a
+    // mouse's motion): a move of it that no motion came with is an absolute pointer's.
+    struct {
+        bool known = false;
+        Point last;
+        std::uint32_t askedMs = 0;
+        bool motionSinceAsked = false, motionBefore = false;
+        bool pending = false;
+        Point pendingAt;
+    } desktopPointer;
 };
 
 // Never destroyed: objects with static lifetime elsewhere may still release into it at exit.
@@ -100,6 +114,18 @@ void SyncSdlGeometry(WindowObject* w) {
     SDL_SetWindowPosition(w->sdl, w->windowRect.left + f.left, w->windowRect.top + f.top);
 }
 
+// A full-screen window covers its display from its top-left corner: a desktop without a window
+// manager leaves it where it was made, its bottom off the screen, unless it is put there before
+// (SDL moves no window that is full screen already).
+void MoveToDisplayCorner(WindowObject* w) {
+    SDL_Rect bounds{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(w->sdl));
+    if ((SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) || SDL_GetDisplayBounds(display, &bounds) != 0)
+        return;
+    SDL_SetWindowBordered(w->sdl, SDL_FALSE);
+    SDL_SetWindowPosition(w->sdl, bounds.x, bounds.y);
+}
+
 void Post(const Msg& m) {
     std::lock_guard lock(S().queueMutex);
     S().queue.push_back(m);
@@ -115,6 +141,68 @@ int ButtonIndex(std::uint8_t sdlButton) {
     }
 }
 
+// Where the desktop's pointer is in the window, asked of the x11 server (SDL only tells a
+// relative mouse's motion); false where that cannot be asked. The server's library is the one
+// SDL loaded: nothing is linked for it.
+bool AskDesktopPointer(WindowObject* p_Window, Point& p_At) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    using Query = int (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*);
+    static const Query query = [] {
+        void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return library ? reinterpret_cast<Query>(dlsym(library, "XQueryPointer")) : nullptr;
+    }();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!query || !p_Window || !p_Window->sdl || !SDL_GetWindowWMInfo(p_Window->sdl, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned buttons = 0;
+    if (!query(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &x, &y, &buttons))
+        return false;
+    p_At = {x, y};
+    return true;
+#else
+    (void)p_Window;
+    (void)p_At;
+    return false;
+#endif
+}
+
+// Every 10 ms at most: a move of the desktop's pointer is judged at the next ask, when the
+// mouse's motion that may have moved it has surely arrived. Without such motion on either side it
+// was an absolute pointer (a tablet, a remote desktop, a test driver): the game's mouse goes where
+// it points on the picture.
+void FollowDesktopPointer(std::uint32_t p_Now) {
+    auto& d = S().desktopPointer;
+    static const bool x11 = [] {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "x11") == 0;
+    }();
+    if (!x11) return;
+    if (!SDL_GetRelativeMouseMode()) {
+        d.known = d.pending = false;
+        return;
+    }
+    if (d.known && p_Now - d.askedMs < 10) return;
+    Point at;
+    HWND main = MainWindow();
+    if (!AskDesktopPointer(main, at)) return;
+    d.askedMs = p_Now;
+    if (d.pending && !d.motionSinceAsked && !d.motionBefore) {
+        const Point p = WindowToPicture(main, d.pendingAt);
+        FeedMousePosition(p.x, p.y);
+        S().lastInput = NowSeconds();
+    }
+    d.pending = d.known && (at.x != d.last.x || at.y != d.last.y);
+    d.pendingAt = at;
+    d.last = at;
+    d.known = true;
+    d.motionBefore = d.motionSinceAsked;
+    d.motionSinceAsked = false;
+}
+
 void HandleWindowEvent(const SDL_WindowEvent& e) {
     WindowObject* w = FindSdl(e.windowID);
     if (!w)
@@ -125,7 +213,12 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_FOCUS_LOST: Post({w, WM_ACTIVATEAPP, 0, 0}); break;
     case SDL_WINDOWEVENT_MINIMIZED: Post({w, WM_SIZE, SIZE_MINIMIZED, 0}); break;
     case SDL_WINDOWEVENT_RESTORED: Post({w, WM_SIZE, SIZE_RESTORED, 0}); break;
-    case SDL_WINDOWEVENT_EXPOSED: Post({w, WM_PAINT, 0, 0}); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        // The desktop lost what the window showed: the last frame again, as it was not sent
+        // again unchanged.
+        RepaintLastFrame();
+        Post({w, WM_PAINT, 0, 0});
+        break;
     case SDL_WINDOWEVENT_MOVED: {
         const Rect f = FrameOf(w->style);
         const int width = w->windowRect.right - w->windowRect.left;
@@ -168,6 +261,10 @@ void WaitForSystemEvents(double seconds) {
 
 void WakeMainThread() {
     S().wake.Set();
+}
+
+double SecondsSinceInput() {
+    return NowSeconds() - S().lastInput;
 }
 
 std::uint32_t VirtualKeyFromSdl(int sdlScancode) {
@@ -364,6 +461,8 @@ void SetWindowFullScreen(HWND hwnd, bool fullScreen, int width, int height) {
     w->fullScreen = fullScreen;
     w->fullScreenWidth = width;
     w->fullScreenHeight = height;
+    if (fullScreen)
+        MoveToDisplayCorner(w);
     SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fullScreen)
         SyncSdlGeometry(w);
@@ -454,9 +553,19 @@ void PumpSystemEvents() {
     if (!S().videoReady)
         return;
     PlayDueScriptEvents();
+    const std::uint32_t now = SDL_GetTicks();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         RecordInputEvent(e);
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL: S().lastInput = NowSeconds(); break;
+        default: break;
+        }
         switch (e.type) {
         case SDL_QUIT:
             if (HWND main = MainWindow())
@@ -477,6 +586,7 @@ void PumpSystemEvents() {
         case SDL_MOUSEMOTION:
             S().pointer = {e.motion.x, e.motion.y};
             FeedMouseMotion(e.motion.xrel, e.motion.yrel);
+            S().desktopPointer.motionSinceAsked = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -492,6 +602,7 @@ void PumpSystemEvents() {
         default: break;
         }
     }
+    FollowDesktopPointer(now);
 }
 
 bool PeekMessage(Msg& msg, bool remove) {

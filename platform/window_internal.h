@@ -29,6 +29,10 @@ struct WindowObject {
     int textureWidth = 0, textureHeight = 0;
     // Without a graphics card's renderer, frames go straight into the window's surface.
     bool framebuffer = false;
+    // Where the last frame shown lies in the client area, and its size.
+    Rect pictureRect;
+    int pictureWidth = 0, pictureHeight = 0;
+    int shownWidth = 0, shownHeight = 0; // the window's size then
 };
 
 // The program's window (the first one created), or null.
@@ -38,6 +42,9 @@ WindowObject* InternalMainWindow();
 void WaitForSystemEvents(double seconds);
 // Ends such a wait from another thread.
 void WakeMainThread();
+// Seconds since the event pump last saw the player's input (keys, mouse, a script's events);
+// a large number before any.
+double SecondsSinceInput();
 // The mouse pointer in the main window's client area, as the event pump last saw it (or as
 // SetCursorPos put it).
 Point& InternalPointer();

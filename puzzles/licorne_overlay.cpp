@@ -21,6 +21,44 @@ namespace {
 
 using namespace licorne;
 
+// The race logic's view of the display. Kept here, its only maker: a unit that saw this final
+// class's inline calls into the display could be made to need the display by the optimiser's
+// devirtualisation, and the race logic is linked without the display in its tests.
+class LicorneSceneOf final : public LicorneScene {
+public:
+    explicit LicorneSceneOf(CPuzzle_Licorne& p_Display) : m_Display(p_Display) {}
+    CVector3 GetNodePosition(std::int32_t p_Column, std::int32_t p_Row) const override {
+        return m_Display.GetNodePosition(p_Column, p_Row);
+    }
+    void SetPionPosition(std::int32_t p_Beacon, const CVector3& p_Position) override {
+        m_Display.SetPionPosition(p_Beacon, p_Position);
+    }
+    void SetPionScale(std::int32_t p_Beacon, float p_Scale) override {
+        m_Display.SetPionScale(p_Beacon, p_Scale);
+    }
+    void SetLicornePosition(const CVector3& p_Position) override { m_Display.SetLicornePosition(p_Position); }
+    CVector3 GetLicornePosition() const override { return m_Display.GetLicornePosition(); }
+    void SetLicorneHeading(float p_Radians) override { m_Display.SetLicorneHeading(p_Radians); }
+    void SetLicorneFrame(std::int32_t p_Animation, std::int32_t p_Frame) override {
+        m_Display.SetLicorneFrame(p_Animation, p_Frame);
+    }
+    std::int32_t GetLicorneFrameCount(std::int32_t p_Animation) const override {
+        return m_Display.GetLicorneFrameCount(p_Animation);
+    }
+    void SetTribetePosition(const CVector3& p_Position) override { m_Display.SetTribetePosition(p_Position); }
+    CVector3 GetTribetePosition() const override { return m_Display.GetTribetePosition(); }
+    void SetTribeteHeading(float p_Radians) override { m_Display.SetTribeteHeading(p_Radians); }
+    void SetTribeteFrame(std::int32_t p_Animation, std::int32_t p_Frame) override {
+        m_Display.SetTribeteFrame(p_Animation, p_Frame);
+    }
+    std::int32_t GetTribeteFrameCount(std::int32_t p_Animation) const override {
+        return m_Display.GetTribeteFrameCount(p_Animation);
+    }
+
+private:
+    CPuzzle_Licorne& m_Display;
+};
+
 constexpr std::int32_t PointerFrame = 40;
 constexpr std::int32_t FirstHoverFrame = 13, LastHoverFrame = 24;
 

@@ -345,7 +345,9 @@ void CDialogue::ResetForTests() {
 }
 
 void KelDial_MainInit() {
-    CDialogue::Initialize();
+    // Every world change reads the tables again; the renderer is set up once, and a second set-up
+    // is a fault worth its error line, which a world change is not.
+    if (!CDialogue::IsInitialized()) CDialogue::Initialize();
     ReadInfo();
     ReadCom();
     KelDial_FreeVoiceSlots();

@@ -23,7 +23,9 @@ build-test/tools/mkdemo "$soak/tree" >/dev/null
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # A small quarantine: the sanitizer otherwise holds freed blocks back (up to 256 MB), which would
 # read as memory that keeps growing.
-export ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=8 UBSAN_OPTIONS=print_stacktrace=1
+export ASAN_OPTIONS=quarantine_size_mb=8 UBSAN_OPTIONS=print_stacktrace=1
+# The leak checker runs as each run ends; the system libraries' own leaks are suppressed.
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export KELMORA_REGISTRY="$soak/tree/registry.ini"
 # The demo is a CD install: its new game asks for the second disc.
 export KELMORA_DISCS="$soak/tree/discs/cd1:$soak/tree/discs/cd2:$soak/tree/discs/cd3"

@@ -10,9 +10,11 @@
 #include "media/text/textmanager.h"
 #include "ui/interface.h"
 
+#include <algorithm>
 #include <cmath>
 
 CBulleRect CElementInterface::bulleRect;
+CBulleRect CElementInterface::bulleBox;
 bool CElementInterface::bulleReady = false;
 
 namespace {
@@ -98,6 +100,29 @@ void CElementInterface::DisplayText() {
     KelFont_Print(font, texte, colorR, colorG, colorB);
 }
 
+namespace {
+
+// Lays the bubble's text out bottom-aligned in the box (margins from the window's edges) and
+// gives the rectangle around all its lines; false when the layout fails.
+bool LayOutBulle(const CString& p_Text, const CBulleRect& p_Box, std::int32_t p_Width, std::int32_t p_Height,
+                 CBulleRect& p_Lines) {
+    KelFont_SetWorkingSurface(KelDisplay_GetDrawSurface(), p_Box.left, p_Width - p_Box.right, p_Box.top,
+                              p_Height - p_Box.bottom, 0, 1);
+    CTextZoneList zones;
+    platform::RECT line{};
+    if (!KelFont_Print("KelFont_Bulle", p_Text, zones) || !zones.GetZone(0, &line)) return false;
+    p_Lines = CBulleRect{line.left, line.top, line.right, line.bottom};
+    for (int i = 1; zones.GetZone(i, &line); ++i) {
+        p_Lines.left = std::min<std::int32_t>(p_Lines.left, line.left);
+        p_Lines.top = std::min<std::int32_t>(p_Lines.top, line.top);
+        p_Lines.right = std::max<std::int32_t>(p_Lines.right, line.right);
+        p_Lines.bottom = std::max<std::int32_t>(p_Lines.bottom, line.bottom);
+    }
+    return true;
+}
+
+} // namespace
+
 void CElementInterface::DisplayBulleFond() {
     if (hoverClock.Elapsed() < BulleDelay) {
         bulleReady = false;
@@ -110,18 +135,27 @@ void CElementInterface::DisplayBulleFond() {
     r.top = KelMouse_Y - 20;
     r.bottom = KelMouse_Y - 2;
     r.right = r.left + 20 * bulleText.Length();
-    KelFont_SetWorkingSurface(KelDisplay_GetDrawSurface(), r.left, width - r.right, r.top, height - r.bottom,
-                              0, 1);
-    // The bubble is one line: only the first laid-out line counts.
-    CTextZoneList zones;
-    platform::RECT line{};
-    if (KelFont_Print("KelFont_Bulle", bulleText, zones) && zones.GetZone(0, &line))
-        r = CBulleRect{line.left, line.top, line.right, line.bottom};
+    // The text is laid out once, in this box; DisplayBulle prints it in the same box, moved as
+    // the frame moves, so that the lines printed are the lines framed.
+    CBulleRect box = r;
+    CBulleRect lines;
+    if (LayOutBulle(bulleText, box, width, height, lines)) {
+        r = lines;
+        if (r.right - r.left > width) {
+            // Wider than the screen: laid out again across the screen, its frame inside it.
+            box.left = 2;
+            box.right = width - 3;
+            if (LayOutBulle(bulleText, box, width, height, lines)) r = lines;
+        }
+    }
     if (r.right > width) {
+        box.left += width - r.right;
+        box.right += width - r.right;
         r.left += width - r.right;
         r.right = width;
     }
     bulleRect = r;
+    bulleBox = box;
 
     CBitmap& s = Menu_Surface;
     FillRectangle(s, CPixelRect(r.left, r.top, r.right, r.bottom), BulleFill);
@@ -139,8 +173,8 @@ void CElementInterface::DisplayBulleFond() {
 
 void CElementInterface::DisplayBulle() {
     if (!bulleReady) return;
-    KelFont_SetWorkingSurface(KelDisplay_GetDrawSurface(), bulleRect.left,
-                              KelDisplay_GetWindowWidth() - bulleRect.right, bulleRect.top,
-                              KelDisplay_GetWindowHeight() - bulleRect.bottom, 0, 1);
+    KelFont_SetWorkingSurface(KelDisplay_GetDrawSurface(), bulleBox.left,
+                              KelDisplay_GetWindowWidth() - bulleBox.right, bulleBox.top,
+                              KelDisplay_GetWindowHeight() - bulleBox.bottom, 0, 1);
     KelFont_Print("KelFont_Bulle", bulleText);
 }

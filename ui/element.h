@@ -46,10 +46,11 @@ public:
     int LoadSpr(const CString& p_Path, void* p_Buffer, std::size_t p_Size);
     // Lays out and prints texte in the text box on the working surface.
     void DisplayText();
-    // Once hovered for half a second: places the bubble near the mouse and draws its background
-    // and bevelled frame into the menu surface; sets bulleReady.
+    // Once hovered for half a second: places the bubble near the mouse, lays its text out and
+    // draws its background and bevelled frame around every line into the menu surface (a text
+    // wider than the screen is laid out across the screen); sets bulleReady.
     void DisplayBulleFond();
-    // Prints bulleText in the bubble drawn this frame.
+    // Prints bulleText in the bubble drawn this frame, laid out as it was measured.
     void DisplayBulle();
 
     // The frame of the running animation: (elapsed - animPhase) / framePeriod, truncated; 0
@@ -96,7 +97,9 @@ public:
     CString soundOnClickUp;
     CString soundOnClickDown;
 
-    // The one bubble of the screen: its rectangle, and whether it was drawn in this frame.
+    // The one bubble of the screen: its rectangle (around all its lines), the box its text was
+    // laid out in, and whether it was drawn in this frame.
     static CBulleRect bulleRect;
+    static CBulleRect bulleBox;
     static bool bulleReady;
 };

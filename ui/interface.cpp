@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 CMemorySurface Menu_Surface;
 
@@ -57,8 +58,10 @@ void Advance(CElementInterface& e) {
     }
 }
 
-// Where the element's sprite file lies now; a missing file is logged.
+// Where the element's sprite file lies now; a missing file is logged. An element without a
+// sprite (a text zone) has none to look for.
 bool SpriteFileSize(const CElementInterface& p_Element, std::int32_t& p_Size) {
+    if (p_Element.nomspr.IsEmpty()) return false;
     if (CInterface_SpriteFileSize(Menu_SprPath(p_Element.nomspr), p_Size)) return true;
     KelError_Log("le fichier SPR %s n'existe pas", p_Element.nomspr.c_str());
     return false;
@@ -131,8 +134,16 @@ void CInterface::ReloadSpr() {
             e.spriteData = entry->data;
         }
         if (e.LoadSpr(path, e.spriteData, std::size_t(size)) != 0) {
-            KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s", path.c_str());
-            return;
+            // A save's thumbnail is written by the game, not shipped with it, and may be damaged:
+            // it stays an empty picture, and its save still loads. Any other sprite is data.
+            if (e.permanent || std::strncmp(e.nomspr.c_str(), "save\\", 5) != 0) {
+                KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s", path.c_str());
+                return;
+            }
+            KelError_Log("CInterface.ReloadSpr() : SPR %s illisible, image laissée vide", path.c_str());
+            std::free(e.spriteData);
+            e.spriteData = nullptr;
+            continue;
         }
         if (e.width == 0) Measure(e);
     }

@@ -103,6 +103,36 @@ void ResetGameState() {
     KelSujet_Reset();
 }
 
+// Loads the newest save of the game that loads, from Menu_SaveName down. A refused save is kept
+// as it is and the player is told which one was loaded instead; false, told, when none loads
+// (the slot then starts anew, its files kept, so that it never stays unusable).
+bool ContinueSlot() {
+    const CString newest = Menu_SaveName;
+    const CString why = KelSave_LoadGame(newest) ? CString() : KelSave_GetLoadError();
+    if (why.IsEmpty()) return true;
+    auto slotPath = [](std::int32_t p_Number) {
+        char name[48];
+        std::snprintf(name, sizeof name, "game%d_%d.sav", KelSave_GetGameNumber(), p_Number);
+        return KelFile_GetSavePath(name);
+    };
+    std::int32_t last = 1;
+    while (!(slotPath(last) == newest))
+        ++last;
+    for (std::int32_t n = last - 1; n >= 1; --n) {
+        const CString path = slotPath(n);
+        if (!KelSave_LoadGame(path)) continue;
+        Menu_SaveName = path;
+        KelError_Warning("La dernière sauvegarde (%s) ne peut pas être chargée : %s.\nElle est gardée telle "
+                         "quelle ; la sauvegarde précédente (%s) a été chargée.",
+                         newest.c_str(), why.c_str(), path.c_str());
+        return true;
+    }
+    KelError_Warning("Aucune sauvegarde de cette partie ne peut être chargée (%s : %s).\nLes fichiers sont "
+                     "gardés ; une nouvelle partie commence.",
+                     newest.c_str(), why.c_str());
+    return false;
+}
+
 void StartSlot(std::int32_t p_Slot, bool p_TestChapter) {
     KelConfig_AddPlayTime();
     KelConfig_TimeSlot = p_Slot;
@@ -119,11 +149,12 @@ void StartSlot(std::int32_t p_Slot, bool p_TestChapter) {
     Menu_SaveName = KelSave_GetLastSlotName();
     if (!(Menu_SaveName == "Rien")) {
         KelDebug_Log("Chargement d'une sauvegarde");
-        KelSave_LoadGame(Menu_SaveName);
-        Menu_CurrentPage = 1;
-        Menu_PageState = 0;
-        Menu_ReturnToGame();
-        return;
+        if (ContinueSlot()) {
+            Menu_CurrentPage = 1;
+            Menu_PageState = 0;
+            Menu_ReturnToGame();
+            return;
+        }
     }
     KelDebug_Log("Chargement d'un fichier init");
     RunOneCommand("(chapter=600)", 0);
@@ -296,13 +327,22 @@ void P_Load() {
         if (!(file == "...")) {
             Menu_SaveName = file;
             if (KelFile_Exists(Menu_SaveName)) {
-                Menu_ResetFlags();
-                KelInventaire_Clear();
-                KelSave_LoadGame(Menu_SaveName);
-                Interp_CloseInterrupt(true);
-                Menu_CurrentPage = 1;
-                Menu_PageState = 0;
-                Menu_ReturnToGame();
+                // The load checks the whole file before it changes anything: a refused one leaves
+                // the running game as it was, on this page.
+                std::int32_t& gameOver = Interp_Variables[Interp_GetVarId("GAMEOVER")];
+                const std::int32_t wasOver = gameOver;
+                gameOver = 0;
+                if (KelSave_LoadGame(Menu_SaveName)) {
+                    Interp_CloseInterrupt(true);
+                    Menu_CurrentPage = 1;
+                    Menu_PageState = 0;
+                    Menu_ReturnToGame();
+                } else {
+                    gameOver = wasOver;
+                    KelError_Warning("La sauvegarde %s ne peut pas être chargée : %s.\nLa partie en cours "
+                                     "continue telle quelle.",
+                                     Menu_SaveName.c_str(), KelSave_GetLoadError().c_str());
+                }
             }
         }
     }
@@ -330,7 +370,8 @@ void P_LoadAffListe() {
             changed = true;
         }
         thumbnail->SetPos(Layout.thumbLeft, y);
-        thumbnail->displayed = true;
+        // A thumbnail that could not be read stays an empty place; its row still loads.
+        thumbnail->displayed = changed || thumbnail->spriteData != nullptr;
         y += Layout.rowStep;
     }
     if (changed) Menu_PageLoad.ReloadSpr();

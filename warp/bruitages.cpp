@@ -4,6 +4,7 @@
 #include "framework/random.h"
 #include "game/error.h"
 #include "game/file.h"
+#include "game/log.h"
 #include "media/sound/sound.h"
 #include "warp/warp.h"
 
@@ -251,7 +252,7 @@ void KelBruitages_Dump() {
     for (const auto& [name, entry] : State.actifs)
         for (std::int32_t i = 0; i < MaxFiles; ++i)
             if (entry.son->fichiers[i][0] != 0)
-                KelError_Log("bruitages %s ", FileName(*entry.son, i).c_str());
+                KelDebug_Log("bruitages %s ", FileName(*entry.son, i).c_str());
 }
 
 std::vector<CString> KelBruitages_GetActifNames() {

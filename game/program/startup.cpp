@@ -70,8 +70,30 @@ void TakeProgramDir() {
 // Its error texts are in that folder too, so the message is the program's own.
 void RequireDataFolder() {
     const CString folder = KelFile_DataRoot.Mid(0, KelFile_DataRoot.Length() - 1);
-    if (platform::IsReadableDirectory(folder.c_str())) return;
-    KelError_Fatal("%s: the game's data folder cannot be read", folder.c_str());
+    if (!platform::IsReadableDirectory(folder.c_str()))
+        KelError_Fatal("%s: the game's data folder cannot be read", folder.c_str());
+    else if (!platform::IsWritableDirectory(folder.c_str()))
+        KelError_Fatal("%s: the game's data folder cannot be written (the configuration and the saves go "
+                       "there)",
+                       platform::ResolvePath(folder.c_str()).c_str());
+}
+
+// A start the registry ends: the player is told what is missing and in which file, in a box
+// (which also goes to standard error), whether the log is on or not. No shut-down runs.
+[[noreturn]] void RegistryFailure(const char* p_Message) {
+    KelError_Log("%s", p_Message);
+    const std::string text = std::string(p_Message) + "\nregistry file: " + platform::RegistryFilePath();
+    platform::ShowMessageBox(text, "Kelmora3 - Error", platform::MessageBoxIcon::Error);
+    std::exit(ExitRegistry);
+}
+
+// What a write cut short by a kill left. Only the process that holds the instance may remove
+// them: a second copy would take a running copy's writes.
+void RemoveStaleTemporaries() {
+    const CString configuration = KelFile_DataRoot + "Kelmora3.cfg.tmp";
+    if (platform::DeleteFile(configuration.c_str()))
+        KelDebug_Log("Fichier temporaire d'une écriture interrompue supprimé : %s", configuration.c_str());
+    KelSave_RemoveTemporaries();
 }
 
 void RequireDirectX7() {
@@ -94,18 +116,12 @@ void ReadRegistry(CString& p_Language, CString& p_Install) {
         {KelMain_RegistryKey, "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3"},
     };
     for (const auto& level : Keys) {
-        if (!platform::RegistryKeyExists(level.key)) {
-            KelError_Log("%s", level.message);
-            std::exit(ExitRegistry);
-        }
+        if (!platform::RegistryKeyExists(level.key)) RegistryFailure(level.message);
     }
     // Each value goes into a buffer of 8 bytes: a longer text cannot be read.
     const auto readValue = [](const char* p_Name, const char* p_Message) {
         const std::optional<std::string> value = platform::RegistryReadValue(Keys[2].key, p_Name);
-        if (!value || value->size() >= 8) {
-            KelError_Log("%s", p_Message);
-            std::exit(ExitRegistry);
-        }
+        if (!value || value->size() >= 8) RegistryFailure(p_Message);
         return CString(value->c_str());
     };
     p_Language = readValue("Language", "Cannot read Language value");
@@ -215,11 +231,16 @@ void KelMain_OnInit(CApplication*) {
     ReadRegistry(language, install);
     KelConfig_Version = install;
     if (!(install == "FLA" || install == "CD" || install == "DVD"))
-        KelError_Quit("base de registre corrompue : %s", install.c_str());
+        KelError_Fatal("base de registre corrompue : Install = %s (FLA, CD ou DVD attendu)\nregistry file: %s",
+                       install.c_str(), platform::RegistryFilePath().c_str());
     TakeRegistryLanguage(language);
 
     if (language == "usa" || language == "USA") KelMain_InstanceName = "Beyond Kelmora 2";
-    if (KelMain_IsAlreadyRunning(KelMain_InstanceName)) KelMain_Quit();
+    if (KelMain_IsAlreadyRunning(KelMain_InstanceName)) {
+        std::fprintf(stderr, "kelmora3: %s is already running; this copy quits.\n", KelMain_InstanceName.c_str());
+        KelMain_Quit();
+    }
+    RemoveStaleTemporaries();
 
     KelDisplay_MainInit();
     KelMain_FrameTask.m_OnStep = CTaskCallback(&KelMain_Frame);
@@ -256,7 +277,7 @@ void KelMain_OnInit(CApplication*) {
 void KelMain_LoadChapter() {
     if (!LoadCurrentChap(Interp_Chapter & 0xFF)) {
         KelError_Log("Fichier scenar non trouvé");
-        KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+        KelError_Fatal("%s\n%s", KelError_GetErrorText(8).c_str(), Interp_GetChapterPath());
     }
     if (!Interp_RunInitZone()) KelError_Log("PB avec la zone INIT du Fichier scenar");
     if (!wam_game.lieux) {

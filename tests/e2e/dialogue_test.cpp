@@ -72,15 +72,22 @@ void Configure(const ScriptedGame& p_Game) {
                                            .Text());
 }
 
-// The demo's own dialogue walk, without its shots and close; the tests add theirs.
+// The demo's own dialogue walk, without its shots and close; the tests add theirs. The walk
+// clicks the start page's first slot of the demo's 800-wide window: here it is 640 wide. The
+// tree has no intro: the timed Space that ends it goes too.
 std::string Walk() {
-    const std::string text = tools::DemoDialogueScriptText();
+    std::string text = tools::DemoDialogueScriptText();
+    const std::string start800 = tools::DemoStartGameLines(800, 2);
+    const std::size_t start = text.find(start800);
+    EXPECT_NE(start, std::string::npos);
+    if (start != std::string::npos) text.replace(start, start800.size(), tools::DemoStartGameLines(640, 2));
     std::string walk;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
         const std::string line = text.substr(at, end - at);
-        if (line.find(" shot ") == std::string::npos && line.find(" close") == std::string::npos)
+        if (line.find(" shot ") == std::string::npos && line.find(" close") == std::string::npos &&
+            line.find("ms key-") == std::string::npos)
             walk += line + "\n";
         at = end == std::string::npos ? text.size() : end + 1;
     }
@@ -116,6 +123,17 @@ constexpr int VoiceLinePass = 55, VoicedPass = 166, SilentPass = 178, HeroPass =
 const Box HeadBox{150, 40, 490, 420};
 const Box MouthBox{250, 300, 390, 360};
 const Box BottomBand{0, 440, Width - 1, Height - 1};
+
+// The pixels of the mouth box dark enough to be the inside of the talking head's mouth.
+int MouthInside(const Capture& p_Shot) {
+    int count = 0;
+    for (int y = MouthBox.top; y <= MouthBox.bottom; ++y)
+        for (int x = MouthBox.left; x <= MouthBox.right; ++x) {
+            const std::uint32_t pixel = p_Shot.At(x, y);
+            count += (pixel >> 16 & 0xFF) < 90 && (pixel >> 8 & 0xFF) < 40 && (pixel & 0xFF) < 40;
+        }
+    return count;
+}
 const Box AboveBand{0, 300, Width - 1, 439};
 constexpr std::uint32_t Robe = 0x7A1F1F;  // the guard's panorama figure
 constexpr std::uint32_t Skin = 0xE8B890;  // the talking head's skin, near enough
@@ -165,13 +183,11 @@ TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
         EXPECT_FALSE(line.find("KelDial_") != std::string::npos &&
                      line.find("not built yet") != std::string::npos)
             << line;
-        // Every world change reloads the tables through Initialize, which says it was done.
+        // Every world change reads the tables again: nothing went wrong, no error line.
         const bool error = line.find("<<< erreur") != std::string::npos;
         const bool dialogue =
             line.find("CDialogue") != std::string::npos || line.find("KelDial") != std::string::npos;
-        if (error && dialogue) {
-            EXPECT_NE(line.find("CDialogue::Initialize()"), std::string::npos) << line;
-        }
+        EXPECT_FALSE(error && dialogue) << line;
     }
     EXPECT_EQ(run.output.find("not built yet"), std::string::npos);
 
@@ -191,8 +207,10 @@ TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
     const int box = (HeadBox.right - HeadBox.left + 1) * (HeadBox.bottom - HeadBox.top + 1);
     EXPECT_GT(Differing(voiced, hero, HeadBox), box / 2);
     EXPECT_EQ(Near(hero, HeadBox, Skin), 0);
-    // The mouth moves while the voice speaks and rests while it is silent.
+    // The mouth moves while the voice speaks and rests while it is silent: open, its dark inside
+    // shows; closed, no more than the line between the lips.
     EXPECT_GT(Differing(voiced, silent, MouthBox), 100);
+    EXPECT_GT(MouthInside(voiced), 8 * std::max(MouthInside(silent), 20));
     // The guard's panorama figure is hidden while it speaks, and back once the dialogue is over.
     EXPECT_EQ(Near(voiced, Box{0, 0, Width - 1, 439}, Robe), 0);
     EXPECT_GT(Near(after, Box{0, 0, Width - 1, 439}, Robe), 500);
@@ -209,8 +227,8 @@ TEST(DialogueEndToEnd, TheDefaultProcessorDrawsTheHeadAsThePortableFamilyDoes) {
     // Both runs close the window while the guard speaks: the dialogue's clip is closed before
     // the shut-down report counts the files left open.
     for (const ScriptedRun* run : {&portable, &native}) {
-        EXPECT_TRUE(LogInOrder(*run, {"SpeakerName : gardien", "KelFile_MainClose()",
-                                      "Nombre de fichiers non fermés : 0"}));
+        EXPECT_TRUE(LogInOrder(
+            *run, {"SpeakerName : gardien", "KelFile_MainClose()", "Nombre de fichiers non fermés : 0"}));
         EXPECT_EQ(run->log.find("interp: SET/set(FLAG5=1)"), std::string::npos) << "the dialogue had ended";
     }
     const Capture& reference = portable.shots.at("voiced");

@@ -1,6 +1,7 @@
 // The game program from start-up to shut-down: started headless on a demo tree, closed like a
 // window is closed, and ended early by the registry, the install kind, a second instance and
 // the display modes.
+#include "tests/support/demo_tree_cache.h"
 #include "tests/support/run_program.h"
 #include "tools/writers/demo_tree.h"
 
@@ -39,7 +40,7 @@ public:
     explicit Game(const tools::DemoTreeOptions& p_Options = {}) {
         char pattern[] = "/tmp/kelmora-e2e-XXXXXX";
         m_Root = mkdtemp(pattern);
-        tools::WriteDemoTree(m_Root.string(), p_Options);
+        testing_support::WriteDemoTreeOnce(m_Root.string(), p_Options);
         m_LockDir = m_Root;
     }
     ~Game() {
@@ -172,6 +173,9 @@ TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
     running.join();
 
     EXPECT_EQ(secondResult.exitCode, 0) << secondResult.output;
+    EXPECT_NE(secondResult.output.find("kelmora3: Kelmora 3 is already running; this copy quits.\n"),
+              std::string::npos)
+        << secondResult.output;
     const std::string log = second.FinalLog();
     EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos) << log;
     EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos) << log;
@@ -207,6 +211,11 @@ TEST(GameProgram, AnUnreadableRegistryEndsAtOnceWithMinus3) {
         EXPECT_EQ(result.exitCode, 253) << result.output;
         const std::string log = game.RunningLog();
         EXPECT_NE(log.find(std::string("<<< erreur : ") + c.message + " >>>"), std::string::npos) << log;
+        // Told whatever the log says: in a box, which also goes to standard error, with the file.
+        EXPECT_NE(result.output.find(std::string("[message box, error] Kelmora3 - Error: ") + c.message +
+                                     "\nregistry file: " + (game.Root() / "registry.ini").string()),
+                  std::string::npos)
+            << result.output;
         EXPECT_EQ(log.find("Exiting Kelmora 3."), std::string::npos) << "no shut-down";
         EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos);
     }
@@ -219,9 +228,14 @@ TEST(GameProgram, AnInstallKindOtherThanFlaCdDvdQuitsThroughTheShutDown) {
         const ProgramResult result = game.Run();
         EXPECT_EQ(result.exitCode, 1) << result.output;
         const std::string log = game.FinalLog();
-        EXPECT_NE(log.find(std::string("<<< ERREUR : base de registre corrompue : ") + install + " >>>"),
+        EXPECT_NE(log.find(std::string("<<< ERREUR: base de registre corrompue : Install = ") + install),
                   std::string::npos)
             << log;
+        EXPECT_NE(result.output.find(std::string("[message box, error] Kelmora3 - Error: base de registre "
+                                                 "corrompue : Install = ") +
+                                     install + " (FLA, CD ou DVD attendu)\nregistry file: "),
+                  std::string::npos)
+            << result.output;
         EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos);
         EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos);
         EXPECT_TRUE(game.ReportedAnError());

@@ -2,6 +2,7 @@
 // window and heard, then shows the start page; Escape ends the intro early without opening
 // anything else; without a sound device the intro plays silently.
 #include "tests/support/scripted_game.h"
+#include "tests/support/tone.h"
 #include "tools/writers/demo_tree.h"
 #include "tools/writers/hnm_encoder.h"
 
@@ -155,13 +156,15 @@ TEST(IntroSound, ItsTonesInTheAudio) {
     if (!std::filesystem::exists(audio)) GTEST_SKIP() << "SDL has no disk audio driver here";
     const std::vector<double> mono = testing_support::ReadDiskAudio(audio);
     ASSERT_GT(mono.size(), 22050u * (tools::DemoIntroSeconds - 1)) << "most of the intro";
-    // The intro plays at 15 frames a second, its header's period at 200 / 13: its sound a little
-    // lower than written. Far from every tone: what leaks there is the floor.
-    const double pitch = 15.0 * tools::DemoIntroPeriod / 200.0;
+    // The intro plays at 15 frames a second, its own rate: each tone at its own pitch, heard
+    // and the strongest near it. Far from every tone: what leaks there is the floor.
     const double floor = std::max({TonePower(mono, 1000.0), TonePower(mono, 250.0), 1e-3});
-    for (int second = 0; second < tools::DemoIntroSeconds; ++second)
-        EXPECT_GT(TonePower(mono, tools::DemoIntroHertz(second) * pitch), 1000.0 * floor)
-            << "second " << second << ", " << tools::DemoIntroHertz(second) * pitch << " Hz";
+    for (int second = 0; second < tools::DemoIntroSeconds; ++second) {
+        const double want = tools::DemoIntroHertz(second);
+        EXPECT_GT(TonePower(mono, want), 1000.0 * floor) << "second " << second << ", " << want << " Hz";
+        EXPECT_NEAR(testing_support::PeakHertz(mono, 0, mono.size(), want) / want, 1.0, 0.005)
+            << "second " << second << ", " << want << " Hz";
+    }
 }
 
 TEST(IntroSound, WithoutASoundDeviceItStillPlaysSilently) {

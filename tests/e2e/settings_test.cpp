@@ -88,10 +88,10 @@ TEST(Settings, VolumeScreenSizeSmoothingAndSubtitleLanguageFromTheGameMenu) {
         ClickOn(80, "bt_nosmooth", 800) + MouseOnto(85, "bt_retour_option", 800) +
         "88 shot options-changed\n89 click left\n"
         "95 shot menu640\n95 expect-mode 6\n" +
-        MouseOnto(96, "bt_option", 640) + "114 shot bubble-fra\n115 click left\n" +
+        MouseOnto(96, "bt_option", 640) + "100 shot nobubble-fra\n114 shot bubble-fra\n115 click left\n" +
         ClickOn(130, "bt_langue", 640) + "150 shot language\n" + ClickOn(152, "bt_SOUSTITRE_up", 640) +
         "157 shot language-ger\n" + ClickOn(158, "bt_retour_langue", 640) +
-        ClickOn(164, "bt_retour_option", 640) + MouseOnto(175, "bt_option", 640) + "194 shot bubble-ger\n" +
+        ClickOn(164, "bt_retour_option", 640) + MouseOnto(175, "bt_option", 640) + "178 shot nobubble-ger\n194 shot bubble-ger\n" +
         ClickOn(195, "bt_retour", 640) +
         "206 expect-mode 3\n210 shot view640\n"
         "211 close\n";
@@ -153,6 +153,9 @@ TEST(Settings, VolumeScreenSizeSmoothingAndSubtitleLanguageFromTheGameMenu) {
         }
     EXPECT_GT(bubble, 100) << "the French bubble";
     EXPECT_GT(differ, 50) << "the German text differs";
+    // Each bubble frames its whole text.
+    EXPECT_TRUE(testing_support::BubbleFramesItsText(fra, run.shots.at("nobubble-fra")));
+    EXPECT_TRUE(testing_support::BubbleFramesItsText(ger, run.shots.at("nobubble-ger")));
 
     // The configuration written by the game menu's last click.
     const std::string config = game.Read("Datas/Kelmora3.cfg");
@@ -219,6 +222,20 @@ TEST_F(DiscPrompt, TheMessageFallsAndRestsAClickRetriesAndEscapeEndsTheGame) {
     EXPECT_LT(falling.back(), 200) << "near the top";
     EXPECT_LT(rest.back(), 540) << "above the pointer at nine tenths of 600";
     EXPECT_GT(rest.front(), 540 - 30);
+    // The message's white text lies inside its box, none of it above or beside.
+    int left = resting.width, top = resting.height, right = -1, bottom = -1;
+    for (int y = 0; y < resting.height; ++y)
+        for (int x = 0; x < resting.width; ++x)
+            if (resting.At(x, y) == 0x4B6074) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    int inside = 0, outside = 0;
+    for (int y = 0; y < resting.height; ++y)
+        for (int x = 0; x < resting.width; ++x)
+            if (resting.At(x, y) == 0xFFFFFF) (x >= left && x <= right && y >= top && y <= bottom ? inside : outside)++;
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0) << "white text outside the box " << left << "," << top << " - " << right << "," << bottom;
 }
 
 // The marker of the second CD is a link to a shot the script takes while the prompt waits: the

@@ -1,6 +1,7 @@
 // View animations end to end in the demo world: the guard of view 1 sways at the pace of the
-// game's ticks and is heard, the chapter waiting for its animation goes on, and the lamp of
-// view 2 is taken by a click.
+// game's ticks and is heard, stays in view cycling its animations and is drawn over the movie to
+// view 2, the chapter waiting for its animation goes on, and the lamp of view 2 is taken by a
+// click.
 #include "tests/support/scripted_game.h"
 #include "tools/writers/demo_interface.h"
 #include "tools/writers/demo_tree.h"
@@ -10,15 +11,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 
 using testing_support::Capture;
+using testing_support::LogInOrder;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
 
 namespace {
 
-constexpr std::uint32_t Robe = 0x7A1F1F;
+constexpr std::uint32_t Robe = tools::DemoGuardRobe;
 
 std::string SmallConfig() {
     return tools::ConfigFileWriter()
@@ -60,9 +64,8 @@ TEST(DemoViewAnimations, TheGuardSwaysAtTheTicksPaceAndIsHeard) {
     game.Write("Datas/scenar/chapi600.con", chapter);
     const std::string audio = (game.Root() / "audio.raw").string();
     // Passes of 20 ms: a game tick (1/15 s) comes every third or fourth pass. View 1 is
-    // entered facing its north door; a quarter turn left faces the guard, whose sway, after its
-    // random wait of 10 to 29 ticks, goes on where its clock has got to: from 2.0 s to 2.6 s
-    // after its first tick it shows whatever the wait.
+    // entered facing its north door; a quarter turn left faces the guard, who sways or raises
+    // its arm all the time.
     // A new game from the start page enters view 1 at about pass 5.
     std::string script = tools::DemoStartGameLines(640, 2) + "11 move-by -785 0\n";
     constexpr int First = 117, Last = 139;
@@ -113,6 +116,73 @@ TEST(DemoViewAnimations, TheGuardSwaysAtTheTicksPaceAndIsHeard) {
     std::sort(pings.begin(), pings.end());
     EXPECT_GT(loudest, 20.0 * std::max(pings[pings.size() / 2], 1e-3));
     EXPECT_GT(loudest, 20.0 * std::max(others, 1e-3));
+}
+
+// The robe's pixels of the whole shot: their count, the leftmost, rightmost and topmost.
+struct RobeSpan {
+    int count = 0, left = 1 << 30, right = -1, top = 1 << 30;
+};
+RobeSpan RobeIn(const Capture& p_Shot) {
+    RobeSpan span;
+    for (int y = 0; y < p_Shot.height; ++y)
+        for (int x = 0; x < p_Shot.width; ++x)
+            if (p_Shot.At(x, y) == Robe) {
+                ++span.count;
+                span.left = std::min(span.left, x);
+                span.right = std::max(span.right, x);
+                span.top = std::min(span.top, y);
+            }
+    return span;
+}
+
+TEST(DemoViewAnimations, TheGuardStaysInViewOneCyclingItsAnimationsAndWalksThroughTheMovieToViewTwo) {
+    tools::DemoTreeOptions options;
+    options.movies = true;
+    ScriptedGame game(options);
+    game.Write("Datas/Kelmora3.cfg", SmallConfig());
+    std::filesystem::remove(game.Root() / "Datas/hnm/intro.hnm"); // straight to the start page
+    // Passes of 100 ms: half a minute facing the guard, a shot every half second; then a click
+    // on the zone ahead, under him, walks to view 2 through the movie, a shot each pass.
+    std::string script = tools::DemoStartGameLines(640, 2) + "11 move-by -785 0\n";
+    constexpr int FirstView = 30, LastView = 330, Click = 332, LastMovie = 352;
+    for (int pass = FirstView; pass <= LastView; pass += 5)
+        script += std::to_string(pass) + " shot view" + std::to_string(pass) + "\n";
+    script += std::to_string(Click) + " click left\n";
+    for (int pass = Click + 1; pass <= LastMovie; ++pass)
+        script += std::to_string(pass) + " shot movie" + std::to_string(pass) + "\n";
+    script += std::to_string(LastMovie + 2) + " close\n";
+    testing_support::RunOptions run;
+    run.stepMs = 100;
+    run.timeoutSeconds = 240;
+    const ScriptedRun result = game.Run(script, run);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.log;
+    EXPECT_TRUE(LogInOrder(result, {"------- Warp vue01.hnm", "------- Warp vue02.jp6",
+                                    "KelHnm_Start() : hnm hnmtraj\\HNM640\\hoggar\\traj0102.hnm"}));
+    EXPECT_FALSE(result.LogHas("pb lors du chargement du spf")) << result.log;
+
+    // In every shot of view 1; both its animations show in turn: the sway moves him sideways,
+    // the raised arm reaches above his head.
+    std::set<int> lefts, tops;
+    for (int pass = FirstView; pass <= LastView; pass += 5) {
+        const RobeSpan guard = RobeIn(result.shots.at("view" + std::to_string(pass)));
+        EXPECT_GT(guard.count, 1000) << "pass " << pass;
+        if (guard.count > 0) lefts.insert(guard.left), tops.insert(guard.top);
+    }
+    EXPECT_GE(lefts.size(), 3u) << "swaying";
+    EXPECT_GE(tops.size(), 2u) << "raising an arm";
+
+    // Over the movie his bank's figure, one a frame, steps to the left as the walk nears him:
+    // a robe 32 pixels wide (the movie's 320 x 240 drawn at 640 x 480), narrower than in view 1.
+    int drawn = 0, previousLeft = 1 << 30, stepsLeft = 0;
+    for (int pass = Click + 1; pass <= LastMovie; ++pass) {
+        const RobeSpan figure = RobeIn(result.shots.at("movie" + std::to_string(pass)));
+        if (figure.count == 0 || figure.right - figure.left > 40) continue;
+        ++drawn;
+        stepsLeft += figure.left < previousLeft && previousLeft != 1 << 30;
+        previousLeft = figure.left;
+    }
+    EXPECT_GE(drawn, 8) << "movie frames with the guard";
+    EXPECT_GE(stepsLeft, 5);
 }
 
 TEST(DemoViewAnimations, TheChapterWaitingForTheGuardGoesOnAndAClickTakesTheLamp) {

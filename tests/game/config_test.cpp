@@ -109,7 +109,9 @@ TEST_F(ConfigTest, RejectedValuesAreFatal8) {
         tree->Write("Kelmora4.cfg", tools::ConfigFileWriter().Line(line).Set("MusicVolume", "7").Text());
         EXPECT_THROW(KelConfig_MainRead(), GameQuit);
         ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Fichier incorrect");
+        // The numbered text, then where: the file and the key.
+        const std::string key = std::string(line).substr(0, std::string(line).find(' '));
+        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Fichier incorrect\nKelmora4.cfg: bad value for " + key);
         EXPECT_EQ(KelSound_MusicVolume, 50) << "reading stops at the bad line";
     }
 }
@@ -233,12 +235,71 @@ TEST_F(ConfigTest, AFailedWriteKeepsTheFileThereWas) {
     KelConfig_MainWrite();
     EXPECT_EQ(Written(), "Resolution = 1024 768\r\n");
     EXPECT_TRUE(debug.Contains("<<< erreur : KelConfig_MainWrite : écriture du fichier .cfg incomplète"));
+    // Told once in a box the game survives.
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].icon, platform::MessageBoxIcon::Warning);
+    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("Fichier incorrect"), std::string::npos);
+    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("No space left"), std::string::npos);
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::symlink_status(tree->Root() + "/Datas/Kelmora3.cfg.tmp")));
 
     KelConfig_MainWrite();
     EXPECT_EQ(Written(), "WarpRes\t\t= 512\r\nLogFile\t\t= true\r\nTime\t\t0 0 0 0 0\r\n");
     EXPECT_FALSE(std::filesystem::exists(tree->Root() + "/Datas/Kelmora3.cfg.tmp"));
+}
+
+TEST_F(ConfigTest, AFullDiskKeepsTheOldFileAndTellsThePlayerOnce) {
+    OpenLog();
+    tree->Write("Kelmora3.cfg", "Resolution = 1024 768\r\n");
+    for (const long long room : {0LL, 10LL, 20LL}) {
+        platform::SetWriteLimit(room);
+        KelConfig_MainWrite();
+        EXPECT_EQ(Written(), "Resolution = 1024 768\r\n") << room;
+        EXPECT_FALSE(std::filesystem::exists(tree->Root() + "/Datas/Kelmora3.cfg.tmp"));
+    }
+    EXPECT_EQ(platform::RecordedMessageBoxes().size(), 1u) << "once, not at every menu click";
+    platform::SetWriteLimit(-1);
+    KelConfig_MainWrite();
+    EXPECT_EQ(Written(), "WarpRes\t\t= 512\r\nLogFile\t\t= true\r\nTime\t\t0 0 0 0 0\r\n");
+    platform::SetWriteLimit(0);
+    KelConfig_MainWrite();
+    platform::SetWriteLimit(-1);
+    EXPECT_EQ(platform::RecordedMessageBoxes().size(), 2u) << "told again after a write that worked";
+}
+
+TEST_F(ConfigTest, PlayTimesOutOfRangeAreClampedAndTheSumSaturates) {
+    OpenLog();
+    tree->Write("Kelmora3.cfg", "LogFile = true\r\nTime 99999999999 -5 2147483647 12 x\r\n");
+    KelConfig_MainRead();
+    EXPECT_EQ(KelConfig_Time[0], 2147483647);
+    EXPECT_EQ(KelConfig_Time[1], 0);
+    EXPECT_EQ(KelConfig_Time[2], 2147483647);
+    EXPECT_EQ(KelConfig_Time[3], 12);
+    EXPECT_EQ(KelConfig_Time[4], 0);
+    EXPECT_TRUE(debug.Contains("Time hors limites (99999999999)"));
+    EXPECT_TRUE(debug.Contains("Time hors limites (-5)"));
+
+    testing_support::ManualClock clock;
+    KelConfig_TimeSlot = 0;
+    KelConfig_RestartPlayClock();
+    clock.Advance(6.0);
+    KelConfig_AddPlayTime();
+    EXPECT_EQ(KelConfig_Time[0], 2147483647);
+    KelConfig_TimeSlot = 3;
+    clock.Advance(6.0);
+    KelConfig_MainWrite();
+    EXPECT_EQ(KelConfig_Time[3], 18);
+    EXPECT_NE(Written().find("Time\t\t2147483647 0 2147483647 18 0\r\n"), std::string::npos) << Written();
+    KelConfig_TimeSlot = -1;
+}
+
+TEST_F(ConfigTest, ABadValueNamesTheKeyAndTheFile) {
+    tree->Write("Kelmora3.cfg", "Smooth = perhaps\r\n");
+    EXPECT_THROW(KelConfig_MainRead(), GameQuit);
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    const std::string text = platform::RecordedMessageBoxes()[0].text;
+    EXPECT_NE(text.find("Fichier incorrect"), std::string::npos) << text;
+    EXPECT_NE(text.find("Kelmora3.cfg: bad value for Smooth"), std::string::npos) << text;
 }
 
 TEST_F(ConfigTest, AFileThatCannotBeWrittenIsFatal8) {
@@ -273,7 +334,7 @@ TEST_F(ConfigTest, GarbledFilesEndInTheDefaultsOrFatal8) {
         try {
             KelConfig_MainRead();
         } catch (const GameQuit&) {
-            EXPECT_EQ(platform::RecordedMessageBoxes().back().text, "Fichier incorrect");
+            EXPECT_EQ(platform::RecordedMessageBoxes().back().text.rfind("Fichier incorrect\nKelmora4.cfg: bad value for ", 0), 0u);
         }
         EXPECT_GE(KelSound_MusicVolume, 0);
         EXPECT_LE(KelSound_MusicVolume, 99);

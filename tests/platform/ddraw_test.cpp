@@ -220,10 +220,12 @@ TEST_F(DDrawStandInTest, LocksWaitForOtherThreadsAndRefuseTheirOwn) {
         stage = 2;
         surface->Unlock(nullptr);
     });
-    while (stage < 1)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The waiting lock is held by the surface (or, wrongly, goes through it).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (DirectDrawLockWaiters() == 0 && stage < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(stage.load(), 1) << "the waiting lock went through a held surface";
+    EXPECT_EQ(DirectDrawLockWaiters(), 1u);
     EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
     other.join();
     EXPECT_EQ(noWait, DDERR_SURFACEBUSY);

@@ -486,12 +486,19 @@ class SteppedClock : public ClockSource {
 public:
     SteppedClock() { SetClockSource(this); }
     ~SteppedClock() override { SetClockSource(nullptr); }
-    std::uint64_t Counter() override { return m_Ticks.load(); }
+    std::uint64_t Counter() override {
+        ++m_Reads;
+        return m_Ticks.load();
+    }
     std::uint64_t Frequency() override { return 1000000; }
     void Advance(std::uint64_t p_Micro) { m_Ticks += p_Micro; }
+    // Reads of the clock so far: a thread that reads it once a round has finished a round once
+    // it reads it again.
+    int Reads() const { return m_Reads.load(); }
 
 private:
     std::atomic<std::uint64_t> m_Ticks{5000000};
+    std::atomic<int> m_Reads{0};
 };
 
 // Headless, the output mixes exactly what the platform clock says has passed.
@@ -520,7 +527,13 @@ TEST(DSoundOutput, HeadlessOutputKeepsStepWithThePlatformClock) {
     };
     clock.Advance(100000); // 0.1 s
     EXPECT_EQ(waitFor(2205), 2205u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The output thread reads the clock once a round, then mixes what it says: two reads more
+    // and a whole round has run on the standing clock, with whatever it mixed captured.
+    const int reads = clock.Reads();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (clock.Reads() < reads + 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(clock.Reads(), reads + 2) << "the output thread reads the clock";
     EXPECT_TRUE(TakeCapturedAudio().empty()) << "nothing more while the clock stands";
     EXPECT_EQ(PlayCursor(buffer), 2205u * 2 % 2000);
     clock.Advance(500000);

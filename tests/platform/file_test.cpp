@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -85,6 +88,53 @@ TEST_F(PathTest, DirectoriesDoNotOpenAsFilesAndDeleteRemovesFiles) {
     EXPECT_TRUE(platform::DeleteFile(root + "\\dir\\FILE"));
     EXPECT_FALSE(fs::exists(root + "/dir/file"));
     EXPECT_FALSE(platform::DeleteFile(root + "\\dir\\file"));
+}
+
+std::string Contents(const std::string& p_Path) {
+    std::ifstream in(p_Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PathTest, AReplacedFileHoldsTheOldBytesOrTheNewOnesNeverPart) {
+    Touch("Save/game.sav");
+    const std::string old = Contents(root + "/Save/game.sav");
+    const std::string bytes(5000, 'n');
+    // A file system that fills up at every point of the write.
+    for (const long long room : {0LL, 1LL, 4096LL, 4999LL}) {
+        SCOPED_TRACE(room);
+        platform::SetWriteLimit(room);
+        bool created = false;
+        const std::string failure = platform::ReplaceFile(root + "\\save\\GAME.sav", bytes, &created);
+        EXPECT_TRUE(created);
+        EXPECT_NE(failure.find("No space left on device"), std::string::npos) << failure;
+        EXPECT_NE(failure.find("game.sav.tmp"), std::string::npos) << "says which file: " << failure;
+        EXPECT_EQ(Contents(root + "/Save/game.sav"), old);
+        EXPECT_FALSE(fs::exists(root + "/Save/game.sav.tmp"));
+    }
+    platform::SetWriteLimit(5000);
+    EXPECT_EQ(platform::ReplaceFile(root + "\\save\\GAME.sav", bytes), "");
+    EXPECT_EQ(Contents(root + "/Save/game.sav"), bytes);
+    EXPECT_NE(platform::ReplaceFile(root + "\\save\\GAME.sav", "x"), "") << "the room is used up";
+    platform::SetWriteLimit(-1);
+    EXPECT_EQ(platform::ReplaceFile(root + "\\save\\new.sav", ""), "");
+    EXPECT_TRUE(fs::exists(root + "/Save/new.sav"));
+
+    bool created = true;
+    const std::string failure = platform::ReplaceFile(root + "\\missing\\game.sav", "x", &created);
+    EXPECT_FALSE(created);
+    EXPECT_NE(failure.find("No such file"), std::string::npos) << failure;
+}
+
+TEST_F(PathTest, FoldersListTheirEntriesAndSayWhetherTheyCanBeWritten) {
+    Touch("dir/a");
+    Touch("dir/b.tmp");
+    std::vector<std::string> names = platform::ListDirectory(root + "\\DIR");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b.tmp"}));
+    EXPECT_TRUE(platform::ListDirectory(root + "\\none").empty());
+    EXPECT_TRUE(platform::IsWritableDirectory(root + "\\dir"));
+    EXPECT_FALSE(platform::IsWritableDirectory(root + "\\dir\\a"));
+    EXPECT_FALSE(platform::IsWritableDirectory(root + "\\none"));
 }
 
 } // namespace

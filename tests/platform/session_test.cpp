@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -203,28 +205,49 @@ TEST_F(SessionTest, TheFixedClockMovesByItsStepPerPassAndByTheMainThreadsWaits) 
     EXPECT_EQ(CurrentLocalTime().second, 1);
 }
 
+// Polls p_Ready in short real slices for at most ten seconds of real time (a loaded machine may
+// keep a thread waiting that long): whether it came true.
+template <class Ready> bool Eventually(Ready p_Ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!p_Ready()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 TEST_F(SessionTest, OtherThreadsWaitForTheFixedClockToMove) {
     UseFixedClock(10);
     std::atomic<bool> slept{false}, timedOut{false};
+    std::atomic<std::uint64_t> wokeAt{0};
     Event never(true, false);
     Thread sleeper([&] {
         SleepMilliseconds(100);
+        wokeAt = FixedClockElapsedMs();
         slept = true;
         timedOut = never.Wait(50) == WaitResult::TimedOut;
     });
-    // However long it takes in real time, the sleep lasts until the clock has moved 100 ms.
-    for (int pass = 0; pass < 9; ++pass) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // However long the thread takes to start in real time, it then waits for the clock to reach
+    // 100 ms, and goes on waiting while the clock moves short of it.
+    const auto waits = [](std::vector<std::uint64_t> p_Deadlines) {
+        return Eventually([&] { return FixedClockWaits() == p_Deadlines; });
+    };
+    ASSERT_TRUE(waits({100})) << "the sleep waits for 100 ms of the fixed clock";
+    for (int pass = 0; pass < 9; ++pass)
         EndFramePass(0.0);
-    }
+    EXPECT_EQ(FixedClockWaits(), std::vector<std::uint64_t>{100});
     EXPECT_FALSE(slept.load());
-    for (int pass = 0; pass < 200 && !timedOut.load(); ++pass) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EndFramePass(0.0);
+    ASSERT_TRUE(waits({150})) << "then the time-out waits for 50 ms more";
+    EXPECT_EQ(wokeAt.load(), 100u);
+    for (int pass = 0; pass < 4; ++pass)
         EndFramePass(0.0);
-    }
-    EXPECT_TRUE(slept.load());
-    EXPECT_TRUE(timedOut.load());
+    EXPECT_EQ(FixedClockWaits(), std::vector<std::uint64_t>{150});
+    EXPECT_FALSE(timedOut.load());
+    EndFramePass(0.0);
+    EXPECT_TRUE(Eventually([&] { return timedOut.load(); }));
     ASSERT_TRUE(sleeper.Join());
+    EXPECT_TRUE(FixedClockWaits().empty());
 }
 
 TEST_F(SessionTest, ThePeriodicTimerKeepsStepWithTheFixedClock) {
@@ -232,20 +255,17 @@ TEST_F(SessionTest, ThePeriodicTimerKeepsStepWithTheFixedClock) {
     std::atomic<int> calls{0};
     PeriodicTimer timer;
     ASSERT_TRUE(timer.Start(10, [&] { ++calls; }));
-    // On a loaded machine the timer's thread can take more than half a second to run: wait on
-    // the clock, up to ten seconds.
-    const auto settle = [&](int expected) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (calls.load() < expected && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
-    for (int frame = 1; frame <= 5; ++frame) {
+    // After each frame the timer's thread has made its calls once it waits on the clock again,
+    // for the next period: real time, however long, moves nothing.
+    for (std::uint64_t frame = 1; frame <= 5; ++frame) {
         EndFramePass(0.0);
-        settle(2 * frame);
-        EXPECT_EQ(calls.load(), 2 * frame) << "two periods of 10 ms in each frame of 20";
+        EXPECT_TRUE(Eventually([&] {
+            return calls.load() >= 2 * static_cast<int>(frame) &&
+                   FixedClockWaits() == std::vector<std::uint64_t>{20 * frame + 10};
+        })) << "frame "
+            << frame;
+        EXPECT_EQ(calls.load(), 2 * static_cast<int>(frame)) << "two periods of 10 ms in each frame of 20";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(calls.load(), 10) << "real time does not move the timer";
     EXPECT_TRUE(timer.Kill());
+    EXPECT_EQ(calls.load(), 10);
 }

@@ -1,4 +1,5 @@
 // The window, message queue, input devices and presentation, on SDL's dummy driver.
+#include "platform/clock.h"
 #include "platform/dinput.h"
 #include "platform/present.h"
 #include "platform/sync.h"
@@ -132,8 +133,6 @@ TEST_F(WindowTest, MouseStateSumsMotionAndReportsButtonsNow) {
     FeedMouseMotion(4, 1);
     FeedMouseWheel(-1);
     FeedMouseButton(1, true);
-    FeedMouseButton(0, true);
-    FeedMouseButton(0, false);
     MouseState s;
     ASSERT_EQ(mouse->GetDeviceState(s), DI_OK);
     EXPECT_EQ(s.x, 7);
@@ -143,7 +142,71 @@ TEST_F(WindowTest, MouseStateSumsMotionAndReportsButtonsNow) {
     EXPECT_EQ(s.buttons[1], 0x80);
     ASSERT_EQ(mouse->GetDeviceState(s), DI_OK);
     EXPECT_EQ(s.x, 0);
+    EXPECT_EQ(s.buttons[1], 0x80) << "a held button stays down";
     ReleaseInputDevice(mouse);
+}
+
+// An absolute pointer's position reaches the read that follows it, with its motion from where it
+// was before (none the first time); a read without a move reports none.
+TEST_F(WindowTest, AnAbsolutePointerIsReadAsAPositionAndAMotion) {
+    InputDevice* mouse = CreateInputDevice(EnumInputDevices()[1].guid);
+    mouse->SetDataFormat(DataFormat::Mouse);
+    mouse->Acquire();
+    const auto read = [&] {
+        MouseState s;
+        EXPECT_EQ(mouse->GetDeviceState(s), DI_OK);
+        return std::vector<int>({s.pointerMoved, s.pointerX, s.pointerY, s.x, s.y});
+    };
+    FeedMousePosition(100, 50);
+    EXPECT_EQ(read(), std::vector<int>({1, 100, 50, 0, 0}));
+    EXPECT_EQ(read(), std::vector<int>({0, 100, 50, 0, 0}));
+    FeedMousePosition(120, 45);
+    FeedMouseMotion(3, 3); // a mouse moved too
+    FeedMousePosition(130, 40);
+    EXPECT_EQ(read(), std::vector<int>({1, 130, 40, 33, -7}));
+    ReleaseInputDevice(mouse);
+}
+
+// What the reads after each burst of button events show: presses that came and went between two
+// reads are each seen as a press, then a release, for every button.
+TEST_F(WindowTest, EveryPressBetweenTwoReadsIsSeen) {
+    std::vector<bool> tenClicks;
+    for (int i = 0; i < 10; ++i)
+        tenClicks.insert(tenClicks.end(), {true, false});
+    struct Case {
+        const char* name;
+        std::vector<std::vector<bool>> bursts; // the events fed before each read, true a press
+        std::string reads;                     // 'D' down, 'u' up, one per read
+    };
+    const Case cases[] = {
+        {"a click within one frame", {{true, false}, {}, {}}, "Duu"},
+        {"a press held over reads", {{true}, {}, {false}, {}}, "DDuu"},
+        {"a double click within one frame", {{true, false, true, false}, {}, {}, {}}, "DuDu"},
+        {"a release and a new press within one frame", {{true}, {false, true}, {}, {false}, {}}, "DuDuu"},
+        {"a double click over two frames", {{true, false}, {true, false}, {}, {}}, "DuDu"},
+        {"a burst keeps four clicks, not a backlog", {tenClicks, {}, {}, {}, {}, {}, {}, {}, {}, {}}, "DuDuDuDuuu"},
+    };
+    for (int button = 0; button < 4; ++button)
+        for (const Case& c : cases) {
+            ResetInput();
+            InputDevice* mouse = CreateInputDevice(EnumInputDevices()[1].guid);
+            mouse->SetDataFormat(DataFormat::Mouse);
+            mouse->Acquire();
+            std::string reads;
+            for (const auto& burst : c.bursts) {
+                for (bool press : burst)
+                    FeedMouseButton(button, press);
+                MouseState s;
+                ASSERT_EQ(mouse->GetDeviceState(s), DI_OK);
+                reads += s.buttons[button] ? 'D' : 'u';
+                for (int other = 0; other < 4; ++other) {
+                    if (other == button) continue;
+                    EXPECT_EQ(s.buttons[other], 0) << c.name;
+                }
+            }
+            EXPECT_EQ(reads, c.reads) << c.name << ", button " << button;
+            ReleaseInputDevice(mouse);
+        }
 }
 
 TEST_F(WindowTest, SdlKeyEventsReachTheKeyboardThroughThePump) {
@@ -346,4 +409,129 @@ TEST_F(WindowTest, EveryFrameFormatIsCapturedAndRenderedInItsOwnColours) {
     RenderWithoutDisplay(false);
     std::vector<std::uint8_t> indexed(16);
     EXPECT_FALSE(PresentFrame(hwnd, FrameView{indexed.data(), 4, 4, 4, 8, 0, 0, 0, nullptr})) << "no palette";
+}
+
+// Full screen and any other window of another shape: the picture keeps its shape, centred, with
+// black bars where the shapes differ; nothing of it is cut, and a point of the window is a pixel
+// of the picture.
+TEST_F(WindowTest, APictureKeepsItsShapeCentredBetweenBlackBars) {
+    const struct {
+        const char* name;
+        int windowWidth, windowHeight, pictureWidth, pictureHeight;
+        Rect placed;
+    } cases[] = {
+        {"same size", 800, 600, 800, 600, {0, 0, 800, 600}},
+        {"4:3 on 5:4", 1280, 1024, 800, 600, {0, 32, 1280, 992}},
+        {"4:3 on 16:9", 1920, 1080, 800, 600, {240, 0, 1680, 1080}},
+        {"4:3 on 16:10", 1280, 800, 640, 480, {106, 0, 1173, 800}},
+        {"smaller, same shape", 640, 480, 1024, 768, {0, 0, 640, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect fit = FitPicture(c.windowWidth, c.windowHeight, c.pictureWidth, c.pictureHeight);
+        EXPECT_EQ(std::vector<int>({fit.left, fit.top, fit.right, fit.bottom}),
+                  std::vector<int>({c.placed.left, c.placed.top, c.placed.right, c.placed.bottom}));
+    }
+    ShowWindow(hwnd, 1);
+    RenderWithoutDisplay(true);
+    for (const auto& c : cases) {
+        if (c.windowWidth > 1280) continue; // beyond the dummy display
+        SCOPED_TRACE(c.name);
+        SDL_SetWindowSize(hwnd->sdl, c.windowWidth, c.windowHeight);
+        // A white picture with a red first column and a blue last row.
+        std::vector<std::uint32_t> frame(static_cast<std::size_t>(c.pictureWidth * c.pictureHeight), 0xFFFFFF);
+        for (int y = 0; y < c.pictureHeight; ++y)
+            frame[static_cast<std::size_t>(y * c.pictureWidth)] = 0xFF0000;
+        for (int x = 0; x < c.pictureWidth; ++x)
+            frame[static_cast<std::size_t>((c.pictureHeight - 1) * c.pictureWidth + x)] = 0x0000FF;
+        ASSERT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), c.pictureWidth, c.pictureHeight, c.pictureWidth * 4,
+                                                 32, 0xFF0000, 0xFF00, 0xFF, nullptr}));
+        SDL_Surface* surface = SDL_GetWindowSurface(hwnd->sdl);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->w, c.windowWidth);
+        std::vector<std::uint32_t> shown(static_cast<std::size_t>(surface->w * surface->h));
+        ASSERT_EQ(SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                                    surface->pitch, SDL_PIXELFORMAT_RGB888, shown.data(), surface->w * 4),
+                  0);
+        const auto at = [&](int x, int y) { return shown[static_cast<std::size_t>(y * surface->w + x)] & 0xFFFFFF; };
+        const Rect& r = c.placed;
+        int wrong = 0;
+        for (int y = 0; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x) {
+                const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                wrong += in ? at(x, y) == 0 : at(x, y) != 0;
+            }
+        EXPECT_EQ(wrong, 0) << "black exactly outside the picture";
+        // Nothing cut: the first column and the last row are shown.
+        EXPECT_EQ(at(r.left, (r.top + r.bottom) / 2), 0xFF0000u);
+        EXPECT_EQ(at((r.left + r.right) / 2, r.bottom - 1), 0x0000FFu);
+        // The mouse over the picture's corners and centre, and over a bar.
+        const auto mapped = [&](int x, int y) {
+            const Point p = WindowToPicture(hwnd, {x, y});
+            return std::vector<int>({p.x, p.y});
+        };
+        EXPECT_EQ(mapped(r.left, r.top), std::vector<int>({0, 0}));
+        EXPECT_EQ(mapped(r.right - 1, r.bottom - 1), std::vector<int>({c.pictureWidth - 1, c.pictureHeight - 1}));
+        const std::vector<int> centre = mapped((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        EXPECT_NEAR(centre[0], c.pictureWidth / 2, 1);
+        EXPECT_NEAR(centre[1], c.pictureHeight / 2, 1);
+        EXPECT_EQ(mapped(0, 0), std::vector<int>({0, 0})) << "a bar maps to the picture's edge";
+    }
+    RenderWithoutDisplay(false);
+}
+
+// A picture that does not change is not sent to the window again (a lost window is painted
+// again from the last frame), and without input the frames come at the game's slower paces: a
+// still picture 15 times a second, a changing one 25 times; input brings back the display's pace.
+TEST_F(WindowTest, AStillPictureIsNeitherSentAgainNorPacedFasterThanTheGame) {
+    ShowWindow(hwnd, 1);
+    RenderWithoutDisplay(true);
+    const Rect client = GetClientRect(hwnd);
+    const int width = client.right, height = client.bottom;
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(width * height), 0x336699);
+    const auto present = [&] {
+        return PresentFrame(hwnd, FrameView{frame.data(), width, height, width * 4, 32, 0xFF0000, 0xFF00, 0xFF,
+                                            nullptr});
+    };
+    ASSERT_TRUE(present());
+    SDL_Surface* surface = SDL_GetWindowSurface(hwnd->sdl);
+    ASSERT_NE(surface, nullptr);
+    const auto shownAtOrigin = [&] {
+        std::uint32_t pixel = 0;
+        SDL_ConvertPixels(1, 1, surface->format->format, surface->pixels, surface->pitch, SDL_PIXELFORMAT_RGB888,
+                          &pixel, 4);
+        return pixel & 0xFFFFFF;
+    };
+    ASSERT_EQ(shownAtOrigin(), 0x336699u);
+    SDL_FillRect(surface, nullptr, 0);
+    ASSERT_TRUE(present());
+    EXPECT_EQ(shownAtOrigin(), 0u) << "the same picture is not sent again";
+    EXPECT_EQ(LastPresentedFrame().pixels[0], 0x336699u);
+    RepaintLastFrame();
+    EXPECT_EQ(shownAtOrigin(), 0x336699u) << "painted again when the desktop lost it";
+
+    const auto secondsFor = [&](int p_Frames, bool p_Changing) {
+        const double start = NowSeconds();
+        for (int i = 0; i < p_Frames; ++i) {
+            // A pass of the game's loop: the queue read (a queued event would end the wait at
+            // once), then its frame.
+            Msg m;
+            while (PeekMessage(m, true)) {
+            }
+            if (p_Changing) frame[0] ^= 1;
+            present();
+        }
+        return NowSeconds() - start;
+    };
+    // Lower bounds only, with room for a wait that an event of the desktop ends early: a loaded
+    // machine may take longer, never shorter. At the display's pace these take a tenth of a second.
+    EXPECT_GE(secondsFor(7, false), 4 / 15.0) << "still: 15 a second";
+    EXPECT_GE(secondsFor(7, true), 4 / 25.0) << "changing: 25 a second";
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&key);
+    PumpSystemEvents();
+    EXPECT_LT(secondsFor(4, false), 4 / 15.0) << "input brings the display's pace back";
+    RenderWithoutDisplay(false);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -274,7 +275,13 @@ TEST_F(PortableSetup, BadStateDrawsNothing) {
          },
          "not a vertex"},
         {"vertex end past the buffer",
-         [](CRasterizer&, CBitmap&) { g_RasterVertexEnd = g_RasterVertices + RASTER_MAX_VERTICES + 1; },
+         [](CRasterizer&, CBitmap&) {
+             // One vertex past the buffer's end, made from the address: pointer arithmetic may
+             // not go beyond one past the end.
+             g_RasterVertexEnd = reinterpret_cast<RasterVertex*>(
+                 reinterpret_cast<std::uintptr_t>(g_RasterVertices + RASTER_MAX_VERTICES) +
+                 sizeof(RasterVertex));
+         },
          nullptr}, // logged once, by the case above
         {"reversed clip", [](CRasterizer& c, CBitmap&) { c.SetClipRect(CPixelRect(0, 100, 639, 50)); },
          "reversed"},

@@ -375,6 +375,25 @@ TEST_F(SpeakerTest, TheDemoHeadOpensItsMouthAndNods) {
     }
     EXPECT_EQ(moved, 6);
 
+    // Closed, the lips meet; the shapes part them as far apart as a glance tells: "-a" wide open,
+    // the hiss "-s" a slit wider than the closed mouth. Vertices 12 to 14 are the lower lip,
+    // 21 to 23 the upper (9 a row).
+    const auto shape = [&](int p_Target) {
+        float weights[9] = {};
+        if (p_Target >= 0) weights[p_Target] = 1.0f;
+        pose.ComputeMorph(0, p_Target >= 0 ? weights : nullptr);
+        const CVector3* p = head.m_Positions.data();
+        return std::pair{p[23].x - p[21].x, p[22].y - p[13].y}; // width, gap
+    };
+    const auto [closedWidth, closedGap] = shape(-1);
+    const auto [hissWidth, hissGap] = shape(0);
+    const float openGap = shape(2).second;
+    EXPECT_LT(closedGap, 0.05f);
+    EXPECT_GT(openGap, 10.0f * closedGap);
+    EXPECT_GT(hissWidth, 1.25f * closedWidth);
+    EXPECT_GT(hissGap, 2.0f * closedGap);
+    EXPECT_LT(hissGap, openGap / 3.0f);
+
     // The nod moves the head between frame 0 and the middle frame.
     CTransform& node = const_cast<CTransform&>(pose.GetBaseObject()->m_Node);
     pose.SetFrame(0);

@@ -24,6 +24,12 @@ void* TrackedAllocate(std::size_t p_Size) {
     if (g_TrackAllocations && p_Size > g_LargestAllocation) g_LargestAllocation = p_Size;
     return std::malloc(p_Size == 0 ? 1 : p_Size);
 }
+// The release of what TrackedAllocate gave, kept out of line: inlined into a caller, its free
+// would sit beside the caller's operator new, which the compiler pairs with the library's
+// delete, not with this replacement (-Wmismatched-new-delete).
+[[gnu::noinline]] void TrackedRelease(void* p_Block) noexcept {
+    std::free(p_Block);
+}
 } // namespace
 
 // Every form the program uses goes through malloc and free, so none is paired with another
@@ -42,22 +48,22 @@ void* operator new[](std::size_t p_Size, const std::nothrow_t&) noexcept {
     return TrackedAllocate(p_Size);
 }
 void operator delete(void* p_Block) noexcept {
-    std::free(p_Block);
+    TrackedRelease(p_Block);
 }
 void operator delete[](void* p_Block) noexcept {
-    std::free(p_Block);
+    TrackedRelease(p_Block);
 }
 void operator delete(void* p_Block, std::size_t) noexcept {
-    std::free(p_Block);
+    TrackedRelease(p_Block);
 }
 void operator delete[](void* p_Block, std::size_t) noexcept {
-    std::free(p_Block);
+    TrackedRelease(p_Block);
 }
 void operator delete(void* p_Block, const std::nothrow_t&) noexcept {
-    std::free(p_Block);
+    TrackedRelease(p_Block);
 }
 void operator delete[](void* p_Block, const std::nothrow_t&) noexcept {
-    std::free(p_Block);
+    TrackedRelease(p_Block);
 }
 
 namespace {

@@ -184,7 +184,10 @@ TEST_F(DialogueTablesTest, WorldAndLanguageChangesReloadTheTexts) {
     tree->Write("scenar/com.txt", tools::WriteComText({{5, 1, "c", "hero", 1, 0, 1}}));
     KelDial_MainClose();
     EXPECT_EQ(CDialogue::GetPersoCount(), 0u);
+    // A world change reads the tables again: no error; setting the renderer up twice is one.
     KelDial_MainInit();
+    EXPECT_FALSE(Logged("le mode dialogue est déjà initialisé"));
+    CDialogue::Initialize();
     EXPECT_TRUE(Logged("CDialogue::Initialize() : le mode dialogue est déjà initialisé."));
     EXPECT_EQ(CDialogue::FindReplique(1, 1), nullptr);
     EXPECT_EQ(Text(5, 1), "<void>");

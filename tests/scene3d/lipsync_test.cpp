@@ -159,7 +159,10 @@ TEST(LipSyncTest, TheDemoVoiceGivesVoicedHissingAndSilentShapes) {
     const Frame voiced = Play(sync, 0.15f, 12);
     const Frame hiss = Play(sync, 0.65f, 12);
     const Frame silent = Play(sync, 1.15f, 12);
-    EXPECT_NE(voiced.Largest(), 8);
+    // A voiced stretch opens the mouth on a vowel ("-i" to "-o"), not on the nearly closed "-n".
+    EXPECT_GE(voiced.Largest(), 1);
+    EXPECT_LE(voiced.Largest(), 4);
+    EXPECT_GT(voiced.w[voiced.Largest()], 0.5f);
     EXPECT_EQ(hiss.Largest(), 0);
     EXPECT_EQ(silent.Largest(), 8);
     EXPECT_GT(hiss.w[0], voiced.w[0]);

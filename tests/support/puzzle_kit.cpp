@@ -19,6 +19,7 @@
 #include "platform/present.h"
 #include "platform/session.h"
 #include "tests/support/data_tree.h"
+#include "tests/support/demo_tree_cache.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 #include "ui/interfacejeu.h"
@@ -64,7 +65,7 @@ std::int32_t ObjetId(const std::string& p_Objet) {
 
 PuzzleKit::PuzzleKit(const KitOptions& p_Options) : m_Options(p_Options) {
     m_Tree = std::make_unique<DataTree>();
-    tools::WriteDemoTree(m_Tree->Root(), m_Options.tree);
+    WriteDemoTreeOnce(m_Tree->Root(), m_Options.tree);
     m_Tree->Write("Kelmora3.cfg", tools::ConfigFileWriter()
                                       .Set("Resolution", std::to_string(m_Options.width) + " " +
                                                              std::to_string(m_Options.height))

@@ -2,6 +2,7 @@
 
 #include "framework/bitmap.h"
 #include "framework/tga.h"
+#include "tests/support/demo_tree_cache.h"
 #include "tests/support/run_program.h"
 #include "tools/writers/demo_menus.h"
 #include "tools/writers/text_tables.h"
@@ -180,6 +181,42 @@ double TonePower(const std::vector<double>& signal, double hertz) {
     });
 }
 
+::testing::AssertionResult BubbleFramesItsText(const Capture& with, const Capture& without) {
+    constexpr std::uint32_t BubbleFill = 0x4B6074;
+    if (with.width != without.width || with.height != without.height)
+        return ::testing::AssertionFailure() << "shots of different sizes";
+    int left = with.width, top = with.height, right = -1, bottom = -1;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x)
+            if (with.At(x, y) == BubbleFill && without.At(x, y) != BubbleFill) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0) return ::testing::AssertionFailure() << "no bubble";
+    // The frame: two pixels around the fill, whose last column and row its dark edge covers.
+    left -= 2, top -= 2, right += 3, bottom += 3;
+    int outside = 0, text = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            if (with.At(x, y) == without.At(x, y)) continue;
+            if (x < left || x > right || y < top || y > bottom) {
+                if (outside++ == 0) firstX = x, firstY = y;
+            } else if (x > left + 1 && x < right - 1 && y > top + 1 && y < bottom - 1 &&
+                       with.At(x, y) != BubbleFill) {
+                ++text;
+            }
+        }
+    const auto box = [&] {
+        return std::to_string(left) + "," + std::to_string(top) + " - " + std::to_string(right) + "," +
+               std::to_string(bottom);
+    };
+    if (outside > 0)
+        return ::testing::AssertionFailure() << outside << " pixels changed outside the bubble " << box()
+                                             << ", the first at " << firstX << "," << firstY;
+    if (text < 20) return ::testing::AssertionFailure() << "no text in the bubble " << box();
+    return ::testing::AssertionSuccess() << "bubble " << box();
+}
+
 std::size_t ScriptedRun::FindLine(const std::string& fragment, std::size_t from) const {
     for (std::size_t i = from; i < logLines.size(); ++i)
         if (logLines[i].find(fragment) != std::string::npos) return i;
@@ -190,7 +227,7 @@ ScriptedGame::ScriptedGame(const tools::DemoTreeOptions& options) {
     char pattern[] = "/tmp/kelmora-run-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("ScriptedGame: cannot create a temporary folder");
     m_Root = pattern;
-    tools::WriteDemoTree(m_Root.string(), options);
+    WriteDemoTreeOnce(m_Root.string(), options);
 }
 
 ScriptedGame::~ScriptedGame() {

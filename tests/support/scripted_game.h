@@ -85,6 +85,11 @@ struct RunOptions {
 ::testing::AssertionResult ShowsMenuSprite(const Capture& capture, const std::string& name, int frame,
                                            int toX = 1 << 30);
 
+// Whether the one bubble a frame shows over the same frame without it holds all it adds: every
+// pixel that differs lies in the bubble's box (its fill and two-pixel frame), and text was
+// printed in it.
+::testing::AssertionResult BubbleFramesItsText(const Capture& with, const Capture& without);
+
 class ScriptedGame {
 public:
     explicit ScriptedGame(const tools::DemoTreeOptions& options = {});

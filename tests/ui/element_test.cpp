@@ -152,4 +152,57 @@ TEST_F(BubbleTest, PushedBackAtTheRightEdgeAndClippedAtTheTop) {
     EXPECT_EQ(MenuPixel(top.left + 1, 0), 0x4b6074u);
 }
 
+// The text printed in the bubble lies inside its frame, every line of it: a short text, one
+// pushed back at the right edge, and one wider than the screen, which is cut to the screen.
+TEST_F(BubbleTest, TheFrameHoldsEveryPrintedLine) {
+    const std::string wide = [] {
+        std::string text;
+        for (int i = 0; i < 30; ++i)
+            text += "Charger une partie ";
+        return text + "fin";
+    }();
+    const struct {
+        const char* name;
+        int x, y;
+        std::string text;
+        bool oneLine;
+    } cases[] = {
+        {"short", 300, 300, "Charger une partie", true},
+        {"pushed back at the right edge", 700, 300, "Volumes du son", true},
+        {"two words near the right edge", 780, 200, "Charger une partie sauvegardee", true},
+        {"wider than the screen", 100, 500, wide, false},
+    };
+    for (const auto& c : cases) {
+        CBitmap& draw = *KelDisplay_GetDrawSurface();
+        KelDisplay_LockSurfaceObject(draw);
+        Clear(draw, 0);
+        KelDisplay_UnlockSurfaceObject(draw);
+        const CBulleRect r = Bubble(c.x, c.y, c.text);
+        CElementInterface e;
+        e.bulleText = c.text.c_str();
+        e.DisplayBulle();
+        EXPECT_GE(r.left, 0) << c.name;
+        EXPECT_LE(r.right, 800) << c.name;
+        if (c.oneLine)
+            EXPECT_LT(r.bottom - r.top, 30) << c.name;
+        else
+            EXPECT_GT(r.bottom - r.top, 30) << c.name << ": several lines";
+        KelDisplay_LockSurfaceObject(draw);
+        int inside = 0, outside = 0, outsideX = -1, outsideY = -1;
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(draw.m_Pixels);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                if ((pixels[y * draw.m_Pitch + x] & 0xFFFFFF) == 0) continue;
+                const bool in = x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+                if (!in && outside == 0) outsideX = x, outsideY = y;
+                (in ? inside : outside) += 1;
+            }
+        KelDisplay_UnlockSurfaceObject(draw);
+        EXPECT_GT(inside, 20) << c.name << ": the text is printed";
+        EXPECT_EQ(outside, 0) << c.name << ": text printed outside the frame " << r.left << "," << r.top
+                              << " - " << r.right << "," << r.bottom << ", the first at " << outsideX << ","
+                              << outsideY;
+    }
+}
+
 } // namespace

@@ -142,6 +142,12 @@ TEST_F(PageFilesTest, MissingFilesAreLogged) {
     ASSERT_EQ(page.elements.size(), 1u);
     EXPECT_EQ(page.elements[0].spriteFileSize, 0);
     EXPECT_EQ(Count("le fichier SPR absent n'existe pas"), 1u);
+    // A text zone has no sprite to look for: reading the sprites again logs the missing file only.
+    CInterface zones;
+    Describe(zones, Block("type ZONE_TEXT\nnomref PAGE0\n") + Block("nomspr absent\n"));
+    zones.ReloadSpr();
+    EXPECT_EQ(Count("le fichier SPR absent n'existe pas"), 3u);
+    EXPECT_EQ(Count("le fichier SPR  n'existe pas"), 0u);
 
     CInterface empty;
     empty.LoadDesc(Menu_LoadDesc("nulle"));

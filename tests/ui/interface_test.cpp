@@ -438,4 +438,22 @@ TEST_F(EngineTest, UnreadableSpritesEndTheGame) {
               std::string::npos);
 }
 
+// A save's thumbnail, cut, empty or damaged, is an empty picture; the page goes on.
+TEST_F(EngineTest, ADamagedSaveThumbnailStaysEmpty) {
+    for (const std::string& bytes : {std::string(), std::string("SPRVESK1"), std::string("SPRVESK1\1\2\3"),
+                                     std::string("garbage that is no sprite at all")}) {
+        SCOPED_TRACE(bytes.size());
+        tree->Write("menu/spr_800/32bits/save/game1_1.sav.spr", bytes);
+        CInterface load;
+        Describe(load, tools::PageDescription{"", "", {El("T", "IMG", "vignette", 0, 0)}});
+        CElementInterface* thumbnail = load.FindElement("T");
+        ASSERT_NE(thumbnail, nullptr);
+        thumbnail->nomspr = "save\\game1_1.sav";
+        load.ReloadSpr();
+        EXPECT_EQ(thumbnail->spriteData, nullptr);
+        EXPECT_NE(LogText().find("save\\game1_1.sav.spr illisible"), std::string::npos) << LogText();
+        EXPECT_FALSE(KelError_IsBusy()) << "the game goes on";
+    }
+}
+
 } // namespace

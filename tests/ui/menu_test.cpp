@@ -33,6 +33,8 @@ protected:
     }
 
     // A save file whose header holds its date; loading it fails cleanly (it ends there).
+    // A save file's first lines only: enough for the load list, refused by the loader (which
+    // checks the whole file before anything of the game changes).
     void Save(int p_Game, int p_Number) {
         tree->Write("save/game" + std::to_string(p_Game) + "_" + std::to_string(p_Number) + ".sav",
                     "CurrentCD = 0\nDateAndTime = jour " + std::to_string(p_Number) + "\n");
@@ -188,12 +190,20 @@ TEST_F(MenuTest, TheLoadListShowsTheNewestSavesInGroupsOfFiveWithSixRows) {
     P_Load();
     EXPECT_EQ(Menu_CurrentPage, 2);
     EXPECT_EQ(KelMouse_LeftClick, 0);
-    // The second row of group 1 loads game1_1.sav.
+    // The second row of group 1 loads game1_1.sav; refused, it leaves the game as it was, on the
+    // page, and says why.
+    const std::int32_t loop = KelMain_GetLoop();
+    Interp_Flags[3] = 5;
+    platform::ClearRecordedMessageBoxes();
     Click(Menu_PageLoad, "SAVE2");
     P_Load();
     EXPECT_EQ(std::string(Menu_SaveName.c_str()), "save\\game1_1.sav");
-    EXPECT_EQ(Menu_CurrentPage, 1);
-    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
+    EXPECT_EQ(Menu_CurrentPage, 2);
+    EXPECT_EQ(KelMain_GetLoop(), loop);
+    EXPECT_EQ(Interp_Flags[3], 5) << "nothing of the running game is cleared";
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("save\\game1_1.sav ne peut pas être chargée"),
+              std::string::npos);
 }
 
 TEST_F(MenuTest, ARowLoadsTheSaveItShowsEvenAfterOneWasDeletedByHand) {
@@ -291,12 +301,19 @@ TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
     for (int n : {1, 2, 4})
         Save(1, n);
     Menu_PagePrinc.FindElement("BT_LOAD")->clickable = false;
+    tree->Write("scenar/chapi600.con", "/FININIT\n");
+    platform::ClearRecordedMessageBoxes();
     Click(Menu_PageDebut, "BT_LOAD1");
     P_Debut();
     EXPECT_EQ(std::string(Menu_SaveName.c_str()), "save\\game1_2.sav");
     EXPECT_EQ(KelSave_GetGameNumber(), 1);
     EXPECT_EQ(KelConfig_TimeSlot, 0);
-    EXPECT_EQ(Menu_CurrentPage, 1) << "a save loaded: the next Escape opens the game menu";
+    // Neither 2 nor 1 loads: the player is told, the files stay, and the slot starts anew.
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("Aucune sauvegarde de cette partie"), std::string::npos);
+    EXPECT_EQ(Count("Chargement d'un fichier init"), 1u);
+    EXPECT_EQ(Count("game1_1[.]sav refusée"), 1u) << "the older save was tried";
+    EXPECT_TRUE(std::filesystem::exists(tree->Root() + "/Datas/save/game1_2.sav"));
     EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
     EXPECT_TRUE(Menu_PagePrinc.FindElement("BT_LOAD")->clickable) << "enabled again once a game runs";
     EXPECT_EQ(Count("Bouton Load 1"), 1u);
@@ -305,6 +322,7 @@ TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
 TEST_F(MenuTest, TheSameSlotTwiceAddsTheTimePlayedSinceTheFirstChoice) {
     StartPage();
     Save(2, 1);
+    tree->Write("scenar/chapi600.con", "/FININIT\n");
     KelConfig_Time[1] = 100;
     Click(Menu_PageDebut, "BT_LOAD2");
     P_Debut();

@@ -227,13 +227,16 @@ TEST_F(SettingsTest, ClicksSetTheTogglesAtOnceAndTheDisplayChangesWait) {
 
 TEST_F(SettingsTest, TheSameSizeChosenAgainLeavesNothingToApply) {
     EnterOptions();
-    const std::uint8_t* surface = Menu_Surface.m_Pixels;
+    // The sprites draw on the display's working surface (the fixture's choice); a display change
+    // would point them at the menu surface it makes again.
+    const void* working = KelDisplay_GetWorkingSurface()->m_Pixels;
+    ASSERT_EQ(KelSpr_Target.Pixels, working);
     for (int i = 0; i < 3; ++i)
         ClickOption("BT_RESOLUTION");
     ClickOption("BT_BACK");
     EXPECT_EQ(Menu_CurrentPage, 1);
     EXPECT_EQ(Menu_PageState, 0);
-    EXPECT_EQ(Menu_Surface.m_Pixels, surface) << "the menu surface is not made again";
+    EXPECT_EQ(KelSpr_Target.Pixels, working) << "nothing made again";
     EXPECT_TRUE(KelSpr_LibraryStarted);
 }
 
@@ -260,9 +263,12 @@ TEST_F(SettingsTest, BackAppliesTheSizeAndFormatAndRemakesTheMenuSurface) {
 TEST_F(SettingsTest, TheTextureSizeAloneRemakesTheDisplayAtItsSizeAndRestartsTheSprites) {
     EnterOptions();
     ClickOption("BT_TEXTURE");
-    const std::uint8_t* surface = Menu_Surface.m_Pixels;
+    ASSERT_EQ(KelSpr_Target.Pixels, KelDisplay_GetWorkingSurface()->m_Pixels);
     ClickOption("BT_BACK");
-    EXPECT_NE(Menu_Surface.m_Pixels, surface) << "made again";
+    // The menu surface made again and the sprites, started again, drawing on it.
+    EXPECT_EQ(KelSpr_Target.Pixels, Menu_Surface.m_Pixels) << "the sprites on the menu surface made again";
+    EXPECT_EQ(KelSpr_Target.ClipBottom, 600);
+    EXPECT_TRUE(KelSpr_LibraryStarted);
     EXPECT_EQ(Menu_Surface.m_Width, 800u);
     EXPECT_EQ(KelDisplay_GetWindowWidth(), 800);
     EXPECT_EQ(KelWarp_GetFaces()[0].m_Width, 1024u) << "faces of the new size";

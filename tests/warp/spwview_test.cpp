@@ -12,6 +12,7 @@
 #include "platform/cpu.h"
 #include "platform/ddraw.h"
 #include "tests/game/kernel_fixture.h"
+#include "tests/support/demo_tree_cache.h"
 #include "tests/support/manual_clock.h"
 #include "tools/writers/demo_tree.h"
 #include "warp/bruitages.h"
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         KernelTest::SetUp();
         OpenLog();
-        tools::WriteDemoTree(tree->Root());
+        testing_support::WriteDemoTreeOnce(tree->Root());
         platform::ResetDirectDrawStandIn();
         platform::SetOfferedDisplayModes({});
         for (const auto& p : platform::CpuProfiles())

@@ -24,13 +24,19 @@ CVector3 GridPosition(int p_Column, int p_Row) {
     return {x, y, -0.5f * (1.0f - 0.5f * r2)};
 }
 
-// The mouth: the middle three columns of rows 1 and 2 (y grows upward through the rows).
+// The mouth: the middle three columns of rows 1 and 2 (y grows upward through the rows), the
+// lower and the upper lip. The texture between them is the inside of the mouth: closed, the lips
+// meet halfway and hide it but for a line; each shape parts them by its own gap.
 bool IsMouth(int p_Column, int p_Row) {
     return p_Column >= 3 && p_Column <= 5 && (p_Row == 1 || p_Row == 2);
 }
+constexpr float kMouthMiddle = -kHalfHeight + 2.0f * kHalfHeight * 1.5f / float(kDemoHeadGrid);
+constexpr float kClosedGap = 0.02f;
 bool IsBrow(int p_Column, int p_Row) {
     return p_Row == 6 && p_Column >= 1 && p_Column <= 7;
 }
+
+std::vector<CVector3> Shape(float p_Widen, float p_Gap, float p_Round, float p_Brow);
 
 DbMeshRecord HeadMesh(const std::string& p_Code) {
     DbMeshRecord mesh;
@@ -43,9 +49,7 @@ DbMeshRecord HeadMesh(const std::string& p_Code) {
     mesh.box.halfLengths[1] = kHalfHeight;
     mesh.box.halfLengths[2] = 0.5f;
     mesh.materialNames = {CString(p_Code + "-face")};
-    for (int row = 0; row < kSide; ++row)
-        for (int column = 0; column < kSide; ++column)
-            mesh.positions.push_back(GridPosition(column, row));
+    mesh.positions = Shape(0, 0, 0, 0);
     for (int row = 0; row < kDemoHeadGrid; ++row)
         for (int column = 0; column < kDemoHeadGrid; ++column) {
             // Corners a, b, c, d wound so that (b - a) x (c - a) faces the cameras.
@@ -76,16 +80,18 @@ DbMeshRecord HeadMesh(const std::string& p_Code) {
     return mesh;
 }
 
-// A shape of the head: each mouth vertex moved by (dx per unit of x, dy for the lower lip and
-// the upper lip, dz), each brow vertex by dBrow in y.
-std::vector<CVector3> Shape(float p_Widen, float p_Lower, float p_Upper, float p_Round, float p_Brow) {
+// A shape of the head: the mouth widened by p_Widen (a share of its width), its lips parted by
+// p_Gap (the jaw takes the lower lip down more than the upper lip rises) and pushed forward by
+// p_Round; each brow vertex moved by p_Brow in y.
+std::vector<CVector3> Shape(float p_Widen, float p_Gap, float p_Round, float p_Brow) {
     std::vector<CVector3> positions;
     for (int row = 0; row < kSide; ++row)
         for (int column = 0; column < kSide; ++column) {
             CVector3 p = GridPosition(column, row);
             if (IsMouth(column, row)) {
                 p.x *= 1.0f + p_Widen;
-                p.y += row == 1 ? -p_Lower : p_Upper;
+                const float gap = kClosedGap + p_Gap;
+                p.y = row == 1 ? kMouthMiddle - 0.65f * gap : kMouthMiddle + 0.35f * gap;
                 p.z -= p_Round;
             }
             if (IsBrow(column, row)) p.y += p_Brow;
@@ -105,18 +111,22 @@ using Pixel = std::array<std::uint8_t, 3>; // blue, green, red
 
 enum class Eyes { Open, HalfClosed, Closed, Right, Left };
 
-// A 64 x 64 face: skin, a mouth line, and two eyes drawn as the state says.
+// A 64 x 64 face: skin, lips around the dark inside of the mouth (texels 24 to 39 across, 48 to
+// 55 down: between the lip vertices), and two eyes drawn as the state says.
 std::vector<std::uint8_t> FaceImage(Eyes p_Eyes) {
     constexpr int kSize = 64;
     const Pixel skin{120, 170, 230}, lid{90, 130, 190}, white{250, 250, 250}, pupil{60, 30, 20},
-        mouth{40, 40, 170};
+        lips{50, 50, 170}, inside{16, 8, 40};
     std::vector<Pixel> pixels(kSize * kSize, skin);
     auto put = [&](int x, int y, const Pixel& p) {
         if (x >= 0 && x < kSize && y >= 0 && y < kSize) pixels[std::size_t(y * kSize + x)] = p;
     };
     for (int x = 22; x < 42; ++x)
-        for (int y = 46; y < 50; ++y)
-            put(x, y, mouth);
+        for (int y : {46, 47, 56, 57})
+            put(x, y, lips);
+    for (int x = 24; x < 40; ++x)
+        for (int y = 48; y < 56; ++y)
+            put(x, y, inside);
     for (int eyeX : {20, 44}) {
         for (int y = 18; y < 26; ++y)
             for (int x = eyeX - 6; x < eyeX + 6; ++x) {
@@ -197,17 +207,16 @@ std::vector<DemoCharacterFile> DemoCharacter(const std::string& p_Code) {
     morphing.name = "morphing";
     morphing.frameCount = 40;
     const std::string c = p_Code;
-    morphing.morphTargets = {Target(c + "-base", Shape(0, 0, 0, 0, 0)),
-                             Target(c + "-s", Shape(0.3f, 0.05f, 0.02f, 0, 0)),
-                             Target(c + "-i", Shape(0.4f, 0.1f, 0.05f, 0, 0)),
-                             Target(c + "-a", Shape(0.1f, 0.35f, 0.1f, 0.1f, 0)),
-                             Target(c + "-e", Shape(0.3f, 0.2f, 0.05f, 0, 0)),
-                             Target(c + "-o", Shape(-0.3f, 0.25f, 0.1f, 0.2f, 0)),
-                             Target(c + "-w", Shape(-0.4f, 0.05f, 0.02f, 0.25f, 0)),
-                             Target(c + "-n", Shape(0, 0.08f, 0, 0, 0)),
-                             Target(c + "-p", Shape(-0.1f, -0.02f, -0.02f, 0.05f, 0)),
-                             Target(c + "-h1", Shape(0, 0, 0, 0, 0.15f)),
-                             Target(c + "-h2", Shape(0, 0, 0, 0, -0.12f))};
+    // Shapes far enough apart to be told at a glance: the vowels open the mouth wide ("-a"),
+    // wide and flat ("-e", "-i") or round ("-o"); the hiss "-s" is a wide slit; "-w" a small
+    // round one; "-n" and "-p" nearly or quite closed.
+    morphing.morphTargets = {
+        Target(c + "-base", Shape(0, 0, 0, 0)),          Target(c + "-s", Shape(0.35f, 0.07f, 0, 0)),
+        Target(c + "-i", Shape(0.4f, 0.15f, 0, 0)),      Target(c + "-a", Shape(0.05f, 0.5f, 0.1f, 0)),
+        Target(c + "-e", Shape(0.3f, 0.3f, 0, 0)),       Target(c + "-o", Shape(-0.3f, 0.38f, 0.2f, 0)),
+        Target(c + "-w", Shape(-0.4f, 0.12f, 0.25f, 0)), Target(c + "-n", Shape(0, 0.04f, 0, 0)),
+        Target(c + "-p", Shape(-0.1f, 0, 0.05f, 0)),     Target(c + "-h1", Shape(0, 0, 0, 0.15f)),
+        Target(c + "-h2", Shape(0, 0, 0, -0.12f))};
     writer.AddTrack("morphing", morphing);
 
     // The head is built with y up, and the screen's rows grow with y: each camera is rolled by

@@ -103,18 +103,28 @@ std::vector<std::int16_t> DemoVoice(const std::string& p_Pattern, std::uint32_t 
     std::vector<std::int16_t> samples(p_Pattern.size() * tenth, 0);
     std::uint32_t noise = p_Seed * 2654435761u + 12345u;
     const double pitch = 120.0 + (p_Seed % 5) * 15.0;
+    // The vowel's resonance, one vowel a run of voiced tenths: as in "a", "e", "a", "o". A
+    // voice's loudness lies in its resonances, well above its pitch: that is what the mouth
+    // shapes are read from.
+    static const double formants[] = {1800.0, 1100.0, 1800.0, 650.0};
+    std::vector<std::size_t> vowel(p_Pattern.size(), 0);
+    for (std::size_t k = 0, runs = 0; k < p_Pattern.size(); ++k) {
+        if (p_Pattern[k] == 'v' && (k == 0 || p_Pattern[k - 1] != 'v')) ++runs;
+        vowel[k] = (runs + 3) % std::size(formants);
+    }
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const char kind = p_Pattern[i / tenth];
+        const std::size_t stretch = i / tenth;
+        const char kind = p_Pattern[stretch];
         const double t = static_cast<double>(i) / Rate;
         // A short ramp at each stretch's ends keeps the joins from clicking.
         const std::size_t at = i % tenth;
         const double ramp = std::min(1.0, std::min(at, tenth - 1 - at) / 220.0);
         double value = 0.0;
         if (kind == 'v') {
-            const double swell = 0.6 + 0.4 * std::sin(2.0 * M_PI * 3.0 * t);
-            for (int harmonic = 1; harmonic <= 6; ++harmonic)
-                value += std::sin(2.0 * M_PI * pitch * harmonic * t) / harmonic;
-            value *= 7000.0 * swell;
+            const double swell = 0.8 + 0.2 * std::sin(2.0 * M_PI * 3.0 * t);
+            // The resonance rings at each beat of the pitch.
+            const double beat = 0.55 + 0.45 * std::cos(2.0 * M_PI * pitch * t);
+            value = 7000.0 * swell * beat * std::sin(2.0 * M_PI * formants[vowel[stretch]] * t);
         } else if (kind == 'h') {
             noise = noise * 1664525u + 1013904223u;
             value = (static_cast<double>(noise >> 16) / 32768.0 - 1.0) * 5000.0;
@@ -157,12 +167,17 @@ std::vector<std::uint8_t> DemoDialogueClip(int p_Camera) {
 
 std::string DemoDialogueScriptText() {
     // Each turn is given 20 to 30 passes to settle and each move its re-alignment.
-    // A new game from the start page enters view 1 (DemoStartGameLines), then the walk.
-    return "# The walk into the guard's dialogue: run with --fixed-step 40.\n" + DemoStartGameLines(640, 2) +
+    // Space ends the intro (the passes stand still while it plays; on a tree without one it does
+    // nothing), a new game from the start page of the demo's 800-wide window enters view 1
+    // (DemoStartGameLines), then the walk.
+    return "# The walk into the guard's dialogue: run with --fixed-step 40.\n"
+           "300ms key-down Space\n"
+           "340ms key-up Space\n" +
+           DemoStartGameLines(800, 2) +
            "11 expect-mode 3\n"
            "13 move-by -785 0\n"
            "33 click left\n"
-           "55 shot voice-line\n"
+           "72 shot voice-line\n"
            "79 expect-mode 3\n"
            "83 move-by 785 0\n"
            "103 click left\n"

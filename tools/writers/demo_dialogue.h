@@ -9,9 +9,9 @@
 
 namespace tools {
 
-// A voice of p_Seconds at 22050 Hz built from the pattern, one letter per tenth of a second:
-// 'v' voiced (a buzz of harmonics under a slow swell), 'h' hissing (noise), anything else
-// silence. The same seed gives the same voice.
+// A voice at 22050 Hz built from the pattern, one letter per tenth of a second: 'v' voiced (a
+// vowel's resonance beating at the voice's pitch under a slow swell; each run of voiced tenths
+// its own vowel), 'h' hissing (noise), anything else silence. The same seed gives the same voice.
 std::vector<std::int16_t> DemoVoice(const std::string& p_Pattern, std::uint32_t p_Seed);
 
 // The patterns of the demo's voices, by voice name; the first line's speaks for half a second,

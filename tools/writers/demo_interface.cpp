@@ -3,6 +3,7 @@
 
 #include "tools/writers/picture_paint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -81,14 +82,23 @@ std::vector<SprPicture> ObjetPictures(int p_Size, bool p_Icon) {
 
 std::vector<SprPicture> DemoInterfaceSprites() {
     std::vector<SprPicture> sprites;
-    // The bar is drawn over the inventory's slots: a shaded band along its top and a frame, open
-    // where the objects show.
-    SprPicture bar = BlankPicture(800, 78);
+    // The bar is drawn over the inventory's slots, centred on the screen, from one bank at every
+    // width: 1024 wide, a shaded band along its top and a frame open where the objects show, with
+    // posts between the slots. The slots lie 80 pixels apart from x = 0 at 640 and 800 and from
+    // x = 34 at 1024; centred, the bar's x = 34 + 80 k falls on a slot's left edge at each width.
+    constexpr int BarWidth = 1024, BarHeight = 78, FirstSlot = 34, Slot = 80;
+    SprPicture bar = BlankPicture(BarWidth, BarHeight);
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 800; ++x)
+        for (int x = 0; x < BarWidth; ++x)
             PutPixel(bar, x, y,
                      Opaque | (std::uint32_t(0x30 + 16 * y) << 16 | std::uint32_t(0x20 + 8 * y) << 8 | 0x18));
-    Frame(bar, 3, Opaque | 0xC0A060);
+    for (int x = 0; x < BarWidth; ++x)
+        for (int y = BarHeight - 3; y < BarHeight; ++y)
+            PutPixel(bar, x, y, Opaque | 0xC0A060);
+    for (int post = FirstSlot - 2; post < BarWidth; post += Slot)
+        for (int y = 0; y < BarHeight; ++y)
+            for (int x = post; x < std::min(post + 3, BarWidth); ++x)
+                PutPixel(bar, x, y, Opaque | 0xC0A060);
     sprites.push_back(bar);
     for (int n = 1; n <= 39; ++n)
         sprites.push_back(CentreFrame(n));

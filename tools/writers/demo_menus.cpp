@@ -69,6 +69,12 @@ constexpr Place RowPlace(int p_Row) {
     return {100, 212 + 90 * p_Row, 120, 40};
 }
 
+// The game menu's buttons that the game disables before a game is started: they show their
+// state (frames normal, hovered, pressed, disabled) instead of playing a click.
+bool ShowsDisabled(const std::string& p_Name) {
+    return p_Name == "BT_LOAD" || p_Name == "BT_SAVE" || p_Name == "BT_BACK";
+}
+
 // The game menu's buttons by row.
 const char* const GameMenuButtons[6][3] = {
     {"bt_charger", "BT_LOAD", "Charger"},      {"bt_sauver", "BT_SAVE", "Sauvegarder"},
@@ -165,7 +171,9 @@ PageDescription GameMenuPage() {
     PageDescription page;
     page.elements.push_back(BackgroundImage("FOND", "fond_princ"));
     for (const auto& button : GameMenuButtons)
-        page.elements.push_back(Button(button[1], button[0]));
+        page.elements.push_back(ShowsDisabled(button[1])
+                                    ? Element("BT_ANIME", button[1], button[0]).Key("bulle", "on")
+                                    : Button(button[1], button[0]));
     page.elements.push_back(Element("IMG_ANIME", "BT_CONFIRMATION", "confirmation")
                                 .Key("selectable", "off")
                                 .Key("clickable", "off")
@@ -328,10 +336,16 @@ std::vector<SprPicture> DemoMenuSprite(const std::string& p_Name, int p_Width) {
             return ClickButton(SlotPlace(s - 1), "Partie " + std::to_string(s), w);
     if (p_Name == "bt_quit") return ClickButton(QuitPlace, "Quitter", w);
     for (int row = 0; row < 6; ++row)
-        if (p_Name == GameMenuButtons[row][0])
-            return ClickButton(GameMenuPlace(row), GameMenuButtons[row][2], w);
+        if (p_Name == GameMenuButtons[row][0]) {
+            const Place place = GameMenuPlace(row);
+            if (ShowsDisabled(GameMenuButtons[row][1]))
+                return At(PaintMenuButton(Scaled(place.w, w), Scaled(place.h, w), GameMenuButtons[row][2]),
+                          place.x, place.y, w);
+            return ClickButton(place, GameMenuButtons[row][2], w);
+        }
+    // The save's confirmation plays over the game menu: below its last row, where it hides no label.
     if (p_Name == "confirmation")
-        return At(PaintMenuAnimation(Scaled(400, w), Scaled(40, w), 8), 312, 500, w);
+        return At(PaintMenuAnimation(Scaled(400, w), Scaled(40, w), 8), 312, 620, w);
     for (int r = 1; r <= 6; ++r)
         if (p_Name == "ligne" + std::to_string(r)) {
             const Place place = RowPlace(r - 1);
@@ -345,7 +359,8 @@ std::vector<SprPicture> DemoMenuSprite(const std::string& p_Name, int p_Width) {
     if (p_Name == "fond_save") {
         std::vector<SprPicture> panel = PaintMenuButton(Scaled(480, w), Scaled(200, w), "Sauvegarder ?");
         panel.resize(1);
-        return At(std::move(panel), 272, 284, w);
+        // Over the middle rows of the game menu, clear of the options row below it.
+        return At(std::move(panel), 272, 272, w);
     }
     if (p_Name == "bt_oui") return ClickButton({312, 420, 180, 48}, "Oui", w);
     if (p_Name == "bt_non") return ClickButton({532, 420, 180, 48}, "Non", w);

@@ -1,6 +1,7 @@
 // The demo's view animations.
 #include "tools/writers/demo_spw.h"
 
+#include "tools/writers/demo_tree.h"
 #include "tools/writers/sprite_writer.h"
 
 #include <cmath>
@@ -31,12 +32,13 @@ struct Canvas {
 
 // The guard: a robed figure swaying (animation 1) or raising its arm (animation 2).
 SprPicture Guard(int p_Sway, int p_Arm) {
+    constexpr std::uint32_t robe = 0xFF000000u | DemoGuardRobe;
     Canvas c(150 + p_Sway, 250, 70, 160);
-    c.Fill(20, 40, 30, 120, 0xFF7A1F1F);        // robe
-    c.Fill(24, 10, 22, 28, 0xFFD8B08C);         // head
-    c.Fill(22, 6, 26, 8, 0xFF202020);           // hair
-    c.Fill(10, 44, 10, 50, 0xFF7A1F1F);         // left arm
-    c.Fill(50, 44 - p_Arm, 10, 50, 0xFF7A1F1F); // right arm, raised by p_Arm
+    c.Fill(20, 40, 30, 120, robe);        // robe
+    c.Fill(24, 10, 22, 28, 0xFFD8B08C);   // head
+    c.Fill(22, 6, 26, 8, 0xFF202020);     // hair
+    c.Fill(10, 44, 10, 50, robe);         // left arm
+    c.Fill(50, 44 - p_Arm, 10, 50, robe); // right arm, raised by p_Arm
     return c.picture;
 }
 
@@ -80,8 +82,7 @@ template <typename F> std::vector<std::uint8_t> Animation(int p_Frames, int p_Fa
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> DemoAnimationFiles() {
     const std::string dir = "spw/SPW512/hoggar/";
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-    // The sway waits 10 to 29 ticks between cycles and then goes on where its clock has got to:
-    // a file of 40 frames still shows most of a cycle after the longest wait.
+    // Five sways a cycle, between which the guard may raise its arm instead.
     files.emplace_back(dir + "GAa1001001.SPW", Animation(40, FaceAhead, [](int i) {
                            return Guard(static_cast<int>(std::lround(6.0 * std::sin(i * 0.785))), 0);
                        }));

@@ -79,6 +79,22 @@ void LicorneLines(ChapterWriter& p_Chapter) {
     p_Chapter.Label(7).Con(std::string("(CLICZONE=") + LicorneZoneName + ")").Set("(FLAG147=1)");
 }
 
+// The lines of both chapters for the garden and the merchant: walking into the garden (view 19
+// of jardin.wam, from the link of hoggar.wam) lets its jewel case open (flag 144); the merchant
+// of view 5 answers each of the subjects the new game gives him, chosen in his grid, with a line
+// of the market.
+void GardenAndMerchantLines(ChapterWriter& p_Chapter) {
+    p_Chapter.Label(5)
+        .Con("(DEPARTVUE=19)")
+        .Set("(FLAG144=1)")
+        .Label(6)
+        .Con("(SUJET>0)")
+        .Con("(CLICPERSO=MARCHAND)&(SUJET=PORTE)")
+        .Set("(PLAYVOICE=182,1,255,255,255)")
+        .Con("(CLICPERSO=MARCHAND)&(SUJET=VOYAGE)")
+        .Set("(PLAYVOICE=186,1,255,255,255)");
+}
+
 // The chapters' lines of the corridor: each door zone tells the doors puzzle which side was
 // clicked, and arriving in the corridor sets the flags that its solution needs.
 void CorridorLines(ChapterWriter& p_Chapter) {
@@ -153,7 +169,8 @@ std::string DemoDefNames() {
     for (std::size_t i = 1; i < named.size(); ++i)
         names.Name(named[i]);
     TowerGardenNames(names, 1, named);
-    names.Section(2).Name("AUCUN").Name("PORTE").Name("VOYAGE");
+    // The merchant's subjects, with icons after the hub's.
+    names.Section(2).Name("AUCUN").Name("PORTE", {"14"}).Name("VOYAGE", {"15"});
     const std::vector<std::string> hubSubjects = HubSubjects();
     for (std::size_t n = 0; n < hubSubjects.size(); ++n)
         names.Name(hubSubjects[n], {std::to_string(n + 1)});
@@ -182,16 +199,26 @@ std::string DemoDefNames() {
 
 // The blocks of both chapters, labels 1 and 2: arriving in view 2 cross-fades to the second
 // music and plays the guard's voice line with its subtitle; arriving in the last view, 4, ends
-// the story with the guard's dialogue, after which the script goes on and raises flag 5.
+// the story with the guard's dialogue, after which the script goes on and raises flag 5. Other
+// worlds number their views from 1 too: both hold only in the demo's first worlds (demo.wam and
+// demo2.wam), which the player leaves and comes back to only by the link between view 6 of
+// demo2.wam and view 27 of LDMorts.wam (labels 8 and 9 keep DemoAwayFlag).
 ChapterWriter& ArrivalBlocks(ChapterWriter& p_Chapter) {
+    const std::string home = "&(FLAG" + std::to_string(DemoAwayFlag) + "=0)";
     return p_Chapter.Label(1)
-        .Con("(ARRIVEEVUE=2)")
+        .Con("(ARRIVEEVUE=2)" + home)
         .Set("(STARTMUSIK=2)")
         .Set("(PLAYVOICE=2,1,255,200,80)")
         .Label(2)
-        .Con("(ARRIVEEVUE=4)")
+        .Con("(ARRIVEEVUE=4)" + home)
         .Set("(DIAL=1)")
-        .Set("(FLAG5=1)");
+        .Set("(FLAG5=1)")
+        .Label(8)
+        .Con("(DEPARTVUE=27)&(VUE=6)")
+        .Set("(FLAG" + std::to_string(DemoAwayFlag) + "=1)")
+        .Label(9)
+        .Con("(DEPARTVUE=6)&(VUE=27)")
+        .Set("(FLAG" + std::to_string(DemoAwayFlag) + "=0)");
 }
 
 // Chapter 0 runs at start-up, under the menus: it loads the first world file, where no view is
@@ -208,29 +235,36 @@ std::string DemoChapter0() {
 }
 
 // Chapter 600, the new game of a start-page slot, sets up the first world, enters view 1 (which
-// asks for the second CD on a CD install), starts
-// the world's music and rings the chime; views 2 and 4 as ArrivalBlocks says. A click on the north
-// door turns the view towards view 2, waits for the turn to end, then moves the story to chapter 1.
+// asks for the second CD on a CD install), starts the world's music, rings the chime and fills
+// the bag; views 2 and 4 as ArrivalBlocks says. A click on the north door turns the view towards
+// view 2, waits for the turn to end, then moves the story to chapter 1.
+// Loading a save runs the INIT zone of the saved chapter too: the set-up runs only while
+// DemoNewGameFlag is clear (a new game clears every flag) and sets it last, so a save made in
+// this chapter comes back where it was made. A block of the INIT zone whose condition holds runs
+// its later action lines a second time: each action has a block of its own, labelled past the
+// body's labels.
 std::string DemoChapter600() {
-    ChapterWriter chapter;
-    chapter.Comment("Kelmora 3 demo: chapter 600, a new game")
-        .Init()
-        .Set("(MONDE=1)")
-        .Set("(TIME1=0)")
-        .Set("(CHANGEWAM=demo.wam)")
-        .Set("(VUE=1)")
-        .Set("(CHANGECD=2)") // the first view lies on the second disc
-        .Set("(STARTMUSIK=1)")
-        .Set("(PLAYSOUND=1)")
-        .Set("(SACADOS=CLE)")
-        .Set("(SACADOS=LAMPE)")
-        .Set("(SACADOS=PAL_LANCE)")
-        .Set("(SACADOS=PAL_CAILLOU)")
-        .Set("(SACADOS=MMA_PIERRE)")
-        .Set("(FLAG614=1)");
+    std::vector<std::string> setUp = {"(MONDE=1)",           "(TIME1=0)",           "(CHANGEWAM=demo.wam)",
+                                      "(VUE=1)",             "(STARTMUSIK=1)",      "(PLAYSOUND=1)",
+                                      "(SACADOS=CLE)",       "(SACADOS=LAMPE)",     "(SACADOS=PAL_LANCE)",
+                                      "(SACADOS=PAL_CAILLOU)", "(SACADOS=MMA_PIERRE)", "(FLAG614=1)",
+                                      "(ENABLESUJ=MARCHAND,PORTE,VOYAGE)"};
     for (const std::string& command : HandOverlayStartCommands())
-        chapter.Set(command);
-    chapter.FinInit();
+        setUp.push_back(command);
+    ChapterWriter chapter;
+    chapter.Comment("Kelmora 3 demo: chapter 600, a new game").Init();
+    const std::string once = "(FLAG" + std::to_string(DemoNewGameFlag) + "=0)";
+    int label = 100;
+    for (const std::string& command : setUp)
+        chapter.Label(label++).Con(once).Set(command);
+    // The disc prompt holds the walk up and goes on with its block's next line: the flag, which
+    // may run twice.
+    chapter.Label(label++)
+        .Con(once)
+        .Set("(CHANGECD=2)") // the first view lies on the second disc
+        .Set("(FLAG" + std::to_string(DemoNewGameFlag) + "=1)");
+    // Where a failed condition of the last block lets the walk go on: the end of the zone.
+    chapter.Label(label).FinInit();
     ArrivalBlocks(chapter)
         .Label(3)
         .Con("(CLICZONE=PORTE_NORD)")
@@ -243,6 +277,7 @@ std::string DemoChapter600() {
     CorridorLines(chapter);
     // Rhea's old man and old woman answered by the subjects chosen.
     RheaAnswerBlock(chapter, 4);
+    GardenAndMerchantLines(chapter);
     LicorneLines(chapter);
     chapter.Timer(1, "(TIME1>600)").Set("(TIME1=0)");
     return chapter.Text();
@@ -280,11 +315,12 @@ std::string DemoChapter1() {
         .Set("(FLAG4=1)")
         .Set("(CHAPTER=600)");
     CorridorLines(chapter);
+    GardenAndMerchantLines(chapter);
     LicorneLines(chapter);
     return chapter.Text();
 }
 
-// A movie of p_Frames frames, 320 x 240 at 15 frames a second: a corridor of bands of the
+// A movie of p_Frames frames, 320 x 240: a corridor of bands of the
 // colour sliding by, brighter towards its end.
 std::vector<std::uint8_t> DemoMovie(int p_Frames, std::uint32_t p_Colour) {
     constexpr int width = 320, height = 240;
@@ -303,26 +339,27 @@ std::vector<std::uint8_t> DemoMovie(int p_Frames, std::uint32_t p_Colour) {
                 rgb[static_cast<std::size_t>(y) * width + x] = scale(16) << 16 | scale(8) << 8 | scale(0);
             }
     }
-    return HnmEncodeMovie(width, height, 200 / 15, frames);
+    return HnmEncodeMovie(width, height, DemoMoviePeriod, frames);
 }
 
-// The guard drawn over each frame of the movie from view 1 to view 2: one sprite a frame, a
-// figure walking across, placed by the position stored in the sprite.
+// The guard drawn over each frame of the movie from view 1 to view 2: one sprite a frame, placed
+// by the position stored in the sprite, within the movie's 320 x 240 picture (the screen the
+// movie is drawn on); he steps aside, in the robe he wears in view 1, as the walk nears him.
 std::vector<std::uint8_t> DemoGuardBank(int p_Frames) {
     std::vector<SprPicture> pictures;
     for (int f = 0; f < p_Frames; ++f) {
         SprPicture figure;
         figure.Width = 24;
         figure.Height = 64;
-        figure.X = 260 + f * 16;
-        figure.Y = 300;
+        figure.X = 120 - f * 6;
+        figure.Y = 110;
         figure.Pixels.resize(24 * 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 24; ++x) {
                 const bool head = y < 16 && (x - 12) * (x - 12) + (y - 8) * (y - 8) < 49;
                 const bool body = y >= 16 && x >= 4 && x < 20;
-                figure.Pixels[static_cast<std::size_t>(y) * 24 + x] = head   ? 0xFFE0B080
-                                                                      : body ? 0xFFC02020
+                figure.Pixels[static_cast<std::size_t>(y) * 24 + x] = head   ? 0xFFD8B08C
+                                                                      : body ? 0xFF000000 | DemoGuardRobe
                                                                              : 0x00000000;
             }
         pictures.push_back(std::move(figure));
@@ -368,7 +405,21 @@ void WriteApc(const fs::path& p_Path, const std::vector<std::int16_t>& p_Samples
         throw std::runtime_error("cannot write " + p_Path.string());
 }
 
+// Objects.txt of a language, in the code page its fonts use.
+std::string DemoObjectsText(const std::string& p_Language) {
+    std::vector<std::pair<std::string, std::string>> labels = DemoObjectLabels(p_Language);
+    for (auto& [name, label] : labels)
+        label = ToCodePage1252(label);
+    return WriteObjectsText(labels);
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> DemoObjectLabels(const std::string& p_Language) {
+    if (p_Language == "ger") return {{"CLE", "ein alter Schlüssel"}, {"LAMPE", "die Öllampe"}};
+    if (p_Language == "usa") return {{"CLE", "an old key"}, {"LAMPE", "the oil lamp"}};
+    return {{"CLE", "une vieille clé"}, {"LAMPE", "la lampe à huile"}};
+}
 
 std::span<const double> DemoChimeHertz() {
     static const double hertz[] = {1568.0};
@@ -400,7 +451,7 @@ double DemoIntroHertz(int p_Second) {
 }
 
 std::vector<std::uint8_t> DemoIntroMovie() {
-    constexpr int fps = 200 / DemoIntroPeriod, frames = fps * DemoIntroSeconds;
+    constexpr int fps = DemoMovieFps, frames = fps * DemoIntroSeconds;
     std::vector<HnmMovieFrame> pictures;
     const std::size_t pixels = static_cast<std::size_t>(DemoIntroWidth) * DemoIntroHeight;
     for (int f = 0; f < frames; ++f)
@@ -412,7 +463,7 @@ std::vector<std::uint8_t> DemoIntroMovie() {
         const std::vector<std::int16_t> tone = DemoTones(1.0, hertz, 8000.0, false);
         track.samples.insert(track.samples.end(), tone.begin(), tone.end());
     }
-    return HnmEncodeMovie(DemoIntroWidth, DemoIntroHeight, DemoIntroPeriod, pictures, {}, nullptr, &track);
+    return HnmEncodeMovie(DemoIntroWidth, DemoIntroHeight, DemoMoviePeriod, pictures, {}, nullptr, &track);
 }
 
 std::vector<std::uint8_t> DemoCinematicMovie() {
@@ -420,8 +471,8 @@ std::vector<std::uint8_t> DemoCinematicMovie() {
         DemoCinematicFrames, {std::vector<std::uint32_t>(640 * 360, DemoCinematicColour), {}});
     const double hertz[] = {DemoCinematicHertz};
     HnmSoundTrack track;
-    track.samples = DemoTones(DemoCinematicFrames / 15.0, hertz, 8000.0, false);
-    return HnmEncodeMovie(640, 360, 13, pictures, {}, nullptr, &track);
+    track.samples = DemoTones(static_cast<double>(DemoCinematicFrames) / DemoMovieFps, hertz, 8000.0, false);
+    return HnmEncodeMovie(640, 360, DemoMoviePeriod, pictures, {}, nullptr, &track);
 }
 
 std::string DemoDialogueLine(int p_Line) {
@@ -496,8 +547,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     WriteFile(text / "messages.txt",
               WriteMessagesText({"Bienvenue dans la demonstration de Kelmora 3.",
                                  "Inserez le disque suivant.", "Partie sauvegardee."}));
-    WriteFile(text / "Objects.txt",
-              WriteObjectsText({{"CLE", "une vieille clé"}, {"LAMPE", "la lampe à huile"}}));
+    WriteFile(text / "Objects.txt", DemoObjectsText(p_Options.language));
     // The three discs of a CD install, each with its marker; ./run.sh and the scripted runs give
     // them to the game as its CD-ROM drives (DemoDiscFolders).
     for (int disc = 1; disc <= 3; ++disc)
@@ -660,13 +710,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         for (const char* file : {"Errors.txt", "messages.txt", "dial.txt"})
             if (fs::exists(text / file))
                 fs::copy_file(text / file, other / file, fs::copy_options::overwrite_existing);
-        WriteFile(other / "Objects.txt",
-                  WriteObjectsText(
-                      language == "ger"
-                          ? std::vector<std::pair<std::string, std::string>>{{"CLE", "ein alter Schluessel"},
-                                                                             {"LAMPE", "die Oellampe"}}
-                          : std::vector<std::pair<std::string, std::string>>{{"CLE", "an old key"},
-                                                                             {"LAMPE", "the oil lamp"}}));
+        WriteFile(other / "Objects.txt", DemoObjectsText(language));
     }
     // The talking head of the demo's dialogue character, stand pose 1 with its eye images.
     for (const DemoCharacterFile& file : DemoCharacter("hh")) {

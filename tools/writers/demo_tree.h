@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -49,23 +50,41 @@ std::span<const double> DemoMusicHertz(int p_Music);
 // The tone of an ambient sound file of the demo's views ("vent1.apc", "oiseaux.apc", ...).
 double DemoAmbientHertz(const std::string& p_File);
 
-// The demo's intro movie: 640x360 at 15 frames a second (the rate the intro plays movies at: a
-// movie of another rate would play its sound at another pitch), DemoIntroSeconds seconds; second s
-// shows the flat colour DemoIntroColour(s) (0x00RRGGBB) and sounds a tone of DemoIntroHertz(s).
-inline constexpr int DemoIntroWidth = 640, DemoIntroHeight = 360, DemoIntroPeriod = 13, DemoIntroSeconds = 4;
+// The colour (0x00RRGGBB) of the robe of the guard of view 1, in the view and over the movie
+// from view 1 to view 2.
+inline constexpr std::uint32_t DemoGuardRobe = 0x7A1F1F;
+
+// The demo's movies run at DemoMovieFps, the rate the game plays its intro, cinematics and
+// transitions at: a movie of another rate of its own would play its sound at another pitch. No
+// period in 1/200 s gives 15 frames a second (13 gives 15.38), so they carry none, period 0,
+// and the players take their default of 15.
+inline constexpr int DemoMovieFps = 15, DemoMoviePeriod = 0;
+
+// The demo's intro movie: 640x360, DemoIntroSeconds seconds; second s shows the flat colour
+// DemoIntroColour(s) (0x00RRGGBB) and sounds a tone of DemoIntroHertz(s).
+inline constexpr int DemoIntroWidth = 640, DemoIntroHeight = 360, DemoIntroSeconds = 4;
 std::uint32_t DemoIntroColour(int p_Second);
 double DemoIntroHertz(int p_Second);
 std::vector<std::uint8_t> DemoIntroMovie();
 
-// The demo's first cinematic, played by the script command "(CINEMA=1)": 640x360 at 15 frames
-// a second, DemoCinematicFrames frames of the flat colour DemoCinematicColour over a steady tone
-// of DemoCinematicHertz; two dialogue lines as its chain of subtitles and one fading single
+// The demo's first cinematic, played by the script command "(CINEMA=1)": 640x360,
+// DemoCinematicFrames frames of the flat colour DemoCinematicColour over a steady tone of
+// DemoCinematicHertz; two dialogue lines as its chain of subtitles and one fading single
 // subtitle, DemoCinematicSubtitle.
 inline constexpr int DemoCinematicFrames = 45;
 inline constexpr std::uint32_t DemoCinematicColour = 0xC08020;
 inline constexpr double DemoCinematicHertz = 330.0;
 inline constexpr const char* DemoCinematicSubtitle = "La porte du nord";
 std::vector<std::uint8_t> DemoCinematicMovie();
+// The flag chapter 600 sets once it has set up a new game; a load of a save made in that chapter
+// finds it set and leaves the game as it was saved.
+inline constexpr int DemoNewGameFlag = 1990;
+// The flag the demo's chapters raise while the player is away from its first worlds (demo.wam
+// and demo2.wam), whose arrival rules hold only at home.
+inline constexpr int DemoAwayFlag = 1991;
+// The object labels of a language of the demo (DemoLanguages) in UTF-8, (object name, label);
+// Objects.txt holds them in the language's code page.
+std::vector<std::pair<std::string, std::string>> DemoObjectLabels(const std::string& p_Language);
 // The texts of dialogue 1, lines 1 and 2 (the demo's dialogue tables).
 std::string DemoDialogueLine(int p_Line);
 

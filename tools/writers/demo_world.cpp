@@ -122,17 +122,19 @@ WamWriter DemoWam() {
     birds.files = {"oiseaux.apc"};
     w.Son(birds, true);
 
-    // The guard of view 1 sways or raises its arm, chosen by weight after a random delay; a
-    // click talks to it.
+    // The guard of view 1 stands there all the time, swaying or raising its arm, chosen by
+    // weight at the end of each cycle; a click talks to it. No random delay: an animation shows
+    // nothing while it waits. Both follow the clock; the arm starts hidden, and is shown when
+    // chosen in the sway's place.
     WamAnimationSpec sway = Anim('a', 1, 1, 2, "");
     sway.weight = 100;
-    sway.delay = 20;
     WamAnimationSpec wave = Anim('b', 1, 1, 2, "");
     wave.weight = 50;
+    wave.visible = 0;
     // In view 4 the guard waits for the player, and speaks with it there.
     w.Perso("gardien", "GA", 0, "GARDIEN", 1)
         .Animation(sway)
-        .Animation(wave, 40)
+        .Animation(wave)
         .Animation(Anim('c', 1, 4, 2, ""));
     w.Perso("lampe", "LA", 0, "LAMPE", 2).Animation(Anim('a', 1, 2, 1, ""));
     w.Perso("porte", "PN", 0, "PORTE_NORD", 3)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -52,19 +53,20 @@ HnmEncoder::HnmEncoder(int p_Width, int p_Height, const HnmEncoderSettings& p_Se
     }
 }
 
-int64_t HnmEncoder::BlockError(const std::vector<uint32_t>& p_Rgb, int p_X, int p_Y, int p_Sx,
-                               int p_Sy) const {
-    const std::vector<uint32_t>& ref = m_Picture[m_Current];
+int64_t HnmEncoder::BlockError(const std::vector<uint32_t>& p_Rgb, int p_X, int p_Y, int p_Sx, int p_Sy,
+                               int64_t p_Stop) const {
+    const uint32_t* a = p_Rgb.data() + static_cast<std::size_t>(p_Y) * m_Width + p_X;
+    const uint32_t* b = m_Picture[m_Current].data() + static_cast<std::size_t>(p_Sy) * m_Width + p_Sx;
     int64_t error = 0;
-    for (int y = 0; y < 8; ++y)
+    for (int y = 0; y < 8; ++y, a += m_Width, b += m_Width) {
         for (int x = 0; x < 8; ++x) {
-            const uint32_t a = p_Rgb[static_cast<std::size_t>(p_Y + y) * m_Width + p_X + x];
-            const uint32_t b = ref[static_cast<std::size_t>(p_Sy + y) * m_Width + p_Sx + x];
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int d = Channel(a, shift) - Channel(b, shift);
-                error += d * d;
-            }
+            const int dr = Channel(a[x], 16) - Channel(b[x], 16);
+            const int dg = Channel(a[x], 8) - Channel(b[x], 8);
+            const int db = Channel(a[x], 0) - Channel(b[x], 0);
+            error += dr * dr + dg * dg + db * db;
         }
+        if (error >= p_Stop) break;
+    }
     return error;
 }
 
@@ -110,7 +112,7 @@ std::vector<uint8_t> HnmEncoder::EncodePicture(const std::vector<uint32_t>& p_Rg
                 ++m_Stats.transforms;
                 continue;
             }
-            if (BlockError(p_Rgb, x, y, x, y) <= limit) {
+            if (BlockError(p_Rgb, x, y, x, y, limit + 1) <= limit) {
                 w.Code(0b110, 3);
                 ++m_Stats.keeps;
                 continue;
@@ -118,10 +120,12 @@ std::vector<uint8_t> HnmEncoder::EncodePicture(const std::vector<uint32_t>& p_Rg
             int64_t best = -1;
             int bestCode = 0;
             const int radius = std::clamp(m_Settings.searchRadius, 0, 31);
-            for (int dy = -radius; dy <= radius; ++dy) {
-                for (int dx = -radius; dx <= radius; ++dx) {
+            for (int dy = -radius; dy <= radius && best != 0; ++dy) {
+                for (int dx = -radius; dx <= radius && best != 0; ++dx) {
                     if (x + dx < 0 || y + dy < 0 || x + dx + 8 > m_Width || y + dy + 8 > m_Height) continue;
-                    const int64_t e = BlockError(p_Rgb, x, y, x + dx, y + dy);
+                    // Only a smaller error than the best so far counts: the sum stops there.
+                    const int64_t e =
+                        BlockError(p_Rgb, x, y, x + dx, y + dy, best < 0 ? INT64_MAX : best);
                     if (best < 0 || e < best) {
                         best = e;
                         bestCode = HnmSpiralCodeOf(dx, dy);
@@ -160,7 +164,7 @@ std::vector<uint8_t> HnmEncodeMovie(int p_Width, int p_Height, int p_Period,
     HnmEncoder encoder(p_Width, p_Height, p_Settings);
     if (!encoder.Valid()) return {};
     std::vector<std::vector<uint8_t>> sound;
-    if (p_Sound != nullptr && p_Period > 0)
+    if (p_Sound != nullptr && p_Period >= 0)
         sound = HnmSoundChunks(p_Sound->samples, p_Sound->stereo, p_Sound->rate,
                                HnmSoundSamplesPerFrame(p_Sound->rate, p_Period, p_Sound->stereo),
                                static_cast<int>(p_Frames.size()));

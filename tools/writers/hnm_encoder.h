@@ -35,7 +35,10 @@ public:
 private:
     void TransformBlock(const std::vector<uint32_t>& p_Rgb, int p_X, int p_Y,
                         class HnmPictureWriter& p_Writer);
-    int64_t BlockError(const std::vector<uint32_t>& p_Rgb, int p_X, int p_Y, int p_Sx, int p_Sy) const;
+    // The squared error of the block at (p_X, p_Y) against the reference block at (p_Sx, p_Sy);
+    // the sum stops, at p_Stop or more, once it reaches p_Stop.
+    int64_t BlockError(const std::vector<uint32_t>& p_Rgb, int p_X, int p_Y, int p_Sx, int p_Sy,
+                       int64_t p_Stop) const;
 
     int m_Width, m_Height;
     HnmEncoderSettings m_Settings;
@@ -60,10 +63,11 @@ struct HnmSoundTrack {
     uint32_t rate = 22050;
 };
 
-// A whole movie file; empty when the size is refused. Period in 1/200 s. With a soundtrack
-// (and a period that is not 0) every frame carries an "AA" chunk after its picture: one
-// continuous APC stream, HnmSoundSamplesPerFrame samples a frame, frame 0's holding the APC
-// header and 32 frames of sound; the track is cut or padded with silence to fit the movie.
+// A whole movie file; empty when the size is refused. Period in 1/200 s, 0 for none (the players
+// then run it at 15 frames a second). With a soundtrack every frame carries an "AA" chunk after
+// its picture: one continuous APC stream, HnmSoundSamplesPerFrame samples a frame, frame 0's
+// holding the APC header and 32 frames of sound; the track is cut or padded with silence to fit
+// the movie.
 std::vector<uint8_t> HnmEncodeMovie(int p_Width, int p_Height, int p_Period,
                                     const std::vector<HnmMovieFrame>& p_Frames,
                                     const HnmEncoderSettings& p_Settings = {},

@@ -32,8 +32,10 @@ std::vector<std::vector<std::uint8_t>> HnmSoundChunks(std::span<const std::int16
 }
 
 int HnmSoundSamplesPerFrame(std::uint32_t p_Rate, int p_Period, bool p_Stereo) {
-    if (p_Period <= 0) return 0;
-    const std::int64_t product = static_cast<std::int64_t>(p_Rate) * p_Period;
-    const std::int64_t samples = p_Stereo ? (product + 100) / 200 : 2 * ((product + 200) / 400);
+    if (p_Period < 0) return 0;
+    // A period of 0 plays at the players' default of 15 frames a second: period 200 / 15, in
+    // thirds of a 1/200 s.
+    const std::int64_t product = static_cast<std::int64_t>(p_Rate) * (p_Period == 0 ? 40 : 3 * p_Period);
+    const std::int64_t samples = p_Stereo ? (product + 300) / 600 : 2 * ((product + 600) / 1200);
     return static_cast<int>(std::max<std::int64_t>(samples, p_Stereo ? 1 : 2));
 }

@@ -14,5 +14,8 @@ std::vector<std::vector<std::uint8_t>> HnmSoundChunks(std::span<const std::int16
                                                       int p_Frames);
 
 // Sample frames of sound per movie frame for a frame period in 1/200 s: rate x period / 200,
-// rounded, and even when mono so that each frame's ADPCM is whole bytes. 0 for a period of 0.
+// rounded, and even when mono so that each frame's ADPCM is whole bytes. A period of 0 gives no
+// rate of its own: the players then run at their 15 frames a second, rate / 15 a frame (the only
+// way to write a movie of exactly 15 frames a second, which 200 / period never gives).
+// 0 for a negative period.
 int HnmSoundSamplesPerFrame(std::uint32_t p_Rate, int p_Period, bool p_Stereo);

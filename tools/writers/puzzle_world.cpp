@@ -173,6 +173,14 @@ void WriteSharedPuzzleWorld(const std::string& p_DataRoot, const std::vector<std
     const fs::path data(p_DataRoot);
     const WamWriter wam = WritePuzzleWam(p_World);
     WriteBytes(data / "wam" / p_World.wam, wam.Bytes());
+    // The world's ambient-sound file, which the game reads with the world: where each view
+    // listens, the views a few metres apart along x.
+    std::string coord = "// Kelmora 3 demo: positions of " + p_World.wam + " (x z y)\r\n[WarpList]\r\n";
+    for (std::size_t k = 0; k < p_World.views.size(); ++k)
+        coord += "Warp" + std::to_string(p_World.views[k].id) + " " + std::to_string(4 * k) + " 0 0\r\n";
+    coord += "[EndWarpList]\r\n";
+    const std::string stem = p_World.wam.substr(0, p_World.wam.size() - 4);
+    WriteBytes(data / "scenar" / ("Coord" + stem + ".txt"), std::vector<std::uint8_t>(coord.begin(), coord.end()));
     for (const PuzzleView& view : p_World.views) {
         for (const PuzzleAnimation& a : view.animations)
             for (const auto& [directory, side] : {std::pair{"SPW512", 512}, {"SPW1024", 1024}}) {

@@ -18,14 +18,24 @@ namespace {
 
 using namespace sprdata;
 
+// The opaque colours in order of first use. Pictures repeat a colour over long runs, so the
+// last colour looked up is kept.
 struct Palette {
     std::vector<std::uint32_t> Colours;
     std::map<std::uint32_t, std::uint8_t> Index;
-};
+    std::uint32_t LastColour = 0;
+    int LastIndex = -1; // -1: no colour looked up yet
 
-bool Drawn(const SprPicture& p, int i, const SprWriteOptions& o) {
-    return !o.RunLength || (p.Pixels[std::size_t(i)] >> 24) != 0;
-}
+    // The index of a colour, -1 when it is not in the palette.
+    int Find(std::uint32_t c) {
+        if (LastIndex >= 0 && c == LastColour) return LastIndex;
+        const auto it = Index.find(c);
+        if (it == Index.end()) return -1;
+        LastColour = c;
+        LastIndex = it->second;
+        return LastIndex;
+    }
+};
 
 void CheckPicture(const SprPicture& p) {
     if (p.Width < 0 || p.Height < 0 || p.Width > 0xFFFF || p.Height > 0xFFFF ||
@@ -33,12 +43,17 @@ void CheckPicture(const SprPicture& p) {
         throw std::invalid_argument("sprite picture: bad size");
 }
 
+// Whether pixel i is drawn: every pixel of a raw picture, those of alpha not 0 in run-length rows.
+bool Drawn(const SprPicture& p, std::size_t i, const SprWriteOptions& o) {
+    return !o.RunLength || (p.Pixels[i] >> 24) != 0;
+}
+
 void AddColours(const SprPicture& p, const SprWriteOptions& o, Palette& pal) {
     const std::size_t most = o.SmallPalette ? 128 : 256;
-    for (int i = 0; i < p.Width * p.Height; ++i) {
+    for (std::size_t i = 0; i < p.Pixels.size(); ++i) {
         if (!Drawn(p, i, o)) continue;
-        const std::uint32_t c = p.Pixels[std::size_t(i)] & 0xFFFFFF;
-        if (pal.Index.count(c)) continue;
+        const std::uint32_t c = p.Pixels[i] & 0xFFFFFF;
+        if (pal.Find(c) >= 0) continue;
         if (pal.Colours.size() == most)
             throw std::invalid_argument("sprite picture: too many colours for the palette");
         pal.Index[c] = std::uint8_t(pal.Colours.size());
@@ -65,34 +80,52 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
         out.push_back(std::uint8_t(v >> (8 * k)));
 }
 
+// The bytes of every pixel of a picture as the file stores them: a palette index, or B, G, R and
+// alpha (0 unless kept).
+std::vector<std::uint8_t> StoredPixels(const SprPicture& p, const SprWriteOptions& o, Palette& pal) {
+    const std::size_t n = p.Pixels.size();
+    if (o.Indexed) {
+        std::vector<std::uint8_t> bytes(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int index = pal.Find(p.Pixels[i] & 0xFFFFFF);
+            bytes[i] = index < 0 ? 0 : std::uint8_t(index);
+        }
+        return bytes;
+    }
+    std::vector<std::uint8_t> bytes(4 * n);
+    const std::uint32_t mask = o.KeepAlpha ? 0xFFFFFFFFu : 0xFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i)
+        Wr32(bytes.data() + 4 * i, p.Pixels[i] & mask);
+    return bytes;
+}
+
 // Appends one image record.
-void PutImage(std::vector<std::uint8_t>& out, const SprPicture& p, const SprWriteOptions& o,
-              const Palette& pal) {
+void PutImage(std::vector<std::uint8_t>& out, const SprPicture& p, const SprWriteOptions& o, Palette& pal) {
     Put16(out, std::uint16_t(p.Width));
     Put16(out, std::uint16_t(p.Height));
     Put16(out, std::uint16_t(std::int16_t(p.X)));
     Put16(out, std::uint16_t(std::int16_t(p.Y)));
-    const auto put = [&](std::vector<std::uint8_t>& dst, int i) {
-        const std::uint32_t c = p.Pixels[std::size_t(i)];
-        if (o.Indexed) {
-            const auto it = pal.Index.find(c & 0xFFFFFF);
-            dst.push_back(it == pal.Index.end() ? 0 : it->second);
-        } else {
-            Put32(dst, o.KeepAlpha ? c : c & 0xFFFFFF);
-        }
-    };
+    const std::vector<std::uint8_t> bytes = StoredPixels(p, o, pal);
     if (!o.RunLength) {
-        for (int i = 0; i < p.Width * p.Height; ++i)
-            put(out, i);
+        out.insert(out.end(), bytes.begin(), bytes.end());
         return;
     }
+    const std::size_t pixelBytes = o.Indexed ? 1 : 4;
     std::vector<std::uint8_t> codes;
+    codes.reserve(bytes.size() + std::size_t(p.Height) * 4);
+    const std::size_t table = out.size();
+    out.resize(table + 4 * std::size_t(p.Height));
     for (int r = 0; r < p.Height; ++r) {
-        Put32(out, std::uint32_t(codes.size()));
-        const int row = r * p.Width;
-        EncodeRow(
-            codes, p.Width, [&](int i) { return Drawn(p, row + i, o); },
-            [&](std::vector<std::uint8_t>& dst, int i) { put(dst, row + i); });
+        Wr32(out.data() + table + 4 * std::size_t(r), std::uint32_t(codes.size()));
+        const std::size_t row = std::size_t(r) * std::size_t(p.Width);
+        const std::uint32_t* pixels = p.Pixels.data() + row;
+        const std::uint8_t* stored = bytes.data() + row * pixelBytes;
+        EncodeRowRuns(
+            codes, p.Width, [&](int i) { return (pixels[i] >> 24) != 0; },
+            [&](std::vector<std::uint8_t>& dst, int first, int count) {
+                dst.insert(dst.end(), stored + std::size_t(first) * pixelBytes,
+                           stored + std::size_t(first + count) * pixelBytes);
+            });
     }
     out.insert(out.end(), codes.begin(), codes.end());
 }

@@ -37,7 +37,14 @@ std::vector<std::pair<int, std::string>> DefaultErrorTexts();
 std::string WriteMessagesText(const std::vector<std::string>& p_Lines);
 
 // Objects.txt: "#NEW <object name> <label>" for each (name, label), after a comment header.
+// The labels are written as given: a data file holds the bytes of its language's code page
+// (ToCodePage1252).
 std::string WriteObjectsText(const std::vector<std::pair<std::string, std::string>>& p_Labels,
                              const std::string& p_Header = "Object labels");
+
+// UTF-8 text as the bytes of Windows code page 1252, the code page of the ANSI character set
+// the demo's fonts use for its languages. Throws std::invalid_argument for text that is not
+// UTF-8 or holds a character the code page lacks.
+std::string ToCodePage1252(const std::string& p_Utf8);
 
 } // namespace tools

@@ -166,10 +166,10 @@ bool WalkRow(const std::uint8_t* p, const std::uint8_t* end, int width, int pixe
     }
 }
 
-// Appends the codes of one row. opaque(i) tells whether pixel i is drawn, put(out, i) appends
-// its pixel bytes.
-template <class IsOpaque, class Put>
-void EncodeRow(std::vector<std::uint8_t>& out, int width, IsOpaque&& opaque, Put&& put) {
+// Appends the codes of one row. opaque(i) tells whether pixel i is drawn, putRun(out, i, n)
+// appends the pixel bytes of pixels i .. i + n - 1, all drawn.
+template <class IsOpaque, class PutRun>
+void EncodeRowRuns(std::vector<std::uint8_t>& out, int width, IsOpaque&& opaque, PutRun&& putRun) {
     int last = width - 1;
     while (last >= 0 && !opaque(last))
         --last;
@@ -193,15 +193,22 @@ void EncodeRow(std::vector<std::uint8_t>& out, int width, IsOpaque&& opaque, Put
             else
                 code = op ? std::uint8_t(((piece - 1) << 1) | 1) : std::uint8_t(((piece - 1) << 2) | 2);
             out.push_back(code);
-            if (op)
-                for (int k = 0; k < piece; ++k)
-                    put(out, i + k);
+            if (op) putRun(out, i, piece);
             i += piece;
             run -= piece;
             state = op ? RunState::AfterOpaque : RunState::AfterTransparent;
         }
     }
     out.push_back(0);
+}
+
+// The same with put(out, i) appending the bytes of one pixel.
+template <class IsOpaque, class Put>
+void EncodeRow(std::vector<std::uint8_t>& out, int width, IsOpaque&& opaque, Put&& put) {
+    EncodeRowRuns(out, width, opaque, [&](std::vector<std::uint8_t>& dst, int first, int count) {
+        for (int k = 0; k < count; ++k)
+            put(dst, first + k);
+    });
 }
 
 // The structural check of a body: every count, offset, row table and row code lies inside

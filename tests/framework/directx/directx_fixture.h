@@ -50,6 +50,8 @@ protected:
     }
 
     std::size_t m_Baseline = 0;
+    // A device a test makes the chosen one: it lives until TearDown has cleared the choice.
+    D3DDeviceInfo m_Device;
 };
 
 // A pixel of a locked bitmap.

@@ -78,7 +78,7 @@ TEST_F(DirectXTest, SurfaceFlagsChooseCapsAndMemory) {
 
 TEST_F(DirectXTest, ATextureWithoutMemoryFlagFollowsTheChosenDevice) {
     SelectDisplay();
-    D3DDeviceInfo device;
+    D3DDeviceInfo& device = m_Device;
     device.m_HardwareDesc.dwFlags = 1;
     CDirect3D::CurrentDevice = &device;
     const std::pair<std::uint32_t, std::uint32_t> cases[] = {

@@ -27,8 +27,12 @@ protected:
         fake::Reset();
         std::memset(DXKeyState, 0, sizeof DXKeyState);
         DXMouseButtons = {0, 0};
+        DXMousePointer = {false, 0, 0};
     }
-    void TearDown() override { std::memset(DXKeyState, 0, sizeof DXKeyState); }
+    void TearDown() override {
+        std::memset(DXKeyState, 0, sizeof DXKeyState);
+        DXMousePointer = {false, 0, 0};
+    }
 
     static void PressKey(std::uint32_t p_Index) {
         DXLastKey = DXKeyCodes[p_Index];
@@ -127,6 +131,32 @@ TEST_F(InputTest, CursorIsClampedToTheWorkingSurface) {
     Move(-5, 5);
     EXPECT_EQ(KelMouse_X, 639);
     EXPECT_EQ(KelMouse_SpeedX, 0.0f);
+}
+
+// An absolute pointer (a tablet, a remote desktop, a test driver) puts the cursor where it points,
+// clamped; its motion turns the view as a mouse's would; a mouse's motion after it goes on from
+// there.
+TEST_F(InputTest, AnAbsolutePointerPutsTheCursorWhereItPoints) {
+    fake::peers.loop = KelMain_loop_MENU;
+    KelMouse_X = 10;
+    KelMouse_Y = 20;
+    DXMousePointer = {true, 300, 200};
+    Move(0, 0);
+    EXPECT_EQ(KelMouse_X, 300);
+    EXPECT_EQ(KelMouse_Y, 200);
+    DXMousePointer = {true, 900, -5};
+    Move(600, -205);
+    EXPECT_EQ(KelMouse_X, 639);
+    EXPECT_EQ(KelMouse_Y, 0);
+    DXMousePointer = {false, 0, 0};
+    Move(-39, 7);
+    EXPECT_EQ(KelMouse_X, 600);
+    EXPECT_EQ(KelMouse_Y, 7);
+
+    fake::peers.loop = KelMain_loop_WARP;
+    DXMousePointer = {true, 420, 240};
+    Move(100, 0);
+    EXPECT_FLOAT_EQ(KelMouse_SpeedX, 0.05f) << "the pointer's motion turns the view";
 }
 
 TEST_F(InputTest, WarpMotionBecomesTurningSpeedDampedEachStep) {

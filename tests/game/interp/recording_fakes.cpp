@@ -296,6 +296,9 @@ bool KelSave_LoadGame(const CString& p_Name) {
     Record("KelSave_LoadGame", p_Name.c_str());
     return true;
 }
+CString KelSave_GetLoadError() {
+    return CString();
+}
 
 void KelInventaire_AddObjet(std::int32_t p_Id, std::int32_t p_Param) {
     Record("KelInventaire_AddObjet", p_Id, p_Param);

@@ -93,6 +93,10 @@ std::int32_t DefName_GetIdName(std::int32_t p_Section, const char* p_Name) {
     return id < 0 ? 0 : id;
 }
 
+bool DefName_IsName(std::int32_t p_Section, const char* p_Name) {
+    return fakes::Id(p_Section, p_Name) >= 0;
+}
+
 std::int32_t DefName_GetParamInt(std::int32_t p_Section, const char* p_Name) {
     std::int32_t id = fakes::Id(p_Section, p_Name);
     return id < 0 ? 0 : peers.sections[p_Section][static_cast<std::size_t>(id)].param;

@@ -75,6 +75,10 @@ int CinemaPeers::Flips() {
     std::lock_guard lock(mutex);
     return flips;
 }
+int CinemaPeers::FlipsOutsideTheMovie() {
+    std::lock_guard lock(mutex);
+    return flipsOutsideTheMovie;
+}
 
 void ResetCinemaPeers() {
     ReleaseCinemaPeers();
@@ -84,6 +88,7 @@ void ResetCinemaPeers() {
     cinema.calls.clear();
     cinema.subtitles.clear();
     cinema.flips = 0;
+    cinema.flipsOutsideTheMovie = 0;
     cinema.mode = 3;
     cinema.depth = 32;
     cinema.dialogueTexts.clear();
@@ -177,6 +182,7 @@ void KelDisplay_UnlockSurface() {
 void KelDisplay_WindowFlip(std::int32_t p_Mode) {
     std::lock_guard lock(cinema.mutex);
     ++cinema.flips;
+    if (cinema.mode != KelMain_loop_HNM) ++cinema.flipsOutsideTheMovie;
     if (p_Mode != 1) cinema.calls.push_back("KelDisplay_WindowFlip(" + std::to_string(p_Mode) + ")");
 }
 
@@ -187,6 +193,8 @@ std::int32_t KelMain_GetLoop() {
 }
 std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {
     fake::Record("KelMain_SetLoop(" + std::to_string(p_Mode) + ")");
+    // Under the lock: a presentation reads the mode from the player's threads.
+    std::lock_guard lock(cinema.mutex);
     const std::int32_t previous = cinema.mode;
     cinema.mode = p_Mode;
     return previous;

@@ -27,6 +27,7 @@ struct CinemaPeers {
     std::vector<std::string> calls;  // every call but the flips and the subtitles
     std::vector<Subtitle> subtitles; // each set; a clear records an empty text
     int flips = 0;                   // presentations, from any thread
+    int flipsOutsideTheMovie = 0;    // presentations while the main loop was in another mode
     std::int32_t mode = 3;
     std::map<std::pair<int, int>, std::string> dialogueTexts;
     // The display.
@@ -40,6 +41,7 @@ struct CinemaPeers {
     std::vector<std::string> Calls();
     std::vector<Subtitle> Subtitles();
     int Flips();
+    int FlipsOutsideTheMovie();
 };
 extern CinemaPeers cinema;
 

@@ -142,9 +142,10 @@ TEST_F(CinemaTest, SpaceOrEscapeStopsTheThreadedMovie) {
         ASSERT_TRUE(KelHnm_Start("long.hnm", "Rien.txt", 25, 0)) << Logged();
         EXPECT_EQ(KelHnm_Starting, 1);
         platform::PostMessage(nullptr, platform::WM_KEYDOWN, k.key, 0);
-        const auto start = std::chrono::steady_clock::now();
+        const int flips = fake::cinema.Flips();
         EXPECT_FALSE(KelHnm_Continue());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Stopped by the key, not at the movie's end: fewer than its 250 frames shown.
+        EXPECT_LT(fake::cinema.Flips() - flips, 250);
         EXPECT_EQ(KelHnm_Starting, 0);
         EXPECT_EQ(KelKeyboard_SkipEscape, k.skipEscape);
         EXPECT_TRUE(debug.Contains("Cinématique interrompue par l'utilisateur"));
@@ -172,10 +173,12 @@ TEST_F(CinemaTest, StopsFromAnotherThreadAtAnyMoment) {
         });
         EXPECT_FALSE(KelHnm_Continue());
         poster.join();
-        const int flips = fake::cinema.Flips();
         KelHnm_Stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(fake::cinema.Flips(), flips);
+        // The player's presenting threads are stopped: its timer ended, nothing playing; a
+        // presentation that came after the stop all the same is counted by the display.
+        EXPECT_FALSE(KelHnm_Stream.Player().Playing());
+        EXPECT_FALSE(KelHnm_Stream.Player().TimerActive());
+        EXPECT_EQ(fake::cinema.FlipsOutsideTheMovie(), 0);
         EXPECT_EQ(fake::cinema.mode, 3);
         // A key the loop did not take before the movie ended stays for the next round.
         platform::Msg left;

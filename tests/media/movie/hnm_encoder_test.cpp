@@ -320,6 +320,22 @@ TEST(HnmTool, SoundtrackFromAWavFile) {
     std::filesystem::remove_all(dir);
 }
 
+// Sound per movie frame: the period's share of the rate, even when mono; no period is the
+// players' 15 frames a second.
+TEST(HnmSoundWriter, SamplesPerFrameFollowTheFramePeriod) {
+    const struct {
+        std::uint32_t rate;
+        int period;
+        bool stereo;
+        int samples;
+    } cases[] = {{22050, 8, false, 882},  {22050, 8, true, 882},   {22050, 13, false, 1434},
+                 {22050, 13, true, 1433}, {22050, 0, false, 1470}, {22050, 0, true, 1470},
+                 {11025, 0, false, 736},  {11025, 0, true, 735},   {22050, -1, false, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HnmSoundSamplesPerFrame(c.rate, c.period, c.stereo), c.samples)
+            << c.rate << " Hz, period " << c.period << (c.stereo ? " stereo" : " mono");
+}
+
 // The demo's intro: a colour and a tone a second, every frame with its sound chunk.
 TEST(HnmEncoder, DemoIntroShowsItsColoursWithSound) {
     const std::vector<uint8_t> movie = tools::DemoIntroMovie();
@@ -328,7 +344,8 @@ TEST(HnmEncoder, DemoIntroShowsItsColoursWithSound) {
     ASSERT_TRUE(framer.Open(stream, 32));
     EXPECT_EQ(framer.m_Width, tools::DemoIntroWidth);
     EXPECT_EQ(framer.m_Height, tools::DemoIntroHeight);
-    const int fps = 200 / tools::DemoIntroPeriod;
+    EXPECT_EQ(framer.m_FramePeriod, 0.0f) << "no period: the players' 15 frames a second";
+    const int fps = tools::DemoMovieFps;
     ASSERT_EQ(framer.m_FrameCount, fps * tools::DemoIntroSeconds);
     EXPECT_NE(framer.m_Header[6], 0) << "audio flag";
     g_SoundChunks.clear();
@@ -344,7 +361,10 @@ TEST(HnmEncoder, DemoIntroShowsItsColoursWithSound) {
                     << "frame " << f << " pixel " << at;
     }
     framer.Close();
-    EXPECT_EQ(g_SoundChunks.size(), static_cast<std::size_t>(fps * tools::DemoIntroSeconds));
+    ASSERT_EQ(g_SoundChunks.size(), static_cast<std::size_t>(fps * tools::DemoIntroSeconds));
+    // 22050 samples a second, mono: 1470 a frame, two to an ADPCM byte.
+    EXPECT_EQ(g_SoundChunks[0].size(), ApcHeaderSize + 32 * 1470 / 2);
+    EXPECT_EQ(g_SoundChunks[1].size(), 1470u / 2);
     EXPECT_NE(tools::DemoIntroColour(0), tools::DemoIntroColour(1));
     EXPECT_NE(tools::DemoIntroHertz(0), tools::DemoIntroHertz(1));
 }

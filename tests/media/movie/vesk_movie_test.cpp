@@ -10,7 +10,9 @@
 #include "platform/message_box.h"
 #include "platform/wave_out.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/tone.h"
 #include "tools/writers/apc_writer.h"
+#include "tools/writers/demo_tree.h"
 #include "tools/writers/hnm_picture_writer.h"
 #include "tools/writers/hnm_sound_writer.h"
 
@@ -856,5 +858,103 @@ TEST_F(VeskMovieWaveTest, StressStopsFromTwoThreads) {
     mixing = false;
     mixer.join();
 }
+
+// The demo's movies as the game plays them, through the sound library's stream and through wave
+// output, decoded at 16 and 32 bits: Play, then SetRate(15) as the cinematics mode asks for
+// every 15-frame movie. Each tone of the soundtrack comes out of the mixer at its own frequency.
+struct DemoMovieCase {
+    const char* name;
+    bool soundLibrary;
+    int bits;
+};
+void PrintTo(const DemoMovieCase& p_Case, std::ostream* p_Out) {
+    *p_Out << p_Case.name;
+}
+
+class VeskMovieDemoToneTest : public VeskMovieTest, public ::testing::WithParamInterface<DemoMovieCase> {
+protected:
+    void SetUp() override {
+        VeskMovieTest::SetUp();
+        ResetDirectSoundStandIn();
+        ResetWaveOutStandIn();
+        SetDirectSoundHandMixing(true);
+        if (GetParam().soundLibrary) {
+            m_Sound = std::make_unique<CSoundManager>();
+            ASSERT_TRUE(m_Sound->Init(SMX_LIBVERSION, 0));
+            ASSERT_TRUE(m_Sound->SelectDevice(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000)),
+                                              m_Sound->GetDevice(0), SMX_DEVICE_2D));
+        }
+    }
+    void TearDown() override {
+        m_Movie.reset();
+        m_Sound.reset();
+        ResetWaveOutStandIn();
+        ResetDirectSoundStandIn();
+        VeskMovieTest::TearDown();
+    }
+
+    // Plays the movie to its end and answers the left channel of everything mixed meanwhile.
+    std::vector<double> PlayAndMix(const std::string& p_Path, int p_Width, int p_Height) {
+        m_Movie = std::make_unique<VeskMovie>();
+        EXPECT_EQ(m_Movie->Init(VESKMOVIE_VERSION, 0, m_Sound.get(), nullptr), 0);
+        VeskMovie& movie = *m_Movie;
+        const DDPIXELFORMAT format = GetParam().bits == 16 ? Rgb(16, 0xF800, 0x7E0, 0x1F) : kX8R8G8B8;
+        EXPECT_EQ(movie.Open(p_Path.c_str(), GetParam().bits), 0);
+        EXPECT_EQ(movie.Play(Surface(p_Width, p_Height, format), VESKMOVIE_SURFACE, nullptr, 16), 0);
+        movie.SetRate(15.0f);
+        EXPECT_TRUE(GetParam().soundLibrary ? movie.Stream() != nullptr : movie.WaveOut() != nullptr);
+        if (movie.Stream()) m_Sound->SetStreamVolume(movie.Stream(), 100);
+        if (movie.WaveOut()) waveOutSetVolume(movie.WaveOut(), 0xFFFFFFFF);
+        const int frames = movie.FrameCount();
+        const std::size_t block = static_cast<std::size_t>(movie.PcmBytesPerFrame() / 2);
+        std::vector<double> mono;
+        std::vector<int16_t> part(2 * 256);
+        // A frame is shown for each block the mixer has taken; the sound of a block is decoded
+        // 31 blocks ahead, so the wait only keeps the presenting thread within reach.
+        while (movie.Playing() && mono.size() < 2 * static_cast<std::size_t>(frames + 32) * block) {
+            MixDirectSound(part);
+            for (std::size_t i = 0; i < part.size(); i += 2)
+                mono.push_back(part[i]);
+            const auto due = static_cast<int32_t>(0.9 * static_cast<double>(mono.size()) / block);
+            EXPECT_TRUE(
+                WaitFor([&] { return !movie.Playing() || movie.PresentIndex() >= std::min(due, frames); }));
+        }
+        EXPECT_TRUE(Ended());
+        EXPECT_EQ(movie.PresentIndex(), frames);
+        return mono;
+    }
+
+    std::unique_ptr<CSoundManager> m_Sound;
+};
+
+TEST_P(VeskMovieDemoToneTest, TheIntroAndTheCinematicSoundAtTheirOwnPitch) {
+    static const std::vector<uint8_t> intro = tools::DemoIntroMovie();
+    static const std::vector<uint8_t> cinematic = tools::DemoCinematicMovie();
+    const std::vector<double> introMono =
+        PlayAndMix(File("demo_intro.hnm", intro), tools::DemoIntroWidth, tools::DemoIntroHeight);
+    ASSERT_GE(introMono.size(), static_cast<std::size_t>(kMixRate * tools::DemoIntroSeconds));
+    // The middle half of each second: a flat or sharp play drifts by less than that.
+    for (int second = 0; second < tools::DemoIntroSeconds; ++second) {
+        const double want = tools::DemoIntroHertz(second);
+        const auto from = static_cast<std::size_t>((second + 0.25) * kMixRate);
+        const double heard = testing_support::PeakHertz(introMono, from, from + kMixRate / 2, want);
+        EXPECT_NEAR(heard / want, 1.0, 0.005)
+            << "intro, second " << second << ": " << heard << " Hz for " << want;
+    }
+
+    const std::vector<double> cinematicMono = PlayAndMix(File("demo_cine.hnm", cinematic), 640, 360);
+    const double seconds = static_cast<double>(tools::DemoCinematicFrames) / tools::DemoMovieFps;
+    ASSERT_GE(cinematicMono.size(), static_cast<std::size_t>(kMixRate * (seconds - 0.2)));
+    const double heard = testing_support::PeakHertz(cinematicMono, kMixRate / 4,
+                                                    static_cast<std::size_t>(kMixRate * (seconds - 0.5)),
+                                                    tools::DemoCinematicHertz);
+    EXPECT_NEAR(heard / tools::DemoCinematicHertz, 1.0, 0.005) << "cinematic: " << heard << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayersAndDepths, VeskMovieDemoToneTest,
+    ::testing::Values(DemoMovieCase{"stream16", true, 16}, DemoMovieCase{"stream32", true, 32},
+                      DemoMovieCase{"wave16", false, 16}, DemoMovieCase{"wave32", false, 32}),
+    [](const ::testing::TestParamInfo<DemoMovieCase>& p_Info) { return p_Info.param.name; });
 
 } // namespace

@@ -215,6 +215,7 @@ TEST_F(StreamTest, APCFileStreamedThroughTheRingGivesItsDecodedPCM) {
 TEST_F(StreamTest, AThreadMoreThanARingBehindReanchorsAtTheBlockBoundary) {
     MemorySource& source = m_Source;
     source.samples = Numbered(1536);
+    source.gateAt = 1; // the first refill, held once it has re-anchored
     ASSERT_TRUE(OpenStream(kManagerBlocks | SMX_STREAM_LOOP, source));
     IDirectSoundBuffer* ring = m_Stream->ring->buffer;
     {
@@ -224,16 +225,17 @@ TEST_F(StreamTest, AThreadMoreThanARingBehindReanchorsAtTheBlockBoundary) {
         m_Clock.Advance(1.0);
     }
     // The first block's refill finds the thread late: the piled-up events are dropped and the
-    // cursor goes to the start of the second block.
+    // cursor goes to the start of the second block. The refill is held at its load: the second
+    // block's event, set as the cursor passed it, must be dropped by then, or the thread would
+    // refill that block again once the refill is let go.
+    ASSERT_TRUE(source.WaitAtGate(5000));
     std::uint32_t play = 0, write = 0;
-    EXPECT_TRUE(WaitFor([&] {
-        ring->GetCurrentPosition(&play, &write);
-        return play == 1024;
-    })) << "cursor at "
-        << play;
-    EXPECT_TRUE(WaitFor([&] { return source.loads == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(source.loads, 2) << "the stale blocks were not refilled";
+    ring->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(play, 1024u);
+    const auto& events = m_Stream->ring->notifications->events;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i)
+        EXPECT_FALSE(events[i]->IsSet()) << "the stale event of position " << i << " is not dropped";
+    source.OpenGate();
     // From there the stream plays on as usual.
     m_Cursor = 1024;
     Play(512);
@@ -252,7 +254,10 @@ TEST_F(StreamTest, ClosingWhileARefillIsHeldWaitsForIt) {
         EXPECT_TRUE(m_Manager->CloseStream(m_Stream));
         closed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The close waits for the refill, which holds the manager's critical section: it is held
+    // there (or, wrongly, goes on and closes the source under the refill).
+    EXPECT_TRUE(
+        WaitFor([&] { return m_Manager->GetCriticalSection()->Waiting() == 1 || source.closes > 0; }));
     EXPECT_FALSE(closed) << "the close waits for the refill";
     EXPECT_EQ(source.closes, 0);
     source.OpenGate();
@@ -394,16 +399,22 @@ TEST_F(StreamTest, StressStreamsComeAndGoWhileTheMixerRuns) {
             open.erase(open.begin());
         }
     }
+    // The last looping stream plays on until the refills have run beside the first loads,
+    // however slowly a loaded machine lets the threads go.
+    const auto loads = [&] {
+        int total = 0;
+        for (const auto& source : sources)
+            total += source->loads;
+        return total;
+    };
+    EXPECT_TRUE(WaitFor([&] { return loads() > 2 * kRounds; }, 20000))
+        << "refills ran beside the first loads";
     for (SMXStream* stream : open)
         EXPECT_TRUE(m_Manager->CloseStream(stream));
     stop = true;
     mixer.join();
-    int loads = 0;
-    for (const auto& source : sources) {
+    for (const auto& source : sources)
         EXPECT_EQ(source->closes, 1);
-        loads += source->loads;
-    }
-    EXPECT_GT(loads, 2 * kRounds) << "refills ran beside the first loads";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -172,8 +173,13 @@ TEST(SprThumb, StoredThumbnailLoadsAndDraws) {
             px.push_back(x == 0 ? 0x000000 : (x * 40) << 16 | (y * 50) << 8 | 0x80);
     const Thumb t = Make(px, 6, 5);
     ASSERT_GT(t.Size, 0);
-    std::vector<std::uint8_t> file = {'S', 'P', 'R', 'V', 'E', 'S', 'K', '1'};
-    file.insert(file.end(), t.Bytes.begin(), t.Bytes.begin() + t.Size);
+    // The file made at its full size, then filled: g++ 12 at -O2 takes the growth of a small
+    // vector by insert for a copy out of bounds (a false -Warray-bounds).
+    constexpr std::string_view magic = "SPRVESK1";
+    std::vector<std::uint8_t> file(magic.size() + static_cast<std::size_t>(t.Size));
+    std::copy(magic.begin(), magic.end(), file.begin());
+    std::copy(t.Bytes.begin(), t.Bytes.begin() + t.Size,
+              file.begin() + static_cast<std::ptrdiff_t>(magic.size()));
     LibraryScope lib;
     ASSERT_EQ(lib.Start(RGB565), SPR_OK);
     Loaded l = LoadBytes(file);

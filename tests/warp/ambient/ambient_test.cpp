@@ -36,6 +36,7 @@ struct Play {
 struct Recorder {
     std::map<std::string, std::string> files; // data path -> text
     std::vector<std::string> errors;
+    std::vector<std::string> debug; // the debug log's lines
     std::vector<std::string> loads;
     std::vector<Play> plays;
     std::set<std::string> playing;
@@ -74,6 +75,12 @@ void KelError_Log(const char* p_Format, ...) {
     va_list arguments;
     va_start(arguments, p_Format);
     rec.errors.push_back(Format(p_Format, arguments));
+    va_end(arguments);
+}
+void KelDebug_Log(const char* p_Format, ...) {
+    va_list arguments;
+    va_start(arguments, p_Format);
+    rec.debug.push_back(Format(p_Format, arguments));
     va_end(arguments);
 }
 void KelError_Fatal(const char* p_Format, ...) {
@@ -268,10 +275,11 @@ TEST_F(AmbientTest, AViewPlaysEachNamedSoundOnceFromItsLoadedFiles) {
     EXPECT_EQ(refs[1].son, &sons[0]);
     EXPECT_EQ(refs[4].son, &sons[2]) << "the reference is filled even when the name is already active";
 
-    // Every non-empty file name, in name order.
+    // Every non-empty file name, in name order, in the debug log: nothing went wrong.
     KelBruitages_Dump();
-    EXPECT_EQ(rec.errors, (std::vector<std::string>{"bruitages oiseaux.apc ", "bruitages jamais.apc ",
-                                                    "bruitages vent1.apc ", "bruitages vent2.apc "}));
+    EXPECT_EQ(rec.debug, (std::vector<std::string>{"bruitages oiseaux.apc ", "bruitages jamais.apc ",
+                                                   "bruitages vent1.apc ", "bruitages vent2.apc "}));
+    EXPECT_TRUE(rec.errors.empty());
 
     KelBruitages_ClearVue();
     EXPECT_TRUE(KelBruitages_GetActifNames().empty());

@@ -1,0 +1,119 @@
+// Saves in the real program: a full disk tells the player and keeps what was there, a damaged
+// save never ends the game nor wipes a running one, and a damaged thumbnail leaves its save
+// loadable.
+#include "tests/support/scripted_game.h"
+#include "tools/writers/demo_menus.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using testing_support::LogInOrder;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MouseOnto(int p_Pass, const std::string& p_Sprite) {
+    const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, 640).front();
+    return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) + " move-by " +
+           std::to_string(picture.X + picture.Width / 2) + " " + std::to_string(picture.Y + picture.Height / 2) +
+           "\n";
+}
+
+// Slot 1 from the start page, then the game menu: ends at pass 42 in mode 6.
+std::string ContinueSlotOneThenMenu() {
+    return "2 expect-mode 6\n" + MouseOnto(3, "bt_load1") +
+           "27 click left\n36 expect-mode 3\n39 key-down Escape\n40 key-up Escape\n42 expect-mode 6\n";
+}
+
+// The save page from the game menu, answered yes: ends at pass 76.
+std::string SaveFromTheMenu() {
+    return MouseOnto(43, "bt_sauver") + "45 click left\n" + MouseOnto(71, "bt_oui") + "73 click left\n";
+}
+
+testing_support::RunOptions Options(std::vector<std::string> p_Environment = {}) {
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 100;
+    options.environment = std::move(p_Environment);
+    return options;
+}
+
+std::vector<std::string> Temporaries(const fs::path& p_Root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(p_Root))
+        if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
+    return found;
+}
+
+TEST(Saves, AFullDiskKeepsTheOldSaveAndTellsThePlayer) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    ScriptedRun run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "76 log test: saved\n90 quit\n",
+                               Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    const std::string good = game.Read("Datas/save/game1_1.sav");
+    ASSERT_FALSE(good.empty());
+
+    // Now nothing more fits on the disk: the second save fails, the first stays whole.
+    run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "76 log test: saved\n80 expect-mode 6\n90 quit\n",
+                   Options({"KELMORA_WRITE_LIMIT=0"}));
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_TRUE(LogInOrder(run, {"-- Debut de la sauvegarde --", "n'a pas pu être écrite", "test: saved"}));
+    EXPECT_FALSE(run.LogHas("-- Fin de la sauvegarde --"));
+    EXPECT_NE(run.output.find("La sauvegarde n'a pas pu être écrite"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("No space left on device"), std::string::npos);
+    EXPECT_EQ(game.Read("Datas/save/game1_1.sav"), good);
+    EXPECT_FALSE(fs::exists(game.Root() / "Datas/save/game1_2.sav"));
+    EXPECT_TRUE(Temporaries(game.Root()).empty());
+}
+
+TEST(Saves, ADamagedLastSaveFallsBackToTheNewestThatLoads) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    ScriptedRun run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "90 quit\n", Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    const std::string good = game.Read("Datas/save/game1_1.sav");
+    // A second save cut short and a temporary left by a kill, a damaged thumbnail of the first.
+    game.Write("Datas/save/game1_2.sav", good.substr(0, good.find("NBObjet")));
+    game.Write("Datas/save/game1_3.sav.tmp", good.substr(0, 20));
+    game.Write("Datas/menu/spr_640/32bits/save/game1_1.sav.spr", "SPRVESK1\x01\x02");
+
+    // Continue loads game1_1 and says so; the load page lists both, the damaged picture empty;
+    // a click on the cut save leaves the game as it is, on the page.
+    run = game.Run(ContinueSlotOneThenMenu() + "43 log test: menu\n" + MouseOnto(43, "bt_charger") +
+                       "45 click left\n66 log test: load page\n" + MouseOnto(67, "ligne1") +
+                       "69 click left\n75 expect-mode 6\n76 log test: still here\n" + MouseOnto(77, "ligne2") +
+                       "79 click left\n86 expect-mode 3\n90 quit\n",
+                   Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_TRUE(LogInOrder(run, {"game1_2.sav refusée", "-- Fin de Load --", "la sauvegarde précédente",
+                                 "test: menu", "game1_1.sav.spr illisible", "test: load page",
+                                 "-- Debut Load --", "game1_2.sav refusée", "La partie en cours",
+                                 "test: still here", "-- Debut Load --", "-- Fin de Load --"}))
+        << run.log;
+    EXPECT_FALSE(run.LogHas("imposible de charger le SPR permanent"));
+    EXPECT_NE(run.output.find("La dernière sauvegarde (save\\game1_2.sav) ne peut pas être chargée"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(fs::exists(game.Root() / "Datas/save/game1_2.sav")) << "the bad file is kept";
+    EXPECT_FALSE(fs::exists(game.Root() / "Datas/save/game1_3.sav.tmp")) << "start-up removes temporaries";
+}
+
+TEST(Saves, ASlotWithNoSaveThatLoadsStartsAnewAndSaysSo) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    game.Write("Datas/save/game1_1.sav", "Wam = demo.wam\r\n");
+    const ScriptedRun run = game.Run(ContinueSlotOneThenMenu() + "50 quit\n", Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_NE(run.output.find("Aucune sauvegarde de cette partie ne peut être chargée"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(run.LogHas("Chargement d'un fichier init"));
+    EXPECT_TRUE(fs::exists(game.Root() / "Datas/save/game1_1.sav"));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "tests/support/demo_tree_cache.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+namespace {
+
+// A test never waits for another one writing the same tree: it writes its own, as it would
+// without the shared trees. On a machine with every core busy a tree takes the writers long
+// enough that a wait, then a write of its own, would cost a test more than its time limit.
+constexpr auto LockWait = std::chrono::seconds(0);
+
+// The fields of the options, each of which changes the tree.
+static_assert(sizeof(tools::DemoTreeOptions) == 104,
+              "a field added to tools::DemoTreeOptions goes into OptionsText below");
+
+std::string OptionsText(const tools::DemoTreeOptions& p_Options) {
+    std::string text = p_Options.language + "\n" + p_Options.install + "\n";
+    text += p_Options.panoramas ? "panoramas" : "-";
+    for (const std::string& name : p_Options.panoramaNames)
+        text += " " + name;
+    text += p_Options.sounds ? "\nsounds" : "\n-";
+    text += p_Options.movies ? "\nmovies" : "\n-";
+    text += p_Options.dialogueClips ? "\nclips" : "\n-";
+    return text;
+}
+
+std::string Hash(const std::string& p_Text) {
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const unsigned char c : p_Text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
+}
+
+// This build of the running program: its path, size, modification time and inode. A rebuilt
+// program links rebuilt writers, whose trees may differ.
+struct ProgramStamp {
+    std::string name;  // the program's file name
+    std::string build; // a hash of the rest
+};
+
+ProgramStamp ThisProgram() {
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    struct stat info {};
+    if (stat(exe.c_str(), &info) != 0) throw std::runtime_error("cannot stat the test program");
+    const std::string text = exe.string() + "\n" + std::to_string(info.st_size) + "\n" +
+                             std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
+                             "\n" + std::to_string(info.st_ino);
+    return {exe.filename().string(), Hash(text)};
+}
+
+// An exclusive lock on a file, released by the destructor (or by the system when the process
+// dies while holding it).
+class FileLock {
+public:
+    explicit FileLock(const fs::path& p_Path) : m_Fd(open(p_Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
+    ~FileLock() {
+        if (m_Fd >= 0) close(m_Fd); // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Polls for the lock until the deadline; whether it is held.
+    bool Take(std::chrono::steady_clock::duration p_Wait) {
+        if (m_Fd < 0) return false;
+        const auto deadline = std::chrono::steady_clock::now() + p_Wait;
+        for (;;) {
+            if (flock(m_Fd, LOCK_EX | LOCK_NB) == 0) return true;
+            if (errno != EWOULDBLOCK && errno != EINTR) return false;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    int m_Fd;
+};
+
+// The shared tree for the options, written when missing; empty when it cannot be had.
+fs::path SharedTree(const tools::DemoTreeOptions& p_Options) {
+    const ProgramStamp program = ThisProgram();
+    const fs::path folder = fs::path(DemoTreeCacheFolder()) / program.name;
+    const std::string prefix = program.build + "-";
+    const fs::path tree = folder / (prefix + Hash(OptionsText(p_Options)));
+    // A tree is renamed into place whole, so one that exists is complete.
+    if (fs::is_directory(tree)) return tree;
+    fs::create_directories(folder);
+    FileLock lock(folder / ".lock");
+    if (!lock.Take(LockWait)) return {};
+    if (fs::is_directory(tree)) return tree; // written while this test waited
+    // The trees of earlier builds of the program go.
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != ".lock" && name.rfind(prefix, 0) != 0) fs::remove_all(entry.path(), ignored);
+    }
+    const fs::path writing = folder / (".writing-" + std::to_string(getpid()));
+    fs::remove_all(writing, ignored);
+    tools::WriteDemoTree(writing.string(), p_Options);
+    fs::rename(writing, tree);
+    return tree;
+}
+
+} // namespace
+
+std::string DemoTreeCacheFolder() {
+    return KELMORA_DEMO_TREE_CACHE;
+}
+
+void WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTreeOptions& p_Options) {
+    fs::path shared;
+    try {
+        shared = SharedTree(p_Options);
+    } catch (const std::exception&) {
+        shared.clear(); // no room or no rights in the build tree: the test writes its own
+    }
+    if (shared.empty()) {
+        tools::WriteDemoTree(p_Root, p_Options);
+        return;
+    }
+    fs::create_directories(p_Root);
+    fs::copy(shared, p_Root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+} // namespace testing_support

@@ -1,0 +1,22 @@
+// Demo trees written once per build of a test program and copied into each test's folder:
+// writing one takes the writers seconds, copying it a few milliseconds.
+#pragma once
+
+#include "tools/writers/demo_tree.h"
+
+#include <string>
+
+namespace testing_support {
+
+// Writes into p_Root what tools::WriteDemoTree(p_Root, p_Options) writes, by copying a tree
+// written with the same options by an earlier test of this build of the program (or, for the
+// first, writing it there under a lock). The shared tree is never handed out: each test gets
+// its own copy, free to change. When the shared tree cannot be had (no room, another test
+// writing it at that moment), the tree is written straight into p_Root. Throws as WriteDemoTree
+// does.
+void WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTreeOptions& p_Options = {});
+
+// Where the shared trees of this build lie (a folder of the build tree).
+std::string DemoTreeCacheFolder();
+
+} // namespace testing_support
