@@ -1,10 +1,12 @@
 // Monotonic clock over CLOCK_MONOTONIC, replaceable by tests and by the fixed clock.
 #include "platform/clock.h"
 
+#include "platform/lockstep.h"
 #include "platform/sync.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <time.h>
@@ -52,8 +54,13 @@ Waits& FixedWaits() {
     return *waits;
 }
 
-void Moved() {
+// The main thread has moved the clock: the waits it ended run first, then the listener (the
+// sound output mixes, setting the notifications it reaches), and what they woke settles.
+void Moved(std::uint64_t p_ElapsedMs) {
+    lockstep::ExpireTimed(p_ElapsedMs);
+    lockstep::Settle();
     if (FixedClockListener listener = g_listener.load()) listener();
+    lockstep::Settle();
 }
 
 } // namespace
@@ -90,6 +97,21 @@ std::uint32_t TimeMilliseconds() {
 
 void SleepMilliseconds(std::uint32_t ms) {
     if (g_fixed.load()) {
+        if (IsMainThread()) {
+            AdvanceFixedClock(ms);
+            return;
+        }
+        if (lockstep::Counted()) {
+            if (ms == 0) {
+                std::this_thread::yield();
+                return;
+            }
+            std::mutex mutex;
+            std::condition_variable cv;
+            std::unique_lock lock(mutex);
+            lockstep::ParkedWait(cv, lock, nullptr, ms);
+            return;
+        }
         const std::uint64_t deadline = FixedClockElapsedMs() + ms;
         if (FixedClockReached(deadline)) return;
         const FixedClockWait waiting(deadline);
@@ -121,8 +143,14 @@ std::uint32_t FixedClockStep() {
 
 void AdvanceFixedClock(std::uint32_t ms) {
     if (!g_fixed.load()) return;
-    Fixed().elapsedMs += ms;
-    Moved();
+    // Nothing runs while the clock moves: a thread that reads it and then waits until a time
+    // cannot miss the move.
+    lockstep::Settle();
+    Moved(Fixed().elapsedMs += ms);
+}
+
+void SettleThreads() {
+    if (g_fixed.load()) lockstep::Settle();
 }
 
 void SetFixedClockListener(FixedClockListener listener) {
@@ -137,7 +165,7 @@ bool FixedClockReached(std::uint64_t elapsedMs) {
     if (!g_fixed.load()) return true;
     std::uint64_t now = Fixed().elapsedMs.load();
     if (now < elapsedMs && IsMainThread()) {
-        if (Fixed().elapsedMs.compare_exchange_strong(now, elapsedMs)) Moved();
+        AdvanceFixedClock(static_cast<std::uint32_t>(elapsedMs - now));
         return true;
     }
     return now >= elapsedMs;

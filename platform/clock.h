@@ -40,10 +40,17 @@ void SleepMilliseconds(std::uint32_t ms);
 // The fixed clock of scripted runs: installed in place of the system clock, it moves only when
 // told (by the main loop at the end of each frame, by the main thread's sleeps and waits), so
 // that a run gives the same times on any machine, however loaded. stepMs is the frame's step.
+// The threads started under it run in step with the main thread (platform/lockstep.h): each move
+// of the clock, and each wait of the main thread, lasts until they have done what the move or
+// the signals they were given asked of them, so that they never race the frames.
 void UseFixedClock(std::uint32_t stepMs);
 bool FixedClockActive();
 std::uint32_t FixedClockStep();
 void AdvanceFixedClock(std::uint32_t ms);
+// Under the fixed clock, on the main thread: waits until every thread started under it waits
+// for a signal or for the clock, or has ended (within a bound in real time: past 10 s the
+// error output says so and the run goes on). Nothing otherwise.
+void SettleThreads();
 // Milliseconds the fixed clock has moved since it was installed (0 when it is not).
 std::uint64_t FixedClockElapsedMs();
 // Whether the fixed clock has moved elapsedMs since it was installed. On the main thread,

@@ -142,47 +142,30 @@ void ClockThread(Event* p_Stop, std::uint64_t p_Origin) {
     }
 }
 
-// The position notifications that are set.
-std::vector<const Event*> SetNotifications() {
-    Mixer& mixer = GlobalMixer();
-    std::lock_guard lock(mixer.mutex);
-    std::vector<const Event*> set;
-    for (const SoundBufferState* state : mixer.buffers)
-        for (const DSBPOSITIONNOTIFY& position : state->positions)
-            if (position.hEventNotify && position.hEventNotify->IsSet()) set.push_back(position.hEventNotify.get());
-    return set;
-}
-
-// The fixed clock has moved: mix what it added and write it out; then give the threads woken by
-// the mix's notifications (streams refilling, a movie presenting) a moment to take them, so that
-// they keep step with the frames. Events that were set before the mix are no one's to wait for.
+// The fixed clock has moved: mix what it added and write it out, a piece at a time. The threads
+// a piece's notifications wake (streams refilling, a movie presenting) are counted as running
+// until they have done with them, and the next piece waits for that (platform/lockstep.h), as
+// the clock's move does for the last: they never race the mix.
 void FixedClockMoved() {
-    std::vector<const Event*> before;
-    {
-        Output& output = GlobalOutput();
-        std::lock_guard lock(output.mutex);
-        if (output.kind != DSOutputKind::Fixed) return;
-        before = SetNotifications();
-        const std::uint64_t target = (FixedClockElapsedMs() - output.fixedOrigin) * kMixRate / 1000;
-        std::vector<std::int16_t> scratch(1024 * kMixChannels);
-        while (output.fixedMixed < target) {
+    std::vector<std::int16_t> scratch(1024 * kMixChannels);
+    for (;;) {
+        {
+            Output& output = GlobalOutput();
+            std::lock_guard lock(output.mutex);
+            if (output.kind != DSOutputKind::Fixed) return;
+            const std::uint64_t target = (FixedClockElapsedMs() - output.fixedOrigin) * kMixRate / 1000;
+            if (output.fixedMixed >= target) return;
             const auto frames =
                 static_cast<std::size_t>(std::min<std::uint64_t>(target - output.fixedMixed, 1024));
             const std::span<std::int16_t> part(scratch.data(), frames * kMixChannels);
             MixToOutput(part);
-            if (output.disk) std::fwrite(part.data(), sizeof(std::int16_t), part.size(), output.disk);
+            if (output.disk) {
+                std::fwrite(part.data(), sizeof(std::int16_t), part.size(), output.disk);
+                std::fflush(output.disk);
+            }
             output.fixedMixed += frames;
         }
-        if (output.disk) std::fflush(output.disk);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-    for (;;) {
-        const std::vector<const Event*> now = SetNotifications();
-        const bool waiting = std::any_of(now.begin(), now.end(), [&](const Event* p_Event) {
-            return std::find(before.begin(), before.end(), p_Event) == before.end();
-        });
-        if (!waiting || std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        SettleThreads();
     }
 }
 

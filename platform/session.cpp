@@ -357,6 +357,8 @@ std::uint64_t FramePassCount() {
 }
 
 void PlayDueScriptEvents() {
+    // What the script looks at and gives (frames, input, checks) meets the other threads settled.
+    SettleThreads();
     WindowObject* window = InternalMainWindow();
     if (!window || !window->sdl) return;
     auto& releases = S().releases;

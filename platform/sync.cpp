@@ -1,6 +1,7 @@
 #include "platform/sync.h"
 
 #include "platform/clock.h"
+#include "platform/lockstep.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,13 +19,29 @@ std::atomic<std::uint32_t> g_failingStarts{0};
 template <typename Pred>
 bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, std::uint32_t timeoutMs,
              Pred pred) {
+    if (FixedClockActive() && IsMainThread()) {
+        // The main thread moves the fixed clock: the other threads first do what they have to
+        // (without this lock, which they may need), then the clock moves a millisecond at a time
+        // until the wait is over.
+        const bool timed = timeoutMs != kInfinite;
+        const std::uint64_t deadline = FixedClockElapsedMs() + (timed ? timeoutMs : 0);
+        for (;;) {
+            lock.unlock();
+            SettleThreads();
+            lock.lock();
+            if (pred()) return true;
+            if (timed && FixedClockElapsedMs() >= deadline) return false;
+            lock.unlock();
+            AdvanceFixedClock(1);
+            lock.lock();
+        }
+    }
     if (timeoutMs == kInfinite) {
         cv.wait(lock, pred);
         return true;
     }
     if (FixedClockActive()) {
-        // The time-out runs on the fixed clock: checked in short real slices on other threads,
-        // moved on at once on the main thread.
+        // The time-out runs on the fixed clock, checked in short real slices.
         const std::uint64_t deadline = FixedClockElapsedMs() + timeoutMs;
         std::optional<FixedClockWait> waiting;
         while (!pred()) {
@@ -43,13 +60,18 @@ Event::Event(bool manualReset, bool initiallySet) : m_manual(manualReset), m_set
 
 // Notifying under the lock: a waiter that wakes cannot return, and perhaps destroy the event,
 // before the notify is over.
+// A thread parked here by the lockstep takes the signal directly: an auto-reset event releases
+// one of them and stays clear, a manual-reset one releases them all.
 void Event::Set() {
     std::lock_guard lock(m_mutex);
-    m_set = true;
-    if (m_manual)
-        m_cv.notify_all();
-    else
-        m_cv.notify_one();
+    if (m_manual) {
+        m_set = true;
+        while (lockstep::SignalFirst(m_parked)) {
+        }
+    } else if (!lockstep::SignalFirst(m_parked)) {
+        m_set = true;
+    }
+    m_cv.notify_all();
 }
 
 void Event::Reset() {
@@ -59,6 +81,9 @@ void Event::Reset() {
 
 WaitResult Event::Wait(std::uint32_t timeoutMs) {
     std::unique_lock lock(m_mutex);
+    if (lockstep::Counted() && !m_set && timeoutMs != 0)
+        return lockstep::ParkedWait(m_cv, lock, &m_parked, timeoutMs) ? WaitResult::Signaled
+                                                                        : WaitResult::TimedOut;
     if (!WaitFor(m_cv, lock, timeoutMs, [this] { return m_set; })) return WaitResult::TimedOut;
     if (!m_manual) m_set = false;
     return WaitResult::Signaled;
@@ -76,13 +101,19 @@ bool Semaphore::Release(std::int32_t count, std::int32_t* previous) {
     std::lock_guard lock(m_mutex);
     if (count <= 0 || m_count > m_maximum - count) return false;
     if (previous) *previous = m_count;
-    m_count += count;
+    std::int32_t left = count;
+    while (left > 0 && lockstep::SignalFirst(m_parked))
+        --left;
+    m_count += left;
     m_cv.notify_all();
     return true;
 }
 
 WaitResult Semaphore::Wait(std::uint32_t timeoutMs) {
     std::unique_lock lock(m_mutex);
+    if (lockstep::Counted() && m_count == 0 && timeoutMs != 0)
+        return lockstep::ParkedWait(m_cv, lock, &m_parked, timeoutMs) ? WaitResult::Signaled
+                                                                        : WaitResult::TimedOut;
     if (!WaitFor(m_cv, lock, timeoutMs, [this] { return m_count > 0; })) return WaitResult::TimedOut;
     --m_count;
     return WaitResult::Signaled;
@@ -119,11 +150,24 @@ Thread::Thread(std::function<void()> body) {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     std::promise<ThreadId> idPromise;
     auto idFuture = idPromise.get_future();
-    m_thread = std::thread([body = std::move(body), p = std::move(idPromise)]() mutable {
-        p.set_value(CurrentThreadId());
-        body();
-    });
+    // Counted as running from now: the main thread's next look waits for what it does first.
+    const bool counted = FixedClockActive();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    if (counted) lockstep::ThreadStarting();
+    try {
+        m_thread = std::thread([body = std::move(body), p = std::move(idPromise), counted, ended]() mutable {
+            if (counted) lockstep::MarkCounted();
+            p.set_value(CurrentThreadId());
+            body();
+            ended->store(true);
+            if (counted) lockstep::ThreadEnded();
+        });
+    } catch (...) {
+        if (counted) lockstep::ThreadEnded();
+        throw;
+    }
     m_id = idFuture.get();
+    m_ended = std::move(ended);
 }
 
 // From the thread itself a join would deadlock: the thread is let go to end on its own.
@@ -136,6 +180,7 @@ Thread& Thread::operator=(Thread&& other) {
         if (!Join()) m_thread.detach();
         m_thread = std::move(other.m_thread);
         m_id = other.m_id;
+        m_ended = std::move(other.m_ended);
     }
     return *this;
 }
@@ -143,6 +188,12 @@ Thread& Thread::operator=(Thread&& other) {
 bool Thread::Join() {
     if (!m_thread.joinable()) return true;
     if (m_id == CurrentThreadId()) return false;
+    // A thread waiting for the fixed clock would never end while the main thread, which moves
+    // that clock, only waited for it.
+    while (m_ended && !m_ended->load() && FixedClockActive() && IsMainThread()) {
+        SettleThreads();
+        if (!m_ended->load()) AdvanceFixedClock(1);
+    }
     m_thread.join();
     return true;
 }

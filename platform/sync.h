@@ -7,10 +7,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
+
+namespace lockstep {
+struct Waiter;
+}
 
 constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
 
@@ -33,6 +39,9 @@ private:
     std::condition_variable m_cv;
     bool m_manual;
     bool m_set;
+    // Threads that run in step with the fixed clock's moves, waiting here: a signal goes to them
+    // directly (platform/lockstep.h).
+    std::vector<lockstep::Waiter*> m_parked;
 };
 
 class Semaphore {
@@ -51,6 +60,7 @@ private:
     std::condition_variable m_cv;
     std::int32_t m_count;
     std::int32_t m_maximum;
+    std::vector<lockstep::Waiter*> m_parked;
 };
 
 // A recursive lock: the owning thread may enter again.
@@ -98,7 +108,9 @@ void MarkMainThread();
 void FailThreadStarts(std::uint32_t p_Count);
 
 // A joinable thread that runs one function; joined on destruction (or on assignment), except from
-// the thread itself, which is then left to end on its own.
+// the thread itself, which is then left to end on its own. One started under the fixed clock runs
+// in step with its moves (platform/lockstep.h); a join on the main thread moves that clock on, a
+// millisecond at a time, while the thread waits for it.
 class Thread {
 public:
     Thread() = default;
@@ -115,6 +127,7 @@ public:
 private:
     std::thread m_thread;
     ThreadId m_id = 0;
+    std::shared_ptr<std::atomic<bool>> m_ended;
 };
 
 } // namespace platform

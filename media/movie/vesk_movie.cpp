@@ -343,6 +343,7 @@ std::int32_t VeskMovie::Play(void* p_Target, std::int32_t p_Kind, platform::HWND
     m_ReadIndex = 0;
     m_Presenting = 0;
     m_Abandoned = 0;
+    m_FrameRead.Reset();
     try {
         m_Reader = std::make_unique<platform::Thread>([this] { ReaderThread(); });
     } catch (const std::system_error& error) {
@@ -404,7 +405,7 @@ std::int32_t VeskMovie::Play(void* p_Target, std::int32_t p_Kind, platform::HWND
             return m_ErrorCode.load();
         }
         if (ready) break;
-        platform::SleepMilliseconds(1);
+        m_FrameRead.Wait(1);
     }
 
     control.lock();
@@ -478,16 +479,17 @@ void VeskMovie::ReaderThread() {
         if (!m_Stopping.load() && m_Open.load()) m_Playing = 1;
     }
     std::int32_t result = 0;
+    // Each frame presented frees a slot and releases the semaphore: the reader reads the next
+    // frame into it, or, once every frame is read, looks whether the movie is over.
     while (m_PresentIndex.load() < m_FrameCount && result == 0 && m_Playing.load() && !m_Abandoned.load()) {
+        if (m_SlotSemaphore->Wait() != platform::WaitResult::Signaled) continue;
         if (m_ReadIndex.load() < m_FrameCount) {
-            if (m_SlotSemaphore->Wait() == platform::WaitResult::Signaled) {
-                result = ReadFrame();
-                Yield();
-            }
-        } else {
-            platform::SleepMilliseconds(1);
+            result = ReadFrame();
+            m_FrameRead.Set();
+            Yield();
         }
     }
+    m_FrameRead.Set();
     if (m_Playing.load()) Stop();
 }
 
@@ -575,7 +577,8 @@ std::int32_t VeskMovie::PresentFrame(std::int32_t p_Frame, void* p_Sound, std::i
         slot = FindSlot(p_Frame);
         if (slot) break;
         m_Presenting = 0;
-        platform::SleepMilliseconds(1);
+        // The frame it needs is waited for, not a time: the reader says when it has read one.
+        m_FrameRead.Wait(1);
     }
     while (slot->busy.load()) {
         if (!m_Playing.load()) break;

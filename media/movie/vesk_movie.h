@@ -205,6 +205,8 @@ private:
     std::int32_t m_RingSize = 0;
     std::unique_ptr<platform::Semaphore> m_SlotSemaphore;
     std::unique_ptr<platform::Thread> m_Reader;
+    // Set by the reader after each frame it reads, and as it ends: what waits for a frame waits here.
+    platform::Event m_FrameRead{false, false};
     std::atomic<platform::ThreadId> m_ReaderId{0};
     // Play's look at the first slot and Stop's freeing of the ring exclude each other.
     mutable std::mutex m_RingLock;

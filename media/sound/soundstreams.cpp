@@ -138,6 +138,23 @@ void CSoundManager::NotificationThread(SMXBuffer* p_Buffer) {
 // Waits, within the manager's limit, for the buffer's thread to clear its handle.
 bool CSoundManager::WaitForNotificationThread(SMXBuffer* p_Buffer) {
     SMXNotifications& state = *p_Buffer->notifications;
+    if (FixedClockActive() && IsMainThread()) {
+        // Under the fixed clock the limit runs on that clock: the thread is given what it needs to
+        // end, and the clock moves on only while it waits for the clock.
+        const std::uint64_t limit = FixedClockElapsedMs() + m_NotificationWaitLimit;
+        for (;;) {
+            SettleThreads();
+            if (!state.running) break;
+            if (FixedClockElapsedMs() >= limit) {
+                Trace("Notification thread of buffer %x still runs",
+                      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p_Buffer)));
+                return false;
+            }
+            AdvanceFixedClock(1);
+        }
+        state.thread.Join();
+        return true;
+    }
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_NotificationWaitLimit);
     while (state.running) {
         if (std::chrono::steady_clock::now() >= limit) {
