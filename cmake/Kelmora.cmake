@@ -79,10 +79,10 @@ if(KELMORA_SANITIZE)
     list(APPEND KELMORA_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endif()
 
-# kelmora_test(name LIBS ...): one GoogleTest program of every .cpp in the calling
+# kelmora_test(name [SERIAL] [TIMEOUT seconds] LIBS ...): one GoogleTest program of every .cpp in the calling
 # folder, registered with CTest.
 function(kelmora_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
@@ -90,6 +90,11 @@ function(kelmora_test name)
     set(timeout_property "")
     if(ARG_TIMEOUT)
         set(timeout_property TIMEOUT ${ARG_TIMEOUT})
+    endif()
+    # SERIAL: the program's tests run alone, never beside other tests (they load the machine
+    # on purpose).
+    if(ARG_SERIAL)
+        list(APPEND timeout_property RUN_SERIAL TRUE)
     endif()
     kelmora_add_game_peers(ARG_LIBS ${ARG_LIBS})
     add_executable(${name} ${ARG_SOURCES})
