@@ -298,7 +298,8 @@ TEST(GameProgram, NoUsableDisplayModeShowsTheBoxAndQuits) {
     Game game;
     game.OfferModes("640x480x16,1024x768x16");
     const ProgramResult result = game.Run();
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    // A game that cannot open its display has failed: it says so and ends with a failure code.
+    EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_NE(result.output.find("Resolution not found. Update video driver "), std::string::npos)
         << result.output;
     const std::string log = game.FinalLog();

@@ -245,7 +245,7 @@ TEST_F(DiscPrompt, OnceTheDiscIsInAClickResumesPlay) {
                                     game.Root() / "discs" / "cd2" / "Kelmora3.cd2");
     const ScriptedRun run = Run("5000ms click left\n5200ms log test: inserted\n5200ms shot cd2\n"
                                 "5400ms click left\n"
-                                "30 expect-mode 3\n30 shot view1\n32 close\n");
+                                "6400ms expect-mode 3\n6400ms shot view1\n6500ms close\n");
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
     EXPECT_TRUE(LogInOrder(run, {"Debut ChangeCDLoop", "retry = true", "Path CD retry : ", "test: inserted",

@@ -170,10 +170,10 @@ TEST_F(DisplayWindowTest, PumpDispatchesKeysInOrderThenTheMouse) {
     FeedMouseMotion(-50, 5);
     FeedMouseButton(0, true);
     FeedMouseButton(1, true);
-    FeedMouseButton(1, false); // pressed and released within one pass: no callback
+    FeedMouseButton(1, false); // pressed and released within one pass: down now, up at the next
     DXMousePos = {10, 10};
     DXDispatch(task);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"down 30", "down 29", "up 30", "move", "bdown 1"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"down 30", "down 29", "up 30", "move", "bdown 1", "bdown 2"}));
     EXPECT_EQ(DXKeyFromCode[0x1D], 121u) << "scan-code tables selected by the keyboard";
     EXPECT_EQ(DXMousePos.x, 0) << "clamped to the left edge";
     EXPECT_EQ(DXMousePos.y, 15);
@@ -183,7 +183,7 @@ TEST_F(DisplayWindowTest, PumpDispatchesKeysInOrderThenTheMouse) {
     FeedMouseButton(0, false);
     DXDispatch(task);
     EXPECT_EQ(DXMousePos.x, 639);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"move", "bup 1"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"move", "bup 1", "bup 2"}));
 
     DXMouseSpeed = {0.5f, 1.0f};
     FeedMouseMotion(3, 0);
