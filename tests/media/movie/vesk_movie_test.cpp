@@ -932,7 +932,9 @@ TEST_P(VeskMovieDemoToneTest, TheIntroAndTheCinematicSoundAtTheirOwnPitch) {
     static const std::vector<uint8_t> cinematic = tools::DemoCinematicMovie();
     const std::vector<double> introMono =
         PlayAndMix(File("demo_intro.hnm", intro), tools::DemoIntroWidth, tools::DemoIntroHeight);
-    ASSERT_GE(introMono.size(), static_cast<std::size_t>(kMixRate * tools::DemoIntroSeconds));
+    // The wave device hands its last block back on its own thread: the movie may end a frame
+    // before the mixer has taken all of it, as the cinematic below allows too.
+    ASSERT_GE(introMono.size(), static_cast<std::size_t>(kMixRate * (tools::DemoIntroSeconds - 0.2)));
     // The middle half of each second: a flat or sharp play drifts by less than that.
     for (int second = 0; second < tools::DemoIntroSeconds; ++second) {
         const double want = tools::DemoIntroHertz(second);
