@@ -1,6 +1,6 @@
 // The message texts (messages.txt), held from start-up to shut-down.
 #include "fuzz/fuzz_support.h"
-#include "game/message.h"
+#include "game/kernel/message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_Data, std::size_t p_Size) {
     fuzz::ResetKernel();
