@@ -1,6 +1,8 @@
 // TGA header, pixel format choice and pixel reading, with every length checked.
 #include "framework/tga.h"
 
+#include "framework/bytereader.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -19,10 +21,6 @@ std::size_t ReadSome(std::istream& p_Stream, std::uint8_t* p_Buffer, std::size_t
     if (p_Bytes == 0) return 0;
     p_Stream.read(reinterpret_cast<char*>(p_Buffer), static_cast<std::streamsize>(p_Bytes));
     return static_cast<std::size_t>(p_Stream.gcount());
-}
-
-std::uint16_t Word(const std::uint8_t* p_Bytes) {
-    return static_cast<std::uint16_t>(p_Bytes[0] | p_Bytes[1] << 8);
 }
 
 // Fills p_Image (rows in file order) from run-length packets. False when the data ends early;
@@ -77,18 +75,19 @@ std::uint32_t TgaPixelBytes(std::uint8_t p_BitsPerPixel) {
 bool TgaReadHeader(std::istream& p_Stream, CTgaHeader& p_Header) {
     std::array<std::uint8_t, 18> bytes{};
     if (ReadSome(p_Stream, bytes.data(), bytes.size()) != bytes.size()) return false;
-    p_Header.m_IdLength = bytes[0];
-    p_Header.m_ColourMapType = bytes[1];
-    p_Header.m_ImageType = bytes[2];
-    p_Header.m_FirstEntry = Word(&bytes[3]);
-    p_Header.m_ColourMapLength = Word(&bytes[5]);
-    p_Header.m_ColourMapEntrySize = bytes[7];
-    p_Header.m_XOrigin = Word(&bytes[8]);
-    p_Header.m_YOrigin = Word(&bytes[10]);
-    p_Header.m_Width = Word(&bytes[12]);
-    p_Header.m_Height = Word(&bytes[14]);
-    p_Header.m_BitsPerPixel = bytes[16];
-    p_Header.m_Descriptor = bytes[17];
+    CByteReader fields(bytes);
+    p_Header.m_IdLength = fields.U8();
+    p_Header.m_ColourMapType = fields.U8();
+    p_Header.m_ImageType = fields.U8();
+    p_Header.m_FirstEntry = fields.U16();
+    p_Header.m_ColourMapLength = fields.U16();
+    p_Header.m_ColourMapEntrySize = fields.U8();
+    p_Header.m_XOrigin = fields.U16();
+    p_Header.m_YOrigin = fields.U16();
+    p_Header.m_Width = fields.U16();
+    p_Header.m_Height = fields.U16();
+    p_Header.m_BitsPerPixel = fields.U8();
+    p_Header.m_Descriptor = fields.U8();
 
     if (!Skip(p_Stream, p_Header.m_IdLength)) return false;
     if (p_Header.m_ColourMapType == 1) {

@@ -8,6 +8,7 @@
 //   -s file.raw   raw 16-bit little-endian PCM, with -r rate (default 22050) and -2 for stereo
 //   -t hertz      a sine tone as long as the movie, 22050 Hz mono
 #include "framework/bitmap.h"
+#include "framework/bytereader.h"
 #include "framework/tga.h"
 #include "media/sound/apc_codec.h"
 #include "tools/writers/hnm_encoder.h"
@@ -68,20 +69,10 @@ bool ReadTga(const char* p_Path, Image& p_Image, std::string& p_Error) {
     return true;
 }
 
-std::uint32_t Le32(const std::vector<std::uint8_t>& p_Bytes, std::size_t p_At) {
-    return static_cast<std::uint32_t>(p_Bytes[p_At]) | static_cast<std::uint32_t>(p_Bytes[p_At + 1]) << 8 |
-           static_cast<std::uint32_t>(p_Bytes[p_At + 2]) << 16 |
-           static_cast<std::uint32_t>(p_Bytes[p_At + 3]) << 24;
-}
-std::uint16_t Le16(const std::vector<std::uint8_t>& p_Bytes, std::size_t p_At) {
-    return static_cast<std::uint16_t>(p_Bytes[p_At] | p_Bytes[p_At + 1] << 8);
-}
-
-std::vector<std::int16_t> Pcm16(const std::vector<std::uint8_t>& p_Bytes, std::size_t p_At,
-                                std::size_t p_Size) {
-    std::vector<std::int16_t> samples(p_Size / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(Le16(p_Bytes, p_At + 2 * i));
+std::vector<std::int16_t> Pcm16(CByteReader p_Body) {
+    std::vector<std::int16_t> samples(p_Body.Size() / 2);
+    for (std::int16_t& sample : samples)
+        sample = static_cast<std::int16_t>(p_Body.U16());
     return samples;
 }
 
@@ -94,24 +85,27 @@ bool ReadWav(const std::vector<std::uint8_t>& p_Bytes, HnmSoundTrack& p_Track, s
     }
     bool format = false;
     for (std::size_t at = 12; at + 8 <= p_Bytes.size();) {
-        const std::uint32_t size = Le32(p_Bytes, at + 4);
+        const std::uint32_t size = CByteReader(p_Bytes).U32At(at + 4);
         const std::size_t body = at + 8;
         if (size > p_Bytes.size() - body) {
             p_Error = "truncated WAV chunk";
             return false;
         }
         if (std::memcmp(p_Bytes.data() + at, "fmt ", 4) == 0) {
-            if (size < 16 || Le16(p_Bytes, body) != 1 || Le16(p_Bytes, body + 14) != 16 ||
-                Le16(p_Bytes, body + 2) < 1 || Le16(p_Bytes, body + 2) > 2) {
+            CByteReader fmt(p_Bytes.data() + body, size);
+            const std::uint16_t kind = fmt.U16(), channels = fmt.U16();
+            const std::uint32_t rate = fmt.U32();
+            const std::uint16_t bits = fmt.U16At(14);
+            if (size < 16 || kind != 1 || bits != 16 || channels < 1 || channels > 2) {
                 p_Error = "only 16-bit PCM WAV files of one or two channels";
                 return false;
             }
-            p_Track.stereo = Le16(p_Bytes, body + 2) == 2;
-            p_Track.rate = Le32(p_Bytes, body + 4);
+            p_Track.stereo = channels == 2;
+            p_Track.rate = rate;
             format = true;
         } else if (std::memcmp(p_Bytes.data() + at, "data", 4) == 0) {
             if (!format) break;
-            p_Track.samples = Pcm16(p_Bytes, body, size);
+            p_Track.samples = Pcm16(CByteReader(p_Bytes.data() + body, size));
             return true;
         }
         at = body + size + (size & 1);
@@ -150,7 +144,7 @@ bool ReadSound(const std::string& p_Path, std::uint32_t p_RawRate, bool p_RawSte
     const std::string extension = p_Path.size() >= 4 ? p_Path.substr(p_Path.size() - 4) : "";
     if (extension == ".wav" || extension == ".WAV") return ReadWav(bytes, p_Track, p_Error);
     if (extension == ".apc" || extension == ".APC") return ReadApc(bytes, p_Track, p_Error);
-    p_Track.samples = Pcm16(bytes, 0, bytes.size());
+    p_Track.samples = Pcm16(CByteReader(bytes));
     p_Track.rate = p_RawRate;
     p_Track.stereo = p_RawStereo;
     return true;

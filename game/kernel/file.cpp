@@ -3,6 +3,7 @@
 
 #include "framework/bitmap.h"
 #include "framework/blit.h"
+#include "framework/linecursor.h"
 #include "framework/tga.h"
 #include "game/kernel/config.h"
 #include "game/kernel/display.h"
@@ -318,16 +319,10 @@ bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
 
 std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text) {
     std::vector<std::pair<int, CString>> lines;
-    const char* text = p_Text.c_str();
-    const char* const end = text + p_Text.Length();
-    for (int number = 1; text < end; ++number) {
-        const char* stop = text;
-        while (stop < end && *stop != '\r' && *stop != '\n')
-            ++stop;
-        lines.emplace_back(number, CString(std::string(text, stop)));
-        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
-        text = stop < end ? stop + 1 : end;
-    }
+    CLineCursor cursor(std::string_view(p_Text.c_str(), static_cast<std::size_t>(p_Text.Length())),
+                       CLineCursor::Ends::LoneCr);
+    for (std::string_view line; cursor.Next(line);)
+        lines.emplace_back(static_cast<int>(cursor.LineNumber()), CString(std::string(line)));
     return lines;
 }
 

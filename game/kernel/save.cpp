@@ -265,17 +265,10 @@ bool ReadSave(const CString& p_Name, SaveData& p_Save) {
 } // namespace
 
 bool KelSave_Lines::Next(CString& p_Line) {
-    if (AtEnd()) {
-        p_Line = CString();
-        return false;
-    }
-    std::size_t end = m_Text.find('\n', m_Position);
-    if (end == std::string::npos) end = m_Text.size();
-    std::size_t stop = end;
-    if (stop > m_Position && m_Text[stop - 1] == '\r') --stop;
-    p_Line = CString(m_Text.substr(m_Position, stop - m_Position));
-    m_Position = end + 1;
-    return true;
+    std::string_view line;
+    const bool found = m_Cursor.Next(line);
+    p_Line = CString(std::string(line));
+    return found;
 }
 
 CString KelSave_LineValue(const CString& p_Line) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/cstring.h"
+#include "framework/linecursor.h"
 #include "game/kernel/file.h"
 
 #include <cstdint>
@@ -41,14 +42,16 @@ void KelSave_RemoveTemporaries();
 // is kept); a last line without its end is a line.
 class KelSave_Lines {
 public:
-    explicit KelSave_Lines(std::string p_Text) : m_Text(std::move(p_Text)) {}
+    explicit KelSave_Lines(std::string p_Text) : m_Text(std::move(p_Text)), m_Cursor(m_Text) {}
+    KelSave_Lines(const KelSave_Lines&) = delete;
+    KelSave_Lines& operator=(const KelSave_Lines&) = delete;
     // False at the end of the text.
     bool Next(CString& p_Line);
-    bool AtEnd() const { return m_Position >= m_Text.size(); }
+    bool AtEnd() const { return m_Cursor.AtEnd(); }
 
 private:
     std::string m_Text;
-    std::size_t m_Position = 0;
+    CLineCursor m_Cursor; // over m_Text
 };
 
 // The value of a header line: the text after its first "=", skipping the "=" and the character

@@ -1,6 +1,7 @@
 // The ambient sounds of a world.
 #include "game/warp/bruitages.h"
 
+#include "framework/linecursor.h"
 #include "framework/random.h"
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
@@ -42,20 +43,17 @@ bool IsSeparator(char p_Char) {
     }
 }
 
-// Walks the position file line by line; each line is cut into tokens.
+// Walks the position file line by line (LF, CR LF or a CR alone ends one); each line is cut into
+// tokens.
 class Reader {
 public:
-    explicit Reader(std::string_view p_Text) : m_Text(p_Text) {}
+    explicit Reader(std::string_view p_Text) : m_Lines(p_Text, CLineCursor::Ends::LoneCr) {}
 
-    bool AtEnd() const { return m_At >= m_Text.size(); }
+    bool AtEnd() const { return m_Lines.AtEnd(); }
 
     // The next line without its end; the tokens are read from it.
     std::string_view NextLine() {
-        const std::size_t start = m_At;
-        while (m_At < m_Text.size() && m_Text[m_At] != '\r' && m_Text[m_At] != '\n')
-            ++m_At;
-        m_Line = m_Text.substr(start, m_At - start);
-        if (m_At < m_Text.size()) ++m_At;
+        m_Lines.Next(m_Line);
         m_Token = 0;
         while (m_Token < m_Line.size() && IsSeparator(m_Line[m_Token]))
             ++m_Token;
@@ -84,9 +82,8 @@ public:
     }
 
 private:
-    std::string_view m_Text;
+    CLineCursor m_Lines;
     std::string_view m_Line;
-    std::size_t m_At = 0;
     std::size_t m_Token = 0;
 };
 

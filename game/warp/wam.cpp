@@ -4,6 +4,7 @@
 #include "game/warp/wam.h"
 
 #include "game/kernel/error.h"
+#include "framework/bytereader.h"
 #include "game/kernel/memory.h"
 #include "platform/file.h"
 
@@ -40,34 +41,27 @@ bool ReadWholeFile(const CString& p_Path, std::vector<std::uint8_t>& p_Bytes) {
     return file->gcount() == length;
 }
 
-std::uint32_t LoadU32(const std::uint8_t* p_At) {
-    return static_cast<std::uint32_t>(p_At[0]) | static_cast<std::uint32_t>(p_At[1]) << 8 |
-           static_cast<std::uint32_t>(p_At[2]) << 16 | static_cast<std::uint32_t>(p_At[3]) << 24;
-}
-
 // Little-endian fields of one chunk's payload. Nothing is read past the payload: a field that
-// the payload does not hold reads as zero.
+// the payload does not hold reads as zero, and one it holds in part keeps the bytes it holds.
 class FieldReader {
 public:
-    FieldReader(const std::uint8_t* p_Data, std::size_t p_Size) : m_Data(p_Data), m_Size(p_Size) {}
+    FieldReader(const std::uint8_t* p_Data, std::size_t p_Size) : m_Payload(p_Data, p_Size) {}
 
     void Bytes(void* p_Out, std::size_t p_Count) {
-        auto* out = static_cast<std::uint8_t*>(p_Out);
-        for (std::size_t i = 0; i < p_Count; ++i, ++m_At)
-            out[i] = m_At < m_Size ? m_Data[m_At] : 0;
+        std::memset(p_Out, 0, p_Count);
+        if (m_At < m_Payload.Size() && m_Payload.Seek(m_At))
+            m_Payload.Bytes(p_Out, std::min(p_Count, m_Payload.Remaining()));
+        m_At += p_Count;
     }
     std::int32_t I32() {
         std::uint8_t raw[4];
         Bytes(raw, 4);
-        return static_cast<std::int32_t>(LoadU32(raw));
+        return CByteReader(raw, 4).I32();
     }
     float F32() {
         std::uint8_t raw[4];
         Bytes(raw, 4);
-        const std::uint32_t bits = LoadU32(raw);
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
+        return CByteReader(raw, 4).F32();
     }
     // A text field of that width: terminated whatever the file holds.
     void Text(char* p_Out, std::size_t p_Width) {
@@ -78,8 +72,7 @@ public:
     void Seek(std::size_t p_At) { m_At = p_At; }
 
 private:
-    const std::uint8_t* m_Data;
-    std::size_t m_Size;
+    CByteReader m_Payload;
     std::size_t m_At = 0;
 };
 
@@ -96,8 +89,9 @@ template <class F> void WalkChunks(const std::vector<std::uint8_t>& p_Bytes, F&&
     std::size_t at = HeaderSize;
     while (at < p_Bytes.size()) {
         if (p_Bytes.size() - at < 8) break;
-        const std::uint32_t tag = LoadU32(&p_Bytes[at]);
-        const std::uint32_t size = LoadU32(&p_Bytes[at + 4]);
+        CByteReader head(&p_Bytes[at], 8);
+        const std::uint32_t tag = head.U32();
+        const std::uint32_t size = head.U32();
         at += 8;
         if (size > p_Bytes.size() - at) break;
         const std::uint32_t kind = (tag & ~0xFFu) == wam_TagBase ? tag & 0xFFu : 0;

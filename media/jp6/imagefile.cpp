@@ -1,18 +1,12 @@
 // The image file's shared operations and the JP6 cube image: header, faces, reading and writing.
 #include "media/jp6/imagefile.h"
 
+#include "framework/bytereader.h"
+
 #include <cstring>
 #include <new>
 
 namespace {
-
-std::uint32_t ReadU16(const std::uint8_t* p_Bytes) {
-    return static_cast<std::uint32_t>(p_Bytes[0]) | static_cast<std::uint32_t>(p_Bytes[1]) << 8;
-}
-
-std::uint32_t ReadU32(const std::uint8_t* p_Bytes) {
-    return ReadU16(p_Bytes) | ReadU16(p_Bytes + 2) << 16;
-}
 
 void WriteU16(std::uint8_t* p_Bytes, std::uint32_t p_Value) {
     p_Bytes[0] = static_cast<std::uint8_t>(p_Value);
@@ -166,16 +160,17 @@ bool CJp6File::Open(const char* p_Name) {
         SetError(JP6_ERR_NOFILE);
         return false;
     }
-    const std::uint32_t width = ReadU16(m_Header + 8);
-    const std::uint32_t height = ReadU16(m_Header + 10);
+    CByteReader header(m_Header, HeaderSize);
+    const std::uint32_t width = header.U16At(8);
+    const std::uint32_t height = header.U16At(10);
     // Besides the format's own checks, a face side must be of a size a face surface can have.
-    if (std::memcmp(m_Header, "JP6", 3) != 0 || ReadU32(m_Header + 4) != Version || width != height ||
+    if (std::memcmp(m_Header, "JP6", 3) != 0 || header.U32At(4) != Version || width != height ||
         width == 0 || width > MaxSide || m_Header[12] != 24 || m_Header[13] != FaceCount) {
         SetError(JP6_ERR_SOURCE);
         return false;
     }
     for (std::uint32_t i = 0; i < FaceCount; ++i)
-        m_Offsets[i] = ReadU32(m_Header + OffsetsAt + 4 * i);
+        m_Offsets[i] = header.U32At(OffsetsAt + 4 * i);
     m_Width = width;
     m_Height = height;
     m_Bits = 24;
@@ -193,7 +188,7 @@ bool CJp6File::ReadFace(std::uint8_t* p_Pixels) {
         SetError(JP6_ERR_NOFILE);
         return false;
     }
-    const std::uint32_t side = ReadU16(m_Header + 8);
+    const std::uint32_t side = CByteReader(m_Header, HeaderSize).U16At(8);
     const long position = static_cast<long>(m_Offsets[m_Index]);
     long length = 0;
     if (m_Index + 1 < m_Faces) {

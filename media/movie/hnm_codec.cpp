@@ -3,6 +3,8 @@
 // source rectangle by the picture, so a damaged picture is refused, never overrun.
 #include "media/movie/hnm_codec.h"
 
+#include "framework/bytereader.h"
+
 #include "media/movie/hnm_kernels.h"
 #include "media/movie/hnm_tables.h"
 
@@ -38,11 +40,6 @@ const HnmKernelSet& ChooseKernels() {
         break;
     }
     return chosen != nullptr ? *chosen : HnmCodec_PlainKernels();
-}
-
-uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Everything that depends on the width and the pixel size, so that the decoder only adds
@@ -122,7 +119,7 @@ struct Streams {
                 Fail(HNM_ERR_STREAM);
                 return 0;
             }
-            word = Load32(data + bitPos);
+            word = CByteReader(data, size).U32At(bitPos);
             bitPos += 4;
             bitsLeft = 32;
         }
@@ -810,10 +807,11 @@ int HnmCodec_DecodeFrame(const uint8_t* p_Payload, std::size_t p_Size, const uin
     if (p_State == nullptr || p_Destination == nullptr || (p_Payload == nullptr && p_Size != 0))
         return HNM_ERR_STATE;
     if (p_Size < 24) return HNM_ERR_HEADER;
-    const auto quality = static_cast<int32_t>(Load32(p_Payload));
+    CByteReader header(p_Payload, p_Size);
+    const int32_t quality = header.I32();
     std::size_t offsets[5];
     for (int i = 0; i < 5; ++i) {
-        offsets[i] = Load32(p_Payload + 4 + 4 * i);
+        offsets[i] = header.U32();
         if (offsets[i] > p_Size) return HNM_ERR_HEADER;
     }
     if (offsets[3] > offsets[4]) return HNM_ERR_HEADER;

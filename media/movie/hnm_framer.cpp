@@ -2,6 +2,8 @@
 // alpha-run compositing. Every size read from the file is checked before it is used.
 #include "media/movie/hnm_framer.h"
 
+#include "framework/bytereader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -11,14 +13,6 @@ uint32_t HnmShadeHigh[32][256];
 uint32_t HnmShadeLow[32][256];
 
 namespace {
-
-uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Load16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 bool ReadExact(std::istream& p_Stream, uint8_t* p_Buffer, std::size_t p_Count) {
     p_Stream.read(reinterpret_cast<char*>(p_Buffer), static_cast<std::streamsize>(p_Count));
@@ -89,10 +83,11 @@ bool HnmFramer::SetChunkCallback(ChunkCallback p_Callback, uint32_t p_User) {
 bool HnmFramer::ReadHeader(int p_Depth) {
     // A header that cannot be read in full is refused rather than decoded from stale bytes.
     if (!ReadExact(*m_Stream, m_Header, sizeof m_Header)) return false;
-    m_Width = Load16(m_Header + 8);
-    m_Height = Load16(m_Header + 10);
-    m_FrameCount = Load16(m_Header + 16);
-    m_FramePeriod = static_cast<float>(Load16(m_Header + 24) / 200.0);
+    CByteReader header(m_Header, sizeof m_Header);
+    m_Width = header.U16At(8);
+    m_Height = header.U16At(10);
+    m_FrameCount = header.U16At(16);
+    m_FramePeriod = static_cast<float>(header.U16At(24) / 200.0);
     bool created = false;
     switch (p_Depth) {
     case 15:
@@ -154,7 +149,7 @@ bool HnmFramer::ReadFrame(void* p_Destination, int p_Pitch) {
     if (p_Pitch < 0) p_Pitch = m_Width;
     uint8_t word[4];
     if (!ReadExact(*m_Stream, word, 4)) return false;
-    const uint64_t frameSize = Load32(word);
+    const uint64_t frameSize = CByteReader(word, sizeof word).U32();
     if (frameSize < 4) return false;
     struct FreeBuffer {
         std::vector<uint8_t>& buffer;
@@ -168,7 +163,7 @@ bool HnmFramer::ReadFrame(void* p_Destination, int p_Pitch) {
     while (position != frameSize) {
         uint8_t head[8];
         if (frameSize - position < 8 || !ReadExact(*m_Stream, head, 8)) return false;
-        const uint64_t size = Load32(head);
+        const uint64_t size = CByteReader(head, sizeof head).U32();
         const uint64_t rounded = (size + 3) & ~uint64_t{3};
         const unsigned padding = head[7] & 3;
         if (size < 8 || rounded > frameSize - position || padding > rounded - 8) return false;

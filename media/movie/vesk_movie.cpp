@@ -1,5 +1,6 @@
 #include "media/movie/vesk_movie.h"
 
+#include "framework/bytereader.h"
 #include "media/movie/dd_library.h"
 #include "media/sound/soundmanager.h"
 #include "platform/clock.h"
@@ -14,14 +15,6 @@
 namespace {
 
 constexpr std::int32_t kPictureTag = ('I') | ('X' << 8);
-
-std::uint32_t ReadU32(const std::uint8_t* p_Bytes) {
-    return static_cast<std::uint32_t>(p_Bytes[0]) | static_cast<std::uint32_t>(p_Bytes[1]) << 8 |
-           static_cast<std::uint32_t>(p_Bytes[2]) << 16 | static_cast<std::uint32_t>(p_Bytes[3]) << 24;
-}
-std::uint16_t ReadU16(const std::uint8_t* p_Bytes) {
-    return static_cast<std::uint16_t>(p_Bytes[0] | p_Bytes[1] << 8);
-}
 
 void Yield() {
     std::this_thread::yield();
@@ -91,7 +84,7 @@ const std::uint8_t* VeskMovieSlot::FindChunk(const char* p_Tag, std::int32_t* p_
     const std::uint8_t* bytes = data.get();
     std::int64_t at = 0;
     while (bytes && at + 8 <= length) {
-        const std::uint32_t size = ReadU32(bytes + at);
+        const std::uint32_t size = CByteReader(bytes, static_cast<std::size_t>(length)).U32At(at);
         const std::int64_t rounded = (static_cast<std::int64_t>(size) + 3) & ~std::int64_t{3};
         const std::int32_t pad = (size & 3) ? static_cast<std::int32_t>(rounded - size) : (bytes[at + 7] & 3);
         const std::int64_t payload = rounded - pad - 8;
@@ -216,9 +209,10 @@ std::int32_t VeskMovie::ReadHeader() {
         m_ErrorCode = VESKMOVIE_ERR_READ;
         return VESKMOVIE_ERR_READ;
     }
-    m_Width = ReadU16(m_Header + 8);
-    m_Height = ReadU16(m_Header + 10);
-    m_FrameCount = ReadU16(m_Header + 16);
+    CByteReader header(m_Header, sizeof m_Header);
+    m_Width = header.U16At(8);
+    m_Height = header.U16At(10);
+    m_FrameCount = header.U16At(16);
     if (m_Header[6] != 0) {
         m_HasAudio = 1;
         if (Adpcm_Init(ADPCM_LIB_VERSION) != 0) {
@@ -228,7 +222,7 @@ std::int32_t VeskMovie::ReadHeader() {
     } else {
         m_HasAudio = 0;
     }
-    const std::uint16_t period = ReadU16(m_Header + 24);
+    const std::uint16_t period = header.U16At(24);
     if (period != 0) m_Fps = 200.0f / period;
     if (SetPixelFormat(m_Format) == VESKMOVIE_ERR_MEMORY) m_ErrorCode = VESKMOVIE_ERR_MEMORY;
     m_Copy.sourceWidth = m_Copy.copyWidth = m_Width;
@@ -504,7 +498,7 @@ std::int32_t VeskMovie::ReadFrame() {
     if (entry < 0) return 0;
     std::uint8_t head[4];
     if (std::fread(head, 1, 4, m_Source) != 4) return VESKMOVIE_ERR_READ;
-    const std::uint32_t size = ReadU32(head) & 0xFFFFFF;
+    const std::uint32_t size = CByteReader(head, sizeof head).U32() & 0xFFFFFF;
     if (size == 0) return 9;
     if (size < 4) return VESKMOVIE_ERR_READ;
     auto slot = std::make_unique<VeskMovieSlot>();

@@ -263,14 +263,12 @@ void DbReader::Require(std::uint64_t p_Count, std::uint64_t p_Size) const {
 }
 
 void DbReader::Bytes(void* p_Destination, std::size_t p_Bytes) {
-    if (p_Bytes > Left()) Invalid();
-    if (p_Bytes != 0) std::memcpy(p_Destination, m_Data.data() + m_Offset, p_Bytes);
-    m_Offset += p_Bytes;
+    if (!m_Reader.Bytes(p_Destination, p_Bytes)) Invalid();
 }
 
 std::uint32_t DbReader::Word() {
-    std::uint32_t value;
-    Bytes(&value, sizeof(value));
+    const std::uint32_t value = m_Reader.U32();
+    if (m_Reader.Failed()) Invalid();
     return value;
 }
 

@@ -7,6 +7,7 @@
 // that old versions lack keep their defaults.
 #pragma once
 
+#include "framework/bytereader.h"
 #include "framework/cstring.h"
 #include "framework/math3d.h"
 
@@ -201,13 +202,13 @@ struct DbPlacementRecord {
     std::uint32_t words[9] = {};
 };
 
-// A bounded little-endian reader over a whole file in memory. Every read checks the bytes left
-// and throws the invalid-file exception rather than read past the end.
+// The shared bounded reader over a whole file in memory, throwing the invalid-file exception
+// rather than read past the end.
 class DbReader {
 public:
-    explicit DbReader(std::span<const std::uint8_t> p_Data) : m_Data(p_Data) {}
+    explicit DbReader(std::span<const std::uint8_t> p_Data) : m_Reader(p_Data) {}
 
-    std::size_t Left() const { return m_Data.size() - m_Offset; }
+    std::size_t Left() const { return m_Reader.Remaining(); }
     std::uint32_t Word();
     float Float();
     // Copies p_Bytes bytes, or throws when fewer are left.
@@ -217,8 +218,7 @@ public:
     void Require(std::uint64_t p_Count, std::uint64_t p_Size) const;
 
 private:
-    std::span<const std::uint8_t> m_Data;
-    std::size_t m_Offset = 0;
+    CByteReader m_Reader;
 };
 
 // The stream primitives: each reads one stored value into the destination.

@@ -1,6 +1,8 @@
 // The APC codec: header checks, whole-image and stream decoding of 4-bit IMA ADPCM.
 #include "media/sound/apc_codec.h"
 
+#include "framework/bytereader.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -35,11 +37,6 @@ constexpr const char* ErrorTexts[] = {
     "szOutStr parameter must not be NULL.",
 };
 
-std::uint32_t ReadU32(const std::uint8_t* p_Bytes) {
-    return static_cast<std::uint32_t>(p_Bytes[0]) | static_cast<std::uint32_t>(p_Bytes[1]) << 8 |
-           static_cast<std::uint32_t>(p_Bytes[2]) << 16 | static_cast<std::uint32_t>(p_Bytes[3]) << 24;
-}
-
 void WriteU32(std::uint32_t p_Value, std::uint8_t* p_Bytes) {
     for (int i = 0; i < 4; ++i)
         p_Bytes[i] = static_cast<std::uint8_t>(p_Value >> (8 * i));
@@ -63,13 +60,14 @@ int CheckHeader(const ApcHeader& p_Header) {
 
 ApcHeader ApcReadHeader(const std::uint8_t* p_Bytes) {
     ApcHeader header{};
-    std::memcpy(header.magic, p_Bytes, 8);
-    std::memcpy(header.version, p_Bytes + 8, 4);
-    header.frames = ReadU32(p_Bytes + 12);
-    header.rate = ReadU32(p_Bytes + 16);
-    header.predictor[0] = static_cast<std::int32_t>(ReadU32(p_Bytes + 20));
-    header.predictor[1] = static_cast<std::int32_t>(ReadU32(p_Bytes + 24));
-    header.flags = ReadU32(p_Bytes + 28);
+    CByteReader reader(p_Bytes, ApcHeaderSize);
+    reader.Bytes(header.magic, 8);
+    reader.Bytes(header.version, 4);
+    header.frames = reader.U32();
+    header.rate = reader.U32();
+    header.predictor[0] = reader.I32();
+    header.predictor[1] = reader.I32();
+    header.flags = reader.U32();
     return header;
 }
 
@@ -125,7 +123,7 @@ int Adpcm_GetPcmSize(const void* p_Header, std::int32_t* p_PcmSize, std::int32_t
 int Adpcm_DecodeFile(const void* p_Image, std::size_t p_ImageSize, void* p_Pcm) {
     if (!g_Initialised.load(std::memory_order_relaxed)) return 2;
     const auto* image = static_cast<const std::uint8_t*>(p_Image);
-    if (!image || p_ImageSize < ApcHeaderSize || ReadU32(image) == 0) return 4;
+    if (!image || p_ImageSize < ApcHeaderSize || CByteReader(image, ApcHeaderSize).U32() == 0) return 4;
     if (!p_Pcm) return 10;
     const ApcHeader header = ApcReadHeader(image);
     // Stereo by bit 0, as the size every caller allocated from Adpcm_GetPcmSize: a file with

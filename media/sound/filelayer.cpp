@@ -1,6 +1,7 @@
 // The file layer: plain files and archive entries behind one set of handles.
 #include "media/sound/filelayer.h"
 
+#include "framework/bytereader.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -30,66 +31,34 @@ int CompareNoCase(const std::string& p_A, const std::string& p_B) {
     return p_A.size() < p_B.size() ? -1 : 1;
 }
 
-// Bounded reads of the directory bytes.
-class DirectoryReader {
-public:
-    DirectoryReader(const std::vector<std::uint8_t>& p_Bytes) : m_Bytes(p_Bytes) {}
-
-    bool Seek(std::uint32_t p_Offset) {
-        if (p_Offset < kHeaderBytes || p_Offset > m_Bytes.size()) return false;
-        m_Position = p_Offset;
-        return true;
-    }
-    bool U8(std::uint8_t& p_Out) {
-        if (m_Position + 1 > m_Bytes.size()) return false;
-        p_Out = m_Bytes[m_Position++];
-        return true;
-    }
-    bool U32(std::uint32_t& p_Out) {
-        if (m_Position + 4 > m_Bytes.size()) return false;
-        p_Out = static_cast<std::uint32_t>(m_Bytes[m_Position]) |
-                static_cast<std::uint32_t>(m_Bytes[m_Position + 1]) << 8 |
-                static_cast<std::uint32_t>(m_Bytes[m_Position + 2]) << 16 |
-                static_cast<std::uint32_t>(m_Bytes[m_Position + 3]) << 24;
-        m_Position += 4;
-        return true;
-    }
-    bool Text(std::size_t p_Length, std::string& p_Out) {
-        if (m_Position + p_Length > m_Bytes.size()) return false;
-        p_Out.assign(reinterpret_cast<const char*>(m_Bytes.data() + m_Position), p_Length);
-        m_Position += p_Length;
-        return true;
-    }
-    std::size_t Position() const { return m_Position; }
-
-private:
-    const std::vector<std::uint8_t>& m_Bytes;
-    std::size_t m_Position = 0;
-};
-
 struct TreeLoader {
-    DirectoryReader reader;
+    CByteReader reader; // the directory bytes
     std::int64_t dataBytes; // size of the data area
     std::set<std::uint32_t> visited;
 
     bool Node(std::uint32_t p_Offset, CDirNode& p_Node, int p_Depth) {
-        if (p_Depth > kMaxDepth || !visited.insert(p_Offset).second || !reader.Seek(p_Offset)) return false;
-        std::uint32_t count = 0;
-        if (!reader.U32(count) || count > 65535) return false;
+        if (p_Depth > kMaxDepth || !visited.insert(p_Offset).second || p_Offset < kHeaderBytes ||
+            !reader.Seek(p_Offset))
+            return false;
+        const std::uint32_t count = reader.U32();
+        if (reader.Failed() || count > 65535) return false;
         std::vector<std::uint32_t> children;
         for (std::uint32_t i = 0; i < count; ++i) {
             CDirEntry entry;
-            std::uint8_t flags = 0, length = 0;
-            if (!reader.U8(flags) || !reader.U8(length) || length == 0 || !reader.Text(length, entry.name))
-                return false;
+            const std::uint8_t flags = reader.U8(), length = reader.U8();
+            if (reader.Failed() || length == 0) return false;
+            const std::span<const std::uint8_t> name = reader.Span(length);
+            if (reader.Failed()) return false;
+            entry.name.assign(reinterpret_cast<const char*>(name.data()), name.size());
             if (entry.name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
             entry.flags = flags;
             std::uint32_t child = 0;
             if (flags == FL_ENTRY_DIRECTORY) {
-                if (!reader.U32(child)) return false;
+                child = reader.U32();
+                if (reader.Failed()) return false;
             } else if (flags == FL_ENTRY_FILE) {
-                std::uint32_t size = 0, reserved = 0, offset = 0;
-                if (!reader.U32(size) || !reader.U32(reserved) || !reader.U32(offset)) return false;
+                const std::uint32_t size = reader.U32(), reserved = reader.U32(), offset = reader.U32();
+                if (reader.Failed()) return false;
                 constexpr std::uint32_t kMax = std::numeric_limits<std::int32_t>::max();
                 if (size > kMax || offset > kMax || std::int64_t{offset} + size > dataBytes) return false;
                 entry.file = CFileRecord{static_cast<std::int32_t>(size), static_cast<std::int32_t>(reserved),
@@ -148,12 +117,8 @@ bool CFileLayer::OpenArchive(const char* p_Path) {
     std::vector<std::uint8_t> header(kHeaderBytes);
     if (std::fread(header.data(), 1, kHeaderBytes, file) != kHeaderBytes) return refuse();
     if (std::memcmp(header.data(), kMagic, sizeof(kMagic)) != 0) return refuse();
-    const auto u32 = [&](std::size_t p_At) {
-        return static_cast<std::uint32_t>(header[p_At]) | static_cast<std::uint32_t>(header[p_At + 1]) << 8 |
-               static_cast<std::uint32_t>(header[p_At + 2]) << 16 |
-               static_cast<std::uint32_t>(header[p_At + 3]) << 24;
-    };
-    const std::uint32_t dataBase = u32(8), root = u32(12);
+    CByteReader fields(header);
+    const std::uint32_t dataBase = fields.U32At(8), root = fields.U32At(12);
     if (dataBase < kHeaderBytes || dataBase > kMaxDirectoryBytes ||
         dataBase > static_cast<unsigned long>(size))
         return refuse();
@@ -161,7 +126,7 @@ bool CFileLayer::OpenArchive(const char* p_Path) {
     std::rewind(file);
     if (std::fread(directory.data(), 1, dataBase, file) != dataBase) return refuse();
     CDirNode tree;
-    TreeLoader loader{DirectoryReader(directory), size - static_cast<long>(dataBase), {}};
+    TreeLoader loader{CByteReader(directory), size - static_cast<long>(dataBase), {}};
     if (!loader.Node(root, tree, 0)) return refuse();
 
     if (m_Archive) std::fclose(m_Archive);
