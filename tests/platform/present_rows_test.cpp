@@ -67,7 +67,9 @@ TEST(PresentRows, TheChosenFormIsTheBestTheLevelAllows) {
     EXPECT_STREQ(WidenRowFormName(), expected);
     if (const auto forced = HostSimdOverrideName()) {
         for (const auto& l : HostSimdLevels()) {
-            if (*forced == l.name) EXPECT_EQ(level & ~l.bits, 0u) << "the level is capped at " << l.name;
+            if (*forced == l.name) {
+                EXPECT_EQ(level & ~l.bits, 0u) << "the level is capped at " << l.name;
+            }
         }
     }
 }
