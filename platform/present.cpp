@@ -215,6 +215,15 @@ bool RendersOnTheProcessor(SDL_Renderer* p_Renderer) {
     return false;
 }
 
+// The window's own surface; false where the desktop gives none. Under x11 it is the server's
+// plain image of the window: SDL would otherwise put a GL renderer behind it where it finds one.
+// Other desktops may have no such image, and SDL's renderer is then the only way to one.
+bool OpenWindowSurface(WindowObject* w) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_GetWindowSurface(w->sdl) != nullptr;
+}
+
 bool DriverShowsFrames() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
@@ -226,16 +235,20 @@ void Render(const KeptFrame& f) {
     WindowObject* w = f.hwnd;
     if (!w || !IsWindow(w) || !w->sdl || !(P().renderWithoutDisplay.load() || DriverShowsFrames())) return;
     if (!w->renderer && !w->framebuffer) {
-        w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
         // SDL's software renderer would copy a frame into its texture and convert it again into
         // the window's surface, a GL on the processor would rasterise it again on its threads:
-        // without a graphics card the frame goes into that surface at once.
-        if (w->renderer && RendersOnTheProcessor(w->renderer)) {
-            SDL_DestroyRenderer(w->renderer);
-            w->renderer = nullptr;
+        // without a graphics card the frame goes into that surface at once. Where the desktop
+        // tells so, GL is not even loaded to ask: its library, compiler and threads would stay.
+        if (DesktopDirectRendering(w) == DirectRendering::Absent) w->framebuffer = OpenWindowSurface(w);
+        if (!w->framebuffer) {
+            w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
+            if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
+            if (w->renderer && RendersOnTheProcessor(w->renderer)) {
+                SDL_DestroyRenderer(w->renderer);
+                w->renderer = nullptr;
+            }
+            if (!w->renderer) w->framebuffer = OpenWindowSurface(w);
         }
-        if (!w->renderer) w->framebuffer = SDL_GetWindowSurface(w->sdl) != nullptr;
         if (!w->renderer && !w->framebuffer) return;
     }
     if (w->framebuffer) {
