@@ -37,7 +37,7 @@ struct PresentState {
     CapturedFrame capture; // the last capture converted, for its serial
     std::atomic<bool> presented{false};
     std::atomic<bool> renderWithoutDisplay{false};
-    double nextFrame = 0.0;             // main thread: when the paced next frame is due
+    double lastFrame = 0.0;             // main thread: when the last paced frame was let through
     std::vector<std::uint32_t> scratch; // main thread: frames the renderer takes converted
 };
 
@@ -296,21 +296,28 @@ double FramePeriod(const KeptFrame& f) {
 // Frames are shown at most once per refresh on the real clock. Where the renderer waited for
 // the refresh, its frame is due already and nothing more waits; elsewhere (no display, or a
 // display that takes the request and does not wait) this is the wait.
-// A longer period (a still or slowly changing picture) is waited for in the event wait, so that
-// input ends it at once; a frame due later than a shorter period allows is due now.
+// A frame is due one period after the one before it, whatever that one's period was: a picture
+// that changes between still ones (an animated cursor over a still view) comes no faster than
+// its own pace. The longer waits are waited for in the event wait, so that input ends them at
+// once, and the next frame's period counts from there.
 void Pace(double period, bool p_WakeOnInput = false) {
     if (ClockSourceReplaced()) return;
+    double& last = P().lastFrame;
     const double now = NowSeconds();
-    double& next = P().nextFrame;
-    if (now > next + period || next - now > period) {
-        next = now; // late: no race to catch up; or due after a longer period than this one
-    } else if (now < next) {
-        if (p_WakeOnInput)
-            WaitForSystemEvents(next - now);
-        else
-            std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+    const double due = last + period;
+    if (now > due + period) {
+        last = now; // late: no race to catch up
+        return;
     }
-    next += period;
+    if (now >= due) {
+        last = due;
+        return;
+    }
+    if (p_WakeOnInput)
+        WaitForSystemEvents(due - now);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
+    last = std::min(NowSeconds(), due);
 }
 
 void ShowLast() {
