@@ -38,6 +38,7 @@ struct PresentState {
     std::atomic<bool> presented{false};
     std::atomic<bool> renderWithoutDisplay{false};
     double lastFrame = 0.0;             // main thread: when the last paced frame was let through
+    bool lastChanged = false;           // main thread: whether that frame differed from the one before
     std::vector<std::uint32_t> scratch; // main thread: frames the renderer takes converted
 };
 
@@ -354,12 +355,13 @@ bool SameAsLast(const FrameView& f, HWND hwnd) {
 
 // The pace of the main thread's frames. While the player moves the mouse or presses keys, the
 // display's; without input, what changes on the screen changes at most at the game's own paces
-// (the view turns 25 times a second, animations and timed work run at 15): changing frames at 25
-// a second, a still picture at 15.
-double MainFramePeriod(bool p_Changed) {
+// (the view turns 25 times a second, animations and timed work run at 15): a picture that keeps
+// changing at 25 a second, anything else at 15. A change after a still frame is an animation's
+// step (an animated cursor over a still view) until the next frame changes too.
+double MainFramePeriod(bool p_Changed, bool p_ChangedBefore) {
     constexpr double kInputRecent = 0.25, kChanging = 1.0 / 25.0, kStill = 1.0 / 15.0;
     if (SecondsSinceInput() < kInputRecent) return FramePeriod(P().last);
-    return p_Changed ? kChanging : kStill;
+    return p_Changed && p_ChangedBefore ? kChanging : kStill;
 }
 
 } // namespace
@@ -421,7 +423,8 @@ bool PresentFrame(HWND hwnd, const FrameView& view) {
     // The window keeps showing a picture that did not change: it is not sent again.
     if (!same) Render(P().last);
     P().presented = true;
-    Pace(MainFramePeriod(!same), true);
+    Pace(MainFramePeriod(!same, P().lastChanged), true);
+    P().lastChanged = !same;
     return true;
 }
 

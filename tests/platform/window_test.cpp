@@ -482,7 +482,8 @@ TEST_F(WindowTest, APictureKeepsItsShapeCentredBetweenBlackBars) {
 
 // A picture that does not change is not sent to the window again (a lost window is painted
 // again from the last frame), and without input the frames come at the game's slower paces: a
-// still picture 15 times a second, a changing one 25 times; input brings back the display's pace.
+// still picture 15 times a second, one that keeps changing 25 times; input brings back the
+// display's pace.
 TEST_F(WindowTest, AStillPictureIsNeitherSentAgainNorPacedFasterThanTheGame) {
     ShowWindow(hwnd, 1);
     RenderWithoutDisplay(true);
@@ -528,9 +529,9 @@ TEST_F(WindowTest, AStillPictureIsNeitherSentAgainNorPacedFasterThanTheGame) {
     // machine may take longer, never shorter. At the display's pace these take a tenth of a second.
     EXPECT_GE(secondsFor(7, 0), 4 / 15.0) << "still: 15 a second";
     EXPECT_GE(secondsFor(7, 1), 4 / 25.0) << "changing: 25 a second";
-    // An animated cursor over a still view: a changed frame right after a still one is not shown
-    // at once, the two together are never faster than a changing picture.
-    EXPECT_GE(secondsFor(9, 2), 6 / 25.0) << "changing every other frame: at most 25 a second";
+    // An animated cursor over a still view: a changed frame between still ones is an
+    // animation's step, at the animations' pace.
+    EXPECT_GE(secondsFor(9, 2), 7 / 15.0) << "changing every other frame: 15 a second";
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.scancode = SDL_SCANCODE_A;
