@@ -107,6 +107,26 @@ function(kelmora_test name)
         PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" ${timeout_property})
 endfunction()
 
+# kelmora_test_per_form(name [FILTER gtest-filter] [TIMEOUT seconds] FORMS value...): the tests of
+# a program holding processor forms once more under each KELMORA_CPU value (a made-up processor,
+# a cap on this machine's vector level, or both: "k6-2", ":sse2", "pentium3:plain"), named with
+# the value as prefix, so that the choices the tests leave to the processor reach every form.
+function(kelmora_test_per_form name)
+    cmake_parse_arguments(ARG "" "FILTER;TIMEOUT" "FORMS" ${ARGN})
+    if(NOT ARG_FILTER)
+        set(ARG_FILTER "*")
+    endif()
+    set(timeout_property "")
+    if(ARG_TIMEOUT)
+        set(timeout_property TIMEOUT ${ARG_TIMEOUT})
+    endif()
+    foreach(form ${ARG_FORMS})
+        string(REGEX REPLACE "^:" "" prefix "${form}")
+        gtest_discover_tests(${name} TEST_PREFIX "${prefix}:" DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_FILTER}"
+            PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT};KELMORA_CPU=${form}" ${timeout_property})
+    endforeach()
+endfunction()
+
 # kelmora_bench(name LIBS ...): one Google Benchmark program from name.cpp.
 function(kelmora_bench name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

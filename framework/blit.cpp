@@ -13,6 +13,8 @@
 
 #include "framework/blit_kernels.h"
 #include "framework/fpconvert.h"
+#include "platform/cpu.h"
+#include "platform/dispatch.h"
 
 namespace {
 
@@ -21,16 +23,23 @@ const BlitKernelSet kPlain = {"plain", nullptr, nullptr};
 // The family asked for; the best one the processor has is found once.
 std::atomic<BlitFamily> g_Family{BlitFamily::Auto};
 
+using KernelRow = platform::FormRow<const BlitKernelSet*>;
+
+const KernelRow (&Forms())[2] {
+    static const KernelRow rows[2] = {{"avx2", platform::kHostAvx2, Blit_Avx2Kernels()},
+                                      {"plain", 0, &kPlain}};
+    return rows;
+}
+
 const BlitKernelSet& Kernels() {
-    static const BlitKernelSet* const best = [] {
-        const BlitKernelSet* avx2 = Blit_Avx2Kernels();
-        return avx2 != nullptr ? avx2 : &kPlain;
-    }();
+    static const BlitKernelSet* const best = platform::Pick(Forms(), platform::HostSimd()).entry;
     switch (g_Family.load(std::memory_order_relaxed)) {
     case BlitFamily::Plain:
         return kPlain;
-    case BlitFamily::Avx2:
-        return Blit_Avx2Kernels() != nullptr ? *Blit_Avx2Kernels() : kPlain;
+    case BlitFamily::Avx2: {
+        const KernelRow* row = platform::FindForm(Forms(), "avx2", platform::HostSimd());
+        return row != nullptr ? *row->entry : kPlain;
+    }
     default:
         return *best;
     }

@@ -96,8 +96,7 @@ const BlitKernelSet kAvx2 = {"avx2", &From16To32, &From32To16};
 } // namespace
 
 const BlitKernelSet* Blit_Avx2Kernels() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+    return &kAvx2;
 }
 
 #else

@@ -28,5 +28,5 @@ struct BlitKernelSet {
     BlitRowRoutine from32To16;
 };
 
-// Null when this build or this processor has no AVX2 form.
+// Null when this build has no AVX2 form; whether the processor runs it is the chooser's question.
 const BlitKernelSet* Blit_Avx2Kernels();

@@ -8,6 +8,7 @@
 #include <string>
 
 // Feature bits the program reads.
+constexpr std::uint32_t CPU_FEATURE_FPU = 0x1;
 constexpr std::uint32_t CPU_FEATURE_TSC = 0x10;
 constexpr std::uint32_t CPU_FEATURE_CMOV = 0x8000;
 constexpr std::uint32_t CPU_FEATURE_MMXEXT = 0x400000;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -36,6 +37,18 @@ CpuAnswers Make(const char* vendor, std::uint32_t signature, std::uint32_t featu
 
 std::mutex g_mutex;
 std::optional<CpuAnswers> g_override;
+std::optional<std::uint32_t> g_simdOverride;
+
+// The two parts of KELMORA_CPU: the profile before the colon, the vector level after it.
+std::pair<std::string, std::string> SwitchParts() {
+    const char* env = std::getenv("KELMORA_CPU");
+    if (!env) return {};
+    const std::string value = env;
+    const std::size_t colon = value.find(':');
+    if (colon == std::string::npos) return {value, {}};
+    return {value.substr(0, colon), value.substr(colon + 1)};
+}
+
 
 } // namespace
 
@@ -64,13 +77,58 @@ const std::vector<CpuProfile>& CpuProfiles() {
 }
 
 std::optional<std::string> CpuOverrideName() {
-    const char* env = std::getenv("KELMORA_CPU");
-    if (!env || !*env)
-        return std::nullopt;
+    const std::string profile = SwitchParts().first;
+    if (profile.empty()) return std::nullopt;
     for (const auto& p : CpuProfiles())
-        if (std::strcmp(p.name, env) == 0)
-            return std::string(p.name);
+        if (profile == p.name) return std::string(p.name);
     return std::nullopt;
+}
+
+const std::vector<HostSimdLevel>& HostSimdLevels() {
+    static const std::vector<HostSimdLevel> levels = {
+        {"plain", 0}, {"sse2", kHostSse2}, {"avx2", kHostSse2 | kHostAvx2}};
+    return levels;
+}
+
+std::optional<std::string> HostSimdOverrideName() {
+    const std::string level = SwitchParts().second;
+    for (const auto& l : HostSimdLevels())
+        if (level == l.name) return std::string(l.name);
+    return std::nullopt;
+}
+
+std::uint32_t QueryRealHostSimd() {
+#ifdef KELMORA_X86
+    static const std::uint32_t bits = [] {
+        __builtin_cpu_init();
+        std::uint32_t b = 0;
+        if (__builtin_cpu_supports("sse2")) b |= kHostSse2;
+        // The compiler's check includes the system's saving of the wide registers.
+        if ((b & kHostSse2) && __builtin_cpu_supports("avx2")) b |= kHostAvx2;
+        return b;
+    }();
+    return bits;
+#else
+    return 0;
+#endif
+}
+
+void SetHostSimdOverride(std::optional<std::uint32_t> p_Bits) {
+    std::lock_guard lock(g_mutex);
+    g_simdOverride = p_Bits;
+}
+
+std::uint32_t HostSimd() {
+    std::optional<std::uint32_t> cap;
+    {
+        std::lock_guard lock(g_mutex);
+        cap = g_simdOverride;
+    }
+    if (!cap)
+        if (auto name = HostSimdOverrideName())
+            for (const auto& l : HostSimdLevels())
+                if (*name == l.name) cap = l.bits;
+    return QueryRealHostSimd() & cap.value_or(~0u);
 }
 
 CpuAnswers QueryRealCpu() {

@@ -314,6 +314,15 @@ void CopyPixels(SurfaceState& p_Dest, const Rect& p_DestRect, const SurfaceState
         const std::uint8_t* sourceRow = p_Source + static_cast<std::size_t>(sy) * p_SourceState.pitch;
         std::uint8_t* destRow =
             p_Dest.bytes.data() + static_cast<std::size_t>(p_DestRect.top + y) * p_Dest.pitch;
+        if (same && sourceWidth == destWidth) {
+            // Unstretched, in the same format: the row's pixels as they are, at once (a frame's
+            // way to the window goes through several such copies).
+            if (firstX < endX)
+                std::memcpy(destRow + static_cast<std::size_t>(p_DestRect.left + firstX) * destBytes,
+                            sourceRow + static_cast<std::size_t>(p_SourceRect.left + firstX) * sourceBytes,
+                            static_cast<std::size_t>(endX - firstX) * destBytes);
+            continue;
+        }
         for (std::int64_t x = firstX; x < endX; ++x) {
             const std::int64_t sx = p_SourceRect.left + x * sourceWidth / destWidth;
             const std::uint8_t* from = sourceRow + static_cast<std::size_t>(sx) * sourceBytes;

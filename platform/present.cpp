@@ -37,7 +37,8 @@ struct PresentState {
     CapturedFrame capture; // the last capture converted, for its serial
     std::atomic<bool> presented{false};
     std::atomic<bool> renderWithoutDisplay{false};
-    double nextFrame = 0.0;             // main thread: when the paced next frame is due
+    double lastFrame = 0.0;             // main thread: when the last paced frame was let through
+    bool lastChanged = false;           // main thread: whether that frame differed from the one before
     std::vector<std::uint32_t> scratch; // main thread: frames the renderer takes converted
 };
 
@@ -215,6 +216,15 @@ bool RendersOnTheProcessor(SDL_Renderer* p_Renderer) {
     return false;
 }
 
+// The window's own surface; false where the desktop gives none. Under x11 it is the server's
+// plain image of the window: SDL would otherwise put a GL renderer behind it where it finds one.
+// Other desktops may have no such image, and SDL's renderer is then the only way to one.
+bool OpenWindowSurface(WindowObject* w) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_GetWindowSurface(w->sdl) != nullptr;
+}
+
 bool DriverShowsFrames() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
@@ -226,16 +236,20 @@ void Render(const KeptFrame& f) {
     WindowObject* w = f.hwnd;
     if (!w || !IsWindow(w) || !w->sdl || !(P().renderWithoutDisplay.load() || DriverShowsFrames())) return;
     if (!w->renderer && !w->framebuffer) {
-        w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
         // SDL's software renderer would copy a frame into its texture and convert it again into
         // the window's surface, a GL on the processor would rasterise it again on its threads:
-        // without a graphics card the frame goes into that surface at once.
-        if (w->renderer && RendersOnTheProcessor(w->renderer)) {
-            SDL_DestroyRenderer(w->renderer);
-            w->renderer = nullptr;
+        // without a graphics card the frame goes into that surface at once. Where the desktop
+        // tells so, GL is not even loaded to ask: its library, compiler and threads would stay.
+        if (DesktopDirectRendering(w) == DirectRendering::Absent) w->framebuffer = OpenWindowSurface(w);
+        if (!w->framebuffer) {
+            w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_PRESENTVSYNC);
+            if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
+            if (w->renderer && RendersOnTheProcessor(w->renderer)) {
+                SDL_DestroyRenderer(w->renderer);
+                w->renderer = nullptr;
+            }
+            if (!w->renderer) w->framebuffer = OpenWindowSurface(w);
         }
-        if (!w->renderer) w->framebuffer = SDL_GetWindowSurface(w->sdl) != nullptr;
         if (!w->renderer && !w->framebuffer) return;
     }
     if (w->framebuffer) {
@@ -283,21 +297,28 @@ double FramePeriod(const KeptFrame& f) {
 // Frames are shown at most once per refresh on the real clock. Where the renderer waited for
 // the refresh, its frame is due already and nothing more waits; elsewhere (no display, or a
 // display that takes the request and does not wait) this is the wait.
-// A longer period (a still or slowly changing picture) is waited for in the event wait, so that
-// input ends it at once; a frame due later than a shorter period allows is due now.
+// A frame is due one period after the one before it, whatever that one's period was: a picture
+// that changes between still ones (an animated cursor over a still view) comes no faster than
+// its own pace. The longer waits are waited for in the event wait, so that input ends them at
+// once, and the next frame's period counts from there.
 void Pace(double period, bool p_WakeOnInput = false) {
     if (ClockSourceReplaced()) return;
+    double& last = P().lastFrame;
     const double now = NowSeconds();
-    double& next = P().nextFrame;
-    if (now > next + period || next - now > period) {
-        next = now; // late: no race to catch up; or due after a longer period than this one
-    } else if (now < next) {
-        if (p_WakeOnInput)
-            WaitForSystemEvents(next - now);
-        else
-            std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+    const double due = last + period;
+    if (now > due + period) {
+        last = now; // late: no race to catch up
+        return;
     }
-    next += period;
+    if (now >= due) {
+        last = due;
+        return;
+    }
+    if (p_WakeOnInput)
+        WaitForSystemEvents(due - now);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
+    last = std::min(NowSeconds(), due);
 }
 
 void ShowLast() {
@@ -334,12 +355,13 @@ bool SameAsLast(const FrameView& f, HWND hwnd) {
 
 // The pace of the main thread's frames. While the player moves the mouse or presses keys, the
 // display's; without input, what changes on the screen changes at most at the game's own paces
-// (the view turns 25 times a second, animations and timed work run at 15): changing frames at 25
-// a second, a still picture at 15.
-double MainFramePeriod(bool p_Changed) {
+// (the view turns 25 times a second, animations and timed work run at 15): a picture that keeps
+// changing at 25 a second, anything else at 15. A change after a still frame is an animation's
+// step (an animated cursor over a still view) until the next frame changes too.
+double MainFramePeriod(bool p_Changed, bool p_ChangedBefore) {
     constexpr double kInputRecent = 0.25, kChanging = 1.0 / 25.0, kStill = 1.0 / 15.0;
     if (SecondsSinceInput() < kInputRecent) return FramePeriod(P().last);
-    return p_Changed ? kChanging : kStill;
+    return p_Changed && p_ChangedBefore ? kChanging : kStill;
 }
 
 } // namespace
@@ -401,7 +423,8 @@ bool PresentFrame(HWND hwnd, const FrameView& view) {
     // The window keeps showing a picture that did not change: it is not sent again.
     if (!same) Render(P().last);
     P().presented = true;
-    Pace(MainFramePeriod(!same), true);
+    Pace(MainFramePeriod(!same, P().lastChanged), true);
+    P().lastChanged = !same;
     return true;
 }
 

@@ -117,16 +117,18 @@ void SyncSdlGeometry(WindowObject* w) {
     SDL_SetWindowPosition(w->sdl, w->windowRect.left + f.left, w->windowRect.top + f.top);
 }
 
-// A full-screen window covers its display from its top-left corner: a desktop without a window
-// manager leaves it where it was made, its bottom off the screen, unless it is put there before
-// (SDL moves no window that is full screen already).
-void MoveToDisplayCorner(WindowObject* w) {
+// A full-screen window covers its whole display: a desktop without a window manager takes no
+// request to make a window full screen and leaves it where and as large as it was made, so it
+// is put there first, without its frame (SDL moves and sizes no window that is full screen
+// already). A window manager that does take the request puts it in the same place.
+void CoverDisplay(WindowObject* w) {
     SDL_Rect bounds{};
     const int display = std::max(0, SDL_GetWindowDisplayIndex(w->sdl));
     if ((SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) || SDL_GetDisplayBounds(display, &bounds) != 0)
         return;
     SDL_SetWindowBordered(w->sdl, SDL_FALSE);
     SDL_SetWindowPosition(w->sdl, bounds.x, bounds.y);
+    SDL_SetWindowSize(w->sdl, bounds.w, bounds.h);
 }
 
 void Post(const Msg& m) {
@@ -181,6 +183,34 @@ bool AskDesktopPointer(WindowObject* p_Window, Point& p_At) {
     return false;
 #endif
 }
+
+} // namespace
+
+DirectRendering DesktopDirectRendering(WindowObject* p_Window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
+    static const QueryExtension queryExtension = [] {
+        void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return library ? reinterpret_cast<QueryExtension>(dlsym(library, "XQueryExtension")) : nullptr;
+    }();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!queryExtension || !p_Window || !p_Window->sdl || !SDL_GetWindowWMInfo(p_Window->sdl, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return DirectRendering::Unknown;
+    for (const char* extension : {"DRI3", "DRI2"}) {
+        int opcode = 0, event = 0, error = 0;
+        if (queryExtension(info.info.x11.display, extension, &opcode, &event, &error))
+            return DirectRendering::Offered;
+    }
+    return DirectRendering::Absent;
+#else
+    (void)p_Window;
+    return DirectRendering::Unknown;
+#endif
+}
+
+namespace {
 
 // Every 10 ms at most: a move of the desktop's pointer is judged at the next ask, when the
 // mouse's motion that may have moved it has surely arrived. Without such motion on either side it
@@ -486,7 +516,7 @@ void SetWindowFullScreen(HWND hwnd, bool fullScreen, int width, int height) {
     w->fullScreenWidth = width;
     w->fullScreenHeight = height;
     if (fullScreen)
-        MoveToDisplayCorner(w);
+        CoverDisplay(w);
     SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fullScreen)
         SyncSdlGeometry(w);

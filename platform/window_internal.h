@@ -35,6 +35,11 @@ struct WindowObject {
     int shownWidth = 0, shownHeight = 0; // the window's size then
 };
 
+// Whether the window's desktop lets a program draw with a graphics card: an x11 server offering
+// direct rendering (DRI3 or DRI2); without it any GL there runs on the processor. Asked of the
+// server through the library SDL loaded, without loading GL. Unknown for other desktops.
+enum class DirectRendering { Unknown, Offered, Absent };
+DirectRendering DesktopDirectRendering(WindowObject* p_Window);
 // The program's window (the first one created), or null.
 WindowObject* InternalMainWindow();
 // Waits until an event arrives or the time has passed (main thread); a plain sleep before the

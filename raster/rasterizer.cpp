@@ -5,6 +5,7 @@
 #include "framework/cpuinfo.h"
 #include "framework/debugstream.h"
 #include "framework/fpconvert.h"
+#include "platform/dispatch.h"
 #include "raster/catalog.h"
 #include "raster/span_state.h"
 #include "raster/texture8.h"
@@ -107,18 +108,20 @@ void CRasterizer::Init() {
     SelectRoutine(RASTER_WIREFRAME, RASTER_DEST_555 | RASTER_CPU_C);
 }
 
+// The processor class by feature word, best first: 3DNow! before everything, then the MMX
+// classes, and without MMX the floating-point unit alone decides between the two C classes.
+constexpr platform::FormRow<std::uint32_t> kCpuClasses[] = {
+    {"k63d", CPU_FEATURE_3DNOW, RASTER_CPU_K63D},
+    {"piii", CPU_FEATURE_MMX | CPU_FEATURE_SSE, RASTER_CPU_PIII},
+    {"pii", CPU_FEATURE_MMX | CPU_FEATURE_CMOV, RASTER_CPU_PII},
+    {"mmx", CPU_FEATURE_MMX, RASTER_CPU_MMX},
+    {"p5", CPU_FEATURE_FPU, RASTER_CPU_P5},
+    {"c", 0, RASTER_CPU_C},
+};
+
 void CRasterizer::SetCpuKind(std::uint32_t p_Features) {
     m_ZFormat = 0x106;
-    std::uint32_t cpuClass = RASTER_CPU_MMX;
-    if ((p_Features & CPU_FEATURE_3DNOW) != 0)
-        cpuClass = RASTER_CPU_K63D;
-    else if ((p_Features & CPU_FEATURE_MMX) == 0)
-        cpuClass = (p_Features & 0x1) + 1;
-    else if ((p_Features & CPU_FEATURE_SSE) != 0)
-        cpuClass = RASTER_CPU_PIII;
-    else if ((p_Features & CPU_FEATURE_CMOV) != 0)
-        cpuClass = RASTER_CPU_PII;
-    m_Kind = (m_Kind & ~0xFFu) | cpuClass;
+    m_Kind = (m_Kind & ~0xFFu) | platform::Pick(kCpuClasses, p_Features).entry;
 }
 
 CPixelFormat& CRasterizer::GetZBufferFormat(CPixelFormat& p_Format) const {

@@ -3,6 +3,7 @@
 
 #include "framework/cpuinfo.h"
 #include "framework/placement.h"
+#include "platform/dispatch.h"
 #include "render3d/vertex_forms.h"
 
 #include <algorithm>
@@ -10,11 +11,19 @@
 
 VertexPathState g_VertexPathState;
 
+namespace {
+
+constexpr platform::FormRow<VertexForm> kVertexForms[] = {
+    {"sse", CPU_FEATURE_SSE, VertexForm::Sse},
+    {"3dnow", CPU_FEATURE_3DNOW, VertexForm::Amd3DNow},
+    {"cmov", CPU_FEATURE_CMOV, VertexForm::Cmov},
+    {"plain", 0, VertexForm::Plain},
+};
+
+} // namespace
+
 VertexForm SelectVertexForm(std::uint32_t p_Features) {
-    if (p_Features & CPU_FEATURE_SSE) return VertexForm::Sse;
-    if (p_Features & CPU_FEATURE_3DNOW) return VertexForm::Amd3DNow;
-    if (p_Features & CPU_FEATURE_CMOV) return VertexForm::Cmov;
-    return VertexForm::Plain;
+    return platform::Pick(kVertexForms, p_Features).entry;
 }
 
 CRenderDevice::CRenderDevice(std::uint32_t p_VertexCapacity, std::uint32_t p_FaceCapacity,

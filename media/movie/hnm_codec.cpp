@@ -7,6 +7,8 @@
 
 #include "media/movie/hnm_kernels.h"
 #include "media/movie/hnm_tables.h"
+#include "platform/cpu.h"
+#include "platform/dispatch.h"
 
 #include <algorithm>
 #include <array>
@@ -19,22 +21,32 @@ namespace {
 
 std::atomic<HnmKernelFamily> g_Family{HnmKernelFamily::Auto};
 
+using KernelRow = platform::FormRow<const HnmKernelSet*>;
+
+const KernelRow (&Forms())[3] {
+    static const KernelRow rows[3] = {{"avx2", platform::kHostAvx2, HnmKernels_Avx2()},
+                                      {"sse2", platform::kHostSse2, HnmKernels_Sse2()},
+                                      {"plain", 0, &HnmCodec_PlainKernels()}};
+    return rows;
+}
+
+const HnmKernelSet* Usable(const char* p_Name) {
+    const KernelRow* row = platform::FindForm(Forms(), p_Name, platform::HostSimd());
+    return row != nullptr ? row->entry : nullptr;
+}
+
 const HnmKernelSet& ChooseKernels() {
     // The processor's best family, found once.
-    static const HnmKernelSet* const best = [] {
-        if (const HnmKernelSet* avx2 = HnmCodec_Avx2Kernels()) return avx2;
-        if (const HnmKernelSet* sse2 = HnmCodec_Sse2Kernels()) return sse2;
-        return &HnmCodec_PlainKernels();
-    }();
+    static const HnmKernelSet* const best = platform::Pick(Forms(), platform::HostSimd()).entry;
     const HnmKernelSet* chosen = nullptr;
     switch (g_Family.load()) {
     case HnmKernelFamily::Auto:
         return *best;
     case HnmKernelFamily::Sse2:
-        chosen = HnmCodec_Sse2Kernels();
+        chosen = Usable("sse2");
         break;
     case HnmKernelFamily::Avx2:
-        chosen = HnmCodec_Avx2Kernels();
+        chosen = Usable("avx2");
         break;
     case HnmKernelFamily::Plain:
         break;
@@ -763,6 +775,14 @@ HnmPiecePosition HnmCodec_PiecePosition(int p_Shape, int p_Index) {
     default:
         return {0, 0};
     }
+}
+
+const HnmKernelSet* HnmCodec_Sse2Kernels() {
+    return Usable("sse2");
+}
+
+const HnmKernelSet* HnmCodec_Avx2Kernels() {
+    return Usable("avx2");
 }
 
 void HnmCodec_SetKernelFamily(HnmKernelFamily p_Family) {

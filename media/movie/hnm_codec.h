@@ -60,9 +60,9 @@ struct HnmKernelSet {
 };
 enum class HnmKernelFamily { Auto, Plain, Sse2, Avx2 };
 const HnmKernelSet& HnmCodec_PlainKernels();
-// Null when this build or this processor has no SSE2 form.
+// Null when this build or this processor (or KELMORA_CPU's level) has no SSE2 form.
 const HnmKernelSet* HnmCodec_Sse2Kernels();
-// Null when this build or this processor has no AVX2 form.
+// Null when this build or this processor (or KELMORA_CPU's level) has no AVX2 form.
 const HnmKernelSet* HnmCodec_Avx2Kernels();
 // Family used by the states created from now on (process-wide; Auto takes the best one the
 // processor has, a forced family it lacks gives the plain form). Tests force each family in

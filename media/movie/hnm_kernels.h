@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+// Each vector family's forms; null when this build has none (whether the processor runs them is
+// the chooser's question).
+const HnmKernelSet* HnmKernels_Sse2();
+const HnmKernelSet* HnmKernels_Avx2();
+
 // The 56 copy routines (group-major) for 2-byte or 4-byte pixels.
 const HnmCopyRoutine* HnmCopyTable(int p_BytesPerPixel);
 // The 7 plain copies (isometry 0) by whole rows, each row read before it is written.

@@ -1,10 +1,10 @@
-// AVX2 forms of the HNM inverse transform and colour conversion, bit for bit equal to the plain
-// forms: one block row a register, the same wrapping 32-bit lane arithmetic, products built
-// from shifts and additions. Built with AVX2 code generation for this file only; chosen where
-// the processor has AVX2.
+// AVX2 forms of the HNM inverse transform and colour conversion: the shared lane arithmetic on
+// 256-bit registers (one block row a register in the transform), this width's way of moving a
+// block through them, and whole-row copies. Built with AVX2 code generation for this file only;
+// chosen where the processor has AVX2.
 #include "media/movie/hnm_kernels.h"
 
-#include "media/movie/hnm_tables.h"
+#include "media/movie/hnm_kernels_lanes.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -13,44 +13,57 @@
 
 namespace {
 
-inline __m256i Mul3(__m256i p_X) {
-    return _mm256_add_epi32(p_X, _mm256_slli_epi32(p_X, 1));
-}
-inline __m256i Mul17(__m256i p_X) {
-    return _mm256_add_epi32(p_X, _mm256_slli_epi32(p_X, 4));
-}
-inline __m256i Mul30(__m256i p_X) {
-    return _mm256_sub_epi32(_mm256_slli_epi32(p_X, 5), _mm256_slli_epi32(p_X, 1));
-}
-inline __m256i Mul40(__m256i p_X) {
-    return _mm256_add_epi32(_mm256_slli_epi32(p_X, 5), _mm256_slli_epi32(p_X, 3));
-}
+// Eight 32-bit lanes, or sixteen 16-bit ones: two block rows a register in the colour
+// conversion, the first row's columns 0 .. 3 and the second's in the low 128 bits, columns 4 .. 7
+// in the high (the packs work within each half).
+struct Avx2Lanes {
+    using V = __m256i;
+    static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    template <int N> static V Shl32(V a) { return _mm256_slli_epi32(a, N); }
+    template <int N> static V Sar32(V a) { return _mm256_srai_epi32(a, N); }
+    static V Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+    static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V AddSat16(V a, V b) { return _mm256_adds_epi16(a, b); }
+    static V SubSat16(V a, V b) { return _mm256_subs_epi16(a, b); }
+    template <int N> static V Shl16(V a) { return _mm256_slli_epi16(a, N); }
+    template <int N> static V Shr16(V a) { return _mm256_srli_epi16(a, N); }
+    template <int N> static V Sar16(V a) { return _mm256_srai_epi16(a, N); }
+    static V MulHigh16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V Max16(V a, V b) { return _mm256_max_epi16(a, b); }
+    static V CmpGt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V Zero() { return _mm256_setzero_si256(); }
+    static bool NoneSet(V a) { return _mm256_testz_si256(a, a) != 0; }
 
-// Eight lines at once: c[i] holds input i of each line (one line a lane).
-inline void InverseDct8(__m256i* c) {
-    const __m256i t10 = _mm256_add_epi32(c[0], c[4]), t11 = _mm256_sub_epi32(c[0], c[4]);
-    const __m256i t13 = _mm256_add_epi32(c[2], c[6]);
-    const __m256i t12 = _mm256_sub_epi32(_mm256_srai_epi32(Mul3(_mm256_sub_epi32(c[2], c[6])), 1), t13);
-    const __m256i p0 = _mm256_add_epi32(t10, t13), p3 = _mm256_sub_epi32(t10, t13);
-    const __m256i p1 = _mm256_add_epi32(t11, t12), p2 = _mm256_sub_epi32(t11, t12);
-    const __m256i z13 = _mm256_add_epi32(c[5], c[3]), z10 = _mm256_sub_epi32(c[5], c[3]);
-    const __m256i z11 = _mm256_add_epi32(c[1], c[7]), z12 = _mm256_sub_epi32(c[1], c[7]);
-    const __m256i p7 = _mm256_add_epi32(z11, z13);
-    const __m256i u11 = _mm256_srai_epi32(Mul3(_mm256_sub_epi32(z11, z13)), 1);
-    const __m256i z5 = Mul30(_mm256_add_epi32(z10, z12));
-    const __m256i u10 = _mm256_srai_epi32(_mm256_sub_epi32(Mul17(z12), z5), 4);
-    const __m256i u12 = _mm256_srai_epi32(_mm256_sub_epi32(z5, Mul40(z10)), 4);
-    const __m256i p6 = _mm256_sub_epi32(u12, p7), p5 = _mm256_sub_epi32(u11, p6);
-    const __m256i p4 = _mm256_add_epi32(u10, p5);
-    c[0] = _mm256_add_epi32(p0, p7);
-    c[7] = _mm256_sub_epi32(p0, p7);
-    c[1] = _mm256_add_epi32(p1, p6);
-    c[6] = _mm256_sub_epi32(p1, p6);
-    c[2] = _mm256_add_epi32(p2, p5);
-    c[5] = _mm256_sub_epi32(p2, p5);
-    c[4] = _mm256_add_epi32(p3, p4);
-    c[3] = _mm256_sub_epi32(p3, p4);
-}
+    static constexpr int kRows = 2;
+    template <int N> static V PackRows(const int32_t* p_Rows) {
+        return _mm256_packs_epi32(
+            _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_Rows)), N),
+            _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_Rows + 8)), N));
+    }
+    static void StoreRgb32(uint8_t* p_Out, std::ptrdiff_t p_Pitch, V p_Blue, V p_Green, V p_Red) {
+        // Clamped to bytes by the unsigned packs; blue and green, then red over zero, make the
+        // two 16-bit halves of each pixel.
+        const V blueGreen =
+            _mm256_unpacklo_epi8(_mm256_packus_epi16(p_Blue, p_Blue), _mm256_packus_epi16(p_Green, p_Green));
+        const V redZero = _mm256_unpacklo_epi8(_mm256_packus_epi16(p_Red, p_Red), _mm256_setzero_si256());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p_Out), _mm256_unpacklo_epi16(blueGreen, redZero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p_Out + p_Pitch),
+                            _mm256_unpackhi_epi16(blueGreen, redZero));
+    }
+    static void Store16(uint8_t* p_Out, std::ptrdiff_t p_Pitch, V p_Pixels) {
+        // Quarters 0 and 2 hold the first row, 1 and 3 the second.
+        const V rows = _mm256_permute4x64_epi64(p_Pixels, 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p_Out), _mm256_castsi256_si128(rows));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p_Out + p_Pitch), _mm256_extracti128_si256(rows, 1));
+    }
+};
+
+using Kernels = HnmLaneKernels<Avx2Lanes>;
 
 // Transposes of whole blocks go through memory: the 128-bit halves are loaded into place, so
 // that the shuffles stay inside the lanes; a half block is turned in registers, and rows are
@@ -140,7 +153,7 @@ inline void ThroughMemory() {
 template <int kRows, int kColumns> void ColumnsFirst(int32_t* p_Block, bool p_OneColumn) {
     __m256i r[8];
     Load<kRows>(p_Block, r);
-    InverseDct8(r); // the columns
+    Kernels::InverseDct(r); // the columns
     if (p_OneColumn) {
 // Each row holds one value, which its transform spreads over the row.
 #pragma GCC unroll 8
@@ -161,18 +174,18 @@ template <int kRows, int kColumns> void ColumnsFirst(int32_t* p_Block, bool p_On
         ThroughMemory();
         LoadTransposed<8>(p_Block, r);
     }
-    InverseDct8(r); // the rows
+    Kernels::InverseDct(r); // the rows
     StoreTransposed<false>(p_Block, r);
 }
 
 template <int kRows, int kColumns> void RowsFirst(int32_t* p_Block) {
     __m256i r[8];
     LoadTransposed<kColumns>(p_Block, r);
-    InverseDct8(r); // the rows
+    Kernels::InverseDct(r); // the rows
     StoreTransposed<(kRows <= 4)>(p_Block, r);
     ThroughMemory();
     Load<kRows>(p_Block, r);
-    InverseDct8(r); // the columns
+    Kernels::InverseDct(r); // the columns
     Store(p_Block, r);
 }
 
@@ -183,7 +196,7 @@ template <int kColumns> void RowZeroOnly(int32_t* p_Block) {
     for (int j = 0; j < kColumns; ++j)
         c[j] = _mm256_set1_epi32(p_Block[j]);
     ZeroFrom<kColumns>(c);
-    InverseDct8(c);
+    Kernels::InverseDct(c);
     // Lane j of the row from c[j]; the blend masks are immediates at every optimisation level.
     __m256i row = c[0];
     [&]<int... J>(std::integer_sequence<int, J...>) {
@@ -219,7 +232,9 @@ void ByLines(uint8_t p_Rows, uint8_t p_Columns, Args... p_Args) {
     }
 }
 template <int kRows, int kColumns> struct ColumnsFirstPass {
-    static void Run(int32_t* p_Block, bool p_OneColumn) { ColumnsFirst<kRows, kColumns>(p_Block, p_OneColumn); }
+    static void Run(int32_t* p_Block, bool p_OneColumn) {
+        ColumnsFirst<kRows, kColumns>(p_Block, p_OneColumn);
+    }
 };
 template <int kRows, int kColumns> struct RowsFirstPass {
     static void Run(int32_t* p_Block) { RowsFirst<kRows, kColumns>(p_Block); }
@@ -256,88 +271,6 @@ void InverseDctAvx2(int32_t* p_Block, uint16_t p_Mask) {
     ByLines<RowsFirstPass>(rows, columns, p_Block);
 }
 
-// Signed 16-bit division rounding toward zero, exact over the whole 16-bit range.
-inline __m256i Div10(__m256i p_X) {
-    const __m256i q = _mm256_srai_epi16(_mm256_mulhi_epi16(p_X, _mm256_set1_epi16(26215)), 2);
-    return _mm256_sub_epi16(q, _mm256_srai_epi16(p_X, 15));
-}
-inline __m256i Div3(__m256i p_X) {
-    const __m256i q = _mm256_mulhi_epi16(p_X, _mm256_set1_epi16(21846));
-    return _mm256_sub_epi16(q, _mm256_srai_epi16(p_X, 15));
-}
-inline __m256i LoadRow(const int32_t* p_Row) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_Row));
-}
-// Two rows of eight 32-bit values, shifted right, as one register of 16-bit lanes that
-// saturate: row 2 p's columns 0..3 and row 2 p + 1's in the low half, columns 4..7 in the high.
-template <int kShift> inline __m256i PackRows(const int32_t* p_Rows) {
-    return _mm256_packs_epi32(_mm256_srai_epi32(LoadRow(p_Rows), kShift),
-                              _mm256_srai_epi32(LoadRow(p_Rows + 8), kShift));
-}
-
-// The colour conversion in saturating 16-bit lanes. Where a 32-bit value leaves the 16-bit
-// range, so far that no table offset brings it back to 0 .. 255, saturation gives the same
-// clamped component; the colour-difference indexes, saturated, still fail the range test.
-template <int Format>
-bool OutputBlockAvx2(const int32_t* p_Y, const int32_t* p_Cb, const int32_t* p_Cr, uint8_t* p_Destination,
-                     std::ptrdiff_t p_Pitch) {
-    __m256i lowest = _mm256_set1_epi16(HnmColourIndexMin), highest = _mm256_set1_epi16(HnmColourIndexMax);
-#pragma GCC unroll 8
-    for (int pair = 0; pair < 4; ++pair) {
-        const int first = 16 * pair;
-        const __m256i l = _mm256_adds_epi16(PackRows<4>(p_Y + first), _mm256_set1_epi16(128));
-        const __m256i cr = PackRows<4>(p_Cr + first);
-        const __m256i cb3 = PackRows<3>(p_Cb + first); // Cb >> 3, the blue offset
-        const __m256i cb = _mm256_srai_epi16(cb3, 1);
-        lowest = _mm256_min_epi16(lowest, _mm256_min_epi16(cr, cb));
-        highest = _mm256_max_epi16(highest, _mm256_max_epi16(cr, cb));
-        // In range, 16 v + 8 fits 16 bits.
-        const __m256i c = Div10(_mm256_add_epi16(_mm256_slli_epi16(cr, 4), _mm256_set1_epi16(8)));
-        const __m256i red = _mm256_adds_epi16(l, c);
-        const __m256i green = _mm256_subs_epi16(_mm256_subs_epi16(l, _mm256_srai_epi16(c, 1)), Div3(cb));
-        const __m256i blue = _mm256_adds_epi16(l, cb3);
-        uint8_t* out = p_Destination + 2 * pair * p_Pitch;
-        if constexpr (Format == 2) {
-            // Clamped to bytes by the unsigned packs; blue and green, then red over zero, make
-            // the two 16-bit halves of each pixel.
-            const __m256i blueGreen =
-                _mm256_unpacklo_epi8(_mm256_packus_epi16(blue, blue), _mm256_packus_epi16(green, green));
-            const __m256i redZero =
-                _mm256_unpacklo_epi8(_mm256_packus_epi16(red, red), _mm256_setzero_si256());
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi16(blueGreen, redZero));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p_Pitch),
-                                _mm256_unpackhi_epi16(blueGreen, redZero));
-        } else {
-            const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(0xF8);
-            auto clamp = [&](__m256i p_X) {
-                return _mm256_min_epi16(_mm256_max_epi16(p_X, zero), _mm256_set1_epi16(255));
-            };
-            const __m256i r16 = clamp(red), g16 = clamp(green), b16 = clamp(blue);
-            const __m256i bluePart = _mm256_srli_epi16(_mm256_and_si256(b16, top), 3);
-            __m256i pixel;
-            if constexpr (Format == 0) {
-                const __m256i g = _mm256_min_epi16(_mm256_and_si256(g16, top), _mm256_set1_epi16(0xF0));
-                pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(r16, top), 7),
-                                                        _mm256_slli_epi16(g, 2)),
-                                        bluePart);
-            } else {
-                const __m256i g =
-                    _mm256_min_epi16(_mm256_and_si256(g16, _mm256_set1_epi16(0xFC)), _mm256_set1_epi16(0xF8));
-                pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(r16, top), 8),
-                                                        _mm256_slli_epi16(g, 3)),
-                                        bluePart);
-            }
-            // Quarters 0 and 2 hold the first row, 1 and 3 the second.
-            pixel = _mm256_permute4x64_epi64(pixel, 0xD8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(pixel));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p_Pitch), _mm256_extracti128_si256(pixel, 1));
-        }
-    }
-    const __m256i bad = _mm256_or_si256(_mm256_cmpgt_epi16(_mm256_set1_epi16(HnmColourIndexMin), lowest),
-                                        _mm256_cmpgt_epi16(highest, _mm256_set1_epi16(HnmColourIndexMax)));
-    return _mm256_testz_si256(bad, bad) != 0;
-}
-
 // Whole-row copies: each row is loaded whole before it is stored, as the plain form does.
 template <int RowBytes, int Height>
 void CopyRowsAvx2(const uint8_t* p_Source, uint8_t* p_Destination, std::ptrdiff_t p_Pitch) {
@@ -370,19 +303,18 @@ const HnmCopyRoutine kRowCopies32[7] = {&CopyRowsAvx2<32, 8>, &CopyRowsAvx2<16, 
 
 const HnmKernelSet kAvx2 = {"avx2",
                             &InverseDctAvx2,
-                            {&OutputBlockAvx2<0>, &OutputBlockAvx2<1>, &OutputBlockAvx2<2>},
+                            {&Kernels::OutputBlock<0>, &Kernels::OutputBlock<1>, &Kernels::OutputBlock<2>},
                             {kRowCopies16, kRowCopies32}};
 
 } // namespace
 
-const HnmKernelSet* HnmCodec_Avx2Kernels() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+const HnmKernelSet* HnmKernels_Avx2() {
+    return &kAvx2;
 }
 
 #else
 
-const HnmKernelSet* HnmCodec_Avx2Kernels() {
+const HnmKernelSet* HnmKernels_Avx2() {
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "framework/bitmap.h"
 #include "framework/cpuinfo.h"
 #include "framework/pixelformat.h"
+#include "platform/dispatch.h"
 #include "raster/span_state.h"
 #include "media/warprender/warpfamily.h"
 #include "media/warprender/warproutines.h"
@@ -146,15 +147,20 @@ void Load(const Choice& p_Choice) {
 
 } // namespace
 
+// The processor class by feature word, best first: the 3DNow! classes (the K7 with conditional
+// moves), then the MMX classes, then the Pentium's floating-point unit.
+constexpr platform::FormRow<std::uint8_t> kCpuClasses[] = {
+    {"k7", CPU_FEATURE_3DNOW | CPU_FEATURE_CMOV, WARP_CPU_K7},
+    {"k63d", CPU_FEATURE_3DNOW, WARP_CPU_K63D},
+    {"p4", CPU_FEATURE_MMX | CPU_FEATURE_CMOV | CPU_FEATURE_SSE2, WARP_CPU_P4},
+    {"pii", CPU_FEATURE_MMX | CPU_FEATURE_CMOV, WARP_CPU_PII},
+    {"mmx", CPU_FEATURE_MMX, WARP_CPU_MMX},
+    {"pentium", CPU_FEATURE_FPU, WARP_CPU_PENTIUM},
+    {"plain", 0, WARP_CPU_PLAIN},
+};
+
 std::uint8_t WarpCpuClassOf(std::uint32_t p_Features) {
-    constexpr std::uint32_t ThreeDNow = 0x80000000, Mmx = 0x800000, Cmov = 0x8000, Sse2 = 0x4000000,
-                            Fpu = 0x1;
-    if ((p_Features & ThreeDNow) != 0) return (p_Features & Cmov) != 0 ? WARP_CPU_K7 : WARP_CPU_K63D;
-    if ((p_Features & Mmx) != 0) {
-        if ((p_Features & Cmov) == 0) return WARP_CPU_MMX;
-        return (p_Features & Sse2) != 0 ? WARP_CPU_P4 : WARP_CPU_PII;
-    }
-    return (p_Features & Fpu) != 0 ? WARP_CPU_PENTIUM : WARP_CPU_PLAIN;
+    return platform::Pick(kCpuClasses, p_Features).entry;
 }
 
 CWarpContext::CWarpContext() {

@@ -5,6 +5,7 @@
 #include "media/warprender/warpfamily.h"
 
 #include "framework/fpconvert.h"
+#include "raster/corners.h"
 #include "raster/family_state.h"
 #include "raster/reciprocal_estimate.h"
 #include "raster/span_state.h"
@@ -75,14 +76,7 @@ void EdgeSetup(const RasterVertex& p_A, const RasterVertex& p_B, RasterFamilyEdg
 template <typename Real>
 void DrawTriangle(RasterFamilyTriangle<Real>& p_T, const RasterVertex* p_A, const RasterVertex* p_B,
                   const RasterVertex* p_C) {
-    const RasterVertex* top = p_A;
-    const RasterVertex* middle = p_B;
-    const RasterVertex* bottom = p_C;
-    if (middle->y < top->y) std::swap(top, middle);
-    if (bottom->y < middle->y) std::swap(middle, bottom);
-    if (middle->y < top->y) std::swap(top, middle);
-    if (top->y == middle->y && middle->x < top->x) std::swap(top, middle);
-    if (middle->y == bottom->y && bottom->x > middle->x) std::swap(middle, bottom);
+    const auto [top, middle, bottom] = RasterSortCorners(p_A, p_B, p_C);
     const std::int32_t topRow = TruncateToInt32(top->y);
     const std::int32_t bottomRow = TruncateToInt32(bottom->y);
     if (topRow >= g_RasterClipYEnd || bottomRow <= g_RasterClipTop) return;

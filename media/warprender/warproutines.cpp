@@ -3,6 +3,7 @@
 #include "media/warprender/warproutines.h"
 
 #include "framework/fpconvert.h"
+#include "raster/corners.h"
 #include "raster/span_state.h"
 #include "media/warprender/nearrows.h"
 #include "media/warprender/warpcontext.h"
@@ -27,14 +28,7 @@ void Prepare(RasterVertex& p_Vertex) {
 }
 
 void DrawTriangle(const RasterVertex* p_A, const RasterVertex* p_B, const RasterVertex* p_C) {
-    const RasterVertex* top = p_A;
-    const RasterVertex* middle = p_B;
-    const RasterVertex* bottom = p_C;
-    if (middle->y < top->y) std::swap(top, middle);
-    if (bottom->y < middle->y) std::swap(middle, bottom);
-    if (middle->y < top->y) std::swap(top, middle);
-    if (top->y == middle->y && middle->x < top->x) std::swap(top, middle);
-    if (middle->y == bottom->y && bottom->x > middle->x) std::swap(middle, bottom);
+    const auto [top, middle, bottom] = RasterSortCorners(p_A, p_B, p_C);
 
     WarpEdgeSetupC(*top, *bottom, LongEdge, false);
     if (LongEdge.dxdy == RASTER_NO_ROWS) return;

@@ -4,6 +4,7 @@
 #include "framework/bitmap.h"
 #include "framework/draw2d.h"
 #include "framework/fpconvert.h"
+#include "raster/corners.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -43,16 +44,7 @@ bool HasRows(const RasterEdgeRecord& p_Edge) {
 }
 
 void DrawTriangle(const RasterVertex* p_A, const RasterVertex* p_B, const RasterVertex* p_C) {
-    const RasterVertex* top = p_A;
-    const RasterVertex* middle = p_B;
-    const RasterVertex* bottom = p_C;
-    if (middle->y < top->y) std::swap(top, middle);
-    if (bottom->y < middle->y) std::swap(middle, bottom);
-    if (middle->y < top->y) std::swap(top, middle);
-    // Of two corners on the smallest y the left one is the top; of two on the largest the left
-    // one is the bottom.
-    if (top->y == middle->y && middle->x < top->x) std::swap(top, middle);
-    if (middle->y == bottom->y && middle->x < bottom->x) std::swap(middle, bottom);
+    const auto [top, middle, bottom] = RasterSortCorners(p_A, p_B, p_C);
 
     RasterEdgeRecord* longEdge = &s_Edges[0];
     RasterEdgeRecord* upper = &s_Edges[1];

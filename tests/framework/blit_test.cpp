@@ -1,6 +1,7 @@
 // The software blitter against a per-pixel reference converter, for every pair of RGB formats,
 // plus the palette and depth paths and the lock convention.
 #include "framework/blit.h"
+#include "platform/cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,17 @@ TEST(Blit, EveryRgbPairMatchesTheReference) {
             }
         }
     }
+    Blit_SetFamily(BlitFamily::Auto);
+}
+
+// Left to itself, the blitter takes the best family the machine's level allows (the suite runs
+// again under KELMORA_CPU=":sse2", where the AVX2 rows are out of reach).
+TEST(Blit, TheAutoFamilyIsTheBestTheLevelAllows) {
+    Blit_SetFamily(BlitFamily::Auto);
+    EXPECT_STREQ(Blit_FamilyName(), (platform::HostSimd() & platform::kHostAvx2) ? "avx2" : "plain");
+    Blit_SetFamily(BlitFamily::Avx2);
+    EXPECT_STREQ(Blit_FamilyName(), (platform::HostSimd() & platform::kHostAvx2) ? "avx2" : "plain")
+        << "a forced family the level lacks gives the plain one";
     Blit_SetFamily(BlitFamily::Auto);
 }
 

@@ -322,9 +322,22 @@ TEST_F(DDrawStandInTest, ABlitOntoAWindowedPrimaryPresentsIt) {
     Fill(back, 0x1234, &corner);
     ASSERT_EQ(primary->Blt(&offDesktop, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(frames, 2);
-    const std::vector<std::uint32_t> screen = Pixels(primary);
+    std::vector<std::uint32_t> screen = Pixels(primary);
     EXPECT_EQ(screen[320 * 190 + 300], 0x1234u);
     EXPECT_EQ(screen[320 * 199 + 319], 0x0F0Fu);
+    // Past the desktop's top-left corner: each pixel of the part inside keeps its place.
+    SetDirectDrawPresentHook([](const DDFrame&) {});
+    Rect marked{1, 2, 3, 3};
+    Fill(back, 0x4321, &marked);
+    Rect offTopLeft{-1, -2, 63, 46};
+    ASSERT_EQ(primary->Blt(&offTopLeft, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    screen = Pixels(primary);
+    EXPECT_EQ(screen[0], 0x4321u);
+    EXPECT_EQ(screen[1], 0x4321u);
+    EXPECT_EQ(screen[2], 0x0F0Fu);
+    EXPECT_EQ(screen[320], 0x0F0Fu);
+    EXPECT_EQ(screen[320 * 45 + 62], 0x0F0Fu);
+    EXPECT_EQ(screen[320 * 46 + 63], 0x1234u) << "left as the blit before put it";
     EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
 }
 

@@ -2,6 +2,8 @@
 // for every row length (the vector steps and the tail).
 #include "platform/present_rows.h"
 
+#include "platform/cpu.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -27,10 +29,10 @@ TEST(PresentRows, EveryFormWidensEveryValueAtEveryLength) {
         Form form;
         bool sixBitGreen;
     };
-    std::vector<Case> cases = {{"565 chosen", WidenRgb565Row, true},
-                               {"555 chosen", WidenRgb555Row, false},
-                               {"565 SSE2", WidenRgb565RowSse2, true},
-                               {"555 SSE2", WidenRgb555RowSse2, false}};
+    std::vector<Case> cases = {
+        {"565 chosen", WidenRgb565Row, true},     {"555 chosen", WidenRgb555Row, false},
+        {"565 plain", WidenRgb565RowPlain, true}, {"555 plain", WidenRgb555RowPlain, false},
+        {"565 SSE2", WidenRgb565RowSse2, true},   {"555 SSE2", WidenRgb555RowSse2, false}};
     if (HasWidenAvx2()) {
         cases.push_back({"565 AVX2", WidenRgb565RowAvx2, true});
         cases.push_back({"555 AVX2", WidenRgb555RowAvx2, false});
@@ -53,6 +55,21 @@ TEST(PresentRows, EveryFormWidensEveryValueAtEveryLength) {
                           Widen(values[3 + static_cast<std::size_t>(i)], c.sixBitGreen))
                     << c.name << " count " << count << " pixel " << i;
             EXPECT_EQ(row.back(), 0xDEADBEEFu) << c.name << " count " << count;
+        }
+    }
+}
+
+// The chooser takes the best form the level allows: a level forced by KELMORA_CPU (the suite
+// runs again under ":sse2" and ":plain") reaches the presentation rows too.
+TEST(PresentRows, TheChosenFormIsTheBestTheLevelAllows) {
+    const std::uint32_t level = HostSimd();
+    const char* expected = (level & kHostAvx2) ? "avx2" : (level & kHostSse2) ? "sse2" : "plain";
+    EXPECT_STREQ(WidenRowFormName(), expected);
+    if (const auto forced = HostSimdOverrideName()) {
+        for (const auto& l : HostSimdLevels()) {
+            if (*forced == l.name) {
+                EXPECT_EQ(level & ~l.bits, 0u) << "the level is capped at " << l.name;
+            }
         }
     }
 }

@@ -482,7 +482,8 @@ TEST_F(WindowTest, APictureKeepsItsShapeCentredBetweenBlackBars) {
 
 // A picture that does not change is not sent to the window again (a lost window is painted
 // again from the last frame), and without input the frames come at the game's slower paces: a
-// still picture 15 times a second, a changing one 25 times; input brings back the display's pace.
+// still picture 15 times a second, one that keeps changing 25 times; input brings back the
+// display's pace.
 TEST_F(WindowTest, AStillPictureIsNeitherSentAgainNorPacedFasterThanTheGame) {
     ShowWindow(hwnd, 1);
     RenderWithoutDisplay(true);
@@ -510,7 +511,8 @@ TEST_F(WindowTest, AStillPictureIsNeitherSentAgainNorPacedFasterThanTheGame) {
     RepaintLastFrame();
     EXPECT_EQ(shownAtOrigin(), 0x336699u) << "painted again when the desktop lost it";
 
-    const auto secondsFor = [&](int p_Frames, bool p_Changing) {
+    // p_ChangeEvery: 0 a still picture, 1 a picture changing at every frame, 2 at every other.
+    const auto secondsFor = [&](int p_Frames, int p_ChangeEvery) {
         const double start = NowSeconds();
         for (int i = 0; i < p_Frames; ++i) {
             // A pass of the game's loop: the queue read (a queued event would end the wait at
@@ -518,20 +520,23 @@ TEST_F(WindowTest, AStillPictureIsNeitherSentAgainNorPacedFasterThanTheGame) {
             Msg m;
             while (PeekMessage(m, true)) {
             }
-            if (p_Changing) frame[0] ^= 1;
+            if (p_ChangeEvery > 0 && i % p_ChangeEvery == 0) frame[0] ^= 1;
             present();
         }
         return NowSeconds() - start;
     };
     // Lower bounds only, with room for a wait that an event of the desktop ends early: a loaded
     // machine may take longer, never shorter. At the display's pace these take a tenth of a second.
-    EXPECT_GE(secondsFor(7, false), 4 / 15.0) << "still: 15 a second";
-    EXPECT_GE(secondsFor(7, true), 4 / 25.0) << "changing: 25 a second";
+    EXPECT_GE(secondsFor(7, 0), 4 / 15.0) << "still: 15 a second";
+    EXPECT_GE(secondsFor(7, 1), 4 / 25.0) << "changing: 25 a second";
+    // An animated cursor over a still view: a changed frame between still ones is an
+    // animation's step, at the animations' pace.
+    EXPECT_GE(secondsFor(9, 2), 7 / 15.0) << "changing every other frame: 15 a second";
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.scancode = SDL_SCANCODE_A;
     SDL_PushEvent(&key);
     PumpSystemEvents();
-    EXPECT_LT(secondsFor(4, false), 4 / 15.0) << "input brings the display's pace back";
+    EXPECT_LT(secondsFor(4, 0), 4 / 15.0) << "input brings the display's pace back";
     RenderWithoutDisplay(false);
 }

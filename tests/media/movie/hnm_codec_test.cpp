@@ -3,6 +3,7 @@
 #include "media/movie/hnm_codec.h"
 #include "media/movie/hnm_kernels.h"
 #include "media/movie/hnm_tables.h"
+#include "platform/cpu.h"
 #include "tests/media/movie/hnm_random_picture.h"
 #include "tests/media/movie/hnm_reference.h"
 #include "tools/writers/hnm_picture_writer.h"
@@ -129,6 +130,22 @@ TEST(HnmQuality, MultipliersFollowTheQuality) {
     EXPECT_EQ(st->quantChroma[63], 255);
     EXPECT_FALSE(HnmCodec_SetQuality(st.get(), 0));
     EXPECT_FALSE(HnmCodec_SetQuality(st.get(), -3));
+}
+
+// A state takes the best family the machine's level allows; the suite runs again under
+// KELMORA_CPU=":sse2" and ":plain", which cap it.
+TEST(HnmKernels, StatesTakeTheBestFamilyTheLevelAllows) {
+    const std::uint32_t level = platform::HostSimd();
+    const char* best = (level & platform::kHostAvx2)   ? "avx2"
+                       : (level & platform::kHostSse2) ? "sse2"
+                                                       : "plain";
+    EXPECT_STREQ(MakeState(1, 64, 64)->kernels->name, best);
+    EXPECT_EQ(HnmCodec_Avx2Kernels() != nullptr, (level & platform::kHostAvx2) != 0);
+    EXPECT_EQ(HnmCodec_Sse2Kernels() != nullptr, (level & platform::kHostSse2) != 0);
+    HnmCodec_SetKernelFamily(HnmKernelFamily::Avx2);
+    EXPECT_STREQ(MakeState(1, 64, 64)->kernels->name, (level & platform::kHostAvx2) ? "avx2" : "plain")
+        << "a forced family the level lacks gives the plain one";
+    HnmCodec_SetKernelFamily(HnmKernelFamily::Auto);
 }
 
 std::vector<const HnmKernelSet*> Families() {
