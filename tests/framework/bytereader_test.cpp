@@ -47,7 +47,7 @@ TEST(ByteReader, AReadPastTheEndFailsAndKeepsThePosition) {
         bool (*read)(CByteReader&); // true when the read gave the failed result
     };
     const Case cases[] = {
-        {"U8", [](CByteReader& r) { return r.U8() == 0; }},
+        {"U8 after a skip", [](CByteReader& r) { return r.Skip(1) && r.U8() == 0 && r.Seek(r.Size() - 1); }},
         {"U16", [](CByteReader& r) { return r.U16() == 0; }},
         {"U32", [](CByteReader& r) { return r.U32() == 0; }},
         {"F32", [](CByteReader& r) { return r.F32() == 0.0f; }},
