@@ -76,18 +76,18 @@ bool TgaReadHeader(std::istream& p_Stream, CTgaHeader& p_Header) {
     std::array<std::uint8_t, 18> bytes{};
     if (ReadSome(p_Stream, bytes.data(), bytes.size()) != bytes.size()) return false;
     CByteReader fields(bytes);
-    p_Header.m_IdLength = fields.U8();
-    p_Header.m_ColourMapType = fields.U8();
-    p_Header.m_ImageType = fields.U8();
-    p_Header.m_FirstEntry = fields.U16();
-    p_Header.m_ColourMapLength = fields.U16();
-    p_Header.m_ColourMapEntrySize = fields.U8();
-    p_Header.m_XOrigin = fields.U16();
-    p_Header.m_YOrigin = fields.U16();
-    p_Header.m_Width = fields.U16();
-    p_Header.m_Height = fields.U16();
-    p_Header.m_BitsPerPixel = fields.U8();
-    p_Header.m_Descriptor = fields.U8();
+    p_Header.m_IdLength = bytes[0];
+    p_Header.m_ColourMapType = bytes[1];
+    p_Header.m_ImageType = bytes[2];
+    p_Header.m_FirstEntry = fields.U16At(3);
+    p_Header.m_ColourMapLength = fields.U16At(5);
+    p_Header.m_ColourMapEntrySize = bytes[7];
+    p_Header.m_XOrigin = fields.U16At(8);
+    p_Header.m_YOrigin = fields.U16At(10);
+    p_Header.m_Width = fields.U16At(12);
+    p_Header.m_Height = fields.U16At(14);
+    p_Header.m_BitsPerPixel = bytes[16];
+    p_Header.m_Descriptor = bytes[17];
 
     if (!Skip(p_Stream, p_Header.m_IdLength)) return false;
     if (p_Header.m_ColourMapType == 1) {

@@ -104,14 +104,15 @@ std::vector<std::string> Lines(std::string_view p_Text, CLineCursor::Ends p_Ends
     return lines;
 }
 
+// A text and its lines under each rule.
+struct LinesCase {
+    const char* text;
+    std::vector<std::string> lfOrCrLf;
+    std::vector<std::string> loneCr;
+};
+
 TEST(LineCursor, SplitsByEachRule) {
-    using L = std::vector<std::string>;
-    struct Case {
-        const char* text;
-        L lfOrCrLf;
-        L loneCr;
-    };
-    const Case cases[] = {
+    const LinesCase cases[] = {
         {"", {}, {}},
         {"a", {"a"}, {"a"}},
         {"a\n", {"a"}, {"a"}},
@@ -124,7 +125,7 @@ TEST(LineCursor, SplitsByEachRule) {
         {"a\n\rb", {"a", "\rb"}, {"a", "", "b"}},
         {"\r\n", {""}, {""}},
     };
-    for (const Case& c : cases) {
+    for (const LinesCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
         EXPECT_EQ(Lines(c.text, CLineCursor::Ends::LfOrCrLf), c.lfOrCrLf);
         EXPECT_EQ(Lines(c.text, CLineCursor::Ends::LoneCr), c.loneCr);
