@@ -73,10 +73,10 @@ TEST(Saves, AFullDiskKeepsTheOldSaveAndTellsThePlayer) {
 }
 
 TEST(Saves, ATerminationSignalAtTheSaveEndsTheGameWithTheSaveWhole) {
-    // The signal comes in the pass of the click that answers the save page, and in the pass
-    // after: the save, which reads no message, is written whole, then the game ends as its close
-    // does, with its report and code 0.
-    for (const char* signal : {"73 signal TERM\n", "74 signal INT\n"}) {
+    // The signal comes in the passes where the answered save page writes the save (one earlier
+    // and the game ends before it starts): the save, which reads no message, is written whole,
+    // then the game ends as its close does, with its report and code 0.
+    for (const char* signal : {"75 signal TERM\n", "76 signal INT\n"}) {
         SCOPED_TRACE(signal);
         ScriptedGame game;
         game.SetWindowSize(640, 480);
