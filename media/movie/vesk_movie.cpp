@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::int32_t kPictureTag = ('I') | ('X' << 8);
-
 std::uint32_t ReadU32(const std::uint8_t* p_Bytes) {
     return static_cast<std::uint32_t>(p_Bytes[0]) | static_cast<std::uint32_t>(p_Bytes[1]) << 8 |
            static_cast<std::uint32_t>(p_Bytes[2]) << 16 | static_cast<std::uint32_t>(p_Bytes[3]) << 24;
