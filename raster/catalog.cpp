@@ -232,7 +232,7 @@ constexpr CatalogShape Shape = BuildShape();
 static_assert(Shape.count == RASTER_CATALOG_SIZE);
 
 // The routines of a record: each family's chooser picks them from the record's kind and caps.
-template <std::uint32_t Kind, std::uint32_t Caps> constexpr bool NoFamily = false;
+template <std::uint32_t Kind, std::uint32_t Caps> [[maybe_unused]] constexpr bool NoFamily = false;
 
 // A tuned family's set-up and edge walker of a walk mode, with a span that takes its arguments;
 // no routines at all when the family has no span for the record, which the tests rule out.

@@ -41,8 +41,6 @@ std::int32_t Interp_CurrentWorld = 0;
 namespace {
 
 constexpr const char* QueueTag = "SAVE POINTER";
-// "/set" + a command of at most 253 characters + CR LF, and the zero that ends the queue.
-constexpr std::size_t MaxQueuedLine = 4 + Interp_MaxCommandLength + 2;
 
 struct CommandsState {
     // The command queue: lines "/set(...)" CR LF, zero-terminated; taken when the first command

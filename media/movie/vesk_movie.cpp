@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kPictureTag = ('I') | ('X' << 8);
 
 void Yield() {
     std::this_thread::yield();

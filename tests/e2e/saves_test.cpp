@@ -1,6 +1,6 @@
 // Saves in the real program: a full disk tells the player and keeps what was there, a damaged
-// save never ends the game nor wipes a running one, and a damaged thumbnail leaves its save
-// loadable.
+// save never ends the game nor wipes a running one, a damaged thumbnail leaves its save
+// loadable, and a termination signal at the save ends the game with the save whole.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
 
@@ -70,6 +70,27 @@ TEST(Saves, AFullDiskKeepsTheOldSaveAndTellsThePlayer) {
     EXPECT_EQ(game.Read("Datas/save/game1_1.sav"), good);
     EXPECT_FALSE(fs::exists(game.Root() / "Datas/save/game1_2.sav"));
     EXPECT_TRUE(Temporaries(game.Root()).empty());
+}
+
+TEST(Saves, ATerminationSignalAtTheSaveEndsTheGameWithTheSaveWhole) {
+    // The signal comes in the passes where the answered save page writes the save (one earlier
+    // and the game ends before it starts): the save, which reads no message, is written whole,
+    // then the game ends as its close does, with its report and code 0.
+    for (const char* signal : {"75 signal TERM\n", "76 signal INT\n"}) {
+        SCOPED_TRACE(signal);
+        ScriptedGame game;
+        game.SetWindowSize(640, 480);
+        const ScriptedRun run =
+            game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + signal + "90 quit\n", Options());
+        ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+        EXPECT_TRUE(LogInOrder(run, {"-- Debut de la sauvegarde --", "-- Fin de la sauvegarde --", "OnTerminate()",
+                                     "Exiting Kelmora 3."}))
+            << run.log;
+        const std::string saved = game.Read("Datas/save/game1_1.sav");
+        EXPECT_EQ(saved.rfind("CurrentCD = ", 0), 0u) << saved;
+        EXPECT_NE(saved.find("Quaternion3 = "), std::string::npos) << saved;
+        EXPECT_TRUE(Temporaries(game.Root()).empty());
+    }
 }
 
 TEST(Saves, ADamagedLastSaveFallsBackToTheNewestThatLoads) {

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -153,19 +153,29 @@ TEST(TimerStress, ThousandsOfStartAndKillCyclesOnTwoTimersAtOnce) {
 }
 
 TEST(TimerStress, TimerDestroyedFromItsOwnCallback) {
+    // Sets its event when the last copy of the callback dies: the let-go thread has dropped the
+    // callback and cannot call it again. Shared, so the setter never outlives the event it sets.
+    struct Gone {
+        explicit Gone(std::shared_ptr<platform::Event> p_Event) : event(std::move(p_Event)) {}
+        Gone(const Gone&) = delete;
+        Gone& operator=(const Gone&) = delete;
+        ~Gone() { event->Set(); }
+        std::shared_ptr<platform::Event> event;
+    };
     for (int i = 0; i < 200; ++i) {
         auto timer = std::make_unique<platform::PeriodicTimer>();
         platform::Event done(true, false);
+        auto gone = std::make_shared<platform::Event>(true, false);
         std::atomic<int> calls{0};
-        ASSERT_TRUE(timer->Start(1, [&] {
+        ASSERT_TRUE(timer->Start(1, [&, guard = std::make_shared<Gone>(gone)] {
             if (++calls == 1) {
                 timer.reset();
                 done.Set();
             }
         }));
         ASSERT_EQ(done.Wait(5000), platform::WaitResult::Signaled) << i;
-        // The thread let go must not call back again.
-        std::this_thread::sleep_for(std::chrono::milliseconds(i % 10 == 0 ? 3 : 0));
+        // The thread let go ends and drops its callback without calling back again.
+        ASSERT_EQ(gone->Wait(5000), platform::WaitResult::Signaled) << i;
         EXPECT_EQ(calls.load(), 1) << i;
     }
 }

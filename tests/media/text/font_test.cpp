@@ -130,8 +130,8 @@ TEST(TextFont, AbcAdvancesTrimTheRunEnds) {
     const char* text = "Tj f";
     CTextAdvances adv;
     ASSERT_TRUE(font.m_Renderer->Advances(&surface.dc, text, 4, 0, false, adv));
-    const ABC& t = widths['T'];
-    const ABC& f = widths['f'];
+    const ABC& t = widths[static_cast<unsigned char>('T')];
+    const ABC& f = widths[static_cast<unsigned char>('f')];
     EXPECT_EQ(adv.m_PerByte[0], full('T') - std::max(0, t.abcA));
     EXPECT_EQ(adv.m_PerByte[1], full('j'));
     EXPECT_EQ(adv.m_PerByte[2], full(' '));
