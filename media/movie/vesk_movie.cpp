@@ -14,7 +14,6 @@
 
 namespace {
 
-
 void Yield() {
     std::this_thread::yield();
 }
