@@ -15,6 +15,7 @@
 #include "media/movie/cinema.h"
 #include "platform/file.h"
 #include "platform/local_time.h"
+#include "platform/session.h"
 #include "scene3d/dial.h"
 #include "warp/spwdraw.h"
 #include "warp/warp.h"
@@ -52,6 +53,7 @@ void WriteLine(const char* p_Text) {
     }
     DebugOut << p_Text << '\n';
     DebugOut.flush();
+    platform::NoteLoggedLine(p_Text); // a scripted run's waits look for it
 }
 
 // Two decimal digits of a date or time field.

@@ -149,11 +149,15 @@ TEST(GameProgram, WithoutItsWorldFileTheFirstChapterEndsTheGame) {
 }
 
 TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
-    // Every tree is written before the first instance starts: it runs until the others are done.
+    // Every tree is made before the first instance starts: it runs until the others are done.
+    // The instance's name comes from the registry's language, so the demo tree with another
+    // registry stands for a tree of that language (the demo writes the "usa" texts too).
     Game first;
     Game second;
-    Game mixedCase({"Usa", "CD"}); // only "usa" and "USA" name the other instance
-    Game american({"USA", "CD"});  // "Beyond Kelmora 2" is another instance
+    Game mixedCase; // only "usa" and "USA" name the other instance
+    mixedCase.SetRegistry(tools::DemoRegistryText("Usa", "CD"));
+    Game american; // "Beyond Kelmora 2" is another instance
+    american.SetRegistry(tools::DemoRegistryText("USA", "CD"));
     std::atomic<bool> secondDone{false};
     ProgramResult firstResult;
     std::thread running([&] { firstResult = first.RunAndClose([&] { return secondDone.load(); }); });
@@ -168,7 +172,9 @@ TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
     mixedCase.ShareLocksWith(first);
     const ProgramResult mixedCaseResult = mixedCase.Run();
     american.ShareLocksWith(first);
-    const ProgramResult americanResult = american.RunAndClose();
+    // Closed once its first chapter runs: it opened its window and started.
+    const ProgramResult americanResult = american.RunAndClose(
+        [&] { return american.RunningLog().find("interp: SET/set(TIME1=0)") != std::string::npos; });
     secondDone = true;
     running.join();
 
@@ -224,7 +230,8 @@ TEST(GameProgram, AnUnreadableRegistryEndsAtOnceWithMinus3) {
 TEST(GameProgram, AnInstallKindOtherThanFlaCdDvdQuitsThroughTheShutDown) {
     for (const char* install : {"DVDX", "dvd"}) {
         SCOPED_TRACE(install);
-        Game game({"fra", install});
+        Game game; // the registry alone differs from the demo's
+        game.SetRegistry(tools::DemoRegistryText("fra", install));
         const ProgramResult result = game.Run();
         EXPECT_EQ(result.exitCode, 1) << result.output;
         const std::string log = game.FinalLog();
