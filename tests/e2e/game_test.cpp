@@ -73,7 +73,7 @@ public:
     // Runs until its first chapter has run for two seconds (or p_Until answers true), then closes
     // it. Timed from the chapter, not the window: on a loaded machine the start-up between the two
     // can take a good part of those seconds.
-    ProgramResult RunAndClose(std::function<bool()> p_Until = nullptr) const {
+    ProgramResult RunAndClose(std::function<bool()> p_Until = nullptr, int p_TimeoutSeconds = 60) const {
         std::chrono::steady_clock::time_point started{};
         return testing_support::RunProgramUntil(KELMORA3_PATH, {}, Environment(), m_Root, [&, p_Until] {
             if (p_Until) return p_Until();
@@ -83,7 +83,7 @@ public:
                 return false;
             }
             return std::chrono::steady_clock::now() - started > std::chrono::seconds(2);
-        });
+        }, p_TimeoutSeconds);
     }
 
     // The log of a game that ran through its shut-down, and the running log of one that did not.
@@ -160,7 +160,9 @@ TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
     american.SetRegistry(tools::DemoRegistryText("USA", "CD"));
     std::atomic<bool> secondDone{false};
     ProgramResult firstResult;
-    std::thread running([&] { firstResult = first.RunAndClose([&] { return secondDone.load(); }); });
+    // It lives while the others start and end one after another: a loaded machine may take most
+    // of the test's time limit over them.
+    std::thread running([&] { firstResult = first.RunAndClose([&] { return secondDone.load(); }, 110); });
     // The first instance holds its name once its window opens.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (first.RunningLog().find("KelDisplay_OpenWindow()") == std::string::npos &&
