@@ -10,13 +10,12 @@ cd "$(dirname "$0")"
 sh scripts/install-deps.sh --fuzz
 target="${1:-all}"
 seconds="${2:-60}"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKELMORA_FUZZ=ON \
-    -DKELMORA_TESTS=OFF -DKELMORA_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 if [ "$target" = "all" ]; then
-    cmake --build build-fuzz -j"$(nproc)"
+    cmake --build --preset fuzz -j"$(nproc)"
     targets=$(cd build-fuzz/bin && ls fuzz_* | sed -n 's/^fuzz_\(.*\)$/\1/p' | grep -v '^seeds$')
 else
-    cmake --build build-fuzz -j"$(nproc)" --target "fuzz_$target" fuzz_seeds
+    cmake --build --preset fuzz -j"$(nproc)" --target "fuzz_$target" fuzz_seeds
     targets="$target"
 fi
 corpus="$PWD/build-fuzz/corpus"

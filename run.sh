@@ -5,8 +5,8 @@
 set -e
 cd "$(dirname "$0")"
 sh scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKELMORA_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)"
 if [ "${1:-}" = "--" ]; then shift; fi
 
 build/tools/fw_cpuinfo

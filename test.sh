@@ -3,28 +3,28 @@
 # test; builds everything again optimised, without sanitizers, and runs every test there too; then
 # builds the programs holding threaded tests with ThreadSanitizer and runs those tests there. Both
 # full builds make a warning in the project's own code an error. Arguments go to each ctest run.
+# Each build is a preset of CMakePresets.json (asan, optimised, tsan), which a developer uses the
+# same way: cmake --preset asan && cmake --build --preset asan && ctest --preset asan.
 set -e
 cd "$(dirname "$0")"
 sh scripts/install-deps.sh
 jobs=$(nproc)
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+# The folders are layers: fail at once on an include that goes up, before anything is built.
+bash scripts/check_layers.sh
 
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. Leaks of the system's libraries
 # that the program cannot free are listed, with their reasons, in scripts/lsan.supp.
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=ON -DKELMORA_WERROR=ON >/dev/null
-cmake --build build-test -j"$jobs"
-(
-    export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
-    export UBSAN_OPTIONS=print_stacktrace=1
-    cd build-test && ctest --output-on-failure --timeout 120 -j"$jobs" "$@"
-)
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs" "$@"
 
 # The optimised build: what a user builds by default (RelWithDebInfo), where inlining and the
 # allocator's reuse of freed blocks differ from the sanitizer build. The benchmarks, which only
 # need to keep compiling, are built once, in the sanitizer build above.
-cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_WERROR=ON -DKELMORA_BENCH=OFF >/dev/null
-cmake --build build-rel -j"$jobs"
-(cd build-rel && ctest --output-on-failure --timeout 120 -j"$jobs" "$@")
+cmake --preset optimised >/dev/null
+cmake --build --preset optimised -j"$jobs"
+ctest --preset optimised -j"$jobs" "$@"
 
 # The ThreadSanitizer pass: every test of the programs that hold the code crossing threads (the
 # platform's timer, events, semaphores, locks and presentation, the sound notification thread
@@ -32,11 +32,10 @@ cmake --build build-rel -j"$jobs"
 # built with ThreadSanitizer. A test added to one of these programs is covered without a flag;
 # a new program of that kind is added to this list.
 tsan_programs='platform_tests sound_tests player_tests kelsound_tests cinema_tests'
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DKELMORA_TSAN=ON -DKELMORA_BENCH=OFF >/dev/null
+cmake --preset tsan >/dev/null
 # shellcheck disable=SC2086
-cmake --build build-tsan -j"$jobs" --target $tsan_programs
+cmake --build --preset tsan -j"$jobs" --target $tsan_programs
 # ctest knows the tests as Suite.Name: the suites come from each program's own list.
 suites=$(for p in $tsan_programs; do build-tsan/bin/"$p" --gtest_list_tests; done |
     awk '/^[^ ]/ && $1 ~ /\.$/ { sub(/\.$/, "", $1); printf "%s%s", sep, $1; sep = "|" }')
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-cd build-tsan && ctest --output-on-failure --timeout 120 -j"$jobs" -R "^($suites)\\."
+ctest --preset tsan -j"$jobs" -R "^($suites)\\."

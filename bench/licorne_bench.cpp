@@ -8,8 +8,8 @@
 
 #include "framework/bitmap.h"
 #include "framework/blit.h"
-#include "game/display.h"
-#include "puzzles/licorne_display.h"
+#include "game/kernel/display.h"
+#include "game/puzzles/licorne_display.h"
 #include "raster/rasterizer.h"
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/scenario_writer.h"

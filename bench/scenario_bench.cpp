@@ -4,10 +4,10 @@
 // iterations (counter "x_scan": the operation's time over the scan's).
 #include <benchmark/benchmark.h>
 
-#include "game/chapter.h"
-#include "game/defname.h"
-#include "game/file.h"
-#include "game/variables.h"
+#include "game/kernel/chapter.h"
+#include "game/kernel/defname.h"
+#include "game/kernel/file.h"
+#include "game/kernel/variables.h"
 #include "tools/writers/scenario_writer.h"
 
 #include <chrono>

@@ -17,10 +17,10 @@
 #include "framework/bitmap.h"
 #include "framework/blit.h"
 #include "framework/camera.h"
-#include "game/display.h"
+#include "game/kernel/display.h"
 #include "tools/writers/panorama_painter.h"
-#include "warp/render/warpcontext.h"
-#include "warp/warpcube.h"
+#include "media/warprender/warpcontext.h"
+#include "game/warp/warpcube.h"
 
 namespace {
 

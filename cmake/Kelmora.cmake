@@ -40,32 +40,35 @@ endif()
 add_library(kelmora_exact_fp INTERFACE)
 target_compile_options(kelmora_exact_fp INTERFACE -ffp-contract=off -fno-fast-math)
 
-# kelmora_library(name [STATIC|OBJECT|SHARED] LIBS ...): a library of every .cpp in the
-# calling folder (not recursive).
+# kelmora_library(name [STATIC|OBJECT|SHARED] ALIAS Kelmora::Name LIBS ... [SOURCES ...]): a
+# library of the given sources, or of every .cpp in the calling folder (not recursive), known to
+# the rest of the build by its alias. Other targets link the alias, so that a misspelt or renamed
+# library stops the configuration instead of silently dropping a program.
 function(kelmora_library name kind)
-    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "ALIAS" "LIBS;SOURCES" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
     add_library(${name} ${kind} ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC kelmora_options ${ARG_LIBS})
+    if(ARG_ALIAS)
+        add_library(${ARG_ALIAS} ALIAS ${name})
+    endif()
 endfunction()
 
-# The object libraries that a program linking the game folder links too: the other game folders
-# and the game modules of the media (sprite banks, fonts).
-set(KELMORA_GAME_PEERS warp ui scene3d puzzles kelspr media_text media_sound media_movie)
+# The game's modules, one object library per folder of game/. They call each other across
+# folders, so a program that links any of them links them all (Kelmora::Game).
+set(KELMORA_GAME_MODULES
+    Kelmora::Kernel Kelmora::KelSound Kelmora::Fonts Kelmora::KelSpr Kelmora::Cinema
+    Kelmora::Warp Kelmora::Ui Kelmora::Scene3D Kelmora::Puzzles)
 
-# kelmora_add_game_peers(out libs...): out = libs and, when they hold the game folder, the game
-# peers that are built. The game's modules call each other across folders, so a program linking
-# the game folder links the other game folders' objects too.
+# kelmora_add_game_peers(out libs...): out = libs, with Kelmora::Game replaced by every game
+# module (object libraries reach only the program that links them directly).
 function(kelmora_add_game_peers out)
     set(libs ${ARGN})
-    if("game" IN_LIST libs)
-        foreach(peer ${KELMORA_GAME_PEERS})
-            if(TARGET ${peer})
-                list(APPEND libs ${peer})
-            endif()
-        endforeach()
+    if("Kelmora::Game" IN_LIST libs)
+        list(REMOVE_ITEM libs Kelmora::Game)
+        list(APPEND libs ${KELMORA_GAME_MODULES})
         list(REMOVE_DUPLICATES libs)
     endif()
     set(${out} ${libs} PARENT_SCOPE)

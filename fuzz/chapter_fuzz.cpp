@@ -2,10 +2,10 @@
 // scenario makes over the text (the init zone, the conditions, the timer blocks). The bytes
 // after the text's end are poisoned while the text is only read, so any walk past it is caught.
 #include "fuzz/fuzz_support.h"
-#include "game/chapter.h"
-#include "game/defname.h"
-#include "game/interp_frame.h"
-#include "tools/writers/demo_tree.h"
+#include "game/kernel/chapter.h"
+#include "game/kernel/defname.h"
+#include "game/kernel/interp_frame.h"
+#include "tools/demo/demo_tree.h"
 
 #include <sanitizer/asan_interface.h>
 

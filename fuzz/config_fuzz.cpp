@@ -1,6 +1,6 @@
 // The settings file (Kelmora3.cfg), read as at start-up.
 #include "fuzz/fuzz_support.h"
-#include "game/config.h"
+#include "game/kernel/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_Data, std::size_t p_Size) {
     fuzz::ResetKernel();

@@ -1,7 +1,7 @@
 // The name tables (defnames.con): split from a block of exactly the text's size, then every kind
 // of lookup and walk the scenario makes.
 #include "fuzz/fuzz_support.h"
-#include "game/defname.h"
+#include "game/kernel/defname.h"
 
 #include <cstring>
 #include <memory>

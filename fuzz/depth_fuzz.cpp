@@ -1,7 +1,7 @@
 // Depth images (.zbf): the header, then the rows into a 32-bit picture of the announced size
 // (bounded) and into a smaller one.
 #include "framework/bitmap.h"
-#include "scene3d/zbffile.h"
+#include "media/scene/zbffile.h"
 
 #include <cstring>
 #include <memory>

@@ -1,7 +1,7 @@
 // The dialogue tables: the first byte picks the file (info.txt, com.txt or dial.txt), the rest
 // is its text; the tables are then read as at start-up.
 #include "fuzz/fuzz_support.h"
-#include "scene3d/dialogue_tables.h"
+#include "game/scene3d/dialogue_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_Data, std::size_t p_Size) {
     if (p_Size == 0) return 0;

@@ -1,6 +1,6 @@
 // The numbered error texts (Errors.txt) of the subtitle language, looked up by code.
 #include "fuzz/fuzz_support.h"
-#include "game/error.h"
+#include "game/kernel/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_Data, std::size_t p_Size) {
     fuzz::ResetKernel();

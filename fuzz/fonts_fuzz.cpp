@@ -1,6 +1,6 @@
 // The font list (font.txt): each line decoded and its font created, then every font deleted.
 #include "fuzz/fuzz_support.h"
-#include "media/text/fonts.h"
+#include "game/text/fonts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_Data, std::size_t p_Size) {
     fuzz::ResetKernel();

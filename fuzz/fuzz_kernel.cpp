@@ -1,12 +1,12 @@
 // The kernel's reset for the fuzz programs that link the game's modules.
 #include "fuzz/fuzz_support.h"
 
-#include "game/config.h"
-#include "game/error.h"
-#include "game/file.h"
-#include "game/interp_commands.h"
-#include "game/log.h"
-#include "game/memory.h"
+#include "game/kernel/config.h"
+#include "game/kernel/error.h"
+#include "game/kernel/file.h"
+#include "game/kernel/interp_commands.h"
+#include "game/kernel/log.h"
+#include "game/kernel/memory.h"
 #include "platform/file.h"
 #include "platform/message_box.h"
 

@@ -1,7 +1,7 @@
 // Interface page descriptions (.kel) and their text files: the first byte picks which one the
 // rest is; the other is the demo's start page.
 #include "fuzz/fuzz_support.h"
-#include "ui/interface.h"
+#include "game/ui/interface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_Data, std::size_t p_Size) {
     if (p_Size == 0) return 0;

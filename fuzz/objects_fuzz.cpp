@@ -1,6 +1,6 @@
 // The object labels (Objects.txt) of the subtitle language.
 #include "fuzz/fuzz_support.h"
-#include "game/inventaire.h"
+#include "game/kernel/inventaire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_Data, std::size_t p_Size) {
     fuzz::ResetKernel();

@@ -2,8 +2,8 @@
 // of the game's usual side at 32 and 16 bits.
 #include "framework/bitmap.h"
 #include "fuzz/fuzz_support.h"
-#include "game/file.h"
-#include "warp/faces.h"
+#include "game/kernel/file.h"
+#include "game/warp/faces.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 // Saved games (.sav): the header, then the whole load over recording stand-ins of the world,
 // the warp camera and the chapter, so that only the save file's reading is searched.
 #include "fuzz/fuzz_support.h"
-#include "game/save.h"
-#include "tests/game/invsave/fake_peers.h"
+#include "game/kernel/save.h"
+#include "tests/game/kernel/invsave/fake_peers.h"
 
 #include <exception>
 

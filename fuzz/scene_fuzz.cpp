@@ -1,8 +1,8 @@
 // Scene databases (.db): the record reader over a buffer of exactly the input's size, then the
 // scene built from the file as a talking head or a 3D puzzle loads it, posed at a few frames.
 #include "fuzz/fuzz_support.h"
-#include "scene3d/db_scene.h"
-#include "scene3d/dbfile.h"
+#include "game/scene3d/db_scene.h"
+#include "media/scene/dbfile.h"
 
 #include "framework/exceptions.h"
 

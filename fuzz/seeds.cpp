@@ -1,7 +1,7 @@
 // Writes the first corpus of every fuzz program from the project's own writers: the demo tree's
 // files sorted by the program that reads them, and small files of the formats the demo lacks.
 //   fuzz_seeds <corpus folder>
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/dialogue_tables_writer.h"
 #include "tools/writers/interface_writer.h"
 #include "tools/writers/text_tables.h"

@@ -1,7 +1,7 @@
 // TGA pictures as the game loads them: into a surface of the caller's format, 32 and 16 bits.
 #include "framework/bitmap.h"
 #include "fuzz/fuzz_support.h"
-#include "game/file.h"
+#include "game/kernel/file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_Data, std::size_t p_Size) {
     fuzz::ResetKernel();

@@ -2,8 +2,8 @@
 // lookups the game makes on the loaded world (views by id, destinations, linked animations, the
 // owners' prefixes, the view-animation file names), then the world dropped.
 #include "fuzz/fuzz_support.h"
-#include "game/file.h"
-#include "warp/wam.h"
+#include "game/kernel/file.h"
+#include "game/warp/wam.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // demo_menu_point: prints the centre "x y" of a menu sprite of the demo tree at a window width,
 // for scripts that click the demo's menus (the soak's saves and loads).
 //   demo_menu_point <sprite> <width>
-#include "tools/writers/demo_menus.h"
+#include "tools/demo/demo_menus.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // mkdemo: writes the demo data tree into a folder.
 //   mkdemo <folder> [--language fra] [--install CD]
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,18 +1,18 @@
 // The game's frame task: the step of the current main-loop mode, then the per-frame updates,
 // while the window is active.
-#include "game/display.h"
-#include "game/main.h"
-#include "media/movie/cinema.h"
-#include "media/sound/sound.h"
-#include "puzzles/cartetour.h"
-#include "puzzles/couvercle.h"
-#include "puzzles/gboy.h"
-#include "puzzles/hand_overlays.h"
-#include "puzzles/licorne.h"
-#include "scene3d/dial.h"
-#include "ui/interfacejeu.h"
-#include "ui/menu.h"
-#include "warp/warpview.h"
+#include "game/kernel/display.h"
+#include "game/kernel/main.h"
+#include "game/movie/cinema.h"
+#include "game/sound/sound.h"
+#include "game/puzzles/cartetour.h"
+#include "game/puzzles/couvercle.h"
+#include "game/puzzles/gboy.h"
+#include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/licorne.h"
+#include "game/scene3d/dial.h"
+#include "game/ui/interfacejeu.h"
+#include "game/ui/menu.h"
+#include "game/warp/warpview.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // on through the link of view 6 into LDMorts.wam and its views 27 to 30, where a click on the
 // chest rings the lid's sound and opens it, and the sceptre inside is taken.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>

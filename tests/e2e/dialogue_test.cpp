@@ -2,7 +2,7 @@
 // walk into view 4 that ends the story with the guard's talking head, the hero's answer with the
 // view turned round, and the script going on after it.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_dialogue.h"
+#include "tools/demo/demo_dialogue.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 

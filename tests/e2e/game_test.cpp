@@ -3,7 +3,7 @@
 // the display modes.
 #include "tests/support/demo_tree_cache.h"
 #include "tests/support/run_program.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // jewel case opened from its garden zone, and the star dial of CFuner.wam played by turning the
 // view to its left and right zones and clicking. Each run starts a new game from the start page.
 #include "tests/e2e/puzzle_start.h"
-#include "tools/writers/hand_puzzle_demo.h"
+#include "tools/demo/hand_puzzle_demo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The in-game interface end to end in the demo world: the centre cursor turning over a view
 // zone, the inventory bar fading in on a right click, and an object taken from it into the hand.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_interface.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_interface.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>

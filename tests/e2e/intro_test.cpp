@@ -3,7 +3,7 @@
 // anything else; without a sound device the intro plays silently.
 #include "tests/support/scripted_game.h"
 #include "tests/support/tone.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/hnm_encoder.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // to the start page and to the credits, and Escape there ending the game with its play time
 // written.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_menus.h"
+#include "tools/demo/demo_menus.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 

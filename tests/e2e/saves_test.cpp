@@ -2,7 +2,7 @@
 // save never ends the game nor wipes a running one, and a damaged thumbnail leaves its save
 // loadable.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_menus.h"
+#include "tools/demo/demo_menus.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // falls into place, a click retries, Escape ends the game, and once the disc is there a click
 // resumes play.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_menus.h"
+#include "tools/demo/demo_menus.h"
 
 #include <gtest/gtest.h>
 

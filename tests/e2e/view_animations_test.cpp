@@ -3,8 +3,8 @@
 // view 2, the chapter waiting for its animation goes on, and the lamp of view 2 is taken by a
 // click.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_interface.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_interface.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>

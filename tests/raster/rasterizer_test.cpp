@@ -6,7 +6,7 @@
 #include "raster/portable/portable.h"
 #include "raster/span_state.h"
 #include "raster_test_support.h"
-#include "warp/render/warpcontext.h"
+#include "media/warprender/warpcontext.h"
 
 #include <gtest/gtest.h>
 

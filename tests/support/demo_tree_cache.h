@@ -2,7 +2,7 @@
 // writing one takes the writers seconds, copying it a few milliseconds.
 #pragma once
 
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 
 #include <string>
 

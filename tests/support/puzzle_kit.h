@@ -27,8 +27,8 @@
 #pragma once
 
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_tree.h"
-#include "tools/writers/puzzle_world.h"
+#include "tools/demo/demo_tree.h"
+#include "tools/demo/puzzle_world.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "framework/tga.h"
 #include "tests/support/demo_tree_cache.h"
 #include "tests/support/run_program.h"
-#include "tools/writers/demo_menus.h"
+#include "tools/demo/demo_menus.h"
 #include "tools/writers/text_tables.h"
 #include "tools/writers/tga_writer.h"
 

@@ -4,7 +4,7 @@
 // frames against pixels the test computes itself.
 #pragma once
 
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // record version, each record written with exactly the fields its own version carries.
 #pragma once
 
-#include "scene3d/dbfile.h"
+#include "media/scene/dbfile.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // JP6 writer over the container's own writing operations.
 #include "tools/writers/jp6_writer.h"
 
-#include "warp/jp6/imagefile.h"
+#include "media/jp6/imagefile.h"
 
 bool Jp6WriteFile(const std::string& p_Path, const std::array<const std::uint8_t*, 6>& p_Faces, int p_Quality,
                   bool p_Grey) {

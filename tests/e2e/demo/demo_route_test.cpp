@@ -4,9 +4,9 @@
 // the garden's jewel case; the arrival rules of the first world held to it; the inventory bar
 // and the save's confirmation at 1024 x 768.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_dialogue.h"
-#include "tools/writers/demo_menus.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_dialogue.h"
+#include "tools/demo/demo_menus.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/font_txt_writer.h"
 
 #include "platform/gdi_text.h"

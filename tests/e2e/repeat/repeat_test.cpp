@@ -3,7 +3,7 @@
 // byte for byte. The movie player's and the sound streams' threads run in step with the fixed
 // clock; nothing they do may depend on how fast they run.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 
 #include <gtest/gtest.h>
 

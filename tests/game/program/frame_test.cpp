@@ -1,11 +1,11 @@
 // KelMain_Frame against recording fakes of every mode's step and of the per-frame updates.
-#include "game/display.h"
-#include "game/main.h"
-#include "puzzles/couvercle.h"
-#include "puzzles/hand_overlays.h"
-#include "puzzles/licorne.h"
-#include "scene3d/dial.h"
-#include "ui/interfacejeu.h"
+#include "game/kernel/display.h"
+#include "game/kernel/main.h"
+#include "game/puzzles/couvercle.h"
+#include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/licorne.h"
+#include "game/scene3d/dial.h"
+#include "game/ui/interfacejeu.h"
 
 #include <gtest/gtest.h>
 

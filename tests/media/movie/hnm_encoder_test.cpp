@@ -3,7 +3,7 @@
 #include "media/movie/hnm_framer.h"
 #include "media/sound/apc_codec.h"
 #include "tests/support/run_program.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/hnm_encoder.h"
 #include "tools/writers/hnm_picture_writer.h"
 #include "tools/writers/hnm_sound_writer.h"

@@ -12,7 +12,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/tone.h"
 #include "tools/writers/apc_writer.h"
-#include "tools/writers/demo_tree.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/hnm_picture_writer.h"
 #include "tools/writers/hnm_sound_writer.h"
 

@@ -1,0 +1,439 @@
+// Data-file paths, the two-place lookup, the open-file table and the CD-ROM drives.
+#include "game/kernel/file.h"
+
+#include "framework/bitmap.h"
+#include "framework/blit.h"
+#include "framework/tga.h"
+#include "game/kernel/config.h"
+#include "game/kernel/display.h"
+#include "game/kernel/error.h"
+#include "game/kernel/interp_commands.h"
+#include "game/kernel/log.h"
+#include "platform/file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct KelFileStream {
+    std::unique_ptr<std::fstream> stream;
+};
+
+const CString KelFile_DataRoot = "Datas\\";
+CString KelFile_DiscRoot;
+CString KelCdPath_Drives[KelCdPath_MaxDrives];
+std::int32_t KelCdPath_DriveCount = 0;
+
+namespace {
+
+// Closes the handle when the scope ends, also when a fatal error's quit unwinds through it; a
+// handle already closed (null) is left alone.
+class CloseOnExit {
+public:
+    explicit CloseOnExit(KelFileHandle& p_File) : m_File(p_File) {}
+    ~CloseOnExit() { KelFile_Close(&m_File); }
+    CloseOnExit(const CloseOnExit&) = delete;
+    CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+private:
+    KelFileHandle& m_File;
+};
+
+// Handle (as an unsigned address) to the full path it was opened under; released with the
+// program's static objects.
+std::map<std::uintptr_t, CString>& OpenFiles() {
+    static std::map<std::uintptr_t, CString> table;
+    return table;
+}
+
+std::uintptr_t Key(KelFileHandle p_File) {
+    return reinterpret_cast<std::uintptr_t>(p_File);
+}
+
+std::ios::openmode OpenMode(std::int32_t p_Mode) {
+    std::ios::openmode mode = std::ios::binary;
+    if (p_Mode & 1) mode |= std::ios::in;
+    if (p_Mode & 2) mode |= std::ios::out;
+    if (p_Mode & 4) mode |= std::ios::ate;
+    if (p_Mode & 8) mode |= std::ios::app;
+    if (p_Mode & 16) mode |= std::ios::trunc;
+    return mode;
+}
+
+CString FirstPlace(const CString& p_Name) {
+    return KelFile_DataRoot + p_Name;
+}
+CString SecondPlace(const CString& p_Name) {
+    return KelFile_DiscRoot + "datas\\" + p_Name;
+}
+
+// The stream and full path of the first place where the file opens with the mode.
+std::unique_ptr<std::fstream> OpenInEitherPlace(const CString& p_Name, std::int32_t p_Mode, CString& p_Path) {
+    for (const CString& path : {FirstPlace(p_Name), SecondPlace(p_Name)}) {
+        if (auto stream = platform::OpenFile(path.c_str(), OpenMode(p_Mode))) {
+            p_Path = path;
+            return stream;
+        }
+    }
+    return nullptr;
+}
+
+const char* WorldDirectory(std::int32_t p_World) {
+    static const char* const names[] = {"hoggar\\", "ldm\\", "bagdad\\", "paleo\\", "inter\\"};
+    return p_World >= 1 && p_World <= 5 ? names[p_World - 1] : nullptr;
+}
+
+bool HighResolution() {
+    return KelConfig_WarpRes == 1024;
+}
+const char* WarpResDirectory() {
+    return HighResolution() ? "Warp1024\\" : "Warp512\\";
+}
+const char* SpwResDirectory() {
+    return HighResolution() ? "SPW1024\\" : "SPW512\\";
+}
+const char* HnmResDirectory() {
+    return HighResolution() ? "HNM800\\" : "HNM640\\";
+}
+const char* SpfResDirectory() {
+    return HighResolution() ? "SPF800\\" : "SPF640\\";
+}
+
+// The world directory of the current world, or null after logging what it was needed for.
+const char* CurrentWorldDirectory(const char* p_What) {
+    const char* directory = WorldDirectory(Interp_CurrentWorld);
+    if (!directory)
+        KelError_Log("le monde courant (%d) ne permet pas de determiner le répertoire %s",
+                     Interp_CurrentWorld, p_What);
+    return directory;
+}
+
+} // namespace
+
+CString KelFile_GetWamPath(const CString& p_Name) {
+    return "wam\\" + p_Name;
+}
+CString KelFile_GetFontPath(const CString& p_Name) {
+    return "font\\" + p_Name;
+}
+CString KelFile_GetSfxPath(const CString& p_Name) {
+    return "sfx\\" + p_Name;
+}
+CString KelFile_GetHnmRootPath(const CString& p_Name) {
+    return "hnm\\" + p_Name;
+}
+CString KelFile_GetMenuDescPath(const CString& p_Name) {
+    return "menu\\desc\\" + p_Name;
+}
+CString KelFile_GetMeshPath(const CString& p_Name) {
+    return "mesh\\" + p_Name;
+}
+CString KelFile_GetMapPath(const CString& p_Name) {
+    return "map\\" + p_Name;
+}
+CString KelFile_GetSprPath(const CString& p_Name) {
+    return "spr\\" + p_Name;
+}
+CString KelFile_GetScenarPath(const CString& p_Name) {
+    return "scenar\\" + p_Name;
+}
+CString KelFile_GetSavePath(const CString& p_Name) {
+    return "save\\" + p_Name;
+}
+CString KelFile_GetRootPath(const CString& p_Name) {
+    return p_Name;
+}
+
+CString KelFile_GetTextPath(const CString& p_Name) {
+    return CString("loc\\") + "text\\" + KelConfig_SousTitreDir + p_Name;
+}
+
+CString KelFile_GetMenuSprPath(const CString& p_Name) {
+    return KelFile_GetMenuSprPath2(p_Name, CString(KelDisplay_GetWindowWidth()));
+}
+
+CString KelFile_GetMenuSprPath2(const CString& p_Name, const CString& p_Width) {
+    return KelFile_DataRoot + "menu\\spr_" + p_Width + "\\32bits\\" + p_Name;
+}
+
+CString KelFile_GetWarpPath(const CString& p_Name) {
+    const char* world = CurrentWorldDirectory("des warps");
+    return world ? CString("warp\\") + WarpResDirectory() + world + p_Name : CString();
+}
+
+CString KelFile_GetMusicPath(const CString& p_Name) {
+    const char* world = CurrentWorldDirectory("de la musique");
+    return world ? CString("music\\") + world + p_Name : CString();
+}
+
+CString KelFile_GetVoicePath(const CString& p_Name) {
+    const char* world = CurrentWorldDirectory("des voix");
+    return world ? CString("loc\\") + "voix\\" + KelConfig_LangueDir + world + p_Name : CString();
+}
+
+CString KelFile_GetSpwPath(const CString& p_Name) {
+    const char* world = CurrentWorldDirectory("des spw");
+    return world ? CString("spw\\") + SpwResDirectory() + world + p_Name : CString();
+}
+
+CString KelFile_GetHnmPath(const CString& p_Name) {
+    // The introduction movie is started in world 0.
+    if (Interp_CurrentWorld == 0) return "hnm\\" + p_Name;
+    const char* world = CurrentWorldDirectory("des hnm");
+    return world ? CString("hnm\\") + HnmResDirectory() + world + p_Name : CString();
+}
+
+CString KelFile_GetLocHnmPath(const CString& p_Name) {
+    const char* world = CurrentWorldDirectory("des hnm");
+    return world ? CString("loc\\") + "hnm\\" + HnmResDirectory() + KelConfig_LangueDir + world + p_Name
+                 : CString();
+}
+
+CString KelFile_GetHnmDialPath(const CString& p_Name) {
+    const char* world = CurrentWorldDirectory("des hnm de dialogue");
+    return world ? CString("hnmdial\\") + HnmResDirectory() + world + p_Name : CString();
+}
+
+CString KelFile_GetHnmTrajPath(const CString& p_Name) {
+    const char* world = CurrentWorldDirectory("des hnm de trajectoire");
+    return world ? CString("hnmtraj\\") + HnmResDirectory() + world + p_Name : CString();
+}
+
+CString KelFile_GetSpfPath(const CString& p_Name) {
+    const char* world = CurrentWorldDirectory("des spf");
+    return world ? CString("spf\\") + SpfResDirectory() + world + p_Name : CString();
+}
+
+KelFileHandle KelFile_Open(const CString& p_Name, std::int32_t p_Mode) {
+    CString path;
+    std::unique_ptr<std::fstream> stream = OpenInEitherPlace(p_Name, p_Mode, path);
+    if (!stream) return nullptr;
+    auto* file = new KelFileStream{std::move(stream)};
+    OpenFiles()[Key(file)] = path;
+    return file;
+}
+
+CString KelFile_FindPath(const CString& p_Name, std::int32_t p_Mode) {
+    CString path;
+    return OpenInEitherPlace(p_Name, p_Mode, path) ? path : CString();
+}
+
+void KelFile_Read(KelFileHandle p_File, void* p_Buffer, std::int32_t p_Size) {
+    if (!p_File || !p_Buffer || p_Size <= 0) {
+        KelError_Log("KelFile_Read(%llu, %llX, %d)", static_cast<unsigned long long>(Key(p_File)),
+                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p_Buffer)), p_Size);
+        KelError_Fatal("%s", KelError_GetErrorText(6).c_str());
+        return;
+    }
+    p_File->stream->read(static_cast<char*>(p_Buffer), p_Size);
+    // A short read leaves the stream usable for the next seek or read.
+    p_File->stream->clear();
+}
+
+void KelFile_Write(KelFileHandle p_File, const void* p_Buffer, std::int32_t p_Size) {
+    if (!p_File || !p_Buffer || p_Size < 0) {
+        KelError_Log("KelFile_Write(%llu, %llX, %d)", static_cast<unsigned long long>(Key(p_File)),
+                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p_Buffer)), p_Size);
+        KelError_Fatal("%s", KelError_GetErrorText(7).c_str());
+        return;
+    }
+    if (p_Size == 0) return;
+    p_File->stream->write(static_cast<const char*>(p_Buffer), p_Size);
+    p_File->stream->clear();
+}
+
+void KelFile_Close(KelFileHandle* p_File) {
+    if (!p_File || !*p_File) return;
+    OpenFiles().erase(Key(*p_File));
+    delete *p_File;
+    *p_File = nullptr;
+}
+
+std::int32_t KelFile_GetSize(KelFileHandle p_File) {
+    if (!p_File) return 0;
+    std::fstream& stream = *p_File->stream;
+    const std::streampos position = stream.tellg();
+    stream.seekg(0, std::ios::end);
+    const std::streamoff size = stream.tellg();
+    stream.seekg(position);
+    stream.clear();
+    return size < 0 ? 0 : static_cast<std::int32_t>(size);
+}
+
+std::int32_t KelFile_Seek(KelFileHandle p_File, std::int32_t p_Offset, std::int32_t p_Origin) {
+    if (!p_File) return -1;
+    const std::ios::seekdir direction = p_Origin == 1   ? std::ios::cur
+                                        : p_Origin == 2 ? std::ios::end
+                                                        : std::ios::beg;
+    std::fstream& stream = *p_File->stream;
+    stream.clear();
+    stream.seekg(p_Offset, direction);
+    const std::streamoff position = stream.tellg();
+    if (position >= 0) stream.seekp(position);
+    stream.clear();
+    return static_cast<std::int32_t>(position);
+}
+
+bool KelFile_LoadFile(const CString& p_Name, void* p_Buffer, std::int32_t p_Size) {
+    KelFileHandle file = KelFile_Open(p_Name, 1);
+    if (!file) return false;
+    const CloseOnExit closing(file);
+    KelFile_Read(file, p_Buffer, p_Size);
+    KelFile_Close(&file);
+    return true;
+}
+
+bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t p_Size) {
+    KelFileHandle file = KelFile_Open(p_Name, 2);
+    if (!file) return false;
+    const CloseOnExit closing(file);
+    KelFile_Write(file, p_Buffer, p_Size);
+    KelFile_Close(&file);
+    return true;
+}
+
+bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
+    KelFileHandle file = KelFile_Open(p_Name, 1);
+    if (!file) {
+        KelError_Log("KelFile_LoadTextFile() : impossible d'ouvrir le fichier %s.", p_Name.c_str());
+        return false;
+    }
+    const CloseOnExit closing(file);
+    const std::int32_t size = KelFile_GetSize(file);
+    if (size == 0) {
+        p_Text = "";
+        KelFile_Close(&file);
+        return false;
+    }
+    std::string buffer(static_cast<std::size_t>(size) + 1, '\0');
+    KelFile_Read(file, buffer.data(), size);
+    p_Text = CString(buffer.c_str());
+    KelFile_Close(&file);
+    return true;
+}
+
+std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text) {
+    std::vector<std::pair<int, CString>> lines;
+    const char* text = p_Text.c_str();
+    const char* const end = text + p_Text.Length();
+    for (int number = 1; text < end; ++number) {
+        const char* stop = text;
+        while (stop < end && *stop != '\r' && *stop != '\n')
+            ++stop;
+        lines.emplace_back(number, CString(std::string(text, stop)));
+        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
+        text = stop < end ? stop + 1 : end;
+    }
+    return lines;
+}
+
+bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixelFormat p_Format) {
+    KelFileHandle file = KelFile_Open(p_Name, 1);
+    if (!file) return false;
+    const CloseOnExit closing(file);
+    p_Surface.Release();
+    CTgaHeader header;
+    if (!TgaReadHeader(*file->stream, header)) {
+        KelError_Log("KelFile_LoadTgaFile() : la TGA %s est illisible.", p_Name.c_str());
+        KelFile_Close(&file);
+        return false;
+    }
+    CPixelFormat format;
+    TgaGetPixelFormat(header, format);
+    if (format.m_Flags & PixelFlag::Paletted) {
+        KelError_Log("KelFile_LoadTgaFile() : la TGA %s est au format paletté.", p_Name.c_str());
+        KelFile_Close(&file);
+        return false;
+    }
+    // What a short file cannot fill is refused before the image is allocated.
+    const std::streamoff at = file->stream->tellg();
+    const std::streamoff left = at < 0 ? 0 : std::max<std::streamoff>(KelFile_GetSize(file) - at, 0);
+    if (static_cast<std::uint64_t>(left) < TgaLeastPixelDataBytes(header)) {
+        KelError_Log("KelFile_LoadTgaFile() : la TGA %s est incomplete.", p_Name.c_str());
+        KelFile_Close(&file);
+        return false;
+    }
+    CMemorySurface image(header.m_Width, header.m_Height, format, 0, 1);
+    p_Surface.Create(header.m_Width, header.m_Height, p_Format, 0, 1);
+    bool complete;
+    {
+        CSoftwareLock lock(image, CBitmap::WriteLock);
+        complete = TgaReadPixels(*file->stream, header, image);
+    }
+    KelFile_Close(&file);
+    // A damaged or short file is refused rather than shown with missing pixels.
+    if (!complete) {
+        KelError_Log("KelFile_LoadTgaFile() : la TGA %s est incomplete.", p_Name.c_str());
+        p_Surface.Release();
+        return false;
+    }
+    Blit(p_Surface, image);
+    return true;
+}
+
+std::int32_t KelFile_GetSizeByName(const CString& p_Name) {
+    CString path;
+    std::unique_ptr<std::fstream> stream = OpenInEitherPlace(p_Name, 1, path);
+    if (!stream) return 0;
+    stream->seekg(0, std::ios::end);
+    const std::streamoff size = stream->tellg();
+    return size < 0 ? 0 : static_cast<std::int32_t>(size);
+}
+
+bool KelFile_Exists(const CString& p_Name) {
+    CString path;
+    return OpenInEitherPlace(p_Name, 1, path) != nullptr;
+}
+
+bool KelFile_ExistsAbsolute(const CString& p_Path) {
+    return platform::OpenFile(p_Path.c_str(), OpenMode(1)) != nullptr;
+}
+
+CString KelFile_GetOpenFileName(KelFileHandle p_File) {
+    if (!p_File) return "";
+    auto entry = OpenFiles().find(Key(p_File));
+    return entry == OpenFiles().end() ? CString() : entry->second;
+}
+
+CString KelFile_GetFullPath(const CString& p_Name) {
+    return KelFile_FindPath(p_Name, 1);
+}
+
+bool KelFile_Delete(const CString& p_Name) {
+    for (const CString& path : {FirstPlace(p_Name), SecondPlace(p_Name)})
+        if (platform::DeleteFile(path.c_str())) return true;
+    return false;
+}
+
+void KelFile_MainClose() {
+    KelDebug_Log("KelFile_MainClose(): -----------------------------------------------");
+    KelDebug_Log("Nombre de fichiers non fermés : %d", static_cast<int>(OpenFiles().size()));
+    // Handles are 64-bit addresses here: printed whole.
+    for (const auto& [handle, path] : OpenFiles())
+        KelDebug_Log("%llX : %s", static_cast<unsigned long long>(handle), path.c_str());
+    KelDebug_Log("--------------------------------------------------------------------");
+}
+
+void KelCdPath_FindCdDrives() {
+    KelCdPath_DriveCount = 0;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        const std::string root = std::string(1, letter) + ":\\";
+        if (platform::GetDriveType(root) == platform::DriveType::CdRom &&
+            KelCdPath_DriveCount < KelCdPath_MaxDrives)
+            KelCdPath_Drives[KelCdPath_DriveCount++] = CString(root);
+    }
+}
+
+CString KelCdPath_FindFileOnCd(const CString& p_Path) {
+    for (std::int32_t i = 0; i < KelCdPath_DriveCount; ++i)
+        if (KelFile_ExistsAbsolute(KelCdPath_Drives[i] + p_Path)) return KelCdPath_Drives[i];
+    return "";
+}
+
+CString KelCdPath_GetDataRoot() {
+    return KelFile_DataRoot;
+}

@@ -1,0 +1,233 @@
+// The game's log file and its archiving.
+#include "game/kernel/log.h"
+
+#include "framework/bitmap.h"
+#include "framework/clock.h"
+#include "framework/debugstream.h"
+#include "framework/draw2d.h"
+#include "game/kernel/chapter.h"
+#include "game/kernel/defname.h"
+#include "game/kernel/display.h"
+#include "game/kernel/file.h"
+#include "game/kernel/main.h"
+#include "game/kernel/memory.h"
+#include "game/kernel/variables.h"
+#include "game/movie/cinema.h"
+#include "platform/file.h"
+#include "platform/local_time.h"
+<<<<<<< HEAD:game/log.cpp
+#include "platform/session.h"
+#include "scene3d/dial.h"
+#include "warp/spwdraw.h"
+#include "warp/warp.h"
+=======
+#include "game/scene3d/dial.h"
+#include "game/warp/spwdraw.h"
+#include "game/warp/warp.h"
+>>>>>>> main:game/kernel/log.cpp
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+std::uint8_t KelDebug_LogOn = 0;
+std::int32_t KelDebug_InfoOn = 0;
+std::int32_t KelDebug_SpwOutlineOn = 0;
+
+namespace {
+
+constexpr std::size_t LogBufferSize = 51200;
+
+// Lives from KelDebug_OpenLog to the end of the process.
+struct LogState {
+    char path[256] = {};
+    bool errorRaised = false;
+    double lastInfoTime = 0.0; // the previous on-screen information, for its frame rate
+};
+LogState Log;
+
+void WriteLine(const char* p_Text) {
+    if (Log.path[0]) {
+        KelFileHandle file = KelFile_Open(Log.path, 10);
+        if (file) {
+            KelFile_Write(file, p_Text, std::strlen(p_Text));
+            KelFile_Write(file, "\r\n", 2);
+            KelFile_Close(&file);
+        }
+    }
+    DebugOut << p_Text << '\n';
+    DebugOut.flush();
+    platform::NoteLoggedLine(p_Text); // a scripted run's waits look for it
+}
+
+// Two decimal digits of a date or time field.
+unsigned Two(int p_Value) {
+    return static_cast<unsigned>(p_Value) % 100u;
+}
+
+} // namespace
+
+void KelDebug_Log(const char* p_Format, ...) {
+    if (!KelDebug_LogOn) return;
+    static char buffer[LogBufferSize];
+    va_list args;
+    va_start(args, p_Format);
+    std::vsnprintf(buffer, sizeof buffer, p_Format, args);
+    va_end(args);
+    WriteLine(buffer);
+}
+
+void KelDebug_GetDateTimeStamp(char (&p_Stamp)[12]) {
+    const platform::LocalTime now = platform::CurrentLocalTime();
+    std::snprintf(p_Stamp, sizeof p_Stamp, "%02u%02u_%02u%02u%02u", Two(now.month), Two(now.day),
+                  Two(now.hour), Two(now.minute), Two(now.second));
+}
+
+void KelDebug_BuildLogName(char (&p_Path)[256], const char* p_Name, const char* p_Extension) {
+    if (!KelDebug_LogOn) return;
+    char stamp[12];
+    KelDebug_GetDateTimeStamp(stamp);
+    const CString name = KelFile_GetRootPath(CString("KeLog_") + p_Name + stamp + p_Extension);
+    name.CopyTo(p_Path);
+}
+
+void KelDebug_OpenLog() {
+    if (!KelDebug_LogOn) return;
+    KelDebug_InfoOn = 0;
+    KelDebug_SpwOutlineOn = 0;
+    KelDebug_BuildLogName(Log.path, "Crash", ".log");
+    KelFileHandle file = KelFile_Open(Log.path, 2);
+    KelFile_Close(&file);
+    const platform::LocalTime now = platform::CurrentLocalTime();
+    char date[16];
+    char time[16];
+    std::snprintf(date, sizeof date, "%02u/%02u/%02u", Two(now.month), Two(now.day), Two(now.year));
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", Two(now.hour), Two(now.minute), Two(now.second));
+    KelDebug_Log("****** Kelmora3.Log - %s - %s ****************", date, time);
+    KelDebug_Log("%s", "");
+    KelMemory_Count = 0;
+}
+
+void KelDebug_CloseLog() {
+    if (!KelDebug_LogOn) return;
+    char stamp[12];
+    KelDebug_GetDateTimeStamp(stamp);
+    KelDebug_Log("Quit at: %s", stamp);
+    if (Log.errorRaised) {
+        char archive[256];
+        KelDebug_BuildLogName(archive, "ERR", ".log");
+        KelDebug_CopyLog(archive);
+    }
+    // Without its copy the running log stays, under its crash name, for whoever looks.
+    if (KelDebug_CopyLog(KelFile_GetRootPath("kelmora3.log"))) KelFile_Delete(Log.path);
+}
+
+void KelDebug_SetErrorFlag() {
+    if (KelDebug_LogOn) Log.errorRaised = true;
+}
+
+bool KelDebug_IsErrorRaised() {
+    return Log.errorRaised;
+}
+
+const char* KelDebug_GetLogPath() {
+    return Log.path;
+}
+
+bool KelDebug_CopyLog(const CString& p_Destination) {
+    if (!KelDebug_LogOn) return false;
+    // A running log gone or emptied under the game gives an empty copy.
+    const std::int32_t size = KelFile_GetSizeByName(Log.path);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    if (size > 0 && !KelFile_LoadFile(Log.path, text.data(), size)) text.clear();
+    // The copy replaces the old one whole, through a synced temporary: a full disk keeps the old.
+    const std::string failure = platform::ReplaceFile((KelFile_DataRoot + p_Destination).c_str(), text);
+    if (failure.empty()) return true;
+    KelDebug_Log("<<< erreur : KelDebug_CopyLog : copie du journal impossible (%s) >>>", failure.c_str());
+    return false;
+}
+
+void KelDebug_LogVariables(const char* p_Label) {
+    if (!KelDebug_LogOn) return;
+    std::int32_t count = 0;
+    DefName_GetSectionInfo(DefName_SectionVariables, nullptr, nullptr, &count);
+    if (count == 0) {
+        KelDebug_Log("KelDebug_LogVariables<%s> : nb variables=0", p_Label);
+        return;
+    }
+    KelDebug_Log("---- Variables ----<%s>", p_Label);
+    const std::int32_t limit = count < 300 ? count : 300;
+    for (std::int32_t id = 0; id < limit; ++id) {
+        if (Interp_Variables[id] != 0) {
+            char name[32];
+            DefName_GetNameFromId(name, DefName_SectionVariables, id);
+            KelDebug_Log("%s=%d", name, Interp_Variables[id]);
+        }
+    }
+    KelDebug_Log("---- Flags ----");
+    for (std::int32_t flag = 0; flag < 2048; ++flag)
+        if (Interp_Flags[flag] != 0) KelDebug_Log("flag%d=%d", flag, Interp_Flags[flag]);
+}
+
+void KelDebug_DisplayInfo(CBitmap& p_Surface) {
+    if (!KelDebug_InfoOn) return;
+    constexpr float Pi = 3.1415927f;
+    auto ms = [](float p_Seconds) { return static_cast<int>(p_Seconds * 1000.0f); };
+    debug_lines_printf("Screen = %d x %d", KelDisplay_GetWindowWidth(), KelDisplay_GetWindowHeight());
+    debug_lines_printf("Wam: %s", KelWam_GetWamName().c_str());
+    debug_lines_printf("Chapter: %d", Interp_Chapter);
+    debug_lines_printf("Warp: %s", KelNav_GetVueName().c_str());
+    debug_lines_printf("Issue : %d", KelNav_GetCentreZoneId());
+    debug_lines_printf("Type Zone : %d", KelNav_GetCentreZoneKind());
+    debug_lines_printf("Vue : %d", Interp_Variables[Interp_GetVarId("VUE")]);
+    debug_lines_printf("Arrivee vue : %d", Interp_Variables[Interp_GetVarId("ARRIVEEVUE")]);
+    float heading = 0.0f;
+    float pitch = 0.0f;
+    KelWarp_GetAngles(heading, pitch);
+    debug_lines_printf("Angles : %.0f,%.0f", heading * 180.0f / Pi, pitch * 180.0f / Pi);
+    const std::int32_t pointed = KelSpw_GetPointed();
+    debug_lines_printf("Pointed Spw : %d", pointed);
+    if (pointed != -1) debug_lines_printf("Spw Action : %d", KelSpw_GetAction(pointed));
+    debug_lines_printf("inzone : %d", KelSpw_GetInZone());
+    const double now = CWin32Clock::Now();
+    const double elapsed = now - Log.lastInfoTime;
+    Log.lastInfoTime = now;
+    if (elapsed != 0.0) debug_lines_printf("fps = %.2f", 1.0 / elapsed);
+    debug_lines_printf("flip = %d ms", ms(KelDisplay_GetFlipTime()));
+    if (KelMain_GetLoop() == 5) {
+        debug_lines_printf("%s", "");
+        debug_lines_printf("frame : %d", KelDial_GetFrame());
+        debug_lines_printf("warp  = %d ms", ms(KelDial_GetWarpTime()));
+        debug_lines_printf("hnm   = %d ms", ms(KelDial_GetHnmTime()));
+        debug_lines_printf("morph = %d ms", ms(KelDial_GetMorphTime()));
+        debug_lines_printf("blits = %d ms", ms(KelDial_GetBlitTime()));
+        debug_lines_printf("disp  = %d ms", ms(KelDial_GetDisplayTime()));
+        debug_lines_printf("glob  = %d ms", ms(KelDial_GetFrameTime()));
+        debug_lines_printf("%s", "");
+        debug_lines_printf("---- Dialogue ----");
+        debug_lines_printf("Dialogue:%d", KelDial_GetDialogue());
+        debug_lines_printf("Replique:%d", KelDial_GetReplique());
+        debug_lines_printf("APC:%s", KelDial_GetVoiceFile().c_str());
+    } else if (KelMain_GetLoop() == 4) {
+        debug_lines_printf("%s", "");
+        debug_lines_printf("hnm   = %d ms", ms(KelHnm_GetDecodeTime()));
+        debug_lines_printf("glob  = %d ms", ms(KelHnm_GetFrameTime()));
+    }
+    {
+        CSoftwareLock lock(p_Surface, CBitmap::ReadLock | CBitmap::WriteLock);
+        for (std::int32_t line = 0; line < 64; ++line) {
+            const char* text = debug_lines_get(line);
+            if (!text[0]) break;
+            DrawString(p_Surface, CPixelPoint{5, 5 + 20 * line}, text, 0xFFFFFFFFu);
+        }
+    }
+    debug_lines_clear();
+}
+
+void KelDebug_Reset() {
+    Log = LogState();
+    KelDebug_InfoOn = 0;
+    KelDebug_SpwOutlineOn = 0;
+}

@@ -1,0 +1,72 @@
+// The main-loop mode, the quit path, the single-instance test and the exception callback: the
+// part of the game's application that every module may call.
+#include "game/kernel/main.h"
+
+#include "framework/app.h"
+#include "game/kernel/error.h"
+#include "game/kernel/log.h"
+#include "platform/instance_lock.h"
+
+#include <iterator>
+
+std::uint8_t KelMain_FlagQuit = 0;
+std::int32_t KelMain_MenuReturnMode = 1;
+CString KelMain_InstanceName = "Kelmora 3";
+char KelMain_ProgramDir[260] = "";
+CTask KelMain_FrameTask;
+
+namespace {
+
+struct MainState {
+    std::int32_t loop = 0;
+    // The claim on the instance name; released by the system when the process ends.
+    platform::InstanceLock instance;
+};
+MainState Main;
+
+} // namespace
+
+std::int32_t KelMain_GetLoop() {
+    return Main.loop;
+}
+
+const char* KelMain_LoopName(std::int32_t p_Mode) {
+    static const char* const Names[] = {"?",           "INTRO",   "SCENAR",     "WARP",        "HNM",
+                                        "DIAL",        "MENU",    "INVENTAIRE", "CHOOSESUJET", "CARTE",
+                                        "CARTETOUR",   "LICORNE", "GBOY",       "SCARABEE",    "ECRIN",
+                                        "CRANEBAGDAD", "?",       "IDLE",       "TELECOMMANDE"};
+    if (p_Mode < 0 || p_Mode >= static_cast<std::int32_t>(std::size(Names))) return "?";
+    return Names[p_Mode];
+}
+
+std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {
+    const std::int32_t previous = Main.loop;
+    Main.loop = p_Mode;
+    return previous;
+}
+
+void KelMain_Quit() {
+    AppExit(0);
+}
+
+bool KelMain_IsAlreadyRunning(const CString& p_Name) {
+    return !Main.instance.Acquire(p_Name.c_str());
+}
+
+void KelMain_OnException(std::exception& p_Exception) {
+    static const char Stars[] =
+        "**********************************************************************************"
+        "************************************";
+    static_assert(sizeof Stars == 119);
+    KelDebug_Log("%s", "");
+    KelDebug_Log("%s", Stars);
+    KelDebug_Log("%s", Stars);
+    KelDebug_Log("*** EXCEPTION : %s", p_Exception.what());
+    KelDebug_Log("%s", Stars);
+    KelDebug_Log("%s", Stars);
+    KelDebug_Log("%s", "");
+    // The game failed: the player is told as for a fatal error, whose quit path writes the
+    // shut-down report (unless the exception came from the shut-down) and ends non-zero. One met
+    // while an error is being reported is only logged; the framework ends the process non-zero.
+    KelError_Fatal("%s", p_Exception.what());
+}

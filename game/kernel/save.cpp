@@ -1,0 +1,466 @@
+// Save and load: the save file text, its thumbnails beside it, the game slots, the quick saves.
+#include "game/kernel/save.h"
+
+#include "framework/math3d.h"
+#include "game/kernel/chapter.h"
+#include "game/kernel/defname.h"
+#include "game/kernel/display.h"
+#include "game/kernel/error.h"
+#include "game/kernel/interp.h"
+#include "game/kernel/inventaire.h"
+#include "game/kernel/log.h"
+#include "game/kernel/sujet.h"
+#include "game/kernel/worlds.h"
+#include "platform/file.h"
+#include "platform/local_time.h"
+#include "game/puzzles/couvercle.h"
+#include "game/puzzles/puzzle.h"
+#include "game/ui/ui.h"
+#include "game/warp/warp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct SaveState {
+    std::int32_t gameNumber = 0;
+    CString loadError; // why the last load was refused
+};
+SaveState Save;
+
+constexpr char ThumbnailMagic[] = "SPRVESK1";
+// Thumbnail i of the display service is the picture of the save for width ThumbnailWidths[i].
+constexpr std::int32_t ThumbnailWidths[3] = {1024, 800, 640};
+// No game writes a save this large; a larger file is refused before it is read.
+constexpr std::int32_t MaxSaveSize = 64 * 1024 * 1024;
+// Lines of a file's orientation part logged one by one; the others are counted.
+constexpr std::int32_t LoggedLines = 16;
+
+// A save file read whole and checked before anything of the game changes.
+struct SaveData {
+    std::int32_t disc = 0;
+    CString wam;
+    std::int32_t world = 0;
+    std::int32_t vue = 0;
+    std::int32_t chapter = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> flags;
+    std::vector<CString> objects;
+    std::unique_ptr<KelSujet_Table> subjects = std::make_unique<KelSujet_Table>();
+    CQuaternion orientation;
+    bool orientationFound = false;
+};
+
+CString SlotName(std::int32_t p_Slot) {
+    return KelFile_GetSavePath("game" + CString(Save.gameNumber) + "_" + CString(p_Slot) + ".sav");
+}
+
+// Quick saves are named "...quick<g>_<n>.sav": their letters spell "savequicksav".
+bool IsQuickSave(const CString& p_Name) {
+    std::string letters;
+    for (const char* p = p_Name.c_str(); *p; ++p)
+        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) letters += *p;
+    return letters == "savequicksav";
+}
+
+// A world file name read from a save names a file of the world-file directory, nothing else.
+bool IsPlainFileName(const CString& p_Name) {
+    const std::string name = p_Name.c_str();
+    return !name.empty() && name.find_first_of("\\/:") == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+void WriteLine(std::string& p_Text, const char* p_Key, const CString& p_Value) {
+    p_Text += p_Key;
+    p_Text += p_Value.c_str();
+    p_Text += '\n';
+}
+
+CString DateAndTime() {
+    const platform::LocalTime now = platform::CurrentLocalTime();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", now.month % 100, now.day % 100,
+                  now.year % 100, now.hour % 100, now.minute % 100, now.second % 100);
+    return text;
+}
+
+// The thumbnails that could not be written, one line each; empty when all were.
+std::string WriteThumbnails(const CString& p_Name) {
+    KelDisplay_TakeThumbnails();
+    std::string failures;
+    for (int i = 0; i < 3; ++i) {
+        const CString path = KelFile_GetMenuSprPath2(p_Name + ".spr", CString(ThumbnailWidths[i]));
+        std::string bytes(ThumbnailMagic, 8);
+        const std::uint8_t* data = KelDisplay_GetThumbnailData(i);
+        const std::int32_t size =
+            std::clamp(KelDisplay_GetThumbnailSize(i), 0, KelDisplay_ThumbnailBufferSize);
+        if (data && size > 0) bytes.append(reinterpret_cast<const char*>(data), std::size_t(size));
+        const std::string failure = platform::ReplaceFile(path.c_str(), bytes);
+        if (failure.empty()) continue;
+        KelError_Log("KelSave_SaveGame() : impossible de créer la vignette %s (%s)", path.c_str(),
+                     failure.c_str());
+        failures += "\n" + failure;
+    }
+    return failures;
+}
+
+// A whole decimal number, optionally signed, at the start of the value (what follows is
+// ignored, as the game's own reader does); false for an empty or non-numeric value.
+bool ParseInt(const CString& p_Value, std::int32_t& p_Number) {
+    const char* text = p_Value.c_str();
+    const char* digits = *text == '-' || *text == '+' ? text + 1 : text;
+    if (*digits < '0' || *digits > '9') return false;
+    p_Number = p_Value.ToInt();
+    return true;
+}
+
+// Refuses the load with a reason (logged, and kept for KelSave_GetLoadError).
+bool Refuse(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
+bool Refuse(const char* p_Format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, p_Format);
+    std::vsnprintf(text, sizeof text, p_Format, args);
+    va_end(args);
+    Save.loadError = text;
+    KelError_Log("KelSave_LoadGame() : %s", text);
+    return false;
+}
+
+bool ReadValue(KelSave_Lines& p_Lines, const char* p_Key, CString& p_Value) {
+    CString line;
+    if (!p_Lines.Next(line)) return Refuse("la sauvegarde est incomplète (elle s'arrête avant %s)", p_Key);
+    p_Value = KelSave_LineValue(line);
+    return true;
+}
+
+bool ReadInt(KelSave_Lines& p_Lines, const char* p_Key, std::int32_t& p_Value) {
+    CString value;
+    if (!ReadValue(p_Lines, p_Key, value)) return false;
+    if (!ParseInt(value, p_Value)) return Refuse("valeur de %s invalide (%s)", p_Key, value.c_str());
+    return true;
+}
+
+// The quaternion lines of the rest, in any order; comments and other lines are skipped. Only
+// the first lines are logged one by one: a file of millions of lines must not flood the log.
+bool ParseOrientation(KelSave_Lines& p_Lines, CQuaternion& p_Orientation) {
+    float components[4] = {p_Orientation.x, p_Orientation.y, p_Orientation.z, p_Orientation.w};
+    bool found[4] = {};
+    std::int32_t lines = 0;
+    CString line;
+    while (p_Lines.Next(line)) {
+        const bool logged = ++lines <= LoggedLines;
+        if (logged) KelDebug_Log("Ligne : %s", line.c_str());
+        if (line.IsEmpty() || (line[0] == '/' && line[1] == '/')) continue;
+        CString word;
+        line >> word;
+        if (logged) KelDebug_Log("Word : %s", word.c_str());
+        for (int k = 0; k < 4; ++k) {
+            if (word != "Quaternion" + CString(k)) continue;
+            CString equal, value;
+            line >> equal >> value;
+            float component = 0.0f;
+            CString(value) >> component;
+            // A value no float holds would give the camera an infinite orientation.
+            if (!std::isfinite(component)) {
+                KelError_Log("Param %d de Quaternion hors limites, ligne ignorée : %s", k, value.c_str());
+                continue;
+            }
+            components[k] = component;
+            found[k] = true;
+            KelDebug_Log("Param %d de Quaternion trouvé : %f", k, components[k]);
+        }
+    }
+    if (lines > LoggedLines) KelDebug_Log("... %d lignes de plus non journalisées", lines - LoggedLines);
+    p_Orientation = {components[0], components[1], components[2], components[3]};
+    return found[0] && found[1] && found[2] && found[3];
+}
+
+// An orientation is a unit quaternion. The file's six decimals leave it a little off, and a hand
+// edit may too: one close to unit is normalised, any other would blow the view's matrices up and
+// is dropped (the view's own orientation stays).
+bool AcceptOrientation(CQuaternion& p_Orientation) {
+    const double x = p_Orientation.x, y = p_Orientation.y, z = p_Orientation.z, w = p_Orientation.w;
+    const double norm = std::sqrt(x * x + y * y + z * z + w * w);
+    if (!(std::fabs(norm - 1.0) <= 0.1)) {
+        KelError_Log("KelSave_LoadGame() : orientation refusée, quaternion de norme %g (%g %g %g %g)", norm, x,
+                     y, z, w);
+        return false;
+    }
+    if (std::fabs(norm - 1.0) > 1e-5)
+        p_Orientation = {float(x / norm), float(y / norm), float(z / norm), float(w / norm)};
+    return true;
+}
+
+// The whole file, up to its first zero byte; false, refused, when it cannot be read.
+bool ReadWhole(const CString& p_Name, std::string& p_Text) {
+    const std::int32_t size = KelFile_GetSizeByName(p_Name);
+    if (size > MaxSaveSize) return Refuse("la sauvegarde %s est trop grande (%d octets)", p_Name.c_str(), size);
+    if (size <= 0) return Refuse("la sauvegarde %s est vide", p_Name.c_str());
+    p_Text.assign(std::size_t(size), '\0');
+    if (!KelFile_LoadFile(p_Name, p_Text.data(), size))
+        return Refuse("la sauvegarde %s ne s'ouvre pas", p_Name.c_str());
+    p_Text.resize(std::min(p_Text.size(), p_Text.find('\0')));
+    return true;
+}
+
+// Reads and checks the whole save; false, refused, when anything the load would act on is
+// missing or impossible. The checks cover what would otherwise end the game halfway through
+// the load: a world file, a world, a chapter or an object name that does not exist.
+bool ReadSave(const CString& p_Name, SaveData& p_Save) {
+    std::string text;
+    if (!ReadWhole(p_Name, text)) return false;
+    KelSave_Lines lines(std::move(text));
+    CString date;
+    std::int32_t flagCount = 0, objectCount = 0;
+    if (!ReadInt(lines, "CurrentCD", p_Save.disc) || !ReadValue(lines, "DateAndTime", date) ||
+        !ReadValue(lines, "Wam", p_Save.wam) || !ReadInt(lines, "Monde", p_Save.world) ||
+        !ReadInt(lines, "Vue", p_Save.vue) || !ReadInt(lines, "Chapitre", p_Save.chapter) ||
+        !ReadInt(lines, "NBFlag", flagCount))
+        return false;
+    if (!IsPlainFileName(p_Save.wam)) return Refuse("nom de fichier wam refusé (%s)", p_Save.wam.c_str());
+    if (!KelFile_Exists(KelFile_GetWamPath(p_Save.wam)))
+        return Refuse("fichier wam introuvable (%s)", p_Save.wam.c_str());
+    if (p_Save.world < 1 || p_Save.world > 5) return Refuse("monde impossible (%d)", p_Save.world);
+    char chapter[32];
+    std::snprintf(chapter, sizeof chapter, "chapi%03d.con", p_Save.chapter);
+    if (p_Save.chapter < 0 || !KelFile_Exists(KelFile_GetScenarPath(chapter)))
+        return Refuse("chapitre introuvable (%d)", p_Save.chapter);
+    if (flagCount < 0 || flagCount > Interp_FlagCount) return Refuse("nombre de flags invalide (%d)", flagCount);
+    for (std::int32_t i = 0; i < flagCount; ++i) {
+        CString line;
+        if (!lines.Next(line)) return Refuse("la sauvegarde est incomplète (elle s'arrête dans les flags)");
+        const int equal = line.FindOneOf("=", 0);
+        const std::int32_t index = (equal < 0 ? line : line.Mid(0, equal)).ToInt();
+        if (equal < 0 || index < 0 || index >= Interp_FlagCount) {
+            KelError_Log("KelSave_LoadGame() : ligne de flag ignorée (%s)", line.c_str());
+            continue;
+        }
+        p_Save.flags.emplace_back(index, line.Mid(equal + 1, line.Length() - equal - 1).ToInt());
+    }
+    if (!ReadInt(lines, "NBObjet", objectCount)) return false;
+    if (objectCount < 0 || objectCount > KelInventaire_MaxObjets)
+        return Refuse("nombre d'objets invalide (%d)", objectCount);
+    for (std::int32_t i = 0; i < objectCount; ++i) {
+        CString name;
+        if (!lines.Next(name)) return Refuse("la sauvegarde est incomplète (elle s'arrête dans les objets)");
+        if (!DefName_IsName(DefName_SectionObjets, name.c_str()))
+            return Refuse("objet inconnu (%s)", name.c_str());
+        p_Save.objects.push_back(name);
+    }
+    if (!KelSujet_ReadSave(lines, *p_Save.subjects))
+        return Refuse("la sauvegarde est incomplète (elle s'arrête dans les dialogues)");
+    KelDebug_Log("Chargement de la suite du fichier");
+    KelDebug_Log("Chargement du quaternion");
+    p_Save.orientationFound = ParseOrientation(lines, p_Save.orientation) && AcceptOrientation(p_Save.orientation);
+    return true;
+}
+
+} // namespace
+
+bool KelSave_Lines::Next(CString& p_Line) {
+    if (AtEnd()) {
+        p_Line = CString();
+        return false;
+    }
+    std::size_t end = m_Text.find('\n', m_Position);
+    if (end == std::string::npos) end = m_Text.size();
+    std::size_t stop = end;
+    if (stop > m_Position && m_Text[stop - 1] == '\r') --stop;
+    p_Line = CString(m_Text.substr(m_Position, stop - m_Position));
+    m_Position = end + 1;
+    return true;
+}
+
+CString KelSave_LineValue(const CString& p_Line) {
+    const int equal = p_Line.FindOneOf("=", 0);
+    if (equal < 0) return CString();
+    const int start = equal + 2;
+    return start < p_Line.Length() ? p_Line.Mid(start, p_Line.Length() - start) : CString();
+}
+
+bool KelSave_SaveGame(const CString& p_Name) {
+    KelDebug_Log("-- Debut de la sauvegarde --");
+    std::string text;
+    WriteLine(text, "CurrentCD = ", CString(Menu_NeededDiscs));
+    WriteLine(text, "DateAndTime = ", DateAndTime());
+    WriteLine(text, "Wam = ", KelWam_GetWamName());
+    WriteLine(text, "Monde = ", CString(Interp_CurrentWorld));
+    WriteLine(text, "Vue = ", CString(Interp_GetRecordedVueId()));
+    WriteLine(text, "Chapitre = ", CString(Interp_Chapter));
+    std::int32_t flags = 0;
+    for (std::int32_t i = 0; i < Interp_FlagCount; ++i)
+        if (Interp_Flags[i] != 0) ++flags;
+    WriteLine(text, "NBFlag = ", CString(flags));
+    for (std::int32_t i = 0; i < Interp_FlagCount; ++i)
+        if (Interp_Flags[i] != 0) WriteLine(text, (CString(i) + " = ").c_str(), CString(Interp_Flags[i]));
+    const std::vector<KelInventaire_Entry> objects = KelInventaire_CopyList();
+    WriteLine(text, "NBObjet = ", CString(static_cast<std::int32_t>(objects.size())));
+    for (const KelInventaire_Entry& entry : objects)
+        WriteLine(text, "", entry.name);
+    KelSujet_Save(text);
+
+    const CQuaternion orientation = KelWarp_GetOrientation();
+    const float components[4] = {orientation.x, orientation.y, orientation.z, orientation.w};
+    for (int k = 0; k < 4; ++k) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Quaternion%d = %f\n", k, components[k]);
+        text += line;
+    }
+
+    // The save goes to the hard-disk data tree, never to the disc.
+    const CString target = KelFile_DataRoot + p_Name;
+    const std::string failure = platform::ReplaceFile(target.c_str(), text);
+    if (!failure.empty()) {
+        KelError_Log("KelSave_SaveGame() : impossible d'écrire %s (%s)", target.c_str(), failure.c_str());
+        KelError_Warning("La sauvegarde n'a pas pu être écrite, la précédente est gardée.\n%s",
+                         failure.c_str());
+        KelDebug_Log("-- Sauvegarde abandonnée --");
+        return false;
+    }
+    if (!IsQuickSave(p_Name)) {
+        const std::string failures = WriteThumbnails(p_Name);
+        if (!failures.empty())
+            KelError_Warning("La partie est sauvegardée, mais ses vignettes n'ont pas pu être écrites.%s",
+                             failures.c_str());
+    }
+    KelDebug_Log("-- Fin de la sauvegarde --");
+    return true;
+}
+
+CString KelSave_GetLoadError() {
+    return Save.loadError;
+}
+
+bool KelSave_LoadGame(const CString& p_Name) {
+    KelDebug_Log("-- Debut Load --");
+    Save.loadError = CString();
+    if (!KelFile_Exists(p_Name)) {
+        Save.loadError = "la sauvegarde " + p_Name + " n'existe pas";
+        return false;
+    }
+    SaveData save;
+    if (!ReadSave(p_Name, save)) {
+        KelError_Log("KelSave_LoadGame() : %s refusée, la partie en cours n'a pas changé", p_Name.c_str());
+        return false;
+    }
+
+    // Values spliced into commands are integers, written back from their parsed value.
+    RunOneCommand(("(changecd=" + CString(save.disc) + ")").c_str(), 1);
+    KelWam_Load(save.wam);
+    RunOneCommand(("(monde=" + CString(save.world) + ")").c_str(), 1);
+    std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
+    for (const auto& [index, value] : save.flags)
+        Interp_Flags[index] = value;
+    KelInventaire_Clear();
+    for (const CString& name : save.objects)
+        KelInventaire_AddObjet(DefName_GetIdName(DefName_SectionObjets, name.c_str()),
+                               DefName_GetParamInt(DefName_SectionObjets, name.c_str()));
+    KelSujet_SetTable(*save.subjects);
+
+    CString wam = save.wam;
+    wam.ToLower();
+    KelSave_ResetFlags();
+    KelWorlds_FixUp(wam);
+    CouvercleAnkh_Reset();
+
+    RunOneCommand(("(Vue=" + CString(save.vue) + ")").c_str(), 0);
+    if (save.orientationFound) {
+        KelDebug_Log(
+            "Les 4 Param du Quaternion ont été trouvés - Initialisation de la position de la caméra du Warp");
+        KelWarp_SetOrientation(save.orientation);
+    }
+
+    Interp_SetChapterChanged();
+    Interp_Chapter = save.chapter;
+    Interp_SetChapterVar();
+    // Checked before the load began; what fails here fails past its checks, and the game, half
+    // loaded, cannot go on: the player is told why.
+    if (!LoadCurrentChap(Interp_Chapter)) {
+        KelError_Fatal("KelSave_LoadGame() : chapitre introuvable %s", Interp_GetChapterPath());
+        return false;
+    }
+    if (!Interp_RunInitZone()) KelError_Log("KelSave_LoadGame() : PB avec la zone INIT du Fichier scenar");
+    if (Interp_CurrentWorld < 1 || Interp_CurrentWorld > 5) {
+        KelError_Fatal("Vous vous foutez de moi ? - Load");
+        return false;
+    }
+    if (Interp_WorldReturn* back = Interp_GetWorldReturn(Interp_CurrentWorld)) {
+        back->chapter = Interp_Chapter;
+        back->vue = Interp_GetRecordedVueId();
+        back->wam_index = Interp_GetWorldIndex(wam);
+    }
+    KelDebug_Log("-- Fin de Load --");
+    return true;
+}
+
+CString KelSave_GetNewSlotName() {
+    for (std::int32_t slot = 1;; ++slot) {
+        CString name = SlotName(slot);
+        if (!KelFile_Exists(name)) return name;
+    }
+}
+
+CString KelSave_GetLastSlotName() {
+    CString result = "Rien";
+    for (std::int32_t slot = 1;; ++slot) {
+        CString name = SlotName(slot);
+        if (!KelFile_Exists(name)) return result;
+        result = name;
+    }
+}
+
+CString KelSave_ReadHeader(const CString& p_Name) {
+    // The second line lies within the first few hundred bytes of any save the game writes.
+    KelFileHandle file = KelFile_Open(p_Name, 1);
+    if (!file) {
+        char byte = 0;
+        KelFile_Read(file, &byte, 1); // the data-file layer's fatal read error
+        return CString();
+    }
+    const std::int32_t size = std::min(KelFile_GetSize(file), 512);
+    std::string head(std::size_t(std::max(size, 0)), '\0');
+    if (size > 0) KelFile_Read(file, head.data(), size);
+    KelFile_Close(&file);
+    head.resize(std::min(head.size(), head.find('\0')));
+    KelSave_Lines lines(std::move(head));
+    CString line;
+    lines.Next(line);
+    lines.Next(line);
+    return KelSave_LineValue(line);
+}
+
+void KelSave_SetGameNumber(std::int32_t p_Number) {
+    Save.gameNumber = p_Number;
+}
+
+std::int32_t KelSave_GetGameNumber() {
+    return Save.gameNumber;
+}
+
+void KelSave_ResetFlags() {
+    std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
+}
+
+void KelSave_RemoveTemporaries() {
+    auto removeIn = [](const CString& p_Folder, const char* p_Ending) {
+        const std::string ending = p_Ending;
+        for (const std::string& name : platform::ListDirectory(p_Folder.c_str())) {
+            if (name.size() <= ending.size() ||
+                name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+                continue;
+            const CString path = p_Folder + "\\" + name.c_str();
+            if (platform::DeleteFile(path.c_str()))
+                KelDebug_Log("Fichier temporaire d'une écriture interrompue supprimé : %s", path.c_str());
+        }
+    };
+    removeIn(KelFile_DataRoot + "save", ".sav.tmp");
+    for (const std::int32_t width : ThumbnailWidths)
+        removeIn(KelFile_DataRoot + "menu\\spr_" + CString(width) + "\\32bits\\save", ".sav.spr.tmp");
+}

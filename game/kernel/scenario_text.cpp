@@ -1,0 +1,28 @@
+// Number reading over the scenario's texts.
+#include "game/kernel/scenario_text.h"
+
+#include <limits>
+
+namespace scenario_text {
+
+std::int32_t ReadInt(const char* p_Text, const char* p_End) {
+    auto more = [&](const char* p) { return (p_End == nullptr || p < p_End) && *p != 0; };
+    const char* p = p_Text;
+    while (more(p) && IsBlank(*p))
+        ++p;
+    bool negative = false;
+    if (more(p) && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::int64_t value = 0;
+    constexpr std::int64_t limit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
+    while (more(p) && IsDigit(*p)) {
+        if (value < limit) value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative) return value >= limit ? std::numeric_limits<std::int32_t>::min() : std::int32_t(-value);
+    return value >= limit ? std::numeric_limits<std::int32_t>::max() : std::int32_t(value);
+}
+
+} // namespace scenario_text

@@ -1,0 +1,571 @@
+// The game's sound service over the sound library and the APC codec.
+#include "game/sound/sound.h"
+
+#include "framework/transform.h"
+#include "game/kernel/config.h"
+#include "game/kernel/display.h"
+#include "game/kernel/error.h"
+#include "game/kernel/file.h"
+#include "game/kernel/log.h"
+#include "game/kernel/timer.h"
+#include "media/sound/apc_codec.h"
+#include "media/sound/soundmanager.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+CSoundManager KelSound_SoundManager;
+bool KelSound_On = false;
+
+namespace {
+
+// What the APC callbacks of one sample need while it loads.
+struct LoadState {
+    KelFileHandle file = nullptr;
+    std::array<std::uint8_t, ApcHeaderSize> header{};
+};
+
+struct SfxEntry {
+    std::uint8_t keep = 0;
+    std::int32_t kind = KelSound_KindSfx;
+    SMXSample sample;
+    LoadState load;
+    // The buffer locked for reading, reserved until the unlock.
+    SMXBuffer* lockedBuffer = nullptr;
+    std::int32_t lockedBytes = 0;
+    void* part1 = nullptr;
+    std::uint32_t size1 = 0;
+    void* part2 = nullptr;
+    std::uint32_t size2 = 0;
+};
+
+// What the APC stream callbacks of one music need; they run on the library's notification
+// thread too and touch nothing else.
+struct StreamState {
+    KelFileHandle file = nullptr;
+    bool firstBlock = true;
+    std::int32_t bytesPerFrame = 4;
+    AdpcmStream decoder{};
+    std::array<std::uint8_t, ApcHeaderSize> header{};
+    std::vector<std::uint8_t> block;
+};
+
+enum class Fade { Steady, In, Out };
+
+struct MusicSlot {
+    CString name;
+    SMXStream* stream = nullptr;
+    StreamState state;
+    Fade fade = Fade::Steady;
+    std::int32_t volume = 0;
+};
+
+std::map<CString, std::unique_ptr<SfxEntry>> KelSound_SfxTable;
+std::unique_ptr<MusicSlot> KelSound_MusicSlots[2]; // current, next
+struct {
+    CString name;
+    bool loop = false;
+} KelSound_LastMusic;
+
+constexpr std::int32_t kFadeStep = 5;
+
+std::int32_t Clamp(std::int32_t p_Volume) {
+    return std::clamp(p_Volume, 0, 99);
+}
+
+// trunc(g x k), g the single-precision 0.01 times the global volume, formed in double.
+std::int32_t ScaledVolume(std::int32_t p_Volume) {
+    const double global = KelSound_GlobalVolume * static_cast<double>(0.01f);
+    return static_cast<std::int32_t>(global * p_Volume);
+}
+
+// The music setter rounds the global factor to single precision first.
+std::int32_t MusicSetterVolume() {
+    const float global = static_cast<float>(KelSound_GlobalVolume * static_cast<double>(0.01f));
+    return static_cast<std::int32_t>(static_cast<double>(global) * KelSound_MusicVolume);
+}
+
+SfxEntry* Find(const CString& p_Name) {
+    const auto found = KelSound_SfxTable.find(p_Name);
+    return found == KelSound_SfxTable.end() ? nullptr : found->second.get();
+}
+
+void Unlock(SfxEntry& p_Entry) {
+    if (!p_Entry.lockedBuffer) return;
+    KelSound_SoundManager.UnlockBuffer(p_Entry.lockedBuffer->buffer, p_Entry.part1, p_Entry.size1,
+                                       p_Entry.part2, p_Entry.size2);
+    p_Entry.lockedBuffer->flags &= ~SMX_BUFFERFLAG_RESERVED;
+    p_Entry.lockedBuffer = nullptr;
+    p_Entry.lockedBytes = 0;
+    p_Entry.part1 = p_Entry.part2 = nullptr;
+    p_Entry.size1 = p_Entry.size2 = 0;
+}
+
+void FreeEntry(SfxEntry& p_Entry) {
+    Unlock(p_Entry);
+    KelSound_SoundManager.StopSample(&p_Entry.sample);
+    KelSound_SoundManager.FreeSample(&p_Entry.sample);
+}
+
+void DeleteSlot(std::unique_ptr<MusicSlot>& p_Slot) {
+    if (!p_Slot) return;
+    if (p_Slot->stream) {
+        KelSound_SoundManager.StopStream(p_Slot->stream);
+        KelSound_SoundManager.CloseStream(p_Slot->stream);
+    }
+    p_Slot.reset();
+}
+
+// Opens the data file and reads its header: the PCM size and format of the sound.
+int ReadInfo(const char* p_Function, const char* p_Name, LoadState& p_State, std::int32_t* p_Bytes,
+             std::int32_t* p_Rate, std::int32_t* p_Bits, std::int32_t* p_Channels) {
+    p_State.file = KelFile_Open(CString(p_Name), 1);
+    if (!p_State.file) {
+        KelDebug_Log("%s : pb ouverture du fichier %s", p_Function, p_Name);
+        return 0;
+    }
+    std::int32_t stereo = 0;
+    const bool whole = KelFile_GetSize(p_State.file) >= static_cast<std::int32_t>(ApcHeaderSize);
+    if (whole) KelFile_Read(p_State.file, p_State.header.data(), ApcHeaderSize);
+    if (!whole || Adpcm_GetPcmSize(p_State.header.data(), p_Bytes, p_Rate, &stereo) != 0) {
+        KelDebug_Log("%s : pb lors du Adpcm_GetPcmSize() sur le fichier %s", p_Function, p_Name);
+        return 0;
+    }
+    *p_Bits = 16;
+    *p_Channels = stereo ? 2 : 1;
+    return 1;
+}
+
+int KelSound_AdpcmInfo(const char* p_Name, std::int32_t* p_Bytes, std::int32_t* p_Rate, std::int32_t* p_Bits,
+                       std::int32_t* p_Channels, void* p_User) {
+    return ReadInfo("BOOL KelSound_AdpcmInfo(char*,int*,int*,int*,int*,void*)", p_Name,
+                    static_cast<SfxEntry*>(p_User)->load, p_Bytes, p_Rate, p_Bits, p_Channels);
+}
+
+// Decodes the whole file; a file shorter than its header announces leaves the rest silent.
+int KelSound_AdpcmLoadData(void* p_Pcm, std::int32_t p_Bytes, void* p_User) {
+    LoadState& state = static_cast<SfxEntry*>(p_User)->load;
+    const std::int32_t size = KelFile_GetSize(state.file);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(std::max(size, 0)));
+    KelFile_Seek(state.file, 0, 0);
+    if (size > 0) KelFile_Read(state.file, image.data(), size);
+    std::memset(p_Pcm, 0, static_cast<std::size_t>(std::max(p_Bytes, 0)));
+    Adpcm_DecodeFile(image.data(), image.size(), p_Pcm);
+    return 1;
+}
+
+void KelSound_AdpcmClose(void* p_User) {
+    LoadState& state = static_cast<SfxEntry*>(p_User)->load;
+    KelFile_Close(&state.file);
+}
+
+int KelSound_AdpcmStreamInfo(const char* p_Name, std::int32_t* p_Bytes, std::int32_t* p_Rate,
+                             std::int32_t* p_Bits, std::int32_t* p_Channels, void* p_User) {
+    auto& state = *static_cast<StreamState*>(p_User);
+    LoadState load;
+    const int ok = ReadInfo("BOOL KelSound_AdpcmStreamInfo(char*,int*,int*,int*,int*,void*)", p_Name, load,
+                            p_Bytes, p_Rate, p_Bits, p_Channels);
+    state.file = load.file;
+    state.header = load.header;
+    if (!ok) return 0;
+    state.firstBlock = true;
+    state.bytesPerFrame = *p_Bits * *p_Channels / 8;
+    return 1;
+}
+
+int KelSound_AdpcmStreamLoadData(void* p_Pcm, std::int32_t p_Bytes, void* p_User) {
+    auto& state = *static_cast<StreamState*>(p_User);
+    const std::int32_t frames = p_Bytes / state.bytesPerFrame;
+    if (state.firstBlock) {
+        state.firstBlock = false;
+        if (Adpcm_InitDecode(state.header.data(), &state.decoder) != 0) {
+            KelDebug_Log(
+                "BOOL KelSound_AdpcmStreamLoadData(char* p_Datas,int p_Size,void* p_MyDatas) : pb lors "
+                "de l'init decode stream.");
+            return 0;
+        }
+    }
+    // Never past the file's end: a short read would otherwise hand the decoder stale bytes.
+    const std::int32_t position = KelFile_Seek(state.file, 0, 1);
+    const std::int32_t left = std::max(KelFile_GetSize(state.file) - position, 0);
+    const std::int32_t wanted = std::min(p_Bytes / 4, left);
+    if (state.block.size() < static_cast<std::size_t>(p_Bytes / 4)) state.block.resize(p_Bytes / 4);
+    if (wanted > 0) KelFile_Read(state.file, state.block.data(), wanted);
+    state.decoder.input = state.block.data();
+    state.decoder.inputEnd = state.block.data() + wanted;
+    std::memset(p_Pcm, 0, static_cast<std::size_t>(p_Bytes));
+    auto* out = static_cast<std::int16_t*>(p_Pcm);
+    if (Adpcm_Decode(&out, &state.decoder, frames, nullptr) != 0) {
+        KelDebug_Log("BOOL KelSound_AdpcmStreamLoadData(char* p_Datas,int p_Size,void* p_MyDatas) : pb lors "
+                     "du decode stream.");
+        return 0;
+    }
+    // The library seeks back to the data start when it loops: decode from the header again.
+    if (state.decoder.framesLeft <= 0) state.firstBlock = true;
+    return 1;
+}
+
+std::int32_t KelSound_AdpcmStreamSeek(std::int32_t p_Offset, std::int32_t p_Origin, void* p_User) {
+    auto& state = *static_cast<StreamState*>(p_User);
+    std::int32_t origin = -1;
+    if (p_Origin == SMX_SEEK_START) origin = 0;
+    if (p_Origin == SMX_SEEK_CURRENT) origin = 1;
+    if (p_Origin == SMX_SEEK_END) origin = 2;
+    if (origin < 0) return -1;
+    return KelFile_Seek(state.file, p_Offset, origin);
+}
+
+void KelSound_AdpcmStreamClose(void* p_User) {
+    auto& state = *static_cast<StreamState*>(p_User);
+    KelFile_Close(&state.file);
+    state.block.clear();
+    state.block.shrink_to_fit();
+}
+
+void ApplyVolume(MusicSlot& p_Slot) {
+    if (p_Slot.stream) KelSound_SoundManager.SetStreamVolume(p_Slot.stream, p_Slot.volume);
+}
+
+void FadeIn(MusicSlot& p_Slot) {
+    p_Slot.volume += kFadeStep;
+    const std::int32_t target = ScaledVolume(KelSound_MusicVolume);
+    if (p_Slot.volume >= target) {
+        p_Slot.volume = target;
+        p_Slot.fade = Fade::Steady;
+    }
+    ApplyVolume(p_Slot);
+}
+
+void FadeOut(MusicSlot& p_Slot) {
+    p_Slot.volume -= kFadeStep;
+    if (p_Slot.volume <= 0) {
+        p_Slot.volume = 0;
+        p_Slot.fade = Fade::Steady;
+        if (p_Slot.stream) KelSound_SoundManager.StopStream(p_Slot.stream);
+    }
+    ApplyVolume(p_Slot);
+}
+
+} // namespace
+
+std::int32_t KelSound_GetKindVolume(std::int32_t p_Kind) {
+    if (p_Kind == KelSound_KindVoice) return ScaledVolume(KelSound_VoicesVolume);
+    if (p_Kind == KelSound_KindMusic) return ScaledVolume(KelSound_MusicVolume);
+    return ScaledVolume(KelSound_SfxVolume);
+}
+
+void KelSound_MainInit() {
+    if (!KelSound_SoundManager.Init(SMX_LIBVERSION, 0)) {
+        KelDebug_Log("void KelSound_MainInit(): SMX_LIBVERSION incorrect.");
+        KelError_Fatal("%s", KelError_GetErrorText(2).c_str());
+        return;
+    }
+    if (KelSound_SoundManager.GetDeviceCount() == 0) {
+        KelDebug_Log("void KelSound_MainInit(): pas de device son.");
+        return;
+    }
+    // On only with an open device: a machine whose device fails stays quiet from here on.
+    if (!KelSound_SoundManager.SelectDevice(KelDisplay_GetWindowHandle(), KelSound_SoundManager.GetDevice(0),
+                                            SMX_DEVICE_3D)) {
+        KelDebug_Log("void KelSound_MainInit(): le device son ne s'ouvre pas (%d, %d).",
+                     KelSound_SoundManager.GetErrorCode(), KelSound_SoundManager.GetErrorDetail());
+        return;
+    }
+    KelSound_On = true;
+    KelSound_SoundManager.SetCoordinateMode(SMX_COORDINATES_NEGATE_Z, nullptr);
+    if (Adpcm_Init(ADPCM_LIB_VERSION) != 0) {
+        KelDebug_Log("void KelSound_MainInit() : ADPCM_LIB_VERSION incorrect.");
+        KelError_Fatal("%s", KelError_GetErrorText(2).c_str());
+        return;
+    }
+    KelSound_SetMusicVolume(KelSound_MusicVolume);
+    KelSound_SetSfxVolume(KelSound_SfxVolume);
+    KelSound_SetVoicesVolume(KelSound_VoicesVolume);
+    KelSound_SetGlobalVolume(KelSound_GlobalVolume);
+}
+
+void KelSound_MainClose() {
+    for (auto& [name, entry] : KelSound_SfxTable)
+        FreeEntry(*entry);
+    DeleteSlot(KelSound_MusicSlots[0]);
+    DeleteSlot(KelSound_MusicSlots[1]);
+    if (KelSound_On) KelSound_SoundManager.CloseDevice();
+    // The table and the service start afresh with the next start-up.
+    KelSound_SfxTable.clear();
+    KelSound_LastMusic = {};
+    KelSound_On = false;
+}
+
+void KelSound_Update() {
+    if (!KelSound_On || !KelTimer_SoundTick) return;
+    KelTimer_SoundTick = 0;
+    auto& current = KelSound_MusicSlots[0];
+    auto& next = KelSound_MusicSlots[1];
+    if (current) {
+        if (current->fade == Fade::In)
+            FadeIn(*current);
+        else if (current->fade == Fade::Out)
+            FadeOut(*current);
+    }
+    if (next && next->fade == Fade::In) FadeIn(*next);
+    if (current && !KelSound_SoundManager.IsStreamPlaying(current->stream)) {
+        DeleteSlot(current);
+        current = std::move(next);
+    }
+    for (auto it = KelSound_SfxTable.begin(); it != KelSound_SfxTable.end();) {
+        SfxEntry& entry = *it->second;
+        if (entry.keep == 0 && !KelSound_SoundManager.IsSamplePlaying(&entry.sample)) {
+            FreeEntry(entry);
+            it = KelSound_SfxTable.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p_Kind) {
+    if (!KelSound_On) return false;
+    if (p_Name.Length() == 0) {
+        KelDebug_Log("KelSound_LoadSfx : Nom de fichier vide");
+        return false;
+    }
+    if (!KelFile_Exists(p_Name)) {
+        KelDebug_Log("KelSound_LoadSfx : le fichier %s n'existe pas.", p_Name.c_str());
+        return false;
+    }
+    if (Find(p_Name)) return true;
+    auto owned = std::make_unique<SfxEntry>();
+    SfxEntry& entry = *owned;
+    entry.keep = static_cast<std::uint8_t>(p_Keep);
+    entry.kind = p_Kind;
+    KelSound_SfxTable.emplace(p_Name, std::move(owned));
+    if (KelSound_SoundManager.LoadSample(p_Name.c_str(), &entry.sample, KelSound_AdpcmInfo,
+                                         KelSound_AdpcmLoadData, KelSound_AdpcmClose, &entry, 0))
+        KelDebug_Log("KelSound_LoadSfx(%s) : OK", p_Name.c_str());
+    else
+        KelDebug_Log("KelSound_LoadSfx(%s) : Not OK", p_Name.c_str());
+    // A failed info leaves the file open: the close callback runs only after a load.
+    KelFile_Close(&entry.load.file);
+    KelSound_SoundManager.SetSampleVolume(&entry.sample, 0);
+    return true;
+}
+
+bool KelSound_PlaySfx(const CString& p_Name) {
+    if (!KelSound_On) return false;
+    SfxEntry* entry = Find(p_Name);
+    if (!entry) {
+        KelDebug_Log("void KelSound_PlaySfx(const CString& p_Name) : le son %s n'existe pas.",
+                     p_Name.c_str());
+        return false;
+    }
+    KelSound_SoundManager.SetSampleFrequency(&entry->sample, 22050);
+    if (!KelSound_SoundManager.PlaySample2D(&entry->sample, 0))
+        KelDebug_Log("KelSound_PlaySfx(%s) : Not OK", p_Name.c_str());
+    return KelSound_SoundManager.SetSampleVolume(&entry->sample, KelSound_GetKindVolume(entry->kind));
+}
+
+bool KelSound_PlaySfx3d(const CString& p_Name, const float* p_Position) {
+    if (!KelSound_On) return false;
+    SfxEntry* entry = Find(p_Name);
+    if (!entry) {
+        KelDebug_Log("void KelSound_PlaySfx(const CString& p_Name) : le son %s n'existe pas.",
+                     p_Name.c_str());
+        return false;
+    }
+    SMX3DParams params;
+    KelSound_SoundManager.Init3DParams(&params);
+    KelSound_SoundManager.Set3DPosition(&params, p_Position[0], 0.0f, p_Position[1]);
+    KelSound_SoundManager.Set3DConeOrientation(&params, 0.0f, -1.0f, 0.0f);
+    KelSound_SoundManager.Set3DMinDistance(&params, 100.0f);
+    KelSound_SoundManager.Set3DParamsForSample(&entry->sample, &params);
+    if (!KelSound_SoundManager.PlaySample3D(&entry->sample, &params, 0))
+        KelDebug_Log("KelSound_PlaySfx3d(%s) : Not OK", p_Name.c_str());
+    return KelSound_SoundManager.SetSampleVolume(&entry->sample, KelSound_GetKindVolume(entry->kind));
+}
+
+void KelSound_UpdateListener(const float* p_Position, const CTransform* p_Camera) {
+    if (!KelSound_On || !p_Camera) return;
+    p_Camera->UpdateWorld();
+    const auto place = [&](const CVector3& p_Point) {
+        const CVector3 turned = p_Camera->WorldRotation().Rotate(p_Point * p_Camera->WorldScale());
+        const CVector3& at = p_Camera->WorldPosition();
+        return platform::D3DVECTOR{turned.x + at.x, turned.y + at.y, turned.z + at.z};
+    };
+    // The camera looks along its +z (x right, y down): a front from -z would face backwards and
+    // put whatever is on the camera's right on the listener's left.
+    const platform::D3DVECTOR front = place(CVector3(0.0f, 0.0f, 1.0f));
+    const platform::D3DVECTOR top = place(CVector3(0.0f, -1.0f, 0.0f));
+    KelSound_SoundManager.SetListenerPosition(platform::D3DVECTOR{p_Position[0], 0.0f, p_Position[1]});
+    KelSound_SoundManager.SetListenerOrientation(front, top);
+    KelSound_SoundManager.CommitListener();
+}
+
+void KelSound_StopAllSfx() {
+    if (!KelSound_On) return;
+    for (auto& [name, entry] : KelSound_SfxTable)
+        KelSound_SoundManager.StopSample(&entry->sample);
+}
+
+void KelSound_StopSfx(const CString& p_Name) {
+    if (!KelSound_On) return;
+    if (SfxEntry* entry = Find(p_Name)) KelSound_SoundManager.StopSample(&entry->sample);
+}
+
+void KelSound_RemoveSfx(const CString& p_Name) {
+    if (!KelSound_On) return;
+    const auto found = KelSound_SfxTable.find(p_Name);
+    if (found == KelSound_SfxTable.end()) return;
+    FreeEntry(*found->second);
+    KelSound_SfxTable.erase(found);
+    KelDebug_Log("KelSound_RemoveSfx(%s) OK", p_Name.c_str());
+}
+
+bool KelSound_IsSfxLoaded(const CString& p_Name) {
+    return KelSound_On && Find(p_Name);
+}
+
+bool KelSound_IsSfxPlaying(const CString& p_Name) {
+    if (!KelSound_On) return false;
+    SfxEntry* entry = Find(p_Name);
+    return entry && KelSound_SoundManager.IsSamplePlaying(&entry->sample);
+}
+
+void KelSound_LockSfxData(const CString& p_Name) {
+    if (!KelSound_On) return;
+    SfxEntry* entry = Find(p_Name);
+    if (!entry) return;
+    if (entry->lockedBuffer) {
+        KelDebug_Log("void KelSound_LockSfxData(const CString& p_Name) : %s est deja verrouille.",
+                     p_Name.c_str());
+        return;
+    }
+    // Reserved, so that no play reuses or recycles it while it is read.
+    SMXBuffer* buffer =
+        KelSound_SoundManager.GetBufferForSample(&entry->sample, SMX_BUFFER_2D | SMX_BUFFER_RESERVE);
+    SMXBufferInfo info{};
+    if (!buffer || !KelSound_SoundManager.GetBufferInfo(buffer, &info)) return;
+    if (KelSound_SoundManager.LockBuffer(buffer->buffer, 0, info.caps.dwBufferBytes, &entry->part1,
+                                         &entry->size1, &entry->part2, &entry->size2, 0) != platform::DS_OK) {
+        buffer->flags &= ~SMX_BUFFERFLAG_RESERVED;
+        entry->part1 = entry->part2 = nullptr;
+        entry->size1 = entry->size2 = 0;
+        return;
+    }
+    entry->lockedBuffer = buffer;
+    entry->lockedBytes = static_cast<std::int32_t>(info.caps.dwBufferBytes);
+}
+
+void KelSound_GetSfxData(const CString& p_Name, void** p_Data, std::int32_t* p_Size) {
+    SfxEntry* entry = KelSound_On ? Find(p_Name) : nullptr;
+    *p_Data = entry ? entry->part1 : nullptr;
+    *p_Size = entry ? entry->lockedBytes : 0;
+}
+
+void KelSound_UnlockSfxData(const CString& p_Name) {
+    if (!KelSound_On) return;
+    if (SfxEntry* entry = Find(p_Name)) Unlock(*entry);
+}
+
+bool KelSound_LoadMusic(const CString& p_Name, bool p_Loop) {
+    if (!KelSound_On) return false;
+    if (!KelFile_Exists(p_Name)) {
+        KelDebug_Log("bool KelSound_LoadMusic(const CString& p_Name) : le fichier %s n'existe pas.",
+                     p_Name.c_str());
+        return false;
+    }
+    auto& current = KelSound_MusicSlots[0];
+    auto& next = KelSound_MusicSlots[1];
+    // Already playing or coming: nothing restarts.
+    if (KelSound_IsMusic(p_Name)) return true;
+    std::unique_ptr<MusicSlot>* slot = nullptr;
+    if (!current) {
+        DeleteSlot(next);
+        slot = &current;
+    } else if (!next) {
+        slot = &next;
+    } else {
+        KelError_Log("bool KelSound_LoadMusic(const CString& p_Name) : deux musiques en cours, %s refusee.",
+                     p_Name.c_str());
+        return false;
+    }
+    *slot = std::make_unique<MusicSlot>();
+    MusicSlot& music = **slot;
+    music.name = p_Name;
+    music.volume = ScaledVolume(KelSound_MusicVolume);
+    if (slot == &next) {
+        current->fade = Fade::Out;
+        music.fade = Fade::In;
+        music.volume = 0;
+    }
+    KelSound_SoundManager.SetStreamBlocks(64, 8192);
+    KelSound_SoundManager.OpenStream(p_Name.c_str(),
+                                     SMX_STREAM_MANAGER_BLOCKS | (p_Loop ? SMX_STREAM_LOOP : 0),
+                                     &music.stream, KelSound_AdpcmStreamInfo, KelSound_AdpcmStreamLoadData,
+                                     KelSound_AdpcmStreamSeek, KelSound_AdpcmStreamClose, &music.state);
+    // A stream that did not open leaves its file to us.
+    if (!music.stream) KelFile_Close(&music.state.file);
+    ApplyVolume(music);
+    KelSound_LastMusic.name = p_Name;
+    KelSound_LastMusic.loop = p_Loop;
+    return true;
+}
+
+bool KelSound_PlayLastMusik() {
+    if (!KelSound_On || KelSound_IsMusic(KelSound_LastMusic.name)) return false;
+    KelSound_LoadMusic(KelSound_LastMusic.name, KelSound_LastMusic.loop);
+    return true;
+}
+
+void KelSound_StopMusic(std::int32_t p_Fade) {
+    if (!KelSound_On) return;
+    if (p_Fade == 1) {
+        for (auto& slot : KelSound_MusicSlots)
+            if (slot) slot->fade = Fade::Out;
+        return;
+    }
+    DeleteSlot(KelSound_MusicSlots[0]);
+    DeleteSlot(KelSound_MusicSlots[1]);
+}
+
+bool KelSound_IsMusic(const CString& p_Name) {
+    if (!KelSound_On) return false;
+    for (const auto& slot : KelSound_MusicSlots)
+        if (slot && slot->name == p_Name) return true;
+    return false;
+}
+
+void KelSound_SetMusicVolume(std::int32_t p_Volume) {
+    KelSound_MusicVolume = Clamp(p_Volume);
+    for (auto& slot : KelSound_MusicSlots) {
+        if (!slot) continue;
+        slot->volume = MusicSetterVolume();
+        ApplyVolume(*slot);
+    }
+}
+
+void KelSound_SetSfxVolume(std::int32_t p_Volume) {
+    KelSound_SfxVolume = Clamp(p_Volume);
+}
+
+void KelSound_SetVoicesVolume(std::int32_t p_Volume) {
+    KelSound_VoicesVolume = Clamp(p_Volume);
+}
+
+void KelSound_SetGlobalVolume(std::int32_t p_Volume) {
+    KelSound_GlobalVolume = Clamp(p_Volume);
+    KelSound_SetMusicVolume(KelSound_MusicVolume);
+}
+
+std::int32_t KelSound_GetMusicSlotVolume(std::int32_t p_Slot) {
+    const auto& slot = KelSound_MusicSlots[p_Slot & 1];
+    return slot ? slot->volume : -1;
+}
+
+CString KelSound_GetMusicSlotName(std::int32_t p_Slot) {
+    const auto& slot = KelSound_MusicSlots[p_Slot & 1];
+    return slot ? slot->name : CString();
+}

@@ -1,0 +1,158 @@
+// The game's sprite banks.
+#include "game/sprite/kelspr.h"
+
+#include "game/kernel/display.h"
+#include "game/kernel/error.h"
+#include "game/kernel/file.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+SprTarget KelSpr_Target{};
+bool KelSpr_LibraryStarted = false;
+
+namespace {
+
+// Banks by file name (byte-wise order), from KelSpr_OpenBank to KelSpr_CloseBank or
+// KelSpr_MainClose: the file without its magic, as Spr_Load fills it.
+struct Banks {
+    std::map<CString, std::vector<std::uint8_t>> Map;
+    bool Warned24 = false; // the 24-bit target was reported
+};
+Banks& State() {
+    static Banks s;
+    return s;
+}
+
+// The data of a bank, or null after logging the function's own message.
+std::uint8_t* Lookup(const CString& p_Bank, const char* p_Function) {
+    auto& map = State().Map;
+    const auto it = p_Bank.IsEmpty() ? map.end() : map.find(p_Bank);
+    if (it == map.end()) {
+        KelError_Log("%s() : handle invalide.", p_Function);
+        return nullptr;
+    }
+    if (it->second.empty()) {
+        KelError_Log("%s() : bank invalide.", p_Function);
+        return nullptr;
+    }
+    return it->second.data();
+}
+
+bool ValidNumber(const std::uint8_t* p_Data, std::int32_t n) {
+    return n >= 0 && n < Spr_GetNb(p_Data);
+}
+
+// The data to draw sprite n from at that opacity, or null: the checks of a draw, in order,
+// each with its message but the opacity's (0 or less, or NaN, draws nothing).
+std::uint8_t* Drawable(const CString& p_Bank, std::int32_t n, float p_Opacity, const char* p_Function) {
+    std::uint8_t* data = Lookup(p_Bank, p_Function);
+    if (!data || !(p_Opacity > 0.0f)) return nullptr;
+    if (!ValidNumber(data, n)) {
+        KelError_Log("%s() : no de sprite incorrect.", p_Function);
+        return nullptr;
+    }
+    return data;
+}
+
+} // namespace
+
+void KelSpr_MainInit() {
+    KelDisplay_LockSurface();
+    KelSpr_SetSurface(KelDisplay_GetWorkingSurface());
+    KelDisplay_UnlockSurface();
+}
+
+void KelSpr_MainClose() {
+    State().Map.clear();
+    State().Warned24 = false;
+    if (KelSpr_LibraryStarted) Spr_FreeDll();
+    KelSpr_LibraryStarted = false;
+}
+
+void KelSpr_SetSurface(CBitmap* p_Surface) {
+    if (!p_Surface) {
+        KelError_Log("KelSpr_SetSurface() : pas de surface.");
+        return;
+    }
+    KelSpr_Target = SprTarget{p_Surface->m_Pixels,
+                              p_Surface->m_Pitch,
+                              0,
+                              std::int32_t(p_Surface->m_Height),
+                              0,
+                              std::int32_t(p_Surface->m_Width)};
+    // The library's 24- and 32-bit mode writes four bytes a pixel: on a 24-bit surface it
+    // would run past the last row. Nothing is drawn there instead.
+    if (p_Surface->m_PixelFormat.m_BitsPerPixel == 24) {
+        KelSpr_Target.ClipBottom = KelSpr_Target.ClipRight = 0;
+        if (!State().Warned24)
+            KelError_Log("KelSpr_SetSurface() : surface 24 bits, les sprites ne sont pas affiches.");
+        State().Warned24 = true;
+    }
+    if (KelSpr_LibraryStarted) return;
+    const CPixelFormat& f = p_Surface->m_PixelFormat;
+    if (Spr_InitGDI(SPR_LIBVERSION, SprMasks{f.m_BlueMask, f.m_GreenMask, f.m_RedMask}, nullptr) != SPR_OK) {
+        KelError_Log("KelSpr_SetSurface() : Spr_InitGDI() failed!");
+        KelError_Fatal("%s", KelError_GetErrorText(1).c_str());
+        return;
+    }
+    KelSpr_LibraryStarted = true;
+}
+
+CString KelSpr_OpenBank(const CString& p_Name) {
+    if (!KelFile_Exists(p_Name)) {
+        KelError_Log("KelSpr_OpenBank() : le fichier %s est introuvable.", p_Name.c_str());
+        return CString();
+    }
+    auto& map = State().Map;
+    if (map.count(p_Name)) return p_Name;
+    std::vector<std::uint8_t> data(std::size_t(std::max(KelFile_GetSizeByName(p_Name), 0)));
+    const int result = Spr_Load(KelFile_GetFullPath(p_Name).c_str(), data.data(), data.size());
+    // A bank whose file cannot be read or is not a sprite file would draw garbage: dropped.
+    if (result != SPR_OK) {
+        KelError_Log("KelSpr_OpenBank() : le fichier %s est illisible (%d).", p_Name.c_str(), result);
+        return CString();
+    }
+    map.emplace(p_Name, std::move(data));
+    return p_Name;
+}
+
+void KelSpr_CloseBank(const CString& p_Name) {
+    State().Map.erase(p_Name);
+}
+
+void KelSpr_Aff(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y, float p_Opacity) {
+    std::uint8_t* data = Drawable(p_Bank, n, p_Opacity, "KelSpr_Aff");
+    if (!data) return;
+    if (p_Opacity >= 1.0f) {
+        if (x == SPR_STORED_POSITION) y = SPR_STORED_POSITION;
+        Spr_Aff(data, &KelSpr_Target, x, y, n);
+        return;
+    }
+    // The exact product: in single precision the floats just below k / 31 round up to k.
+    Spr_AffTrs(data, &KelSpr_Target, x, y, n, std::int32_t(double(p_Opacity) * 31.0));
+}
+
+void KelSpr_AffCentre(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y,
+                      float p_Opacity) {
+    std::uint8_t* data = Drawable(p_Bank, n, p_Opacity, "KelSpr_AffCentre");
+    if (!data) return;
+    std::int32_t size[2] = {0, 0};
+    Spr_Gett(data, n, size);
+    KelSpr_Aff(p_Bank, n, x - size[0] / 2, y - size[1] / 2, p_Opacity);
+}
+
+bool KelSpr_IsValid(const CString& p_Bank, std::int32_t n) {
+    auto& map = State().Map;
+    const auto it = p_Bank.IsEmpty() ? map.end() : map.find(p_Bank);
+    return it != map.end() && !it->second.empty() && ValidNumber(it->second.data(), n);
+}
+
+bool KelSpr_Collision(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y,
+                      KelSpr_Point p_Point) {
+    std::uint8_t* data = Lookup(p_Bank, "KelSpr_Collision");
+    if (!data || !ValidNumber(data, n)) return false;
+    const std::int32_t point[2] = {p_Point.x, p_Point.y};
+    return Spr_Collision(data, point, x, y, n) == 1;
+}

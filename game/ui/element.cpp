@@ -1,0 +1,180 @@
+// One element of an interface page: defaults, drawing of its frame, its text and the bubble.
+#include "game/ui/element.h"
+
+#include "framework/draw2d.h"
+#include "framework/fpconvert.h"
+#include "game/kernel/display.h"
+#include "game/kernel/input.h"
+#include "game/sprite/kelspr.h"
+#include "game/text/fonts.h"
+#include "media/text/textmanager.h"
+#include "game/ui/interface.h"
+
+#include <algorithm>
+#include <cmath>
+
+CBulleRect CElementInterface::bulleRect;
+CBulleRect CElementInterface::bulleBox;
+bool CElementInterface::bulleReady = false;
+
+namespace {
+
+constexpr double BulleDelay = 0.5;
+constexpr std::uint32_t BulleFill = 0xff4b6074;
+constexpr std::uint32_t BulleLight = 0xff94b0c9;
+constexpr std::uint32_t BulleDark = 0xff354859;
+
+// The framework's line between two points, clipped to the whole surface.
+void Line(CBitmap& p_Surface, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+          std::uint32_t p_Colour) {
+    DrawLine(p_Surface, CPixelPoint{x0, y0}, CPixelPoint{x1, y1}, p_Colour);
+}
+
+} // namespace
+
+CElementInterface::CElementInterface() {
+    Reset();
+    hoverClock = KelInterfaceClock();
+}
+
+void CElementInterface::Reset() {
+    type = nomspr = nomref = link = bulleText = texte = soundOnClickUp = soundOnClickDown = CString();
+    x0 = CElementInterface_NoPosition;
+    y0 = x1 = y1 = width = height = xmin = xmax = ymin = ymax = spriteFileSize = 0;
+    textTop = textLeft = 1;
+    textRight = KelDisplay_GetWindowWidth();
+    textBottom = KelDisplay_GetWindowHeight();
+    font = "KelFont_Default";
+    spriteData = nullptr;
+    frame = frameCount = 0;
+    animPhase = 0.0f;
+    permanent = animating = hovered = clicked = bulle = text = loop = playOnce = false;
+    selectable = clickable = displayed = true;
+    framePeriod = 1.0f / 15.0f;
+    zoom = 1.0f;
+    animClock = KelInterfaceClock();
+}
+
+void CElementInterface::Display(std::int32_t n) {
+    if (zoom == 1.0f)
+        Spr_Aff(spriteData, &KelSpr_Target, x0, y0, n);
+    else
+        Spr_AffZoomFactor(spriteData, &KelSpr_Target, x0, y0, zoom, n);
+}
+
+void CElementInterface::SetPos(std::int32_t x, std::int32_t y) {
+    x0 = x;
+    y0 = y;
+    x1 = CInterface_SaturatedAdd(x, width);
+    y1 = CInterface_SaturatedAdd(y, height);
+}
+
+int CElementInterface::LoadSpr(const CString& p_Path, void* p_Buffer, std::size_t p_Size) {
+    return Spr_Load(p_Path.c_str(), p_Buffer, p_Size);
+}
+
+std::int32_t CElementInterface::RunFrame() const {
+    if (!(framePeriod > 0.0f) || !std::isfinite(framePeriod)) return 0;
+    const double run = (animClock.Elapsed() - double(animPhase)) / double(framePeriod);
+    if (!(run > 0.0)) return 0;
+    if (run >= 2147483647.0) return INT32_MAX;
+    return TruncateToInt32(run);
+}
+
+void CElementInterface::StartRun() {
+    animClock.Restart();
+    animPhase = static_cast<float>(animClock.Elapsed());
+}
+
+void CElementInterface::ContinueRun(std::int32_t f) {
+    // 0 x an infinite period would be NaN: an element that cannot run stays where it is.
+    const bool runs = framePeriod > 0.0f && std::isfinite(framePeriod);
+    animPhase = static_cast<float>(animClock.Elapsed() - (runs ? double(f) * double(framePeriod) : 0.0));
+}
+
+void CElementInterface::DisplayText() {
+    const std::int32_t width = KelDisplay_GetWindowWidth();
+    const std::int32_t height = KelDisplay_GetWindowHeight();
+    KelFont_SetWorkingSurface(KelDisplay_GetDrawSurface(), textLeft, width - textRight, textTop,
+                              height - textBottom, alignH, alignV);
+    KelFont_Print(font, texte, colorR, colorG, colorB);
+}
+
+namespace {
+
+// Lays the bubble's text out bottom-aligned in the box (margins from the window's edges) and
+// gives the rectangle around all its lines; false when the layout fails.
+bool LayOutBulle(const CString& p_Text, const CBulleRect& p_Box, std::int32_t p_Width, std::int32_t p_Height,
+                 CBulleRect& p_Lines) {
+    KelFont_SetWorkingSurface(KelDisplay_GetDrawSurface(), p_Box.left, p_Width - p_Box.right, p_Box.top,
+                              p_Height - p_Box.bottom, 0, 1);
+    CTextZoneList zones;
+    platform::RECT line{};
+    if (!KelFont_Print("KelFont_Bulle", p_Text, zones) || !zones.GetZone(0, &line)) return false;
+    p_Lines = CBulleRect{line.left, line.top, line.right, line.bottom};
+    for (int i = 1; zones.GetZone(i, &line); ++i) {
+        p_Lines.left = std::min<std::int32_t>(p_Lines.left, line.left);
+        p_Lines.top = std::min<std::int32_t>(p_Lines.top, line.top);
+        p_Lines.right = std::max<std::int32_t>(p_Lines.right, line.right);
+        p_Lines.bottom = std::max<std::int32_t>(p_Lines.bottom, line.bottom);
+    }
+    return true;
+}
+
+} // namespace
+
+void CElementInterface::DisplayBulleFond() {
+    if (hoverClock.Elapsed() < BulleDelay) {
+        bulleReady = false;
+        return;
+    }
+    const std::int32_t width = KelDisplay_GetWindowWidth();
+    const std::int32_t height = KelDisplay_GetWindowHeight();
+    CBulleRect r;
+    r.left = KelMouse_X + 50;
+    r.top = KelMouse_Y - 20;
+    r.bottom = KelMouse_Y - 2;
+    r.right = r.left + 20 * bulleText.Length();
+    // The text is laid out once, in this box; DisplayBulle prints it in the same box, moved as
+    // the frame moves, so that the lines printed are the lines framed.
+    CBulleRect box = r;
+    CBulleRect lines;
+    if (LayOutBulle(bulleText, box, width, height, lines)) {
+        r = lines;
+        if (r.right - r.left > width) {
+            // Wider than the screen: laid out again across the screen, its frame inside it.
+            box.left = 2;
+            box.right = width - 3;
+            if (LayOutBulle(bulleText, box, width, height, lines)) r = lines;
+        }
+    }
+    if (r.right > width) {
+        box.left += width - r.right;
+        box.right += width - r.right;
+        r.left += width - r.right;
+        r.right = width;
+    }
+    bulleRect = r;
+    bulleBox = box;
+
+    CBitmap& s = Menu_Surface;
+    FillRectangle(s, CPixelRect(r.left, r.top, r.right, r.bottom), BulleFill);
+    Line(s, r.right, r.top, r.right, r.bottom - 1, BulleDark);
+    Line(s, r.left - 2, r.top - 2, r.left - 2, r.bottom + 1, BulleLight);
+    Line(s, r.left - 2, r.top - 2, r.right + 2, r.top - 2, BulleLight);
+    Line(s, r.left - 1, r.top - 1, r.left - 1, r.bottom, BulleLight);
+    Line(s, r.left - 1, r.top - 1, r.right + 1, r.top - 1, BulleLight);
+    Line(s, r.left - 2, r.bottom + 1, r.right + 2, r.bottom + 1, BulleDark);
+    Line(s, r.right + 2, r.bottom + 1, r.right + 2, r.top - 2, BulleDark);
+    Line(s, r.left - 1, r.bottom, r.right + 1, r.bottom, BulleDark);
+    Line(s, r.right + 1, r.bottom, r.right + 1, r.top - 1, BulleDark);
+    bulleReady = true;
+}
+
+void CElementInterface::DisplayBulle() {
+    if (!bulleReady) return;
+    KelFont_SetWorkingSurface(KelDisplay_GetDrawSurface(), bulleBox.left,
+                              KelDisplay_GetWindowWidth() - bulleBox.right, bulleBox.top,
+                              KelDisplay_GetWindowHeight() - bulleBox.bottom, 0, 1);
+    KelFont_Print("KelFont_Bulle", bulleText);
+}

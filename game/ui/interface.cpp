@@ -1,0 +1,344 @@
+// The page engine: sprite loading and measuring, drawing by kind, hit tests, clicks, sliders.
+#include "game/ui/interface.h"
+
+#include "framework/dxinput.h"
+#include "framework/fpconvert.h"
+#include "game/kernel/display.h"
+#include "game/kernel/error.h"
+#include "game/kernel/file.h"
+#include "game/kernel/input.h"
+#include "game/kernel/interp_commands.h"
+#include "game/kernel/log.h"
+#include "game/sprite/kelspr.h"
+#include "game/ui/interface_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+CMemorySurface Menu_Surface;
+
+CString Menu_LoadDesc(const CString& p_Name) {
+    return KelFile_GetMenuDescPath(p_Name + ".kel");
+}
+
+CString Menu_SprPath(const CString& p_Name) {
+    return KelFile_GetMenuSprPath(p_Name + ".spr");
+}
+
+std::int32_t CInterface_SaturatedAdd(std::int32_t p_A, std::int32_t p_B) {
+    const std::int64_t sum = std::int64_t(p_A) + p_B;
+    return std::int32_t(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+namespace {
+
+bool Is(const CElementInterface& p_Element, const char* p_Kind) {
+    return p_Element.type == p_Kind;
+}
+
+void PlaySound(const CString& p_Sound) {
+    if (p_Sound.IsEmpty()) return;
+    char command[CElementInterface_BulleTextMax + 32];
+    std::snprintf(command, sizeof command, "(PlaySound = %s)", p_Sound.c_str());
+    RunOneCommand(command, 0);
+}
+
+// The run frame of an animation: advanced, stopped at its end, restarted when it loops.
+void Advance(CElementInterface& e) {
+    if (!e.animating) return;
+    e.frame = e.RunFrame();
+    if (e.frame >= e.frameCount) {
+        e.frame = 0;
+        e.animating = false;
+        if (e.loop) {
+            e.animating = true;
+            e.StartRun();
+        }
+    }
+}
+
+// Where the element's sprite file lies now; a missing file is logged. An element without a
+// sprite (a text zone) has none to look for.
+bool SpriteFileSize(const CElementInterface& p_Element, std::int32_t& p_Size) {
+    if (p_Element.nomspr.IsEmpty()) return false;
+    if (CInterface_SpriteFileSize(Menu_SprPath(p_Element.nomspr), p_Size)) return true;
+    KelError_Log("le fichier SPR %s n'existe pas", p_Element.nomspr.c_str());
+    return false;
+}
+
+std::uint8_t* Allocate(std::int32_t p_Size) {
+    return static_cast<std::uint8_t*>(std::malloc(std::size_t(std::max(p_Size, 1))));
+}
+
+} // namespace
+
+void CInterface::Measure(CElementInterface& e) {
+    std::int32_t size[2] = {0, 0};
+    Spr_Gett(e.spriteData, 0, size);
+    e.width = size[0];
+    e.height = size[1];
+    e.x1 = CInterface_SaturatedAdd(e.x0, e.width);
+    e.y1 = CInterface_SaturatedAdd(e.y0, e.height);
+    e.frameCount = Spr_GetNb(e.spriteData);
+    e.frame = Is(e, "SLIDER") ? e.frameCount - 1 : 0;
+    if ((Is(e, "BT_LOCK") || Is(e, "BT_LOCK1")) && !e.clickable && !e.selectable) e.frame = e.frameCount - 1;
+}
+
+bool CInterface::Hit(const CElementInterface& e) const {
+    if (!e.spriteData) return false;
+    const std::int32_t point[2] = {KelMouse_X, KelMouse_Y};
+    return Spr_Collision(e.spriteData, point, e.x0, e.y0, e.frame) == 1;
+}
+
+void CInterface::FirstLoadSpr() {
+    for (CElementInterface& e : elements) {
+        if (e.spriteFileSize <= 0 || !e.permanent) continue;
+        CInterfaceSpr& entry = sprCache.emplace_back();
+        entry.name = e.nomspr;
+        entry.data = Allocate(e.spriteFileSize);
+        const CString path = Menu_SprPath(e.nomspr);
+        if (e.LoadSpr(path, entry.data, std::size_t(e.spriteFileSize)) != 0) {
+            KelError_Quit("CInterface.FirstLoadSpr() : imposible de charger le SPR permanent %s :",
+                          path.c_str());
+            return;
+        }
+        e.spriteData = entry.data;
+        Measure(e);
+    }
+}
+
+void CInterface::ReloadSpr() {
+    for (CElementInterface& e : elements) {
+        if (!e.permanent && e.spriteData) continue;
+        std::int32_t size = 0;
+        if (!SpriteFileSize(e, size)) continue;
+        const CString path = Menu_SprPath(e.nomspr);
+        if (!e.permanent) {
+            KelDebug_Log(" on cherche le fichier SPR %s", path.c_str());
+            e.spriteFileSize = size;
+            e.spriteData = Allocate(size);
+        } else {
+            if (size == e.spriteFileSize) continue;
+            e.spriteFileSize = size;
+            CInterfaceSpr* entry = nullptr;
+            for (CInterfaceSpr& s : sprCache)
+                if (e.spriteData && s.data == e.spriteData) entry = &s;
+            if (!entry) {
+                // A permanent element whose file was missing at start-up gets its entry now.
+                entry = &sprCache.emplace_back();
+                entry->name = e.nomspr;
+            }
+            std::free(entry->data);
+            entry->data = Allocate(size);
+            e.spriteData = entry->data;
+        }
+        if (e.LoadSpr(path, e.spriteData, std::size_t(size)) != 0) {
+            // A save's thumbnail is written by the game, not shipped with it, and may be damaged:
+            // it stays an empty picture, and its save still loads. Any other sprite is data.
+            if (e.permanent || std::strncmp(e.nomspr.c_str(), "save\\", 5) != 0) {
+                KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s", path.c_str());
+                return;
+            }
+            KelError_Log("CInterface.ReloadSpr() : SPR %s illisible, image laissée vide", path.c_str());
+            std::free(e.spriteData);
+            e.spriteData = nullptr;
+            continue;
+        }
+        if (e.width == 0) Measure(e);
+    }
+}
+
+void CInterface::FreeSpr() {
+    for (CElementInterface& e : elements) {
+        if (e.permanent || !e.spriteData) continue;
+        std::free(e.spriteData);
+        e.spriteData = nullptr;
+    }
+}
+
+void CInterface::Display() {
+    bulleElement = nullptr;
+    KelDisplay_LockSurfaceObject(Menu_Surface);
+    KelSpr_SetSurface(&Menu_Surface);
+    const bool leftDown = DXMouseButtons.current & 1;
+    for (CElementInterface& e : elements) {
+        if (Is(e, "ZONE_TEXT") || Is(e, "CLICK_TEXT")) continue;
+        if (!e.displayed) {
+            e.animating = false;
+            continue;
+        }
+        if (!e.spriteData) {
+            KelError_Log("Il manque %s %s %d", e.nomref.c_str(), e.type.c_str(), 0);
+            e.displayed = false;
+            continue;
+        }
+        if (Is(e, "IMG_ANIME") || Is(e, "BT_IMG_ANIME")) {
+            if (e.loop) e.animating = true;
+            if (Is(e, "BT_IMG_ANIME") && e.hovered && !e.clicked && !e.animating) {
+                e.Display(1);
+                continue;
+            }
+            e.Display(e.frame);
+            if (e.clicked) e.animating = true;
+            Advance(e);
+        } else if (Is(e, "BT_ANIME2")) {
+            if (!e.hovered) {
+                e.Display(0);
+                continue;
+            }
+            e.animating = true;
+            e.Display(e.frame);
+            e.frame = e.frameCount > 0 ? e.RunFrame() % e.frameCount : 0;
+            if (e.frame == 0) e.frame = 1;
+        } else if (Is(e, "BT_ANIME")) {
+            if (e.hovered)
+                e.Display(leftDown && e.clickable ? 2 : 1);
+            else
+                e.Display(e.selectable || e.frameCount <= 3 ? 0 : 3);
+        } else if (Is(e, "BT_LOCK")) {
+            e.Display(e.clicked && leftDown ? 1 : e.frame);
+        } else {
+            e.Display(e.frame);
+        }
+    }
+    for (CElementInterface& e : elements) {
+        if (e.displayed && e.bulle && e.hovered) {
+            bulleElement = &e;
+            break;
+        }
+    }
+    if (bullesOn && bulleElement) bulleElement->DisplayBulleFond();
+    KelDisplay_UnlockSurfaceObject(Menu_Surface);
+    CBitmap* working = KelDisplay_GetWorkingSurface();
+    KelDisplay_LockSurfaceObject(*working);
+    KelSpr_SetSurface(working);
+    KelDisplay_UnlockSurfaceObject(*working);
+}
+
+void CInterface::DisplayTexts() {
+    for (CElementInterface& e : elements)
+        if (e.displayed && e.text) e.DisplayText();
+}
+
+CElementInterface* CInterface::GetHovered() {
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        CElementInterface& e = elements[i];
+        if (!e.displayed || !e.selectable || Is(e, "BT_LOCK")) continue;
+        if (!Hit(e)) {
+            e.hovered = false;
+            continue;
+        }
+        if (!e.hovered) e.hoverClock.Restart();
+        if (Is(e, "BT_ANIME2")) {
+            if (!e.animating) {
+                e.StartRun();
+                e.animating = true;
+            }
+            if (!e.hovered) e.ContinueRun(e.frame);
+        }
+        e.hovered = true;
+        for (std::size_t j = i + 1; j < elements.size(); ++j)
+            elements[j].hovered = false;
+        return &e;
+    }
+    return nullptr;
+}
+
+CElementInterface* CInterface::PressedElement() {
+    for (CElementInterface& e : elements) {
+        if (!e.displayed || !e.clickable) continue;
+        if (Hit(e)) {
+            e.clicked = true;
+            return &e;
+        }
+        e.clicked = false;
+    }
+    return nullptr;
+}
+
+CElementInterface* CInterface::GetClicked() {
+    if (KelMouse_LeftHeld || !KelMouse_LeftClick) return nullptr;
+    if (CElementInterface* hit = PressedElement()) {
+        CElementInterface& e = *hit;
+        if (Is(e, "IMG_ANIME") || Is(e, "BT_IMG_ANIME")) {
+            if (e.frame == 0) e.StartRun();
+        } else if (Is(e, "BT_ANIME2")) {
+            e.frame = 0;
+        } else if (Is(e, "BT_LOCK")) {
+            e.frame = e.frame == 2 ? 0 : 2;
+        } else if (Is(e, "BT_LOCK1")) {
+            e.frame = e.frame == e.frameCount - 1 ? 0 : e.frame + 1;
+        }
+        if (!e.link.IsEmpty() && !Is(e, "CLICK_TEXT")) {
+            CElementInterface* other = FindElement(e.link);
+            if (!other) {
+                KelError_Quit("lien dans sprite %s inconnu : %s", e.nomref.c_str(), e.link.c_str());
+                return nullptr;
+            }
+            e.frame = 2;
+            e.selectable = e.clickable = false;
+            other->frame = 0;
+            other->selectable = other->clickable = true;
+        }
+        PlaySound(e.soundOnClickUp);
+        return &e;
+    }
+    return nullptr;
+}
+
+CElementInterface* CInterface::UpdateSliders() {
+    if (!KelMouse_LeftHeld) return nullptr;
+    if (CElementInterface* hit = PressedElement()) {
+        CElementInterface& e = *hit;
+        if (Is(e, "IMG_ANIME") && e.frame == 0) e.StartRun();
+        if (Is(e, "SLIDER")) {
+            std::int32_t lo = 0, hi = 0, v = 0;
+            bool follows = true;
+            if (e.xmin != 0 && e.xmax != 0) {
+                lo = e.xmin, hi = e.xmax, v = KelMouse_X;
+            } else if (e.ymin != 0 && e.ymax != 0) {
+                lo = e.ymin, hi = e.ymax, v = KelMouse_Y;
+            } else {
+                follows = false;
+            }
+            if (follows) {
+                const std::int32_t window = KelDisplay_GetWindowWidth();
+                const double scale = window == 640 ? 0.625 : window == 800 ? 0.78125 : 1.0;
+                const std::int64_t l = TruncateToInt32(lo * scale), h = TruncateToInt32(hi * scale);
+                const std::int32_t last = std::max(e.frameCount - 1, 0);
+                if (v < l) {
+                    e.frame = 0;
+                } else if (v > h) {
+                    e.frame = last;
+                } else if (h == l) {
+                    // Equal bounds with the mouse on them: no span to divide.
+                    e.frame = 0;
+                } else {
+                    const std::int64_t f = (std::int64_t(v) - l) * e.frameCount / (h - l);
+                    e.frame = std::int32_t(std::clamp<std::int64_t>(f, 0, last));
+                }
+            }
+        }
+        PlaySound(e.soundOnClickDown);
+        return &e;
+    }
+    return nullptr;
+}
+
+void CInterface::ClearClicked() {
+    for (CElementInterface& e : elements)
+        e.clicked = false;
+}
+
+CElementInterface* CInterface::FindElement(const CString& p_Name) {
+    for (CElementInterface& e : elements)
+        if (e.nomref == p_Name) return &e;
+    return nullptr;
+}
+
+CElementInterface* CInterface::FindElementBySpr(const CString& p_Name) {
+    for (CElementInterface& e : elements)
+        if (e.nomspr == p_Name) return &e;
+    return nullptr;
+}

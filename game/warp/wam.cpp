@@ -1,0 +1,521 @@
+// The world-file reader: a first pass counts the room of the records, a second pass builds
+// them, field by field, in one zeroed block; both walk the chunks the same way, so that the
+// block is filled exactly.
+#include "game/warp/wam.h"
+
+#include "game/kernel/error.h"
+#include "game/kernel/memory.h"
+#include "platform/file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+wam_root wam_game;
+
+namespace {
+
+constexpr std::size_t HeaderSize = 32;
+constexpr const char* BlockTag = "wam file";
+
+struct WamState {
+    char header[HeaderSize + 1] = {}; // the header of the file read last, terminated
+    void* block = nullptr;            // every record of the loaded file; null when none
+};
+WamState Wam;
+
+// The whole file at a game path, opened as it stands (no data-root lookup).
+bool ReadWholeFile(const CString& p_Path, std::vector<std::uint8_t>& p_Bytes) {
+    auto file = platform::OpenFile(p_Path.c_str(), std::ios::in | std::ios::binary);
+    if (!file) return false;
+    file->seekg(0, std::ios::end);
+    const std::streamoff length = file->tellg();
+    if (length < 0) return false;
+    file->seekg(0, std::ios::beg);
+    p_Bytes.resize(static_cast<std::size_t>(length));
+    if (length == 0) return true;
+    file->read(reinterpret_cast<char*>(p_Bytes.data()), length);
+    return file->gcount() == length;
+}
+
+std::uint32_t LoadU32(const std::uint8_t* p_At) {
+    return static_cast<std::uint32_t>(p_At[0]) | static_cast<std::uint32_t>(p_At[1]) << 8 |
+           static_cast<std::uint32_t>(p_At[2]) << 16 | static_cast<std::uint32_t>(p_At[3]) << 24;
+}
+
+// Little-endian fields of one chunk's payload. Nothing is read past the payload: a field that
+// the payload does not hold reads as zero.
+class FieldReader {
+public:
+    FieldReader(const std::uint8_t* p_Data, std::size_t p_Size) : m_Data(p_Data), m_Size(p_Size) {}
+
+    void Bytes(void* p_Out, std::size_t p_Count) {
+        auto* out = static_cast<std::uint8_t*>(p_Out);
+        for (std::size_t i = 0; i < p_Count; ++i, ++m_At)
+            out[i] = m_At < m_Size ? m_Data[m_At] : 0;
+    }
+    std::int32_t I32() {
+        std::uint8_t raw[4];
+        Bytes(raw, 4);
+        return static_cast<std::int32_t>(LoadU32(raw));
+    }
+    float F32() {
+        std::uint8_t raw[4];
+        Bytes(raw, 4);
+        const std::uint32_t bits = LoadU32(raw);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // A text field of that width: terminated whatever the file holds.
+    void Text(char* p_Out, std::size_t p_Width) {
+        Bytes(p_Out, p_Width);
+        p_Out[p_Width - 1] = 0;
+    }
+    void Skip(std::size_t p_Count) { m_At += p_Count; }
+    void Seek(std::size_t p_At) { m_At = p_At; }
+
+private:
+    const std::uint8_t* m_Data;
+    std::size_t m_Size;
+    std::size_t m_At = 0;
+};
+
+void TakeHeader(const std::vector<std::uint8_t>& p_Bytes) {
+    std::memset(Wam.header, 0, sizeof Wam.header);
+    if (!p_Bytes.empty()) std::memcpy(Wam.header, p_Bytes.data(), std::min(p_Bytes.size(), HeaderSize));
+}
+
+// Calls p_Chunk (kind, payload, size) for each chunk after the header, up to the end chunk, the
+// end of the file, a chunk header cut short or a chunk running past the file; p_Chunk answers
+// false to stop. The next chunk is always looked for at the declared end of this one. Kind 0
+// stands for a tag outside the family.
+template <class F> void WalkChunks(const std::vector<std::uint8_t>& p_Bytes, F&& p_Chunk) {
+    std::size_t at = HeaderSize;
+    while (at < p_Bytes.size()) {
+        if (p_Bytes.size() - at < 8) break;
+        const std::uint32_t tag = LoadU32(&p_Bytes[at]);
+        const std::uint32_t size = LoadU32(&p_Bytes[at + 4]);
+        at += 8;
+        if (size > p_Bytes.size() - at) break;
+        const std::uint32_t kind = (tag & ~0xFFu) == wam_TagBase ? tag & 0xFFu : 0;
+        if (kind == wam_KindEnd) break;
+        if (!p_Chunk(kind, &p_Bytes[at], static_cast<std::size_t>(size))) break;
+        at += size;
+    }
+}
+
+// The room of the record a chunk kind creates, 0 for kinds that create none.
+std::size_t RecordRoom(std::uint32_t p_Kind) {
+    switch (p_Kind) {
+    case wam_KindLieu:
+        return sizeof(wam_lieu);
+    case wam_KindVue:
+        return sizeof(wam_vue);
+    case wam_KindDestination:
+        return sizeof(wam_destination);
+    case wam_KindZclic:
+        return sizeof(wam_zclic);
+    case wam_KindBruitage:
+        return sizeof(wam_bruitage);
+    case wam_KindLien:
+        return sizeof(wam_lien);
+    case wam_KindSon:
+        return sizeof(wam_son);
+    case wam_KindPoint:
+        return sizeof(wam_point_zclic);
+    case wam_KindPerso:
+        return sizeof(wam_perso);
+    case wam_KindAnimation:
+        return sizeof(wam_animation);
+    case wam_KindIdSpf:
+        return sizeof(wam_id_spf);
+    default:
+        return 0;
+    }
+}
+
+// The second pass: the fill position in the block and the latest record of each parent kind.
+struct Loader {
+    std::uint8_t* fill = nullptr;
+    std::uint8_t* end = nullptr;
+    wam_lieu* lieu = nullptr;
+    wam_vue* vue = nullptr;
+    wam_destination* destination = nullptr;
+    wam_zclic* zclic = nullptr;
+    wam_perso* perso = nullptr;
+
+    // A zeroed record at the fill position; null when the block has no room left for it.
+    template <class T> T* Place() {
+        if (static_cast<std::size_t>(end - fill) < sizeof(T)) return nullptr;
+        T* record = new (fill) T{};
+        fill += sizeof(T);
+        return record;
+    }
+};
+
+void SizeMessage(const char* p_Reader) {
+    KelError_Log("%s(): err taille_info", p_Reader);
+}
+
+void wam_read_new_lieuADR(FieldReader& p_In, std::size_t p_Size, wam_lieu* p_Lieu) {
+    if (p_Size != 20) SizeMessage("wam_read_new_lieuADR");
+    p_In.Text(p_Lieu->nom, sizeof p_Lieu->nom);
+    p_Lieu->id = p_In.I32();
+}
+
+void wam_read_new_vueADR(FieldReader& p_In, std::size_t p_Size, wam_vue* p_Vue) {
+    if (p_Size != 32 && p_Size != 28) {
+        SizeMessage("wam_read_new_vueADR");
+        return;
+    }
+    p_In.Text(p_Vue->nom, sizeof p_Vue->nom);
+    p_Vue->id = p_In.I32();
+    if (p_Size == 32) p_Vue->reserve1 = p_In.I32();
+    p_Vue->reserve2 = p_In.I32();
+    p_Vue->reserve3 = p_In.I32();
+}
+
+void wam_read_new_destinationADR(FieldReader& p_In, std::size_t p_Size, wam_destination* p_Destination) {
+    if (p_Size != 44) SizeMessage("wam_read_new_destinationADR");
+    p_In.Text(p_Destination->nom_hnm, sizeof p_Destination->nom_hnm);
+    p_Destination->vue = p_In.I32();
+    p_Destination->reserve1 = p_In.I32();
+    p_Destination->angles_forces = p_In.I32();
+    p_Destination->depart_x = p_In.F32();
+    p_Destination->depart_y = p_In.F32();
+    p_Destination->arrivee_x = p_In.F32();
+    p_Destination->arrivee_y = p_In.F32();
+}
+
+void wam_read_new_id_spfADR(FieldReader& p_In, std::size_t p_Size, wam_id_spf* p_IdSpf) {
+    if (p_Size != 32) SizeMessage("wam_read_new_id_spfADR");
+    p_In.Text(p_IdSpf->nom_perso, sizeof p_IdSpf->nom_perso);
+}
+
+void wam_read_new_zclicADR(FieldReader& p_In, std::size_t p_Size, wam_zclic* p_Zclic) {
+    p_Zclic->type_zone = p_In.I32();
+    p_Zclic->id = p_In.I32();
+    if (p_Size == 40) p_In.Text(p_Zclic->nom, sizeof p_Zclic->nom);
+}
+
+void wam_read_new_point_zclicADR(FieldReader& p_In, std::size_t p_Size, wam_point_zclic* p_Point) {
+    if (p_Size != 12) SizeMessage("wam_read_new_point_zclicADR");
+    p_Point->x = p_In.F32();
+    p_Point->y = p_In.F32();
+    p_Point->z = p_In.F32();
+}
+
+void wam_read_new_bruitageADR(FieldReader& p_In, std::size_t p_Size, wam_bruitage* p_Bruitage) {
+    if (p_Size != 16) SizeMessage("wam_read_new_bruitageADR");
+    p_Bruitage->id_son = p_In.I32();
+    p_In.Bytes(p_Bruitage->reserve1, sizeof p_Bruitage->reserve1);
+}
+
+void wam_read_new_lienADR(FieldReader& p_In, std::size_t p_Size, wam_lien* p_Lien) {
+    if (p_Size != 28) SizeMessage("wam_read_new_lienADR");
+    p_Lien->reserve1 = p_In.I32();
+    p_Lien->vue_depart = p_In.I32();
+    p_Lien->zone = p_In.I32();
+    p_In.Text(p_Lien->nom_wam, sizeof p_Lien->nom_wam);
+}
+
+void wam_read_new_sonADR(FieldReader& p_In, std::size_t p_Size, wam_son* p_Son) {
+    p_Son->id = p_In.I32();
+    p_In.Text(p_Son->nom, sizeof p_Son->nom);
+    for (float& value : p_Son->pos)
+        value = p_In.F32();
+    p_In.Bytes(p_Son->reserve1, sizeof p_Son->reserve1);
+    p_Son->reserve2 = p_In.I32();
+    p_Son->reserve3 = p_In.I32();
+    p_In.Bytes(p_Son->poids, sizeof p_Son->poids);
+    for (char* name : p_Son->fichiers)
+        p_In.Text(name, sizeof p_Son->fichiers[0]);
+    if (p_Size == 132) {
+        p_Son->reserve4 = p_In.I32();
+        p_Son->reserve5 = p_In.I32();
+    }
+}
+
+void wam_read_new_persoADR(FieldReader& p_In, std::size_t p_Size, wam_perso* p_Perso) {
+    p_In.Text(p_Perso->nom, sizeof p_Perso->nom);
+    p_In.Text(p_Perso->prefixe, sizeof p_Perso->prefixe);
+    p_Perso->id = p_In.I32();
+    if (p_Size == 60) {
+        p_In.Text(p_Perso->nom_defname, sizeof p_Perso->nom_defname);
+        p_Perso->type_perso = p_In.I32();
+    } else if (p_Size == 44) {
+        p_In.Text(p_Perso->nom_defname, 16);
+        p_Perso->type_perso = p_In.I32();
+    } else if (p_Size == 28) {
+        p_Perso->type_perso = p_In.I32();
+    }
+}
+
+void wam_read_new_animationADR(FieldReader& p_In, std::size_t p_Size, wam_animation* p_Animation) {
+    for (std::int32_t* field :
+         {&p_Animation->etat, &p_Animation->num_anim, &p_Animation->num_vue_c, &p_Animation->num_vue_p,
+          &p_Animation->poids, &p_Animation->delai, &p_Animation->action})
+        *field = p_In.I32();
+    p_In.Text(p_Animation->anim_liee, sizeof p_Animation->anim_liee);
+    if (p_Size != 40 && p_Size != 48) return;
+    p_Animation->frame_debut = p_In.I32();
+    p_Animation->frame_fin = p_In.I32();
+    if (p_Size != 48) return;
+    p_Animation->visible = p_In.I32();
+    p_Animation->actif = p_In.I32();
+}
+
+void wam_read_header_ext(FieldReader& p_In, std::size_t p_Size) {
+    if (p_Size == 1052)
+        p_In.Seek(1040);
+    else if (p_Size != 12)
+        return;
+    p_In.Bytes(wam_game.header_ext, sizeof wam_game.header_ext);
+}
+
+// Places a record, reads its fields, appends it to its parent and makes it the latest of its
+// kind (when p_Latest is given); false when the block has no room for it.
+template <class T, class P>
+bool ReadRecord(Loader& p_Loader, FieldReader& p_In, std::size_t p_Size,
+                void (*p_Read)(FieldReader&, std::size_t, T*), void (*p_Add)(P*, T*), P* p_Parent,
+                T** p_Latest = nullptr) {
+    T* record = p_Loader.Place<T>();
+    if (record == nullptr) return false;
+    p_Read(p_In, p_Size, record);
+    p_Add(p_Parent, record);
+    if (p_Latest != nullptr) *p_Latest = record;
+    return true;
+}
+
+// One chunk of the second pass; false when the block has no room for its record.
+bool ReadChunk(Loader& p_Loader, std::uint32_t p_Kind, const std::uint8_t* p_Payload, std::size_t p_Size) {
+    FieldReader in(p_Payload, p_Size);
+    Loader& l = p_Loader;
+    switch (p_Kind) {
+    case wam_KindLieu:
+        return ReadRecord(l, in, p_Size, wam_read_new_lieuADR, wam_add_lieu, &wam_game, &l.lieu);
+    case wam_KindVue:
+        return ReadRecord(l, in, p_Size, wam_read_new_vueADR, wam_add_vue, l.lieu, &l.vue);
+    case wam_KindDestination:
+        return ReadRecord(l, in, p_Size, wam_read_new_destinationADR, wam_add_destination, l.vue,
+                          &l.destination);
+    case wam_KindIdSpf:
+        return ReadRecord(l, in, p_Size, wam_read_new_id_spfADR, wam_add_id_spf, l.destination);
+    case wam_KindZclic:
+        return ReadRecord(l, in, p_Size, wam_read_new_zclicADR, wam_add_zclic, l.vue, &l.zclic);
+    case wam_KindPoint:
+        return ReadRecord(l, in, p_Size, wam_read_new_point_zclicADR, z3d_add_point, l.zclic);
+    case wam_KindBruitage:
+        return ReadRecord(l, in, p_Size, wam_read_new_bruitageADR, wam_add_bruitage, l.vue);
+    case wam_KindLien:
+        return ReadRecord(l, in, p_Size, wam_read_new_lienADR, wam_add_lien, l.lieu);
+    case wam_KindSon:
+        return ReadRecord(l, in, p_Size, wam_read_new_sonADR, wam_add_son, &wam_game);
+    case wam_KindPerso:
+        return ReadRecord(l, in, p_Size, wam_read_new_persoADR, wam_add_perso, &wam_game, &l.perso);
+    case wam_KindAnimation:
+        return ReadRecord(l, in, p_Size, wam_read_new_animationADR, wam_add_animation, l.perso);
+    case wam_KindHeaderExt:
+        wam_read_header_ext(in, p_Size);
+        return true;
+    default: // the path chunks, kinds 0x08 to 0x0A and foreign tags are passed over
+        return true;
+    }
+}
+
+// Appends a record to a list through its next field.
+template <class T> void Append(T*& p_Head, T* p_Record) {
+    T** link = &p_Head;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = p_Record;
+}
+
+template <class P, class T> void AddChecked(const char* p_Name, P* p_Parent, T* P::*p_List, T* p_Record) {
+    if (p_Parent == nullptr || p_Record == nullptr) {
+        KelError_Log("%s() p=NULL", p_Name);
+        return;
+    }
+    Append(p_Parent->*p_List, p_Record);
+}
+
+// Leading decimal digits of a text, 0 without any.
+std::int32_t LeadingNumber(const char* p_Text) {
+    std::int32_t value = 0;
+    for (; *p_Text >= '0' && *p_Text <= '9'; ++p_Text)
+        value = value * 10 + (*p_Text - '0');
+    return value;
+}
+
+} // namespace
+
+std::int32_t wam_size_game(const CString& p_Path) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(p_Path, bytes)) return 0;
+    TakeHeader(bytes);
+    std::size_t total = 0;
+    WalkChunks(bytes, [&](std::uint32_t p_Kind, const std::uint8_t*, std::size_t) {
+        total += RecordRoom(p_Kind);
+        return true;
+    });
+    return static_cast<std::int32_t>(total);
+}
+
+std::int32_t wam_load_game(const CString& p_Path) {
+    const std::int32_t total = wam_size_game(p_Path);
+    if (total == 0) return 0;
+    wam_free_game();
+    Wam.block = KelMemory_AllocZero(static_cast<std::size_t>(total), BlockTag);
+    if (Wam.block == nullptr) return 0;
+    Loader loader;
+    loader.fill = static_cast<std::uint8_t*>(Wam.block);
+    loader.end = loader.fill + total;
+
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(p_Path, bytes)) {
+        KelError_Log("Lecture Wam impossible : Quit");
+        return 0;
+    }
+    TakeHeader(bytes);
+    bool full = false;
+    WalkChunks(bytes, [&](std::uint32_t p_Kind, const std::uint8_t* p_Payload, std::size_t p_Size) {
+        full = !ReadChunk(loader, p_Kind, p_Payload, p_Size);
+        return !full;
+    });
+    if (full || loader.fill != loader.end)
+        KelError_Log("wam_load_game() Fichier Wam invalide (verifier version wam / mapsmith.exe)");
+
+    const std::int32_t version = wam_get_version();
+    if (version < WAM_VERSION)
+        KelError_Log("wam_load_game(%s): Version de fichier .WAM(%d) inferieure à celle de wam(%d)",
+                     p_Path.c_str(), version, WAM_VERSION);
+    else if (version > WAM_VERSION)
+        KelError_Log("wam_load_game(%s): Version de fichier .WAM(%d) superieure à celle de wam(%d)",
+                     p_Path.c_str(), version, WAM_VERSION);
+    return 1;
+}
+
+void wam_free_game() {
+    if (Wam.block == nullptr) return;
+    KelMemory_Free(Wam.block, BlockTag);
+    Wam.block = nullptr;
+    wam_game = wam_root{};
+}
+
+std::int32_t wam_get_version() {
+    const char* header = Wam.header;
+    const std::size_t length = std::strlen(header);
+    std::int32_t major = 0;
+    if (length > 5) {
+        const char* at = header + 5;
+        while (*at == ' ')
+            ++at;
+        major = LeadingNumber(at);
+    }
+    const char* dot = std::strchr(header, '.');
+    const std::int32_t minor = dot != nullptr ? LeadingNumber(dot + 1) : 0;
+    return major * 100 + minor;
+}
+
+const char* wam_get_header() {
+    return Wam.header;
+}
+
+void wam_add_lieu(wam_root* p_Root, wam_lieu* p_Lieu) {
+    AddChecked("wam_add_lieu", p_Root, &wam_root::lieux, p_Lieu);
+}
+void wam_add_vue(wam_lieu* p_Lieu, wam_vue* p_Vue) {
+    AddChecked("wam_add_vue", p_Lieu, &wam_lieu::vues, p_Vue);
+}
+void wam_add_lien(wam_lieu* p_Lieu, wam_lien* p_Lien) {
+    AddChecked("wam_add_lien", p_Lieu, &wam_lieu::liens, p_Lien);
+}
+void wam_add_destination(wam_vue* p_Vue, wam_destination* p_Destination) {
+    AddChecked("wam_add_destination", p_Vue, &wam_vue::destinations, p_Destination);
+}
+void wam_add_id_spf(wam_destination* p_Destination, wam_id_spf* p_IdSpf) {
+    AddChecked("wam_add_id_spf", p_Destination, &wam_destination::id_spfs, p_IdSpf);
+}
+void wam_add_zclic(wam_vue* p_Vue, wam_zclic* p_Zclic) {
+    AddChecked("wam_add_zclic", p_Vue, &wam_vue::zclics, p_Zclic);
+}
+void wam_add_bruitage(wam_vue* p_Vue, wam_bruitage* p_Bruitage) {
+    AddChecked("wam_add_bruitage", p_Vue, &wam_vue::bruitages, p_Bruitage);
+}
+void wam_add_son(wam_root* p_Root, wam_son* p_Son) {
+    AddChecked("wam_add_son", p_Root, &wam_root::sons, p_Son);
+}
+void wam_add_perso(wam_root* p_Root, wam_perso* p_Perso) {
+    AddChecked("wam_add_perso", p_Root, &wam_root::persos, p_Perso);
+}
+void wam_add_animation(wam_perso* p_Perso, wam_animation* p_Animation) {
+    AddChecked("wam_add_animation", p_Perso, &wam_perso::animations, p_Animation);
+}
+void z3d_add_point(wam_zclic* p_Zclic, wam_point_zclic* p_Point) {
+    AddChecked("z3d_add_point", p_Zclic, &wam_zclic::points, p_Point);
+}
+
+wam_vue* wam_cherche_vue_id(wam_lieu* p_Lieu, std::int32_t p_Id) {
+    if (p_Lieu == nullptr) {
+        KelError_Log("wam_cherche_vue_id(%d) p=NULL", p_Id);
+        return nullptr;
+    }
+    for (wam_vue* vue = p_Lieu->vues; vue != nullptr; vue = vue->next)
+        if (vue->id == p_Id) return vue;
+    return nullptr;
+}
+
+wam_destination* wam_cherche_destination(std::int32_t p_A, std::int32_t p_B) {
+    for (wam_lieu* lieu = wam_game.lieux; lieu != nullptr; lieu = lieu->next)
+        for (wam_vue* vue = lieu->vues; vue != nullptr; vue = vue->next) {
+            if (vue->id != p_A) continue;
+            for (wam_destination* destination = vue->destinations; destination != nullptr;
+                 destination = destination->next)
+                if (destination->vue == p_B) return destination;
+        }
+    return nullptr;
+}
+
+wam_animation* wam_cherche_animation(wam_perso* p_Perso, wam_animation* p_Animation) {
+    if (p_Perso == nullptr || p_Animation == nullptr || p_Animation->anim_liee[0] == 0) return nullptr;
+    const std::int32_t etat = static_cast<unsigned char>(p_Animation->anim_liee[0]);
+    const char* digits = &p_Animation->anim_liee[1];
+    const std::int32_t number = *digits == 0 ? 1 : LeadingNumber(digits);
+    for (wam_animation* animation = p_Perso->animations; animation != nullptr; animation = animation->next)
+        if (animation->etat == etat && animation->num_anim == number) return animation;
+    return nullptr;
+}
+
+void wam_get_perso_prefix(CString& p_Out, const CString& p_Name) {
+    for (const wam_perso* perso = wam_game.persos; perso != nullptr; perso = perso->next)
+        if (std::strcmp(perso->nom_defname, p_Name.c_str()) == 0) {
+            p_Out = CString(perso->prefixe);
+            return;
+        }
+    p_Out = CString();
+}
+
+void wam_build_spw_name(CString& p_Out, const wam_perso* p_Perso, const wam_animation* p_Animation) {
+    p_Out = CString();
+    if (p_Perso == nullptr || p_Animation == nullptr) return;
+    char prefix[3] = {};
+    std::memcpy(prefix, p_Perso->prefixe, 2);
+    const char state[2] = {static_cast<char>(p_Animation->etat & 0xFF), 0};
+    char number[16];
+    char c[16];
+    char p[16];
+    std::snprintf(number, sizeof number, "%d", p_Animation->num_anim);
+    std::snprintf(c, sizeof c, "%03d", p_Animation->num_vue_c);
+    std::snprintf(p, sizeof p, "%03d", p_Animation->num_vue_p);
+    if (std::strlen(prefix) != 2) KelError_Log("wam_build_spw_name : prefixe perso %s", prefix);
+    if (std::strlen(state) != 1) KelError_Log("wam_build_spw_name : etat  %s", state);
+    if (std::strlen(number) != 1) KelError_Log("wam_build_spw_name : num_anim  %s", number);
+    if (std::strlen(c) != 3) KelError_Log("wam_build_spw_name : num_vue_c  %s", c);
+    if (std::strlen(p) != 3) KelError_Log("wam_build_spw_name : num_vue_p  %s", p);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%s%s%s%s.SPW", prefix, state, number, c, p);
+    p_Out = CString(name);
+}

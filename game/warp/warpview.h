@@ -1,0 +1,56 @@
+// The warp view: its resources (camera, cube camera, six faces, renderer context, face regions,
+// save surface), one pass of main-loop mode 3, entering and reloading a view, the drawing of
+// the panorama with its animations into any surface and the centre cursor.
+#pragma once
+
+#include "framework/bitmap.h"
+#include "framework/camera.h"
+#include "framework/cstring.h"
+#include "media/warprender/warpcontext.h"
+#include "game/warp/wam.h"
+#include "game/warp/warpcube.h"
+
+#include <cstdint>
+#include <memory>
+
+class CFaceRegions;
+
+// The six-face camera and the face regions, for the face size WarpRes: made by MainInit, gone
+// after MainClose.
+extern std::unique_ptr<CCubeCamera> KelWarp_CubeCamera;
+extern std::unique_ptr<CFaceRegions> KelWarp_FaceRegions;
+extern CWarpContext KelWarp_Context;
+extern CWarpCube KelWarp_Cube;
+// The cube faces, WarpRes x WarpRes in the display's face format, and the six pointers to them
+// in face order.
+extern CMemorySurface KelWarp_FaceSurfaces[CWarpCube::FaceCount];
+extern CMemorySurface* KelWarp_Faces[CWarpCube::FaceCount];
+// Where the animations' face areas are saved: WarpRes wide, 2 x WarpRes high at start.
+extern CMemorySurface KelWarp_SaveSurface;
+
+// Game start (after the display is open) and end; both again around a display-mode change.
+void KelWarp_MainInit();
+void KelWarp_MainClose();
+// The camera's centre, viewport and field of view (KelWarp_Focale) for a screen of that size.
+void KelWarp_SetProjection(std::int32_t p_Width, std::int32_t p_Height);
+// One pass of main-loop mode 3; always true (quitting goes through the quit path).
+bool KelWarp_continue();
+// The after-click pass of a left click: the scenario's control pass and timers.
+void KelWarp_EndClic();
+// The view change found pending at the end of a pass without a next view.
+void KelWarp_NoNextVue();
+// Enters a view: faces, orientation, animations, ambient sounds, per-view hooks.
+void KelWarp_EnterVue(wam_vue* p_Vue);
+// Reloads the current view's faces and animations; the angles become the target angles.
+void KelWarp_ReloadVue(float p_Heading, float p_Pitch);
+// Draws the panorama with its view animations into the surface (locked by the caller).
+void KelWarp_Draw(CBitmap* p_Surface);
+// The object in hand, the centre cross and the animated centre cursor.
+void KelWarp_UpdateCursor();
+// The six face surfaces, in face order.
+CMemorySurface* KelWarp_GetFaces();
+// The name and id of the view last entered.
+CString KelWarp_GetVueName();
+std::int32_t KelWarp_GetLastVueId();
+// Forgets the view last entered (tests).
+void KelWarp_ResetView();

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Keeps the folders layered: a file may include only headers of its own layer and of the layers
+# below it. Libraries (platform, framework, raster, render3d, media) never include the game; the
+# game's modules never include the program; the format writers never include the demo or the
+# game. Tests, fuzzers and benchmarks may include anything.
+#
+#   scripts/check_layers.sh [ROOT]   checks the tree at ROOT (default: this checkout)
+#   scripts/check_layers.sh --self-test   checks that a planted upward include is caught
+set -euo pipefail
+
+# allowed <folder>: the include prefixes a file under <folder> may use.
+allowed() {
+    local lib="platform/ framework/ raster/ render3d/ media/"
+    case "$1" in
+        platform/*) echo "platform/" ;;
+        framework/*) echo "platform/ framework/" ;;
+        raster/*) echo "platform/ framework/ raster/" ;;
+        render3d/*) echo "platform/ framework/ raster/ render3d/" ;;
+        media/*) echo "$lib" ;;
+        game/program/*) echo "$lib game/" ;;
+        game/*) echo "$lib game/kernel/ game/sound/ game/text/ game/sprite/ game/movie/ game/warp/ game/ui/ game/scene3d/ game/puzzles/" ;;
+        tools/writers/*) echo "$lib tools/writers/" ;;
+        # The demo's content follows the game's own tables (a puzzle's board, a world's views).
+        tools/*) echo "$lib tools/ game/" ;;
+        *) echo "*" ;;
+    esac
+}
+
+check() {
+    local root=$1 bad=0 file line include ok prefix
+    cd "$root"
+    while IFS= read -r file; do
+        local prefixes
+        prefixes=$(allowed "$file")
+        [[ $prefixes == "*" ]] && continue
+        while IFS=: read -r line include; do
+            include=${include#*\"}
+            include=${include%%\"*}
+            # A bare name is a file of the same folder.
+            [[ $include == */* ]] || continue
+            ok=0
+            for prefix in $prefixes; do
+                [[ $include == "$prefix"* ]] && { ok=1; break; }
+            done
+            if ((ok == 0)); then
+                echo "$file:$line: includes $include, above its layer"
+                bad=1
+            fi
+        done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+    done < <(find platform framework raster render3d media game tools \
+                 -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+    return $bad
+}
+
+if [[ ${1:-} == --self-test ]]; then
+    tree=$(mktemp -d)
+    trap 'rm -rf "$tree"' EXIT
+    mkdir -p "$tree/media/sound" "$tree/game/kernel" "$tree/game/program"
+    printf '#include "game/kernel/file.h"\n' >"$tree/media/sound/up.cpp"
+    printf '#include "game/program/frame.h"\n#include "media/sound/sound.h"\n' >"$tree/game/kernel/up.cpp"
+    printf '#include "game/kernel/file.h"\n' >"$tree/game/program/down.cpp"
+    if output=$(check "$tree"); then
+        echo "self-test: the planted upward includes were not reported" >&2
+        exit 1
+    fi
+    expected=$'media/sound/up.cpp:1: includes game/kernel/file.h, above its layer\ngame/kernel/up.cpp:1: includes game/program/frame.h, above its layer'
+    sorted=$(sort <<<"$output")
+    if [[ $sorted != "$(sort <<<"$expected")" ]]; then
+        printf 'self-test: expected\n%s\ngot\n%s\n' "$expected" "$output" >&2
+        exit 1
+    fi
+    echo "self-test: both upward includes reported, the downward ones passed"
+    exit 0
+fi
+
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+if check "$root"; then
+    echo "layers: every include goes to its own layer or below"
+else
+    exit 1
+fi

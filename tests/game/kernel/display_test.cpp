@@ -1,0 +1,286 @@
+// The display service over the DirectDraw stand-in: the size fallbacks, the working and stretch
+// surfaces, the lock flag, the presentation with its retried stretch, and the thumbnails.
+#include "framework/ddwindow.h"
+#include "framework/directdraw.h"
+#include "game/kernel/display.h"
+#include "platform/ddraw.h"
+#include "platform/present.h"
+#include "tests/game/kernel/kernel_fixture.h"
+#include "tests/support/manual_clock.h"
+
+#include <cstdio>
+#include <regex>
+
+namespace {
+
+CPixelFormat Format(PixelFormatId p_Id) {
+    return CPixelFormat().SetById(p_Id);
+}
+
+class DisplayTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        platform::ResetDirectDrawStandIn();
+        platform::SetOfferedDisplayModes({});
+        KelConfig_FullScreen = 1; // full screen gets the requested format, a window the desktop's
+        OpenLog();
+    }
+
+    void TearDown() override {
+        if (KelDisplay_IsLocked()) KelDisplay_UnlockSurface();
+        KelDisplay_MainClose();
+        platform::ResetDirectDrawStandIn();
+        KernelTest::TearDown();
+    }
+
+    void Start(std::int32_t p_Width, std::int32_t p_Height, PixelFormatId p_Format = PIXFMT_R5G6B5) {
+        KelConfig_ScreenWidth = p_Width;
+        KelConfig_ScreenHeight = p_Height;
+        KelConfig_PixelFormat = Format(p_Format);
+        KelDisplay_MainInit();
+    }
+
+    std::size_t Count(const std::string& p_Pattern) {
+        const std::string log = LogText();
+        const std::regex re(p_Pattern);
+        return static_cast<std::size_t>(
+            std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator()));
+    }
+
+    // Frames shown in the window so far.
+    static std::uint64_t Presented() { return platform::LastPresentedFrame().serial; }
+};
+
+TEST_F(DisplayTest, TheRequestedSizeFallsBackInOrder) {
+    struct Case {
+        std::vector<platform::DDOfferedMode> offered;
+        std::int32_t width, height;
+        std::int32_t expectedWidth, expectedHeight;
+        std::size_t listings; // each display-mode search logs the whole list once
+    } cases[] = {
+        {{}, 1280, 1024, 1024, 768, 2},
+        {{}, 800, 600, 800, 600, 1},
+        {{{800, 600, 16}, {640, 480, 16}}, 1024, 768, 800, 600, 3},
+        {{{640, 480, 16}, {1024, 768, 32}}, 800, 600, 640, 480, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        platform::SetOfferedDisplayModes(c.offered);
+        const std::size_t before = Count("x y z= 640 - 480 r5g6b5");
+        Start(c.width, c.height);
+        EXPECT_EQ(KelDisplay_GetRequestedWidth(), c.expectedWidth);
+        EXPECT_EQ(KelDisplay_GetRequestedHeight(), c.expectedHeight);
+        EXPECT_EQ(KelDisplay_GetWindowWidth(), c.expectedWidth);
+        EXPECT_EQ(KelDisplay_GetScreenHeight(), c.expectedHeight);
+        CPixelFormat obtained;
+        KelDisplay_GetPixelFormat(obtained);
+        EXPECT_EQ(obtained, Format(PIXFMT_R5G6B5));
+        EXPECT_EQ(Count("x y z= 640 - 480 r5g6b5") - before, c.listings);
+        KelDisplay_MainClose();
+    }
+}
+
+TEST_F(DisplayTest, NoModeInTheRequestedFormatShowsTheBoxAndQuits) {
+    platform::SetOfferedDisplayModes({{640, 480, 32}, {1024, 768, 32}});
+    EXPECT_EXIT(Start(800, 600, PIXFMT_R5G6B5), testing::ExitedWithCode(KelError_ExitCode),
+                "Resolution not found. Update video driver ");
+}
+
+TEST_F(DisplayTest, AWindowInAnotherFormatThanAskedGoesOnInIt) {
+    KelConfig_FullScreen = 0;
+    Start(640, 480, PIXFMT_R5G6B5); // the desktop is x8r8g8b8
+    CPixelFormat obtained;
+    KelDisplay_GetScreenPixelFormat(obtained);
+    EXPECT_EQ(obtained, Format(PIXFMT_X8R8G8B8));
+    EXPECT_EQ(Count("le pixel format obtenu n'est pas celui demandé"), 1u);
+    EXPECT_EQ(Count("PixelFormat demandé = r5g6b5a0 - 16 bits"), 1u);
+    EXPECT_EQ(Count("PixelFormat obtenu  = r8g8b8a0 - 32 bits"), 1u);
+}
+
+TEST_F(DisplayTest, ScreenDepthCountsTheMasksOf16BitFormats) {
+    const struct {
+        PixelFormatId format;
+        std::int32_t depth;
+    } cases[] = {{PIXFMT_R5G5B5, 15}, {PIXFMT_R5G6B5, 16}, {PIXFMT_R8G8B8, 24}, {PIXFMT_X8R8G8B8, 32}};
+    for (const auto& c : cases) {
+        Start(640, 480, c.format);
+        EXPECT_EQ(KelDisplay_GetScreenDepth(), c.depth);
+        KelDisplay_MainClose();
+    }
+}
+
+TEST_F(DisplayTest, TheStretchSurfaceIsTheWorkingSurfaceWhileOpen) {
+    Start(800, 600);
+    CBitmap* back = KelDisplay_GetBackSurface();
+    KelDisplay_OpenStretchSurface(640, 480, Format(PIXFMT_R5G6B5));
+    EXPECT_NE(KelDisplay_GetWorkingSurface(), back);
+    EXPECT_EQ(KelDisplay_GetDrawSurface(), KelDisplay_GetWorkingSurface());
+    EXPECT_EQ(KelDisplay_GetScreenWidth(), 640);
+    EXPECT_EQ(KelDisplay_GetScreenHeight(), 480);
+    EXPECT_EQ(KelDisplay_GetWindowWidth(), 800);
+
+    KelDisplay_OpenStretchSurface(320, 200, Format(PIXFMT_R5G6B5));
+    EXPECT_EQ(Count("une surface est déjà allouée"), 1u);
+    EXPECT_EQ(KelDisplay_GetScreenWidth(), 640);
+
+    // Windowed and back keep a stretch surface of the same size.
+    KelDisplay_SetFullScreen(false);
+    EXPECT_FALSE(KelDisplay_IsFullScreen());
+    EXPECT_EQ(KelDisplay_GetScreenWidth(), 640);
+    KelDisplay_SetFullScreen(true);
+    EXPECT_EQ(KelDisplay_GetScreenWidth(), 640);
+    EXPECT_EQ(KelDisplay_GetWindowWidth(), 800);
+
+    KelDisplay_CloseStretchSurface();
+    EXPECT_EQ(KelDisplay_GetWorkingSurface(), back);
+    EXPECT_EQ(KelDisplay_GetScreenWidth(), 800);
+    KelDisplay_CloseStretchSurface();
+    EXPECT_EQ(Count("pas de stretch surface"), 1u);
+}
+
+TEST_F(DisplayTest, AScreenSizeChangeKeepsTheStretchSurfaceWhenAnyDimensionDiffers) {
+    const struct {
+        std::int32_t width, height;
+        PixelFormatId format;
+        bool stretched; // the 640x480 16-bit logical surface stays
+    } cases[] = {
+        {1024, 768, PIXFMT_X8R8G8B8, true}, // all three differ
+        {1024, 768, PIXFMT_R5G6B5, true},   // only the size differs
+        {640, 480, PIXFMT_X8R8G8B8, true},  // only the depth differs
+        {640, 480, PIXFMT_R5G6B5, false},   // the new mode is the logical size itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        Start(800, 600);
+        KelDisplay_OpenStretchSurface(640, 480, Format(PIXFMT_R5G6B5));
+        KelDisplay_SetNewScreenSize(c.width, c.height, Format(c.format));
+        EXPECT_EQ(KelDisplay_GetWindowWidth(), c.width);
+        EXPECT_EQ(KelDisplay_GetWorkingSurface() != KelDisplay_GetBackSurface(), c.stretched);
+        EXPECT_EQ(KelDisplay_GetScreenWidth(), 640);
+        EXPECT_EQ(KelDisplay_GetScreenHeight(), 480);
+        CPixelFormat screen;
+        KelDisplay_GetScreenPixelFormat(screen);
+        EXPECT_EQ(screen, Format(c.format));
+        KelDisplay_CloseStretchSurface();
+        KelDisplay_MainClose();
+    }
+}
+
+TEST_F(DisplayTest, LockedSurfaceRefusesPresentationAndChanges) {
+    Start(640, 480);
+    KelDisplay_WindowFlip(0);
+    const std::uint64_t before = Presented();
+    EXPECT_GT(before, 0u);
+
+    KelDisplay_LockSurface();
+    CBitmap* working = KelDisplay_GetWorkingSurface();
+    EXPECT_NE(working->m_Pixels, nullptr);
+    EXPECT_EQ(working->m_Flags & (CBitmap::ReadLock | CBitmap::WriteLock),
+              CBitmap::ReadLock | CBitmap::WriteLock);
+    KelDisplay_LockSurface();
+    EXPECT_EQ(Count("surface déjà lockée"), 1u);
+
+    KelDisplay_WindowFlip(0);
+    KelDisplay_SetFullScreen(false);
+    KelDisplay_OpenStretchSurface(320, 200, Format(PIXFMT_R5G6B5));
+    KelDisplay_SetNewScreenSize(1024, 768, Format(PIXFMT_R5G6B5));
+    EXPECT_EQ(Presented(), before);
+    EXPECT_TRUE(KelDisplay_IsFullScreen());
+    EXPECT_EQ(KelDisplay_GetWindowWidth(), 640);
+    EXPECT_EQ(Count("KelDisplay_WindowFlip\\(\\): surface lockée\\."), 1u);
+    EXPECT_EQ(Count("surface lockée\\."), 4u);
+
+    KelDisplay_UnlockSurface();
+    EXPECT_EQ(working->m_Flags & CBitmap::LockBits, 0u);
+    KelDisplay_UnlockSurface();
+    EXPECT_EQ(Count("surface déjà unlockée"), 1u);
+    KelDisplay_WindowFlip(0);
+    EXPECT_EQ(Presented(), before + 1);
+}
+
+TEST_F(DisplayTest, TheStretchIsRetriedWhileStillDrawing) {
+    testing_support::ManualClock clock; // the 1 ms sleeps only yield
+    Start(640, 480);
+    KelDisplay_OpenStretchSurface(320, 240, Format(PIXFMT_R5G6B5));
+    platform::FailDirectDrawCall(platform::DDCall::Blt, platform::DDERR_WASSTILLDRAWING, 0, 5);
+    const std::uint64_t before = Presented();
+    KelDisplay_WindowFlip(0);
+    EXPECT_EQ(Presented(), before + 1);
+    EXPECT_EQ(Count("Pb lors du blit direct draw\\. erreur No -2005532132"), 1u);
+    EXPECT_EQ(Count("BUSY erreur No"), 4u);
+    EXPECT_EQ(Count("apres un Busy"), 0u);
+}
+
+TEST_F(DisplayTest, AStretchThatStaysBusyIsFatalError10) {
+    testing_support::ManualClock clock;
+    tree->Write("loc/text/fra/Errors.txt", "#NEW 10 blit en panne\r\n");
+    Start(640, 480);
+    KelDisplay_OpenStretchSurface(320, 240, Format(PIXFMT_R5G6B5));
+    platform::FailDirectDrawCall(platform::DDCall::Blt, platform::DDERR_WASSTILLDRAWING, 0, 1001);
+    EXPECT_THROW(KelDisplay_WindowFlip(0), GameQuit);
+    EXPECT_EQ(Count("BUSY erreur No"), 1000u);
+    EXPECT_EQ(Count("apres un Busy erreur No -2005532132"), 1u);
+    EXPECT_EQ(Count("<<< ERREUR: blit en panne >>>"), 1u);
+}
+
+TEST_F(DisplayTest, AnotherBlitFailureIsNotRetried) {
+    Start(640, 480);
+    KelDisplay_OpenStretchSurface(320, 240, Format(PIXFMT_R5G6B5));
+    platform::FailDirectDrawCall(platform::DDCall::Blt, platform::DDERR_SURFACELOST);
+    EXPECT_THROW(KelDisplay_WindowFlip(0), GameQuit);
+    EXPECT_EQ(Count("BUSY erreur No"), 0u);
+    EXPECT_EQ(Count("apres un Busy erreur No -2005532222"), 1u);
+    // Both interface addresses are reported whole, after the first failure and the last.
+    char addresses[64];
+    std::snprintf(addresses, sizeof addresses, "src %llx dst %llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(
+                      static_cast<CDirectDrawSurface*>(KelDisplay_GetWorkingSurface())->m_Surface)),
+                  static_cast<unsigned long long>(
+                      reinterpret_cast<std::uintptr_t>(CDirectDrawWindow::BackSurface.m_Surface)));
+    EXPECT_EQ(Count(std::string("<<< erreur : ") + addresses + " >>>\r\n"), 2u) << LogText();
+}
+
+TEST_F(DisplayTest, ThumbnailsOfABlackScreenAreDarkGrey) {
+    Start(800, 600, PIXFMT_R5G6B5);
+    KelDisplay_Clear();
+    KelDisplay_CopyScreen();
+    KelDisplay_TakeThumbnails();
+    const std::uint32_t sizes[][2] = {{85, 65}, {65, 50}, {52, 40}};
+    for (int i = 0; i < KelDisplay_ThumbnailCount; ++i) {
+        SCOPED_TRACE(i);
+        CDirectDrawSurface& thumbnail = *KelDisplay_GetThumbnail(i);
+        EXPECT_EQ(thumbnail.m_Width, sizes[i][0]);
+        EXPECT_EQ(thumbnail.m_Height, sizes[i][1]);
+        EXPECT_EQ(thumbnail.m_PixelFormat, Format(PIXFMT_X8R8G8B8));
+        thumbnail.Lock(0);
+        std::size_t grey = 0;
+        for (std::uint32_t y = 0; y < thumbnail.m_Height; ++y) {
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(thumbnail.m_Pixels) + y * thumbnail.m_Pitch;
+            for (std::uint32_t x = 0; x < thumbnail.m_Width; ++x)
+                grey += (row[x] & 0xFFFFFF) == 0x080808;
+        }
+        thumbnail.Unlock();
+        EXPECT_EQ(grey, sizes[i][0] * sizes[i][1]);
+        EXPECT_GT(KelDisplay_GetThumbnailSize(i), 0);
+        EXPECT_LE(KelDisplay_GetThumbnailSize(i), KelDisplay_ThumbnailBufferSize);
+        EXPECT_NE(KelDisplay_GetThumbnailData(i), nullptr);
+    }
+    KelDisplay_FreeThumbnailData();
+    EXPECT_EQ(KelDisplay_GetThumbnailData(0), nullptr);
+}
+
+TEST_F(DisplayTest, DarkPixelsAreRaisedAndOthersKept) {
+    CMemorySurface surface(4, 1, Format(PIXFMT_X8R8G8B8));
+    surface.Allocate();
+    auto* p = reinterpret_cast<std::uint32_t*>(surface.m_Pixels);
+    const std::uint32_t in[] = {0x000000, 0x070707, 0x080000, 0x123456};
+    const std::uint32_t out[] = {0x080808, 0x080808, 0x080000, 0x123456}; // x8: no alpha
+    std::copy(std::begin(in), std::end(in), p);
+    KelDisplay_RaiseDarkPixels(surface);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p[i], out[i]) << i;
+}
+
+} // namespace

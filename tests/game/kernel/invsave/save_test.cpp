@@ -1,0 +1,557 @@
+// Save and load: round trips through the save file on a temporary data tree, the thumbnails,
+// the slot names, the quaternion lines, and damaged or edited save files.
+#include "tests/game/kernel/invsave/invsave_fixture.h"
+
+#include "platform/file.h"
+#include "platform/message_box.h"
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <regex>
+
+namespace {
+
+// A save as the game writes it: MARCHAND (1) has SUJ_D disabled, SAGE (2) has SUJ_A.
+const std::string GoodSave = "CurrentCD = 2\n"
+                             "DateAndTime = 12/14/26 08:00:00\n"
+                             "Wam = HOGGAR.wam\n"
+                             "Monde = 1\n"
+                             "Vue = 12\n"
+                             "Chapitre = 7\n"
+                             "NBFlag = 2\n"
+                             "17 = 3\n"
+                             "40 = -8\n"
+                             "NBObjet = 2\n"
+                             "CORDE\n"
+                             "CLE\n"
+                             "//== Sauvegarde des dialogues ==\n"
+                             "NBPersoAvecDial = 2\n"
+                             "Perso = 1\n"
+                             "NBSuj = 1\n"
+                             "Etat = 0\n"
+                             "ID = 3\n"
+                             "NBSprite = 13\n"
+                             "Perso = 2\n"
+                             "NBSuj = 1\n"
+                             "Etat = 1\n"
+                             "ID = 0\n"
+                             "NBSprite = 10\n"
+                             "Quaternion0 = 0.500000\n"
+                             "Quaternion1 = -0.500000\n"
+                             "Quaternion2 = 0.500000\n"
+                             "Quaternion3 = 0.500000\n";
+
+std::string Replace(std::string p_Text, const std::string& p_From, const std::string& p_To) {
+    std::size_t at = p_Text.find(p_From);
+    if (at != std::string::npos) p_Text.replace(at, p_From.size(), p_To);
+    return p_Text;
+}
+
+class SaveTest : public InvSaveTest {
+protected:
+    void SetUp() override {
+        InvSaveTest::SetUp();
+        tree->Write("save/.keep", "");
+        for (const char* width : {"1024", "800", "640"})
+            tree->Write(std::string("menu/spr_") + width + "/32bits/save/.keep", "");
+        // What a load checks before it begins: the world file and the chapter exist.
+        tree->Write("wam/HOGGAR.wam", "wam");
+        tree->Write("scenar/chapi007.con", "chapter");
+        platform::ClearRecordedMessageBoxes();
+    }
+    void TearDown() override {
+        platform::SetWriteLimit(-1);
+        InvSaveTest::TearDown();
+    }
+
+    // Sets a game in progress: disc, world, view, chapter, flags, objects, subjects, camera.
+    void PlaySomething() {
+        Menu_NeededDiscs = 4;
+        Interp_CurrentWorld = 1;
+        peers.recordedVue = 12;
+        Interp_Chapter = 7;
+        Interp_Flags[0] = -5;
+        Interp_Flags[17] = 3;
+        Interp_Flags[2047] = 1;
+        Carry({"CORDE", "CLE", "EPEE"});
+        KelSujet_EnableSuj("MARCHAND,SUJ_A,SUJ_B)");
+        KelSujet_DisableSuj("MARCHAND,SUJ_B)");
+        KelSujet_EnableSuj("SAGE,SUJ_C)");
+        peers.orientation = {0.5f, -0.5f, 0.5f, 0.5f};
+    }
+
+    // What a new game of the start page clears before a load.
+    void ForgetTheGame() {
+        std::fill(Interp_Flags, Interp_Flags + 2048, 0);
+        KelInventaire_Clear();
+        KelSujet_Reset();
+        Interp_Chapter = 0;
+        Interp_CurrentWorld = 0;
+        peers.commands.clear();
+        peers.calls.clear();
+    }
+
+    bool Load(const std::string& p_Text) {
+        tree->Write("save/game1_1.sav", p_Text);
+        return KelSave_LoadGame("save\\game1_1.sav");
+    }
+
+    std::string SaveFile(const std::string& p_Name) const { return tree->Read("Datas/save/" + p_Name); }
+};
+
+TEST_F(SaveTest, AGameSurvivesASaveAndALoad) {
+    PlaySomething();
+    const CString name = KelSave_GetNewSlotName();
+    ASSERT_EQ(name, "save\\game1_1.sav");
+    EXPECT_TRUE(KelSave_SaveGame(name));
+    const std::string text = SaveFile("game1_1.sav");
+    EXPECT_TRUE(std::regex_search(text, std::regex("^CurrentCD = 4\nDateAndTime = \\d\\d/\\d\\d/\\d\\d "
+                                                   "\\d\\d:\\d\\d:\\d\\d\nWam = hoggar.wam\nMonde = 1\n"
+                                                   "Vue = 12\nChapitre = 7\nNBFlag = 3\n0 = -5\n17 = 3\n"
+                                                   "2047 = 1\nNBObjet = 3\nCORDE\nCLE\nEPEE\n")))
+        << text;
+    EXPECT_NE(
+        text.find("//== Sauvegarde des dialogues ==\nNBPersoAvecDial = 2\nPerso = 1\nNBSuj = 2\n"
+                  "Etat = 1\nID = 0\nNBSprite = 10\nEtat = 0\nID = 1\nNBSprite = 11\nPerso = 2\nNBSuj = 1\n"
+                  "Etat = 1\nID = 2\nNBSprite = 12\nQuaternion0 = 0.500000\nQuaternion1 = -0.500000\n"
+                  "Quaternion2 = 0.500000\nQuaternion3 = 0.500000\n"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_FALSE(tree->Exists("Datas/save/game1_1.sav.tmp"));
+
+    ForgetTheGame();
+    ASSERT_TRUE(KelSave_LoadGame(name));
+    EXPECT_EQ(Interp_Flags[0], -5);
+    EXPECT_EQ(Interp_Flags[17], 3);
+    EXPECT_EQ(Interp_Flags[2047], 1);
+    EXPECT_EQ(std::count_if(Interp_Flags, Interp_Flags + 2048, [](int v) { return v != 0; }), 3);
+    EXPECT_EQ(CarriedNames(), (std::vector<std::string>{"CORDE", "CLE", "EPEE"}));
+    EXPECT_EQ(KelInventaire_GetObjetParam(fakes::Id(1, "EPEE")), 5);
+    const KelSujet_Record* marchand = KelSujet_GetRecord(1);
+    ASSERT_EQ(marchand->count, 2);
+    EXPECT_EQ(marchand->slots[1].param, 11);
+    EXPECT_EQ(marchand->slots[1].id, 1);
+    EXPECT_EQ(marchand->slots[1].enabled, 0);
+    EXPECT_EQ(KelSujet_GetRecord(2)->slots[0].param, 12);
+    ASSERT_TRUE(peers.orientationSet);
+    EXPECT_FLOAT_EQ(peers.orientationGiven.x, 0.5f);
+    EXPECT_FLOAT_EQ(peers.orientationGiven.y, -0.5f);
+    EXPECT_FLOAT_EQ(peers.orientationGiven.z, 0.5f);
+    EXPECT_FLOAT_EQ(peers.orientationGiven.w, 0.5f);
+    EXPECT_EQ(Interp_Chapter, 7);
+    EXPECT_EQ(std::count(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + 21, 1), 21);
+    EXPECT_EQ(peers.calls,
+              (std::vector<std::string>{"command (changecd=4)", "wam hoggar.wam", "command (monde=1)",
+                                        "fixup hoggar.wam", "ankh reset", "command (Vue=12)",
+                                        "chapter changed", "chapter var 7", "chapter 7", "init zone"}));
+    EXPECT_EQ(peers.commands[0], "(changecd=4)/1");
+    EXPECT_EQ(peers.commands[1], "(monde=1)/1");
+    EXPECT_EQ(peers.commands[2], "(Vue=12)/0");
+    const Interp_WorldReturn* back = Interp_GetWorldReturn(1);
+    EXPECT_EQ(back->chapter, 7);
+    EXPECT_EQ(back->vue, 12);
+    EXPECT_EQ(back->wam_index, 4);
+    EXPECT_TRUE(debug.Contains("-- Fin de Load --"));
+}
+
+TEST_F(SaveTest, AnEmptyGameWritesZeroCounts) {
+    KelSave_SaveGame("save\\game1_1.sav");
+    const std::string text = SaveFile("game1_1.sav");
+    EXPECT_NE(text.find("Chapitre = 0\nNBFlag = 0\nNBObjet = 0\n//== Sauvegarde des dialogues ==\n"
+                        "NBPersoAvecDial = 0\nQuaternion0 = "),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(SaveTest, ASaveWritesThreeThumbnailsAndAQuickSaveNone) {
+    peers.thumbnails[0] = {1, 2, 3};
+    peers.thumbnails[1] = {4, 5};
+    peers.thumbnails[2] = {6};
+    KelSave_SaveGame("save\\game1_1.sav");
+    EXPECT_EQ(peers.thumbnailsTaken, 1);
+    EXPECT_EQ(tree->Read("Datas/menu/spr_1024/32bits/save/game1_1.sav.spr"), std::string("SPRVESK1\1\2\3"));
+    EXPECT_EQ(tree->Read("Datas/menu/spr_800/32bits/save/game1_1.sav.spr"), std::string("SPRVESK1\4\5"));
+    EXPECT_EQ(tree->Read("Datas/menu/spr_640/32bits/save/game1_1.sav.spr"), std::string("SPRVESK1\6"));
+
+    KelSave_SaveGame("save\\quick1_3.sav");
+    EXPECT_EQ(peers.thumbnailsTaken, 1);
+    EXPECT_TRUE(tree->Exists("Datas/save/quick1_3.sav"));
+    EXPECT_FALSE(tree->Exists("Datas/menu/spr_1024/32bits/save/quick1_3.sav.spr"));
+}
+
+TEST_F(SaveTest, AMissingThumbnailDirectoryIsLogged) {
+    tree.reset();
+    tree = std::make_unique<testing_support::DataTree>();
+    tree->Write("save/.keep", "");
+    EXPECT_TRUE(KelSave_SaveGame("save\\game1_1.sav"));
+    EXPECT_TRUE(tree->Exists("Datas/save/game1_1.sav"));
+    EXPECT_EQ(ErrorLines("impossible de créer la vignette"), 3);
+}
+
+TEST_F(SaveTest, ASaveThatDiesHalfwayLeavesTheOldSave) {
+    KelSave_SaveGame("save\\game1_1.sav");
+    const std::string old = SaveFile("game1_1.sav");
+    PlaySomething();
+    peers.crashInOrientation = true;
+    EXPECT_THROW(KelSave_SaveGame("save\\game1_1.sav"), std::runtime_error);
+    EXPECT_EQ(SaveFile("game1_1.sav"), old);
+    peers.crashInOrientation = false;
+    KelSave_SaveGame("save\\game1_1.sav");
+    EXPECT_NE(SaveFile("game1_1.sav"), old);
+    EXPECT_FALSE(tree->Exists("Datas/save/game1_1.sav.tmp"));
+}
+
+TEST_F(SaveTest, SlotNamesFollowTheUnbrokenRun) {
+    EXPECT_EQ(KelSave_GetLastSlotName(), "Rien");
+    EXPECT_EQ(KelSave_GetNewSlotName(), "save\\game1_1.sav");
+    for (int slot : {1, 2, 4})
+        tree->Write("save/game1_" + std::to_string(slot) + ".sav", "x");
+    EXPECT_EQ(KelSave_GetLastSlotName(), "save\\game1_2.sav");
+    EXPECT_EQ(KelSave_GetNewSlotName(), "save\\game1_3.sav");
+    KelSave_SetGameNumber(2);
+    EXPECT_EQ(KelSave_GetLastSlotName(), "Rien");
+    EXPECT_EQ(KelSave_GetGameNumber(), 2);
+}
+
+TEST_F(SaveTest, TheHeaderGivesTheDateAndTime) {
+    tree->Write("save/game1_1.sav", GoodSave);
+    EXPECT_EQ(KelSave_ReadHeader("save\\game1_1.sav"), "12/14/26 08:00:00");
+}
+
+TEST_F(SaveTest, AMissingFileLoadsNothing) {
+    Interp_Flags[5] = 9;
+    EXPECT_FALSE(KelSave_LoadGame("save\\game1_9.sav"));
+    EXPECT_TRUE(peers.calls.empty());
+    EXPECT_EQ(Interp_Flags[5], 9);
+}
+
+TEST_F(SaveTest, QuaternionLinesInAnyOrderWithCommentsAndExtraLines) {
+    const std::string head = GoodSave.substr(0, GoodSave.find("Quaternion0"));
+    struct Case {
+        const char* name;
+        std::string rest;
+        bool set;
+        CQuaternion expected;
+    };
+    const Case cases[] = {
+        {"any order",
+         "Quaternion3 = 0.5\nQuaternion1 = -0.5\nQuaternion0 = 0.5\nQuaternion2 = 0.5\n",
+         true,
+         {0.5f, -0.5f, 0.5f, 0.5f}},
+        {"comments, blanks, extra lines",
+         "// Quaternion0 = 9\n\n  \nCamera = 3\nQuaternion0 = 0.6\nQuaternion1 = 0\nQuaternion2 = 0\n"
+         "Quaternion3 = 0.8\nFin = 1\n",
+         true,
+         {0.6f, 0.0f, 0.0f, 0.8f}},
+        {"no final line end",
+         "Quaternion0 = 0\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 1",
+         true,
+         {0.0f, 0.0f, 0.0f, 1.0f}},
+        {"CR LF line ends",
+         "Quaternion0 = 0.6\r\nQuaternion1 = 0\r\nQuaternion2 = 0\r\nQuaternion3 = -0.8\r\n",
+         true,
+         {0.6f, 0.0f, 0.0f, -0.8f}},
+        {"close to unit: normalised",
+         "Quaternion0 = 0\nQuaternion1 = 0\nQuaternion2 = 0.6\nQuaternion3 = 0.84\n",
+         true,
+         {0.0f, 0.0f, 0.6f / std::sqrt(0.36f + 0.84f * 0.84f), 0.84f / std::sqrt(0.36f + 0.84f * 0.84f)}},
+        {"huge but finite", "Quaternion0 = 1e30\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 1\n", false, {}},
+        {"near the float limit",
+         "Quaternion0 = 3e38\nQuaternion1 = 3e38\nQuaternion2 = 0\nQuaternion3 = 1\n",
+         false,
+         {}},
+        {"all zero", "Quaternion0 = 0\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 0\n", false, {}},
+        {"half a unit", "Quaternion0 = 0\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 0.5\n", false, {}},
+        {"case counts", "quaternion0 = 1\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 1\n", false, {}},
+        {"one missing", "Quaternion0 = 1\nQuaternion1 = 0\nQuaternion3 = 1\n", false, {}},
+        {"none", "", false, {}},
+        {"cut at a zero byte",
+         std::string("Quaternion0 = 1\nQuaternion1 = 0\nQuaternion2 = 0\n\0Quaternion3 = 1\n", 50),
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers.orientationSet = false;
+        ASSERT_TRUE(Load(head + c.rest));
+        ASSERT_EQ(peers.orientationSet, c.set);
+        if (!c.set) continue;
+        EXPECT_FLOAT_EQ(peers.orientationGiven.x, c.expected.x);
+        EXPECT_FLOAT_EQ(peers.orientationGiven.y, c.expected.y);
+        EXPECT_FLOAT_EQ(peers.orientationGiven.z, c.expected.z);
+        EXPECT_FLOAT_EQ(peers.orientationGiven.w, c.expected.w);
+    }
+}
+
+TEST_F(SaveTest, DamagedOrEditedSavesAreRefusedOrSkipped) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loaded;
+        const char* logged; // a fragment of an error line, or ""
+        std::function<void(fakes::Peers&)> check;
+    };
+    auto nothingRan = [](fakes::Peers& p) { EXPECT_TRUE(p.commands.empty()); };
+    auto subjectsOfSage = [](fakes::Peers& p) {
+        EXPECT_EQ(KelSujet_GetRecord(2)->count, 1);
+        EXPECT_EQ(KelSujet_GetRecord(2)->slots[0].param, 10);
+        EXPECT_TRUE(p.orientationSet) << "the lines after the section are still in step";
+    };
+    std::string eighteen = "NBSuj = 18\n";
+    for (int i = 0; i < 18; ++i)
+        eighteen += "Etat = 1\nID = " + std::to_string(i) + "\nNBSprite = " + std::to_string(100 + i) + "\n";
+
+    const Case cases[] = {
+        {"flag index above 2047", Replace(GoodSave, "17 = 3", "2048 = 3"), true, "ligne de flag ignorée",
+         [](fakes::Peers&) { EXPECT_EQ(Interp_Flags[40], -8); }},
+        {"negative flag index", Replace(GoodSave, "17 = 3", "-1 = 3"), true, "ligne de flag ignorée",
+         [](fakes::Peers&) { EXPECT_EQ(Interp_Flags[40], -8); }},
+        {"flag line without =", Replace(GoodSave, "17 = 3", "17 3"), true, "ligne de flag ignorée", nullptr},
+        {"absurd flag count", Replace(GoodSave, "NBFlag = 2", "NBFlag = 99999999"), false,
+         "nombre de flags invalide", nothingRan},
+        {"negative flag count", Replace(GoodSave, "NBFlag = 2", "NBFlag = -3"), false,
+         "nombre de flags invalide", nothingRan},
+        {"absurd object count", Replace(GoodSave, "NBObjet = 2", "NBObjet = 401"), false,
+         "nombre d'objets invalide", nothingRan},
+        {"ends in the objects", GoodSave.substr(0, GoodSave.find("CLE\n")), false, "est incomplète",
+         nothingRan},
+        {"ends in the header", GoodSave.substr(0, GoodSave.find("Chapitre")), false, "est incomplète",
+         nothingRan},
+        {"empty file", "", false, "est vide", nothingRan},
+        {"character outside the table", Replace(GoodSave, "Perso = 1\n", "Perso = 300\n"), true,
+         "personnage hors table", subjectsOfSage},
+        {"more than 16 subjects", Replace(GoodSave, "NBSuj = 1\nEtat = 0\nID = 3\nNBSprite = 13\n", eighteen),
+         true, "seuls les 16 premiers",
+         [&](fakes::Peers& p) {
+             EXPECT_EQ(KelSujet_GetRecord(1)->count, 16);
+             EXPECT_EQ(KelSujet_GetRecord(1)->slots[15].param, 115);
+             subjectsOfSage(p);
+         }},
+        {"absurd character count", Replace(GoodSave, "NBPersoAvecDial = 2", "NBPersoAvecDial = 100000"), true,
+         "nombre de personnages invalide", [](fakes::Peers&) { EXPECT_EQ(KelSujet_GetCount(2), 0); }},
+        {"ends in the subjects", GoodSave.substr(0, GoodSave.find("NBSuj")), false,
+         "fin de fichier inattendue", nothingRan},
+        {"commands spliced into the disc", Replace(GoodSave, "CurrentCD = 2", "CurrentCD = 2)(exit=1"), true,
+         "", [](fakes::Peers& p) { EXPECT_EQ(p.commands[0], "(changecd=2)/1"); }},
+        {"commands spliced into the world", Replace(GoodSave, "Monde = 1", "Monde = 1)(chapter=3"), true, "",
+         [](fakes::Peers& p) { EXPECT_EQ(p.commands[1], "(monde=1)/1"); }},
+        {"commands spliced into the view", Replace(GoodSave, "Vue = 12", "Vue = 12)(exit=1"), true, "",
+         [](fakes::Peers& p) { EXPECT_EQ(p.commands[2], "(Vue=12)/0"); }},
+        {"world file up the tree", Replace(GoodSave, "HOGGAR.wam", "..\\..\\x.wam"), false,
+         "nom de fichier wam refusé", nothingRan},
+        {"world file with a slash", Replace(GoodSave, "HOGGAR.wam", "wam/x.wam"), false,
+         "nom de fichier wam refusé", nothingRan},
+        {"world file with a backslash", Replace(GoodSave, "HOGGAR.wam", "c:\\x.wam"), false,
+         "nom de fichier wam refusé", nothingRan},
+        {"quaternion value no float holds",
+         Replace(GoodSave, "Quaternion1 = -0.500000", "Quaternion1 = 1e39"), true,
+         "Param 1 de Quaternion hors limites", [](fakes::Peers& p) { EXPECT_FALSE(p.orientationSet); }},
+        {"refused quaternion line, then a good one",
+         Replace(GoodSave, "Quaternion1 = -0.500000", "Quaternion1 = -1e39\nQuaternion1 = -0.5"), true,
+         "Param 1 de Quaternion hors limites",
+         [](fakes::Peers& p) {
+             ASSERT_TRUE(p.orientationSet);
+             EXPECT_FLOAT_EQ(p.orientationGiven.y, -0.5f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetTheGame();
+        peers.orientationSet = false;
+        debug.Clear();
+        EXPECT_EQ(Load(c.text), c.loaded);
+        if (*c.logged) {
+            EXPECT_GE(ErrorLines(c.logged), 1);
+        }
+        if (c.check) c.check(peers);
+    }
+}
+
+TEST_F(SaveTest, AChapterThatFailsPastItsChecksEndsTheGameInABox) {
+    peers.chapterLoads = false;
+    EXPECT_THROW(Load(GoodSave), GameQuit);
+    EXPECT_TRUE(debug.Contains("chapitre introuvable Datas\\scenar\\chapi007.con"));
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("chapitre introuvable"), std::string::npos);
+}
+
+// What a running game holds, to compare before and after a refused load.
+struct GameState {
+    std::vector<int> flags;
+    std::vector<std::string> objects;
+    std::vector<std::int32_t> subjects;
+    bool operator==(const GameState&) const = default;
+};
+
+TEST_F(SaveTest, ARefusedLoadLeavesTheRunningGameExactlyAsItWasAndSaysWhy) {
+    std::string garbage(1 << 20, '\0');
+    std::uint32_t seed = 7;
+    for (char& c : garbage)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* why; // a fragment of KelSave_GetLoadError
+    };
+    const Case cases[] = {
+        {"1 MB of garbage", garbage, "invalide"},
+        {"1 MB of garbage after a good header", GoodSave.substr(0, GoodSave.find("NBFlag")) + garbage,
+         "NBFlag"},
+        {"world 0", Replace(GoodSave, "Monde = 1", "Monde = 0"), "monde impossible"},
+        {"world 6", Replace(GoodSave, "Monde = 1", "Monde = 6"), "monde impossible"},
+        {"world not a number", Replace(GoodSave, "Monde = 1", "Monde = un"), "Monde"},
+        {"chapter without a file", Replace(GoodSave, "Chapitre = 7", "Chapitre = 99"), "chapitre introuvable"},
+        {"negative chapter", Replace(GoodSave, "Chapitre = 7", "Chapitre = -7"), "chapitre introuvable"},
+        {"world file missing", Replace(GoodSave, "HOGGAR.wam", "NOWHERE.wam"), "wam introuvable"},
+        {"world file empty", Replace(GoodSave, "Wam = HOGGAR.wam", "Wam = "), "wam refusé"},
+        {"unknown object", Replace(GoodSave, "CORDE\n", "LICORNE\n"), "objet inconnu"},
+        {"cut inside an object name", GoodSave.substr(0, GoodSave.find("CLE\n") + 2), "objet inconnu"},
+        {"cut at NBObjet", GoodSave.substr(0, GoodSave.find("NBObjet")), "NBObjet"},
+        {"cut inside NBObjet", GoodSave.substr(0, GoodSave.find("NBObjet") + 5), "NBObjet"},
+        {"NBObjet without its number", GoodSave.substr(0, GoodSave.find("NBObjet") + 10), "NBObjet"},
+        {"subject value cut", GoodSave.substr(0, GoodSave.rfind("NBSprite = ") + 11), "dialogues"},
+        {"empty file", "", "vide"},
+    };
+    auto state = [] {
+        GameState now;
+        now.flags.assign(Interp_Flags, Interp_Flags + 2048);
+        for (const KelInventaire_Entry& entry : KelInventaire_CopyList())
+            now.objects.push_back(entry.name.c_str());
+        for (int perso = 0; perso < KelSujet_MaxPersos; ++perso)
+            for (int i = 0; i < KelSujet_GetCount(perso); ++i)
+                now.subjects.push_back(KelSujet_GetRecord(perso)->slots[i].param);
+        return now;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetTheGame();
+        PlaySomething();
+        const GameState before = state();
+        ASSERT_FALSE(Load(c.text));
+        EXPECT_TRUE(state() == before);
+        EXPECT_TRUE(peers.calls.empty());
+        EXPECT_FALSE(peers.orientationSet);
+        EXPECT_NE(std::string(KelSave_GetLoadError().c_str()).find(c.why), std::string::npos)
+            << KelSave_GetLoadError().c_str();
+        EXPECT_TRUE(tree->Exists("Datas/save/game1_1.sav")) << "a refused save is kept";
+    }
+}
+
+TEST_F(SaveTest, CrLfLineEndsLoadAsTheGameWroteThem) {
+    std::string crlf;
+    for (char c : GoodSave) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    ForgetTheGame();
+    ASSERT_TRUE(Load(crlf)) << KelSave_GetLoadError().c_str();
+    EXPECT_EQ(peers.loadedWam, "HOGGAR.wam");
+    EXPECT_EQ(CarriedNames(), (std::vector<std::string>{"CORDE", "CLE"}));
+    EXPECT_EQ(Interp_Flags[40], -8);
+    EXPECT_EQ(KelSujet_GetRecord(2)->slots[0].param, 10);
+    EXPECT_TRUE(peers.orientationSet);
+    tree->Write("save/game1_1.sav", crlf);
+    EXPECT_EQ(KelSave_ReadHeader("save\\game1_1.sav"), "12/14/26 08:00:00");
+}
+
+// Cut at the start of each line and within each line: everything the load acts on comes before
+// the orientation, so a file cut before it is refused whole; one cut in the orientation loads
+// with the view's own.
+TEST_F(SaveTest, ASaveCutAtAnyLineIsRefusedUpToItsOrientation) {
+    const std::size_t orientation = GoodSave.find("Quaternion0");
+    int refused = 0;
+    for (std::size_t start = 0; start < GoodSave.size(); start = GoodSave.find('\n', start) + 1) {
+        const std::size_t end = GoodSave.find('\n', start);
+        for (const std::size_t cut : {start, start + (end - start) / 2, end}) {
+            SCOPED_TRACE(GoodSave.substr(0, cut));
+            ForgetTheGame();
+            peers.orientationSet = false;
+            const bool loaded = Load(GoodSave.substr(0, cut));
+            // A file that ends right after its last subject line is whole but for the orientation.
+            if (cut + 1 < orientation) {
+                EXPECT_FALSE(loaded);
+                EXPECT_TRUE(peers.calls.empty());
+                refused += !loaded;
+            } else {
+                EXPECT_TRUE(loaded);
+                EXPECT_EQ(peers.orientationSet, cut + 1 == GoodSave.size()) << "only the whole last line";
+            }
+        }
+    }
+    EXPECT_GT(refused, 60);
+}
+
+TEST_F(SaveTest, AWriteThatFailsKeepsTheOldSaveAndTellsThePlayer) {
+    peers.thumbnails[0] = {1, 2, 3};
+    peers.thumbnails[1] = {4, 5};
+    peers.thumbnails[2] = {6};
+    ASSERT_TRUE(KelSave_SaveGame("save\\game1_1.sav"));
+    const std::string old = SaveFile("game1_1.sav");
+    const std::string oldThumbnail = tree->Read("Datas/menu/spr_800/32bits/save/game1_1.sav.spr");
+    PlaySomething();
+    peers.thumbnails[1] = {7, 8, 9, 10};
+    // A full disk at every point of the save file: nothing of it lands.
+    for (const long long room : {0LL, 1LL, 40LL, static_cast<long long>(old.size())}) {
+        SCOPED_TRACE(room);
+        platform::ClearRecordedMessageBoxes();
+        platform::SetWriteLimit(room);
+        EXPECT_FALSE(KelSave_SaveGame("save\\game1_1.sav"));
+        EXPECT_EQ(SaveFile("game1_1.sav"), old);
+        EXPECT_FALSE(tree->Exists("Datas/save/game1_1.sav.tmp"));
+        EXPECT_EQ(tree->Read("Datas/menu/spr_800/32bits/save/game1_1.sav.spr"), oldThumbnail);
+        ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+        EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("n'a pas pu être écrite"), std::string::npos);
+        EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("No space left"), std::string::npos);
+    }
+    // Room for the save and the first thumbnail only: the others keep their old pictures whole.
+    platform::SetWriteLimit(-1);
+    KelSave_SaveGame("save\\game1_2.sav");
+    const std::size_t saveSize = SaveFile("game1_2.sav").size();
+    platform::ClearRecordedMessageBoxes();
+    platform::SetWriteLimit(static_cast<long long>(saveSize) + 8 + 3 + 5);
+    EXPECT_TRUE(KelSave_SaveGame("save\\game1_1.sav"));
+    EXPECT_NE(SaveFile("game1_1.sav"), old);
+    EXPECT_EQ(tree->Read("Datas/menu/spr_800/32bits/save/game1_1.sav.spr"), oldThumbnail);
+    for (const char* width : {"1024", "800", "640"})
+        EXPECT_FALSE(tree->Exists(std::string("Datas/menu/spr_") + width + "/32bits/save/game1_1.sav.spr.tmp"));
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("vignettes"), std::string::npos);
+}
+
+TEST_F(SaveTest, StaleTemporariesGoAndNothingElse) {
+    const std::string thumbnails = "menu/spr_640/32bits/save/";
+    for (const std::string& file :
+         std::vector<std::string>{"save/game1_1.sav", "save/game1_2.sav.tmp", "save/quick1_3.sav.tmp", "save/notes.tmp",
+          thumbnails + "game1_1.sav.spr", thumbnails + "game1_2.sav.spr.tmp"})
+        tree->Write(file, "x");
+    KelSave_RemoveTemporaries();
+    EXPECT_TRUE(tree->Exists("Datas/save/game1_1.sav"));
+    EXPECT_TRUE(tree->Exists("Datas/save/notes.tmp"));
+    EXPECT_TRUE(tree->Exists("Datas/" + thumbnails + "game1_1.sav.spr"));
+    EXPECT_FALSE(tree->Exists("Datas/save/game1_2.sav.tmp"));
+    EXPECT_FALSE(tree->Exists("Datas/save/quick1_3.sav.tmp"));
+    EXPECT_FALSE(tree->Exists("Datas/" + thumbnails + "game1_2.sav.spr.tmp"));
+}
+
+TEST_F(SaveTest, ATenMegabyteSaveLoadsWithABoundedLog) {
+    const std::size_t orientation = GoodSave.find("Quaternion0");
+    std::string big = GoodSave.substr(0, orientation);
+    while (big.size() < 10u << 20)
+        big += "// une ligne de commentaire ajoutée pour grossir le fichier\n";
+    big += GoodSave.substr(orientation);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Load(big));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(peers.orientationSet);
+    const auto& lines = debug.Lines();
+    const auto logged = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Ligne : ") != std::string::npos || l.find("Word : ") != std::string::npos;
+    });
+    EXPECT_LE(logged, 32);
+    EXPECT_TRUE(debug.Contains("lignes de plus non journalisées"));
+    EXPECT_LT(seconds, 20.0) << "one pass over the file, even under the sanitizers";
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// Dialogue subjects: the script commands, the grid's layout and hit test, the scenario pass and
+// the bank by screen width.
+#include "tests/game/kernel/invsave/invsave_fixture.h"
+
+namespace {
+
+class SujetTest : public InvSaveTest {
+protected:
+    void SetUp() override {
+        InvSaveTest::SetUp();
+        KelSujet_OpenSprBank("spr\\HoggarSujets.spr");
+        Interp_Variables[7] = fakes::Id(0, "MARCHAND"); // CLICPERSO
+    }
+
+    // The params of the character's slots 0..count-1 and their enabled bytes.
+    std::vector<std::pair<int, int>> Slots(const char* p_Perso) const {
+        std::vector<std::pair<int, int>> slots;
+        const KelSujet_Record* record = KelSujet_GetRecord(fakes::Id(0, p_Perso));
+        for (int i = 0; i < record->count; ++i)
+            slots.emplace_back(record->slots[i].param, record->slots[i].enabled);
+        return slots;
+    }
+
+    // Enables the first n subjects of the table for MARCHAND.
+    void EnableFirst(int p_Count) {
+        std::string argument = "MARCHAND";
+        for (int i = 0; i < p_Count; ++i)
+            argument += "," + peers.sections[2][i].name;
+        KelSujet_EnableSuj((argument + ")").c_str());
+    }
+
+    int ClickAt(int p_X, int p_Y) {
+        KelMouse_X = p_X;
+        KelMouse_Y = p_Y;
+        KelMouse_LeftClick = 1;
+        return KelSujet_GetClickedSujet();
+    }
+};
+
+TEST_F(SujetTest, ScriptCommandsEnableDisableAndKill) {
+    KelSujet_EnableSuj("MARCHAND,SUJ_A,SUJ_B, SUJ_C)");
+    KelSujet_EnableSuj("SAGE,SUJ_D\r\n/set(EnableSuj=SAGE,SUJ_E)\r\n");
+    EXPECT_EQ(Slots("SAGE"), (std::vector<std::pair<int, int>>{{13, 1}}))
+        << "the argument ends with its line";
+    KelSujet_DisableSuj("MARCHAND,SUJ_B,SUJ_D)");
+    EXPECT_EQ(Slots("MARCHAND"), (std::vector<std::pair<int, int>>{{10, 1}, {11, 0}, {12, 1}}));
+    KelSujet_EnableSuj("MARCHAND,SUJ_B,SUJ_D)");
+    EXPECT_EQ(Slots("MARCHAND"), (std::vector<std::pair<int, int>>{{10, 1}, {11, 1}, {12, 1}, {13, 1}}))
+        << "enabling a present subject only enables it";
+    KelSujet_KillSuj("MARCHAND,SUJ_A,SUJ_E)");
+    EXPECT_EQ(Slots("MARCHAND"), (std::vector<std::pair<int, int>>{{11, 1}, {12, 1}, {13, 1}}));
+    EXPECT_EQ(KelSujet_GetRecord(fakes::Id(0, "MARCHAND"))->slots[0].id, fakes::Id(2, "SUJ_B"));
+
+    KelSujet_ClearSujets(fakes::Id(0, "MARCHAND"));
+    EXPECT_EQ(KelSujet_GetCount(fakes::Id(0, "MARCHAND")), 0);
+    EXPECT_EQ(KelSujet_GetRecord(fakes::Id(0, "MARCHAND"))->slots[0].param, 11)
+        << "the slots keep their contents";
+    EXPECT_EQ(KelSujet_GetRecord(300), nullptr);
+    KelSujet_ClearSujets(300);
+}
+
+TEST_F(SujetTest, ASeventeenthSubjectIsRefused) {
+    EnableFirst(17);
+    EXPECT_EQ(KelSujet_GetCount(fakes::Id(0, "MARCHAND")), 16);
+    EXPECT_EQ(ErrorLines("plus de 16 sujets"), 1);
+    EXPECT_EQ(KelSujet_GetRecord(fakes::Id(0, "SAGE"))->slots[0].param, -1) << "the next record is untouched";
+}
+
+TEST_F(SujetTest, TheFirstColumnIsCentredOnTheSubjectCount) {
+    // 640: X0 450, Y0 160, cells 64.
+    struct Case {
+        int count, firstCentreY;
+    };
+    for (const Case& c :
+         {Case{1, 160 + 2 * 64 + 32}, Case{3, 160 + 32}, Case{4, 160 - 64 + 32}, Case{6, 192}}) {
+        SCOPED_TRACE(c.count);
+        KelSujet_Reset();
+        EnableFirst(c.count);
+        peers.draws.clear();
+        KelSujet_DrawChoice();
+        const std::vector<fakes::Draw> icons = DrawsOf("spr\\HoggarSujets52.spr");
+        const std::vector<fakes::Draw> frames = DrawsOf("Interface.spr");
+        ASSERT_EQ(static_cast<int>(icons.size()), c.count);
+        ASSERT_EQ(static_cast<int>(frames.size()), c.count);
+        EXPECT_EQ(icons[0].x, 482);
+        EXPECT_EQ(icons[0].y, c.firstCentreY);
+        EXPECT_EQ(icons[0].sprite, 10);
+        EXPECT_EQ(frames[0].sprite, 41);
+        EXPECT_EQ(frames[0].x, icons[0].x);
+        EXPECT_EQ(frames[0].y, icons[0].y);
+        if (c.count > 4) {
+            EXPECT_EQ(icons[4].x, 482 + 64) << "the fifth subject starts the second column";
+            EXPECT_EQ(icons[4].y, 192);
+            EXPECT_EQ(icons[3].y, 192 + 3 * 64);
+        }
+        // Each frame is drawn over its icon.
+        EXPECT_EQ(peers.draws[0].bank, "spr\\HoggarSujets52.spr");
+        EXPECT_EQ(peers.draws[1].bank, "Interface.spr");
+    }
+}
+
+TEST_F(SujetTest, DisabledSubjectsShowAtHalfOpacityAndCanBeChosen) {
+    EnableFirst(3);
+    KelSujet_DisableSuj("MARCHAND,SUJ_B)");
+    KelSujet_DrawChoice();
+    const std::vector<fakes::Draw> icons = DrawsOf("spr\\HoggarSujets52.spr");
+    EXPECT_FLOAT_EQ(icons[0].opacity, 1.0f);
+    EXPECT_FLOAT_EQ(icons[1].opacity, 0.5f);
+    for (const fakes::Draw& frame : DrawsOf("Interface.spr"))
+        EXPECT_FLOAT_EQ(frame.opacity, 1.0f);
+    EXPECT_EQ(ClickAt(460, 160 + 64 + 10), 11);
+}
+
+TEST_F(SujetTest, AClickInTheGridGivesTheSubjectAndEdgesAreExclusive) {
+    EnableFirst(6); // two columns from (450, 160), 4 rows
+    KelSujet_DrawChoice();
+    struct Case {
+        int x, y, result;
+    };
+    const Case cases[] = {
+        {450, 160, 10},                            // left and top edges are inside
+        {513, 223, 10},                            // last pixel of the first cell
+        {450, 160 + 64, 11},                       // rows run down a column
+        {514, 160, 14},                            // the second column
+        {514, 160 + 64, 15}, {514, 160 + 128, -1}, // an empty cell: the slot never filled
+        {577, 160, 14},                            // last pixel column of the grid
+        {578, 160, -2},                            // first pixel column right of the grid
+        {450, 415, 13},                            // last pixel row
+        {450, 416, -2},                            // first pixel row below
+        {449, 200, -2},      {500, 159, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(ClickAt(c.x, c.y), c.result);
+        EXPECT_EQ(KelMouse_LeftClick, 0) << "the click is consumed";
+    }
+    KelMouse_LeftClick = 0;
+    EXPECT_EQ(KelSujet_GetClickedSujet(), -1) << "no click";
+}
+
+TEST_F(SujetTest, TheFourthColumnCanBeClicked) {
+    EnableFirst(16);
+    KelSujet_DrawChoice();
+    EXPECT_EQ(ClickAt(450 + 3 * 64 + 5, 160 + 3 * 64 + 5), 25);
+}
+
+TEST_F(SujetTest, HitTestRowMajorAndColumnMajor) {
+    KelMouse_X = 25;
+    KelMouse_Y = 15;
+    EXPECT_EQ(KelSujet_HitTestGrid(0, 0, 10, 10, 3, 2, true), 1 + 2 * 2);
+    EXPECT_EQ(KelSujet_HitTestGrid(0, 0, 10, 10, 3, 2, false), 3 * 1 + 2);
+    EXPECT_EQ(KelSujet_HitTestGrid(0, 0, 10, 10, 2, 2, false), -1);
+}
+
+TEST_F(SujetTest, TheBankAndLayoutFollowTheScreenWidth) {
+    struct Case {
+        int width;
+        const char* bank;
+        int x0, y0, cell, frame;
+    };
+    const Case cases[] = {{640, "spr\\HoggarSujets52.spr", 450, 160, 64, 41},
+                          {800, "spr\\HoggarSujets64.spr", 560, 200, 80, 42},
+                          {1024, "spr\\HoggarSujets80.spr", 720, 256, 100, 43}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        peers.screenWidth = c.width;
+        KelSujet_ReloadSprBank();
+        EXPECT_EQ(peers.opened.back(), c.bank);
+        const KelSujet_Layout& layout = KelSujet_GetLayout();
+        EXPECT_EQ(layout.x0, c.x0);
+        EXPECT_EQ(layout.y0, c.y0);
+        EXPECT_EQ(layout.cellWidth, c.cell);
+        EXPECT_EQ(layout.cellHeight, c.cell);
+        EXPECT_EQ(layout.frameSprite, c.frame);
+    }
+    // Another width closes the bank and keeps layout and path.
+    peers.screenWidth = 1280;
+    peers.opened.clear();
+    KelSujet_OpenSprBank("spr\\LDMSujets.spr");
+    EXPECT_EQ(peers.closed.back(), "spr\\HoggarSujets80.spr");
+    EXPECT_TRUE(peers.opened.empty());
+    EXPECT_EQ(KelSujet_GetLayout().x0, 720);
+    // The options page reopens for the current width without laying out again.
+    peers.screenWidth = 640;
+    KelSujet_ReloadSprBankForScreen();
+    EXPECT_EQ(peers.opened.back(), "spr\\HoggarSujets52.spr");
+    EXPECT_EQ(KelSujet_GetLayout().x0, 720);
+}
+
+TEST_F(SujetTest, TheScenarioPassStartsAfterTheInitZone) {
+    KelSujet_RunScenarioPass();
+    EXPECT_EQ(peers.holdingPasses, std::vector<std::string>{"body"});
+}
+
+} // namespace

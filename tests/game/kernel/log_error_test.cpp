@@ -1,0 +1,266 @@
+// The log (banner, lines, archiving at quit), the three error levels and Errors.txt.
+#include "tests/game/kernel/kernel_fixture.h"
+
+#include "tools/writers/text_tables.h"
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+const std::string Stars = "*********************************************************";
+
+class LogTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        tree->Write("loc/text/fra/Errors.txt", tools::WriteErrorsText(tools::DefaultErrorTexts()));
+    }
+    // The log after its banner and empty line.
+    std::string Body() const {
+        const std::string log = LogText();
+        const std::size_t start = log.find("\r\n\r\n");
+        return start == std::string::npos ? log : log.substr(start + 4);
+    }
+};
+
+TEST_F(LogTest, RunningLogIsCreatedWithItsBanner) {
+    OpenLog();
+    EXPECT_TRUE(
+        std::regex_match(std::string(KelDebug_GetLogPath()), std::regex(R"(KeLog_Crash\d{4}_\d{6}\.log)")))
+        << KelDebug_GetLogPath();
+    const std::string log = LogText();
+    EXPECT_TRUE(std::regex_match(
+        log, std::regex(R"(\*{6} Kelmora3\.Log - \d\d/\d\d/\d\d - \d\d:\d\d:\d\d \*{16}\r\n\r\n)")))
+        << log;
+    EXPECT_TRUE(debug.Contains("****** Kelmora3.Log - "));
+}
+
+TEST_F(LogTest, LinesAreAppendedWithCrLfAndEchoedToDebugOut) {
+    OpenLog();
+    KelDebug_Log("first %d", 1);
+    KelDebug_Log("second %s", "line");
+    EXPECT_EQ(Body(), "first 1\r\nsecond line\r\n");
+    EXPECT_TRUE(debug.Contains("first 1\n"));
+    EXPECT_TRUE(debug.Contains("second line\n"));
+}
+
+TEST_F(LogTest, LinesBeforeTheLogOpensReachDebugOutOnly) {
+    KelDebug_LogOn = 1;
+    KelDebug_Log("early");
+    EXPECT_TRUE(debug.Contains("early"));
+    EXPECT_EQ(tree->List("Datas"), std::vector<std::string>({"loc"}));
+}
+
+TEST_F(LogTest, ALineLongerThanTheBufferIsCut) {
+    OpenLog();
+    const std::string text(60000, 'x');
+    KelDebug_Log("%s", text.c_str());
+    EXPECT_EQ(Body(), std::string(51199, 'x') + "\r\n");
+}
+
+TEST_F(LogTest, WithLogFileOffNothingIsLoggedButTheReportsStillEndTheGame) {
+    KelDebug_LogOn = 0;
+    KelDebug_OpenLog();
+    KelDebug_Log("silent");
+    KelError_Log("silent error");
+    EXPECT_FALSE(debug.Contains("silent"));
+    EXPECT_EQ(tree->List("Datas"), std::vector<std::string>({"loc"}));
+
+    EXPECT_THROW(KelError_Quit("gone %d", 7), GameQuit);
+    EXPECT_TRUE(debug.Contains("ERREUR: gone 7\n"));
+    EXPECT_FALSE(KelDebug_IsErrorRaised());
+
+    KelError_Reset();
+    EXPECT_THROW(KelError_Fatal("boxed"), GameQuit);
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "boxed");
+}
+
+TEST_F(LogTest, ErrorReportsHaveTheirFraming) {
+    OpenLog();
+    KelError_Log("soft %s", "one");
+    EXPECT_EQ(Body(), "<<< erreur : soft one >>>\r\n");
+    EXPECT_FALSE(KelError_IsBusy());
+
+    EXPECT_THROW(KelError_Quit("hard %d", 2), GameQuit);
+    EXPECT_EQ(Body(), "<<< erreur : soft one >>>\r\n\r\n" + Stars + "\r\n" + Stars +
+                          "\r\n<<< ERREUR : hard 2 >>>\r\n" + Stars + "\r\n" + Stars + "\r\n\r\n");
+    EXPECT_TRUE(debug.Contains("ERREUR: hard 2\n"));
+    EXPECT_TRUE(KelDebug_IsErrorRaised());
+    EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
+
+    KelError_Reset();
+    const std::string before = Body();
+    debug.Clear();
+    EXPECT_THROW(KelError_Fatal("fatal %s", "three"), GameQuit);
+    EXPECT_EQ(Body(), before + Stars + "\r\n" + Stars + "\r\n<<< ERREUR: fatal three >>>\r\n" + Stars +
+                          "\r\n" + Stars + "\r\n");
+    for (const std::string& line : debug.Lines())
+        EXPECT_NE(line, "ERREUR: fatal three\n");
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "fatal three");
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].title, "Kelmora3 - Error");
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].icon, platform::MessageBoxIcon::Error);
+}
+
+TEST_F(LogTest, ASecondReportDuringAQuitIsIgnoredEntirely) {
+    OpenLog();
+    // The quit path itself reports errors, as a shut-down may.
+    KelError_SetQuitFunction([] {
+        KelError_Fatal("during shut-down");
+        KelError_Quit("again");
+        throw GameQuit();
+    });
+    EXPECT_THROW(KelError_Fatal("first"), GameQuit);
+    EXPECT_TRUE(KelError_IsBusy());
+    EXPECT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(LogText().find("during shut-down"), std::string::npos);
+    EXPECT_EQ(LogText().find("again"), std::string::npos);
+    KelError_Log("plain errors still log");
+    EXPECT_NE(LogText().find("<<< erreur : plain errors still log >>>"), std::string::npos);
+}
+
+TEST_F(LogTest, QuitWithoutAnErrorLeavesOnlyTheLastLog) {
+    OpenLog();
+    const std::string running = KelDebug_GetLogPath();
+    KelDebug_Log("played");
+    KelDebug_CloseLog();
+    EXPECT_EQ(tree->List("Datas"), std::vector<std::string>({"kelmora3.log", "loc"}));
+    const std::string last = tree->Read("Datas/kelmora3.log");
+    EXPECT_TRUE(std::regex_search(last, std::regex(R"(played\r\nQuit at: \d{4}_\d{6}\r\n$)"))) << last;
+    EXPECT_FALSE(tree->Exists("Datas/" + running));
+}
+
+TEST_F(LogTest, QuitAfterAnErrorArchivesTheLog) {
+    tree->Write("kelmora3.log", "an earlier log, longer than the new one will be ......................."
+                                "..............................................................");
+    OpenLog();
+    KelError_Log("something went wrong");
+    KelDebug_SetErrorFlag();
+    KelDebug_CloseLog();
+    const std::vector<std::string> names = tree->List("Datas");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(KeLog_ERR\d{4}_\d{6}\.log)"))) << names[0];
+    EXPECT_EQ(names[1], "kelmora3.log");
+    const std::string archive = tree->Read("Datas/" + names[0]);
+    EXPECT_EQ(archive, tree->Read("Datas/kelmora3.log"));
+    EXPECT_NE(archive.find("<<< erreur : something went wrong >>>"), std::string::npos);
+    EXPECT_EQ(archive.find("earlier"), std::string::npos);
+    EXPECT_EQ(KelMemory_Count, 0) << "the copy's buffer is given back";
+}
+
+TEST_F(LogTest, AQuitReportEndsInTheShutDownThatArchivesTheLog) {
+    OpenLog();
+    // The quit path runs the shut-down, whose last step closes the log.
+    KelError_SetQuitFunction([] {
+        KelDebug_CloseLog();
+        throw GameQuit();
+    });
+    EXPECT_THROW(KelError_Quit("base de registre corrompue : %s", "dvd"), GameQuit);
+    const std::vector<std::string> names = tree->List("Datas");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(KeLog_ERR\d{4}_\d{6}\.log)"))) << names[0];
+    const std::string last = tree->Read("Datas/kelmora3.log");
+    EXPECT_NE(last.find(Stars + "\r\n<<< ERREUR : base de registre corrompue : dvd >>>\r\n" + Stars),
+              std::string::npos);
+    EXPECT_NE(last.find("\r\nQuit at: "), std::string::npos);
+    EXPECT_EQ(tree->Read("Datas/" + names[0]), last);
+}
+
+TEST_F(LogTest, DateTimeStampHasElevenCharacters) {
+    char stamp[12];
+    KelDebug_GetDateTimeStamp(stamp);
+    EXPECT_TRUE(
+        std::regex_match(std::string(stamp), std::regex(R"((0[1-9]|1[0-2])[0-3]\d_[0-2]\d[0-5]\d[0-6]\d)")))
+        << stamp;
+}
+
+TEST_F(LogTest, VariablesDumpWithoutNameTablesSaysSo) {
+    OpenLog();
+    KelDebug_LogVariables("OnTerminate()");
+    EXPECT_NE(Body().find("KelDebug_LogVariables<OnTerminate()> : nb variables=0\r\n"), std::string::npos);
+}
+
+class ErrorTextTest : public KernelTest {};
+
+TEST_F(ErrorTextTest, CodesAreLookedUpInErrorsTxt) {
+    tree->Write("loc/text/fra/Errors.txt", "// the error texts\r\n"
+                                           "\r\n"
+                                           "#NEW 8    Fichier manquant : reinstallez le jeu\r\n"
+                                           "#NEW\t12 Memoire pleine\n"
+                                           "#NEWS 13 prefix only compared\r\n");
+    EXPECT_EQ(KelError_GetErrorText(8), "Fichier manquant : reinstallez le jeu");
+    EXPECT_EQ(KelError_GetErrorText(12), "Memoire pleine");
+    EXPECT_EQ(KelError_GetErrorText(13), "prefix only compared");
+    EXPECT_EQ(KelError_GetErrorText(9), "Unknown Error");
+}
+
+TEST_F(ErrorTextTest, TheSubtitleLanguageChoosesTheFile) {
+    tree->Write("loc/text/eng/Errors.txt", "#NEW 6 Read error\r\n");
+    tree->Write("loc/text/fra/Errors.txt", "#NEW 6 Erreur de lecture\r\n");
+    KelConfig_SousTitreDir = "eng\\";
+    EXPECT_EQ(KelError_GetErrorText(6), "Read error");
+}
+
+TEST_F(ErrorTextTest, MissingOrEmptyFileGivesUnknownError) {
+    EXPECT_EQ(KelError_GetErrorText(8), "Unknown Error");
+    tree->Write("loc/text/fra/Errors.txt", "");
+    EXPECT_EQ(KelError_GetErrorText(8), "Unknown Error");
+}
+
+TEST_F(ErrorTextTest, ABadLineIsReportedOnceAndTheFatalErrorStillReachesThePlayer) {
+    OpenLog();
+    tree->Write("loc/text/fra/Errors.txt", "#NEW 1 fine\r\n\r\n8 no marker\r\n#NEW 8 Fichier incorrect\r\n");
+    EXPECT_EQ(KelError_GetErrorText(1), "fine");
+    EXPECT_EQ(KelError_GetErrorText(9), "Unknown Error");
+    EXPECT_THROW(KelError_Fatal("%s", KelError_GetErrorText(8).c_str()), GameQuit);
+    const auto boxes = platform::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fichier incorrect");
+    const std::string log = LogText();
+    const std::string report = "<<< erreur : KelError_GetErrorText() : loc\\text\\fra\\Errors.txt ligne 3 : "
+                               "lecture code #NEW non trouve >>>";
+    EXPECT_NE(log.find(report), std::string::npos) << log;
+    EXPECT_EQ(log.find(report), log.rfind(report)) << "reported once";
+}
+
+TEST_F(ErrorTextTest, AFallbackStandsInWhereErrorsTxtHasNoText) {
+    tree->Write("loc/text/fra/Errors.txt", "#NEW 8 Fichier incorrect\r\n");
+    EXPECT_EQ(KelError_GetErrorTextOr(8, "built in"), "Fichier incorrect");
+    EXPECT_EQ(KelError_GetErrorTextOr(9, "built in"), "built in");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LogTest, ARunningLogRemovedUnderTheGameStillQuitsCleanly) {
+    OpenLog();
+    std::filesystem::remove(tree->Root() + "/Datas/" + KelDebug_GetLogPath());
+    KelDebug_CopyLog("copy.log");
+    EXPECT_FALSE(KelError_IsBusy()) << "no zero-byte allocation";
+    EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
+    EXPECT_TRUE(tree->Exists("Datas/copy.log"));
+    EXPECT_EQ(tree->Read("Datas/copy.log"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ErrorTextTest, GarbledErrorsTxtGivesAText) {
+    const std::string valid = tools::WriteErrorsText(tools::DefaultErrorTexts());
+    std::uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        std::string text = valid.substr(0, next() % (valid.size() + 1));
+        for (int flips = next() % 4; flips > 0 && !text.empty(); --flips)
+            text[next() % text.size()] = static_cast<char>(next() >> 16);
+        tree->Write("loc/text/fra/Errors.txt", text);
+        const CString message = KelError_GetErrorText(static_cast<int>(next() % 14));
+        EXPECT_LT(message.Length(), static_cast<int>(valid.size()) + 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,681 @@
+// The overlays an object in hand opens, driven as the frame task drives them: Start, Continue
+// every frame with the mouse state, Close (or Stop) when Continue reports the end.
+#include "game/kernel/chapter.h"
+#include "game/kernel/input.h"
+#include "game/kernel/interp_commands.h"
+#include "game/kernel/variables.h"
+#include "game/puzzles/hand_overlays.h"
+#include "tests/game/puzzles/hand/hand_fakes.h"
+#include "tests/support/manual_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+using namespace hand_fakes;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+constexpr double Tick = 1.0 / 15.0 + 1e-6;
+
+class HandOverlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset();
+        KelCarte_MainInit();
+        KelCraneBagdad_MainInit();
+        KelEcrin_MainInit();
+        KelScarabee_MainInit();
+        PuzzleTelecommande_MainInit();
+        rec.calls.clear();
+    }
+    void TearDown() override {
+        KelCarte_Close();
+        KelCraneBagdad_Stop();
+        KelEcrin_Stop();
+        KelScarabee_Close();
+        PuzzleTelecommande_Close();
+    }
+    // One frame as the frame task runs it: Continue, then Close when it has finished.
+    bool Frame(bool (*p_Continue)(), void (*p_Close)()) {
+        const bool goesOn = p_Continue();
+        if (!goesOn) p_Close();
+        return goesOn;
+    }
+    void Click(std::int32_t p_X, std::int32_t p_Y) {
+        KelMouse_X = p_X;
+        KelMouse_Y = p_Y;
+        KelMouse_LeftClick = 1;
+    }
+    testing_support::ManualClock clock;
+};
+
+// ---- The map ----------------------------------------------------------------------------------
+
+class Map : public HandOverlay {
+protected:
+    void SetUp() override {
+        HandOverlay::SetUp();
+        Interp_Flags[80] = 1;
+        Interp_Chapter = 20;
+        KelCarte_Start();
+        rec.calls.clear();
+    }
+    bool Frame() { return HandOverlay::Frame(&KelCarte_Continue, &KelCarte_Close); }
+};
+
+TEST_F(Map, FeathersCarriedOutsideThePansCloseItBeforeAnyDraw) {
+    struct Case {
+        std::vector<int> feathers;
+        int leftPan, rightPan;
+        bool shows;
+    };
+    const Case cases[] = {
+        {{535}, 0, 0, true},           {{535, 540}, 0, 0, false},
+        {{535, 540}, 3, 0, true},      {{535, 540, 544}, 3, 0, false},
+        {{535, 540, 544}, 3, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feathers.size());
+        for (int flag = 535; flag <= 544; ++flag)
+            Interp_Flags[flag] = 0;
+        for (int flag : c.feathers)
+            Interp_Flags[flag] = 1;
+        Interp_Flags[562] = c.leftPan;
+        Interp_Flags[563] = c.rightPan;
+        Var("TROP_DE_PLUMES") = 0;
+        rec.calls.clear();
+        EXPECT_EQ(Frame(), c.shows);
+        EXPECT_EQ(Var("TROP_DE_PLUMES"), c.shows ? 0 : 1);
+        EXPECT_EQ(Count("KelWarp_Draw"), c.shows ? 1u : 0u);
+        if (!c.shows) KelCarte_Start();
+    }
+}
+
+TEST_F(Map, WithoutTheGuideMetItClosesAndTellsTheScenario) {
+    Interp_Flags[80] = 0;
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(Var("GP_PAS_VU"), 1);
+    EXPECT_EQ(Count("KelWarp_Draw"), 0u);
+    EXPECT_EQ(rec.loop, 3);
+    EXPECT_EQ(Count("CtrlScenarIN"), 1u);
+}
+
+TEST_F(Map, DrawsTheMapThePlacesAndTheCursorOverThePanorama) {
+    KelMouse_X = KelMouse_Y = 0;
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(rec.calls,
+              (Calls{"KelDisplay_LockSurface", "KelSpr_SetSurface", "KelWarp_Draw",
+                     "KelSpr_AffCentre(spr\\Carte.spr,0,400,300)", "KelSpr_Aff(spr\\Carte.spr,1,391,301)",
+                     "KelSpr_Aff(spr\\Carte.spr,2,332,402)", "KelSpr_Aff(spr\\Carte.spr,3,270,186)",
+                     "KelSpr_Aff(spr\\Carte.spr,4,602,382)", "KelSpr_Aff(spr\\Carte.spr,5,483,337)",
+                     "KelInterfaceJeu_AffCurseur", "KelDisplay_UnlockSurface", "KelDisplay_WindowFlip(0)"}));
+}
+
+TEST_F(Map, ClicksOnThePlaces) {
+    struct Case {
+        const char* what;
+        int x, y; // the cursor
+        int chapter;
+        bool staysOpen;
+        int arrival; // 0: no journey
+        bool hidesFishermen;
+    };
+    const Case cases[] = {
+        {"place 2, a journey", 335, 405, 20, false, 14, true},
+        {"place 4 never hides the fishermen", 605, 385, 20, false, 15, false},
+        {"place 1, where the player is", 395, 305, 12, true, 0, true},
+        {"off the places", 10, 10, 20, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Interp_Flags[69] = 1;
+        Interp_Flags[560] = 0;
+        Interp_Chapter = c.chapter;
+        Var("LDM_CHAPITRE_ARRIVEE") = 0;
+        rec.calls.clear();
+        Click(c.x, c.y);
+        EXPECT_EQ(Frame(), c.staysOpen);
+        EXPECT_EQ(Interp_Flags[560], c.hidesFishermen ? 1 : 0);
+        EXPECT_EQ(Count("RunOneCommand((HidePerso=LDM_PECHEUR01))"), c.hidesFishermen ? 1u : 0u);
+        EXPECT_EQ(Var("LDM_CHAPITRE_ARRIVEE"), c.arrival);
+        if (c.arrival != 0) {
+            EXPECT_EQ(Var("LDM_CHAPITRE_DEPART"), c.chapter);
+            EXPECT_EQ(CallsStarting("RunOneCommand((chapter"), Calls{"RunOneCommand((chapter=500))"});
+            EXPECT_EQ(rec.loop, 3);
+            KelCarte_Start();
+        } else {
+            EXPECT_EQ(KelMouse_LeftClick, 0);
+            EXPECT_EQ(rec.loop, 9);
+        }
+    }
+    // The fishermen are hidden once only.
+    Interp_Flags[560] = 1;
+    rec.calls.clear();
+    Click(395, 305);
+    Interp_Chapter = 12;
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(CallsStarting("RunOneCommand((Hide").empty());
+}
+
+TEST_F(Map, HighlightAndClickUseAnchorsApart) {
+    for (int k = 1; k <= 5; ++k)
+        SetSpriteSize("Carte.spr", k, 10, 10);
+    // On place 1's highlight anchor (375, 301), left of its click anchor (391, 301).
+    KelMouse_X = 376;
+    KelMouse_Y = 302;
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(CallsStarting("KelSpr_Aff(spr\\Carte.spr,6"), Calls{"KelSpr_Aff(spr\\Carte.spr,6,375,301)"});
+    Click(376, 302);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Var("LDM_CHAPITRE_ARRIVEE"), 0);
+    // On the click anchor only: the click reaches place 1 without a highlight.
+    rec.calls.clear();
+    Click(392, 302);
+    EXPECT_FALSE(Frame());
+    EXPECT_TRUE(CallsStarting("KelSpr_Aff(spr\\Carte.spr,6").empty());
+    EXPECT_EQ(Var("LDM_CHAPITRE_ARRIVEE"), 12);
+}
+
+TEST_F(Map, ARightClickClosesItAndWithoutItsBankItStillRuns) {
+    KelMouse_RightClick = 1;
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(rec.loop, 3);
+    rec.missingBanks.insert("Carte.spr");
+    KelCarte_ReloadSprBank();
+    EXPECT_EQ(CountLog("KelCarte_ReloadSprBank() : pb ouverture spr de la carte ()."), 1u);
+    KelCarte_Start();
+    rec.calls.clear();
+    Click(395, 305);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(rec.calls,
+              (Calls{"KelDisplay_LockSurface", "KelSpr_SetSurface", "KelWarp_Draw",
+                     "KelInterfaceJeu_AffCurseur", "KelDisplay_UnlockSurface", "KelDisplay_WindowFlip(0)"}));
+    KelMouse_RightClick = 1;
+    EXPECT_FALSE(Frame());
+}
+
+// ---- The skull --------------------------------------------------------------------------------
+
+class Skull : public HandOverlay {
+protected:
+    bool Frame() { return HandOverlay::Frame(&KelCraneBagdad_Continue, &KelCraneBagdad_Stop); }
+};
+
+TEST_F(Skull, ALeftClickJumpsToTheHubAndReturnsToTheWarpView) {
+    std::srand(7);
+    const int expectedVue = (std::srand(7), std::rand() % 6 + 2);
+    std::srand(7);
+    rec.loop = 7;
+    KelCraneBagdad_Start();
+    EXPECT_EQ(rec.calls,
+              (Calls{"KelMain_SetLoop(15)", "KelMouse_ResetPosition", "KelInterfaceJeu_ResetCurseur"}));
+    Interp_CurrentWorld = 1;
+    Click(10, 10);
+    rec.calls.clear();
+    EXPECT_FALSE(Frame());
+    const Calls jump{"RunOneCommand((ChangeCD=7))",
+                     "RunOneCommand((monde=5))",
+                     "RunOneCommand((changewam=Interdim.wam))",
+                     "RunOneCommand((AngleWarpX=0))",
+                     "RunOneCommand((AngleWarpY=0))",
+                     "RunOneCommand((vue=" + std::to_string(expectedVue) + "))",
+                     "RunOneCommand((chapter=52))"};
+    EXPECT_EQ(CallsStarting("RunOneCommand"), jump);
+    EXPECT_EQ(Count("KelSpr_Aff(spr\\GrandCrane.spr,0,400,300)"), 1u);
+    EXPECT_EQ(Interp_Flags[890], 1);
+    EXPECT_EQ(Interp_Flags[891], 1);
+    EXPECT_EQ(Interp_Flags[892], 1);
+    EXPECT_EQ(Interp_Flags[901], 1);
+    EXPECT_EQ(rec.loop, 3);
+    EXPECT_EQ(Count("CtrlScenarIN"), 0u);
+    EXPECT_EQ(CountLog("Crane Bagdad stop"), 1u);
+
+    // From paleo after hoggar: both marked, two of hoggar, bagdad and paleo counted.
+    Interp_CurrentWorld = 4;
+    KelCraneBagdad_Start();
+    Click(10, 10);
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(Interp_Flags[890], 4);
+    EXPECT_EQ(Interp_Flags[894], 1);
+    EXPECT_EQ(Interp_Flags[892], 2);
+}
+
+TEST_F(Skull, TheJumpWithoutTheOverlayMarksTheWorldOnly) {
+    struct Case {
+        int world;
+        int marked; // 0: none
+    };
+    for (const Case& c : {Case{5, 895}, Case{3, 893}, Case{0, 0}, Case{7, 0}}) {
+        SCOPED_TRACE(c.world);
+        Reset();
+        Interp_CurrentWorld = c.world;
+        KelMouse_LeftClick = KelMouse_RightClick = 1;
+        KelCraneBagdad_GotoInterdim();
+        EXPECT_EQ(Interp_Flags[890], c.world);
+        EXPECT_EQ(Interp_Flags[901], 0);
+        EXPECT_EQ(KelMouse_LeftClick, 1);
+        EXPECT_EQ(KelMouse_RightClick, 1);
+        EXPECT_EQ(CallsStarting("RunOneCommand").size(), 7u);
+        int marks = 0;
+        for (int flag = 891; flag <= 897; ++flag)
+            if (flag != 892) marks += Interp_Flags[flag];
+        EXPECT_EQ(marks, c.marked != 0 ? 1 : 0);
+        if (c.marked != 0) {
+            EXPECT_EQ(Interp_Flags[c.marked], 1);
+        }
+        EXPECT_EQ(CountLog("hors de 1..5"), c.marked != 0 ? 0u : 1u);
+    }
+}
+
+TEST_F(Skull, TheArrivalViewIsNeverTheFirst) {
+    std::srand(1234);
+    std::set<std::string> views;
+    for (int jump = 0; jump < 200; ++jump) {
+        rec.calls.clear();
+        KelCraneBagdad_GotoInterdim();
+        views.insert(CallsStarting("RunOneCommand((vue=").at(0));
+    }
+    std::set<std::string> expected;
+    for (int vue = 2; vue <= 7; ++vue)
+        expected.insert("RunOneCommand((vue=" + std::to_string(vue) + "))");
+    EXPECT_EQ(views, expected);
+}
+
+TEST_F(Skull, ARightClickPutsItAwayToTheWarpViewWithFlagsUnchanged) {
+    rec.loop = 7;
+    KelCraneBagdad_Start();
+    KelMouse_RightClick = 1;
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(rec.loop, 3);
+    EXPECT_EQ(KelMouse_RightClick, 0);
+    for (int flag = 890; flag <= 901; ++flag)
+        EXPECT_EQ(Interp_Flags[flag], 0);
+    EXPECT_TRUE(CallsStarting("RunOneCommand").empty());
+    EXPECT_EQ(Count("CtrlScenarIN"), 0u);
+    // Without a click it stays.
+    KelCraneBagdad_Start();
+    EXPECT_TRUE(Frame());
+}
+
+// ---- The jewel case ---------------------------------------------------------------------------
+
+class JewelCase : public HandOverlay {
+protected:
+    void SetUp() override {
+        HandOverlay::SetUp();
+        KelEcrin_Start();
+        KelMouse_X = 405;
+        KelMouse_Y = 305;
+    }
+    bool Frame() { return HandOverlay::Frame(&KelEcrin_Continue, &KelEcrin_Stop); }
+    std::size_t GemsDrawn() {
+        std::size_t n = 0;
+        for (int gem = 1; gem <= 3; ++gem)
+            n += Count("KelSpr_Aff(spr\\Ecrin16.spr," + std::to_string(gem) + ",400,300)");
+        return n;
+    }
+};
+
+TEST_F(JewelCase, StartsTransparentAndTakesNothingBeforeTheFirstTick) {
+    EXPECT_EQ(rec.calls,
+              (Calls{"KelMain_SetLoop(14)", "KelMouse_ResetPosition", "KelInterfaceJeu_ResetCurseur",
+                     "KelInterfaceJeu_SetCurseur(Interface.spr,40)"}));
+    rec.calls.clear();
+    KelMouse_LeftClick = 1;
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(KelMouse_LeftClick, 0);
+    EXPECT_EQ(GemsDrawn(), 0u); // drawn at opacity 0
+    EXPECT_EQ(Count("KelInterfaceJeu_AffCurseur"), 0u);
+    clock.Advance(Tick);
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(CountLog("Ecrin transp : 1.0"), 1u);
+    EXPECT_EQ(GemsDrawn(), 3u);
+    // Its own cursor: the gems overlap under it, so the hand shows.
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Count("KelSpr_AffCentre(spr\\Interface.spr,13,405,305)"), 1u);
+}
+
+TEST_F(JewelCase, TheLastGemHitIsTakenAndTheCaseClosesOneTickAfterTheThird) {
+    clock.Advance(Tick);
+    EXPECT_TRUE(Frame());
+    for (int taken = 1; taken <= 3; ++taken) {
+        rec.calls.clear();
+        KelMouse_LeftClick = 1;
+        EXPECT_TRUE(Frame());
+        // Overlapping gems: the highest index still there goes first.
+        EXPECT_EQ(GemsDrawn(), static_cast<std::size_t>(4 - taken));
+        EXPECT_EQ(Count("KelSpr_Aff(spr\\Ecrin16.spr," + std::to_string(4 - taken) + ",400,300)"), 1u);
+    }
+    rec.calls.clear();
+    EXPECT_TRUE(Frame()); // the empty case until the tick
+    EXPECT_EQ(Count("KelSpr_Aff(spr\\Ecrin16.spr,0,400,300)"), 1u);
+    EXPECT_EQ(GemsDrawn(), 0u);
+    clock.Advance(Tick);
+    rec.calls.clear();
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(Count("KelWarp_Draw"), 0u);
+    EXPECT_EQ(rec.calls.front(), "KelMain_SetLoop(3)"); // Stop
+    EXPECT_EQ(CallsStarting("RunOneCommand"),
+              (Calls{"RunOneCommand((SacADos=BAG_SAPHIR))", "RunOneCommand((SacADos=BAG_RUBIS))",
+                     "RunOneCommand((SacADos=BAG_EMERAUDE))"}));
+}
+
+TEST_F(JewelCase, TheHandCursorCyclesEachTickAndARightClickIsIgnored) {
+    clock.Advance(Tick);
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(Frame()); // hand 13
+    for (int tick = 1; tick <= 12; ++tick) {
+        clock.Advance(Tick);
+        KelMouse_RightClick = 1;
+        rec.calls.clear();
+        EXPECT_TRUE(Frame());
+        EXPECT_EQ(KelMouse_RightClick, 0);
+        const int expected = tick == 12 ? 13 : 13 + tick;
+        EXPECT_EQ(CallsStarting("KelSpr_AffCentre(spr\\Interface.spr,"),
+                  Calls{"KelSpr_AffCentre(spr\\Interface.spr," + std::to_string(expected) + ",405,305)"});
+    }
+    KelMouse_X = KelMouse_Y = 0; // off the gems: the arrow
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Count("KelSpr_Aff(spr\\Interface.spr,40,0,0)"), 1u);
+}
+
+TEST_F(JewelCase, StopPutsTheThreeGemsInTheBagEvenWithNoneTaken) {
+    rec.calls.clear();
+    KelEcrin_Stop(); // as Escape does
+    EXPECT_EQ(rec.calls,
+              (Calls{"KelMain_SetLoop(3)", "KelMouse_ResetWarpSpeed", "RunOneCommand((SacADos=BAG_SAPHIR))",
+                     "RunOneCommand((SacADos=BAG_RUBIS))", "RunOneCommand((SacADos=BAG_EMERAUDE))",
+                     "KelInterfaceJeu_ResetCurseur", "CtrlScenarIN"}));
+    EXPECT_EQ(CountLog("Ecrin stop"), 1u);
+}
+
+// ---- The scarab -------------------------------------------------------------------------------
+
+class Scarab : public HandOverlay {
+protected:
+    void SetUp() override {
+        HandOverlay::SetUp();
+        Var("VUE") = 20;
+    }
+    bool Frame() { return HandOverlay::Frame(&KelScarabee_Continue, &KelScarabee_Close); }
+    void OpenCase() {
+        KelScarabee_Start();
+        EXPECT_TRUE(Frame()); // closed
+        KelMouse_LeftClick = 1;
+        EXPECT_TRUE(Frame());
+        EXPECT_EQ(KelMouse_LeftClick, 1); // left set
+        rec.calls.clear();
+    }
+    void PutAway() {
+        KelMouse_RightClick = 1;
+        EXPECT_FALSE(Frame());
+    }
+};
+
+TEST_F(Scarab, WhatTheOpenCaseHoldsFollowsTheStage) {
+    struct Case {
+        int flag53, flag54;
+        int onceFlag; // 0: none
+        const char* content;
+    };
+    const Case cases[] = {
+        {1, 0, 56, "KelSpr_AffCentre(spr\\Scarabee.spr,2,343,263)"},
+        {1, 1, 57, "KelSpr_AffCentre(spr\\Scarabee.spr,3,343,263)"},
+        {0, 1, 0, nullptr},
+        {1, 2, 0, nullptr},
+        {2, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.flag53) + "," + std::to_string(c.flag54));
+        Interp_Flags[53] = c.flag53;
+        Interp_Flags[54] = c.flag54;
+        OpenCase();
+        EXPECT_TRUE(Frame());
+        const std::size_t opened = Count("KelSpr_AffCentre(spr\\Scarabee.spr,1,400,300)");
+        EXPECT_EQ(opened, c.content != nullptr ? 1u : 0u);
+        if (c.content != nullptr) {
+            EXPECT_EQ(Count(c.content), 1u);
+        }
+        if (c.onceFlag != 0) {
+            EXPECT_EQ(Interp_Flags[c.onceFlag], 1);
+        }
+        EXPECT_EQ(CallsStarting("RunOneCommand((enablesuj").size() +
+                      CallsStarting("RunOneCommand((killsuj").size(),
+                  c.onceFlag == 57   ? 3u
+                  : c.onceFlag == 56 ? 2u
+                                     : 0u);
+        PutAway();
+    }
+}
+
+TEST_F(Scarab, TheFirstStageChangesTheSubjectsOnceAndTheScarabResumes) {
+    OpenCase();
+    const Calls subjects{"RunOneCommand((killsuj,CHF_PSYCHOP,DIAL_ECRIN_SCARABEE))",
+                         "RunOneCommand((enablesuj,CHF_PSYCHOP,DIAL_SCARABEE))"};
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(CallsStarting("RunOneCommand"), subjects);
+    const auto scarabFrame = [] {
+        for (int frame = 5; frame <= 24; ++frame)
+            if (Count("KelSpr_AffCentre(spr\\Scarabee.spr," + std::to_string(frame) + ",343,263)") == 1)
+                return frame;
+        return -1;
+    };
+    const int first = scarabFrame();
+    ASSERT_NE(first, -1);
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.Advance(Tick);
+        EXPECT_TRUE(Frame());
+    }
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    const int stopped = scarabFrame();
+    EXPECT_EQ(stopped, (first - 5 + 3) % 20 + 5);
+    PutAway();
+    // Opened again: no subject change, the scarab where it stopped.
+    rec.calls.clear();
+    OpenCase();
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(CallsStarting("RunOneCommand((killsuj").empty());
+    EXPECT_EQ(scarabFrame(), stopped);
+    // Twenty ticks bring it round.
+    for (int tick = 0; tick < 20; ++tick) {
+        clock.Advance(Tick);
+        EXPECT_TRUE(Frame());
+    }
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(scarabFrame(), stopped);
+    PutAway();
+}
+
+TEST_F(Scarab, TheLastStageBeyondTheChestViewsEndsWithoutPresenting) {
+    Interp_Flags[53] = 1;
+    Interp_Flags[54] = 1;
+    Var("VUE") = 28;
+    KelScarabee_Start();
+    EXPECT_TRUE(Frame());
+    KelMouse_LeftClick = 1;
+    EXPECT_TRUE(Frame()); // the click opens it after this frame's drawing
+    EXPECT_EQ(Count("RunOneCommand((PlaySound=110))"), 1u);
+    rec.calls.clear();
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(Interp_Flags[570], 1);
+    EXPECT_EQ(Count("KelDisplay_WindowFlip(0)"), 0u);
+    EXPECT_EQ(Count("KelDisplay_UnlockSurface"), 1u);
+    EXPECT_EQ(rec.loop, 3);
+    // Opened again it starts closed.
+    KelScarabee_Start();
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Count("KelSpr_AffCentre(spr\\Scarabee.spr,0,400,300)"), 1u);
+}
+
+// ---- The remote control -----------------------------------------------------------------------
+
+class Remote : public HandOverlay {
+protected:
+    void SetUp() override {
+        HandOverlay::SetUp();
+        for (int sprite = 0; sprite <= 58; ++sprite)
+            SetSpriteSize("Telecommande.spr", sprite, 10, 10);
+        rec.wam = "Hoggar.WAM";
+        PuzzleTelecommande_Start();
+        rec.calls.clear();
+    }
+    bool Frame() { return HandOverlay::Frame(&PuzzleTelecommande_Continue, &PuzzleTelecommande_Close); }
+    // The point inside a button's test sprite.
+    static constexpr int At[4][2] = {{249, 89}, {261, 282}, {449, 156}, {272, 161}};
+    void Hover(int p_Button) {
+        KelMouse_X = At[p_Button][0];
+        KelMouse_Y = At[p_Button][1];
+    }
+    void Press(int p_Button) {
+        Hover(p_Button);
+        KelMouse_LeftClick = 1;
+    }
+    // The frame each button is drawn with.
+    std::vector<int> Frames() {
+        const int first[4] = {0, 14, 29, 44};
+        std::vector<int> frames(4, -1);
+        for (const std::string& call : CallsStarting("KelSpr_Aff(spr\\Telecommande.spr,")) {
+            const int sprite =
+                std::atoi(call.c_str() + std::string("KelSpr_Aff(spr\\Telecommande.spr,").size());
+            for (int b = 3; b >= 0; --b)
+                if (sprite >= first[b]) {
+                    frames[b] = sprite - first[b];
+                    break;
+                }
+        }
+        return frames;
+    }
+};
+
+TEST_F(Remote, InHoggarAButtonAnimatesUnderTheCursorAndAtMostOne) {
+    Hover(1);
+    EXPECT_TRUE(Frame());
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.Advance(Tick);
+        EXPECT_TRUE(Frame());
+    }
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 3, 0, 0}));
+    Hover(2); // another button starts from its first frame, the first back to its own
+    EXPECT_TRUE(Frame());
+    clock.Advance(Tick);
+    EXPECT_TRUE(Frame());
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 1, 0}));
+    // D does nothing in hoggar.
+    Hover(3);
+    clock.Advance(Tick);
+    EXPECT_TRUE(Frame());
+    clock.Advance(Tick);
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(Remote, TheFirstClickAndTheButtonsInHoggar) {
+    Interp_Flags[425] = 1;
+    KelMouse_X = KelMouse_Y = 0;
+    KelMouse_LeftClick = 1;
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Interp_Flags[427], 1);
+    EXPECT_EQ(Interp_Flags[425], 0);
+    EXPECT_EQ(CallsStarting("RunOneCommand"), (Calls{"RunOneCommand((ShowPerso=CMP_KELMOREFIGE))",
+                                                     "RunOneCommand((HidePerso=CMP_KELMORE))"}));
+    EXPECT_EQ(KelMouse_LeftClick, 0);
+
+    struct Case {
+        int button;
+        int flag908, flag605;
+        std::vector<int> flags; // 400-403
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, 0, 0, {1, 0, 0, 0}, "RunOneCommand((ShowObjet=CMP_BAGDAD))"},
+        {1, 1, 0, {0, 1, 0, 0}, "RunOneCommand((ShowObjet=CMP_BAGDADFIN))"},
+        {2, 0, 0, {0, 0, 1, 0}, "RunOneCommand((ShowObjet=CMP_PALEO))"},
+        {2, 0, 1, {0, 0, 0, 1}, "RunOneCommand((ShowObjet=CMP_PALEOFIN))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Interp_Flags[908] = c.flag908;
+        Interp_Flags[605] = c.flag605;
+        for (int flag = 400; flag <= 403; ++flag)
+            Interp_Flags[flag] = 1;
+        rec.calls.clear();
+        Press(c.button);
+        EXPECT_TRUE(Frame());
+        EXPECT_EQ(
+            (std::vector<int>{Interp_Flags[400], Interp_Flags[401], Interp_Flags[402], Interp_Flags[403]}),
+            c.flags);
+        const Calls commands = CallsStarting("RunOneCommand");
+        ASSERT_EQ(commands.size(), 7u);
+        EXPECT_EQ(commands[0], "RunOneCommand((HideObjet=CMP_BAGDAD))");
+        EXPECT_EQ(commands[5], c.shown);
+        EXPECT_EQ(commands[6], "RunOneCommand((PlaySound=50))");
+    }
+    EXPECT_EQ(Count("RunOneCommand((ShowPerso=CMP_KELMOREFIGE))"), 0u);
+
+    // A acts once; then its place, no longer drawn, still takes the click.
+    rec.calls.clear();
+    Press(0);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Interp_Flags[404], 1);
+    EXPECT_EQ(CallsStarting("RunOneCommand"), Calls{"RunOneCommand((PlaySound=51))"});
+    rec.calls.clear();
+    Press(0);
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(CallsStarting("RunOneCommand").empty());
+    EXPECT_EQ(Count("KelSpr_AffCentre(spr\\Telecommande.spr,60,400,300)"), 1u);
+    EXPECT_EQ(Frames()[0], -1);
+    KelMouse_RightClick = 1;
+    EXPECT_FALSE(Frame());
+}
+
+TEST_F(Remote, ElsewhereOnlyDAnimatesAndActsAndTheRemoteStaysOpen) {
+    rec.wam = "paleo.wam";
+    Interp_Flags[427] = 1;
+    for (int button = 0; button < 3; ++button) {
+        Hover(button);
+        EXPECT_TRUE(Frame());
+        clock.Advance(Tick);
+        EXPECT_TRUE(Frame());
+        rec.calls.clear();
+        Press(button);
+        EXPECT_TRUE(Frame());
+        EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 0, 0}));
+        EXPECT_TRUE(CallsStarting("RunOneCommand").empty());
+    }
+    Hover(3);
+    EXPECT_TRUE(Frame());
+    clock.Advance(Tick);
+    EXPECT_TRUE(Frame());
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 0, 1}));
+    rec.calls.clear();
+    Press(3);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(CallsStarting("RunOneCommand"),
+              (Calls{"RunOneCommand((HideObjet=CMP_PALEO))", "RunOneCommand((HideObjet=CMP_PALEOFIN))",
+                     "RunOneCommand((HideObjet=CMP_BAGDAD))", "RunOneCommand((HideObjet=CMP_BAGDADFIN))",
+                     "RunOneCommand((PlaySound=50))", "RunOneCommand((Chapter=607))"}));
+    EXPECT_EQ(rec.loop, 18);
+    rec.calls.clear();
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 0, 0})); // the hovers reset by D
+    KelMouse_RightClick = 1;
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(rec.loop, 3);
+}
+
+} // namespace

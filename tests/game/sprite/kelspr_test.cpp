@@ -1,0 +1,226 @@
+// The game's sprite banks: opening once, the drawing rules of opacity, centring and stored
+// positions, collision, the messages, and the start of the library from the target surface.
+#include "game/sprite/kelspr.h"
+
+#include "tests/media/sprite/sprite_fixture.h"
+#include "tests/game/kernel/kernel_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace sprtest;
+
+constexpr std::uint32_t BACKGROUND = 0x204060;
+
+class KelSprTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        OpenLog();
+        m_Format.SetById(PIXFMT_X8R8G8B8);
+        m_Surface.Create(200, 120, m_Format);
+        Fill();
+        for (const auto& p : platform::CpuProfiles())
+            if (std::string(p.name) == "pentium2") platform::SetCpuOverride(p.answers);
+        KelSpr_SetSurface(&m_Surface);
+        ASSERT_TRUE(KelSpr_LibraryStarted);
+    }
+    void TearDown() override {
+        KelSpr_MainClose();
+        platform::SetCpuOverride(std::nullopt);
+        Spr_SetLibraryDirectory("");
+        KernelTest::TearDown();
+    }
+
+    void Fill() {
+        for (std::uint32_t i = 0; i < 200 * 120; ++i)
+            reinterpret_cast<std::uint32_t*>(m_Surface.m_Pixels)[i] = BACKGROUND;
+    }
+    std::uint32_t At(int x, int y) const {
+        return reinterpret_cast<const std::uint32_t*>(m_Surface.m_Pixels)[y * m_Surface.m_Pitch + x];
+    }
+    // Writes a sprite file into the data tree.
+    void WriteSprite(const std::string& name, const std::vector<tools::SprPicture>& pics) {
+        const std::vector<std::uint8_t> bytes = tools::WriteSpriteFile(pics);
+        tree->Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    // The drawn box of colour c on the surface: {left, top, right, bottom} exclusive, or all -1.
+    std::array<int, 4> Box(std::uint32_t c) const {
+        std::array<int, 4> b{-1, -1, -1, -1};
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (At(x, y) == c) {
+                    if (b[0] < 0 || x < b[0]) b[0] = x;
+                    if (b[1] < 0) b[1] = y;
+                    b[2] = std::max(b[2], x + 1);
+                    b[3] = y + 1;
+                }
+        return b;
+    }
+
+    CPixelFormat m_Format;
+    CMemorySurface m_Surface;
+};
+
+tools::SprPicture Solid(int w, int h, std::uint32_t rgb, int x = 0, int y = 0) {
+    return MakePicture(
+        w, h, [&](int, int) { return 0xFF000000u | rgb; }, x, y);
+}
+
+TEST_F(KelSprTest, BanksOpenOnceByNameAndClose) {
+    WriteSprite("spr/a.spr", {Solid(2, 2, 0xFF0000)});
+    const CString bank = KelSpr_OpenBank("spr\\a.spr");
+    EXPECT_EQ(bank, "spr\\a.spr");
+    EXPECT_TRUE(KelSpr_IsValid(bank, 0));
+    EXPECT_FALSE(KelSpr_IsValid(bank, 1));
+    // A second open loads nothing: the file's new content is not seen.
+    WriteSprite("spr/a.spr", {Solid(2, 2, 0xFF0000), Solid(2, 2, 0xFF0000)});
+    EXPECT_EQ(KelSpr_OpenBank("spr\\a.spr"), "spr\\a.spr");
+    EXPECT_FALSE(KelSpr_IsValid(bank, 1));
+    KelSpr_CloseBank(bank);
+    EXPECT_FALSE(KelSpr_IsValid(bank, 0));
+    KelSpr_CloseBank(bank); // closing what is closed does nothing
+    EXPECT_EQ(KelSpr_OpenBank("spr\\a.spr"), "spr\\a.spr");
+    EXPECT_TRUE(KelSpr_IsValid(bank, 1));
+    EXPECT_FALSE(KelSpr_IsValid("", 0));
+}
+
+TEST_F(KelSprTest, MissingAndUnreadableFilesGiveTheEmptyHandle) {
+    EXPECT_EQ(KelSpr_OpenBank("spr\\none.spr"), "");
+    EXPECT_NE(LogText().find("KelSpr_OpenBank() : le fichier spr\\none.spr est introuvable."),
+              std::string::npos);
+    // A file that went away after its bank was opened.
+    WriteSprite("spr/gone.spr", {Solid(1, 1, 1)});
+    ASSERT_EQ(KelSpr_OpenBank("spr\\gone.spr"), "spr\\gone.spr");
+    std::filesystem::remove(tree->Root() + "/Datas/spr/gone.spr");
+    EXPECT_EQ(KelSpr_OpenBank("spr\\gone.spr"), "");
+    // A wrong magic or a truncated body: the bank is not kept.
+    tree->Write("spr/bad.spr", "SPRVESKX\x40\0\0\0");
+    EXPECT_EQ(KelSpr_OpenBank("spr\\bad.spr"), "");
+    EXPECT_FALSE(KelSpr_IsValid("spr\\bad.spr", 0));
+    KelSpr_Aff("spr\\bad.spr", 0, 0, 0, 1.0f);
+    EXPECT_NE(LogText().find("KelSpr_Aff() : handle invalide."), std::string::npos);
+}
+
+TEST_F(KelSprTest, OpacityChoosesNothingTranslucentOrOpaque) {
+    WriteSprite("spr/o.spr", {Solid(4, 4, 0xF08040)});
+    const CString bank = KelSpr_OpenBank("spr\\o.spr");
+    const auto blend = [](int level) {
+        const std::uint32_t w = (std::uint32_t(level) * 256 + 15) / 31;
+        const auto ch = [&](std::uint32_t s, std::uint32_t d) { return (s * w + d * (256 - w)) >> 8; };
+        return ch(0xF0, 0x20) << 16 | ch(0x80, 0x40) << 8 | ch(0x40, 0x60);
+    };
+    struct Case {
+        float Opacity;
+        std::uint32_t Want;
+    } cases[] = {{-1.0f, BACKGROUND}, {0.0f, BACKGROUND}, {0.5f, blend(15)},
+                 {0.999f, blend(30)}, {1.0f, 0xF08040},   {3.0f, 0xF08040},
+                 // Just below k / 31: level k - 1, although the single-precision product is k.
+                 {0.0322580636f, BACKGROUND}, {0.516129017f, blend(15)}, {0.967741907f, blend(29)}};
+    for (const Case& c : cases) {
+        Fill();
+        KelSpr_Aff(bank, 0, 10, 10, c.Opacity);
+        EXPECT_EQ(At(11, 11), c.Want) << c.Opacity;
+    }
+    EXPECT_EQ(LogText().find("KelSpr_Aff()"), std::string::npos); // nothing logged
+}
+
+TEST_F(KelSprTest, StoredPositionAndCentring) {
+    WriteSprite("spr/p.spr", {Solid(5, 3, 0x00FF00, 30, 40)});
+    const CString bank = KelSpr_OpenBank("spr\\p.spr");
+    KelSpr_Aff(bank, 0, SPR_STORED_POSITION, 77, 1.0f);
+    EXPECT_EQ(Box(0x00FF00), (std::array{30, 40, 35, 43}));
+    Fill();
+    KelSpr_Aff(bank, 0, SPR_STORED_POSITION, 5, 0.5f); // translucent: x and y passed unchanged
+    EXPECT_EQ(Box(At(30, 40)), (std::array{30, 40, 35, 43}));
+    Fill();
+    KelSpr_AffCentre(bank, 0, 100, 100, 1.0f);
+    EXPECT_EQ(Box(0x00FF00), (std::array{98, 99, 103, 102}));
+}
+
+TEST_F(KelSprTest, BadHandlesAndNumbersAreLoggedAndDrawNothing) {
+    WriteSprite("spr/n.spr", {Solid(2, 2, 0xFFFFFF)});
+    const CString bank = KelSpr_OpenBank("spr\\n.spr");
+    KelSpr_Aff("", 0, 0, 0, 1.0f);
+    KelSpr_Aff(bank, 1, 0, 0, 1.0f);
+    KelSpr_Aff(bank, -1, 0, 0, 0.0f); // opacity first: nothing, no message
+    KelSpr_AffCentre("spr\\other.spr", 0, 0, 0, 1.0f);
+    KelSpr_AffCentre(bank, 2, 0, 0, 1.0f);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("KelSpr_Aff() : handle invalide."), std::string::npos);
+    EXPECT_NE(log.find("KelSpr_AffCentre() : handle invalide."), std::string::npos);
+    EXPECT_NE(log.find("KelSpr_AffCentre() : no de sprite incorrect."), std::string::npos);
+    const auto first = log.find("KelSpr_Aff() : no de sprite incorrect.");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("KelSpr_Aff() : no de sprite incorrect.", first + 1), std::string::npos);
+    EXPECT_EQ(Box(0xFFFFFF), (std::array{-1, -1, -1, -1}));
+}
+
+TEST_F(KelSprTest, CollisionOnDrawnPixels) {
+    WriteSprite("spr/c.spr", {MakePicture(3, 1, [](int x, int) { return x == 1 ? 0u : 0xFFFFFFFFu; })});
+    const CString bank = KelSpr_OpenBank("spr\\c.spr");
+    EXPECT_TRUE(KelSpr_Collision(bank, 0, 10, 20, {10, 20}));
+    EXPECT_FALSE(KelSpr_Collision(bank, 0, 10, 20, {11, 20}));
+    EXPECT_TRUE(KelSpr_Collision(bank, 0, 10, 20, {12, 20}));
+    EXPECT_FALSE(KelSpr_Collision(bank, 0, 10, 20, {12, 21}));
+    const std::string before = LogText();
+    EXPECT_FALSE(KelSpr_Collision(bank, 3, 10, 20, {10, 20}));
+    EXPECT_EQ(LogText(), before); // an out-of-range number: false, no message
+    EXPECT_FALSE(KelSpr_Collision("", 0, 10, 20, {10, 20}));
+    EXPECT_NE(LogText().find("KelSpr_Collision() : handle invalide."), std::string::npos);
+}
+
+TEST_F(KelSprTest, LibraryRestartsWithTheNewMasksAfterTheFlagIsCleared) {
+    EXPECT_EQ(Spr_GetFormat().Mode, 2);
+    CPixelFormat f565;
+    f565.SetById(PIXFMT_R5G6B5);
+    CMemorySurface narrow(16, 16, f565);
+    KelSpr_SetSurface(&narrow);
+    EXPECT_EQ(Spr_GetFormat().Mode, 2); // still started: only the target changes
+    EXPECT_EQ(KelSpr_Target.Pixels, narrow.m_Pixels);
+    EXPECT_EQ(KelSpr_Target.ClipRight, 16);
+    KelSpr_LibraryStarted = false;
+    KelSpr_SetSurface(&narrow);
+    EXPECT_TRUE(KelSpr_LibraryStarted);
+    EXPECT_EQ(Spr_GetFormat().Mode, 0);
+    KelSpr_MainClose();
+    EXPECT_FALSE(KelSpr_LibraryStarted);
+    EXPECT_FALSE(Spr_IsLoaded());
+}
+
+TEST_F(KelSprTest, ATargetOf24BitsIsNeverDrawnInto) {
+    // The library writes four bytes a pixel in mode 2, which a 24-bit surface shares with
+    // 32 bits: drawing there would run past the surface's last row.
+    CPixelFormat f888;
+    f888.SetById(PIXFMT_R8G8B8);
+    CMemorySurface packed(8, 4, f888);
+    std::memset(packed.m_Pixels, 0x11, 8 * 4 * 3);
+    WriteSprite("spr/t.spr", {Solid(8, 4, 0xFFFFFF)});
+    const CString bank = KelSpr_OpenBank("spr\\t.spr");
+    KelSpr_SetSurface(&packed);
+    EXPECT_EQ(KelSpr_Target.Pixels, packed.m_Pixels);
+    KelSpr_Aff(bank, 0, 0, 0, 1.0f);
+    KelSpr_Aff(bank, 0, 0, 0, 0.5f);
+    KelSpr_AffCentre(bank, 0, 4, 2, 1.0f);
+    for (int i = 0; i < 8 * 4 * 3; ++i)
+        ASSERT_EQ(packed.m_Pixels[i], 0x11) << i;
+    EXPECT_NE(LogText().find("KelSpr_SetSurface() : surface 24 bits"), std::string::npos);
+    // A 32-bit surface afterwards is drawn into again.
+    KelSpr_SetSurface(&m_Surface);
+    KelSpr_Aff(bank, 0, 0, 0, 1.0f);
+    EXPECT_EQ(At(7, 3), 0xFFFFFFu);
+}
+
+TEST_F(KelSprTest, AFailedLibraryStartIsFatal) {
+    KelSpr_MainClose();
+    Spr_SetLibraryDirectory(tree->Root() + "/");
+    EXPECT_THROW(KelSpr_SetSurface(&m_Surface), GameQuit);
+    EXPECT_FALSE(KelSpr_LibraryStarted);
+    EXPECT_NE(LogText().find("KelSpr_SetSurface() : Spr_InitGDI() failed!"), std::string::npos);
+    ASSERT_FALSE(platform::RecordedMessageBoxes().empty());
+    EXPECT_EQ(platform::RecordedMessageBoxes().back().title, "Kelmora3 - Error");
+}
+
+} // namespace

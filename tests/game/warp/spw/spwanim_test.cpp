@@ -1,0 +1,368 @@
+// The view-animation table: loading one animation per entry, bad files, links, frame tables and
+// the driver's cycle, delay and weighted random choice, clocked by a manual clock.
+#include "spw_fakes.h"
+
+#include "game/kernel/timer.h"
+#include "tests/support/manual_clock.h"
+#include "game/warp/spw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+using spw_fakes::rec;
+
+namespace {
+
+constexpr double TickSeconds = 0.04; // under a frame at 15 per second, so no frame is skipped
+
+class SpwAnimTest : public testing::Test {
+protected:
+    void SetUp() override {
+        spw_fakes::Reset();
+        KelSpw_MainInit();
+        KelSpw_Ready = 0;
+        std::srand(7);
+        std::strcpy(hero.nom_defname, "Hero");
+        hero.id = 12;
+        hero.type_perso = 1;
+        std::strcpy(key.nom_defname, "Cle");
+        key.id = 30;
+        key.type_perso = 2;
+    }
+    void TearDown() override {
+        KelSpw_FreeAll();
+        EXPECT_EQ(rec.blocks, 0);
+    }
+
+    // Loads a file of that many frames under a 10-character base name.
+    std::int32_t Load(wam_perso& p_Owner, wam_animation& p_Animation, std::int32_t p_Frames,
+                      const char* p_Name = "hoa1001001") {
+        const std::string path = std::string("data/spw/") + p_Name + ".spw";
+        rec.files[path].frames = p_Frames;
+        return KelSpw_load(CString(path.c_str()), &p_Owner, &p_Animation);
+    }
+
+    // One game tick: the clock moves on and the driver runs over the whole table.
+    void Tick() {
+        clock.Advance(TickSeconds);
+        KelTimer_SpwTick = 1;
+        KelSpw_RandomAnims(KelSpw_GetNbSpw());
+    }
+
+    testing_support::ManualClock clock{100.0};
+    wam_perso hero;
+    wam_perso key;
+};
+
+wam_animation Timed(std::int32_t p_First, std::int32_t p_Fin) {
+    wam_animation a;
+    a.frame_debut = p_First;
+    a.frame_fin = p_Fin;
+    a.visible = 1;
+    a.actif = 1;
+    return a;
+}
+
+TEST_F(SpwAnimTest, LoadFillsTheNextEntryFromTheRecord) {
+    struct Case {
+        std::int32_t fin, poids, delai, frames;
+        std::int32_t endFrame, weight;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 12, 12, 100}, // the whole file, default weight
+        {5, 50, 0, 12, 4, 50},  // counted from 1
+        {-1, 0, 20, 12, -2, 100},
+    };
+    std::int32_t index = 0;
+    for (const Case& c : cases) {
+        wam_animation a = Timed(2, c.fin);
+        a.poids = c.poids;
+        a.delai = c.delai;
+        a.action = 1;
+        a.num_anim = index + 1;
+        ASSERT_EQ(Load(key, a, c.frames), index);
+        const KelSpw_Entry& e = KelSpw_Tab.entries[index];
+        EXPECT_EQ(KelSpw_Tab.count, index + 1);
+        EXPECT_EQ(e.end_frame, c.endFrame) << index;
+        EXPECT_EQ(e.weight, c.weight) << index;
+        EXPECT_EQ(e.frame_count, c.frames);
+        EXPECT_EQ(e.current_frame, 2);
+        EXPECT_EQ(e.first_frame, 2);
+        EXPECT_EQ(std::string(e.name.c_str()), "hoa1001001");
+        EXPECT_EQ(e.object_param, 42);
+        EXPECT_EQ(e.owner_id, 30);
+        EXPECT_EQ(e.shown, 1);
+        EXPECT_EQ(e.frame_anim, 1);
+        EXPECT_EQ(e.restart, 1);
+        EXPECT_EQ(e.chain_target, -1);
+        if (c.delai == 0)
+            EXPECT_EQ(e.delay_counter, 0);
+        else {
+            EXPECT_GE(e.delay_counter, 10);
+            EXPECT_LT(e.delay_counter, 30);
+        }
+        for (const std::int32_t slot : e.frame_tab)
+            ASSERT_EQ(slot, KelSpw_FrameFree);
+        ++index;
+    }
+    EXPECT_TRUE(KelSpw_Ready);
+    EXPECT_EQ(KelSpw_find_index_anum(30, 2), 1);
+    EXPECT_EQ(KelSpw_find_index(30), 0);
+}
+
+TEST_F(SpwAnimTest, AFileThatGivesNoDataTakesNoEntryAndKeepsNoBlock) {
+    struct Case {
+        const char* name;
+        bool known;
+        int parseResult;
+        bool failAllocation;
+        const char* line; // empty: no line expected
+    };
+    const Case cases[] = {
+        {"missing", false, 0, false, "LoadSPW() : fichier data/spw/missing.spw introuvable."},
+        {"unread", true, 3, false, "LoadSPW() : Fichier .SPW introuvable :data/spw/unread.spw"},
+        {"corrupt", true, 4, false, "LoadSPW() : Fichier .SPW corrompu :data/spw/corrupt.spw"},
+        {"other", true, 9, false, ""},
+        {"nomemory", true, 0, true, ""},
+    };
+    wam_animation a = Timed(0, 0);
+    for (const Case& c : cases) {
+        rec.lines.clear();
+        rec.parserCalled = false;
+        rec.failAllocation = c.failAllocation;
+        const std::string path = std::string("data/spw/") + c.name + ".spw";
+        if (c.known) rec.files[path].parseResult = c.parseResult;
+        EXPECT_EQ(KelSpw_load(CString(path.c_str()), &hero, &a), -1) << c.name;
+        EXPECT_EQ(KelSpw_Tab.count, 0) << c.name;
+        EXPECT_EQ(rec.blocks, 0) << c.name;
+        EXPECT_EQ(KelSpw_Tab.entries[0].spw, nullptr) << c.name;
+        if (*c.line) {
+            EXPECT_EQ(spw_fakes::CountLines(c.line), 1u) << c.name;
+        }
+        if (c.failAllocation) {
+            EXPECT_FALSE(rec.parserCalled);
+        }
+    }
+    EXPECT_FALSE(KelSpw_Ready);
+}
+
+TEST_F(SpwAnimTest, TableLimits) {
+    wam_animation untimed = Timed(0, 0);
+    untimed.actif = 0;
+    EXPECT_EQ(Load(key, untimed, 256), -1);
+    EXPECT_EQ(KelSpw_Tab.count, 1); // counted all the same
+    EXPECT_EQ(spw_fakes::CountLines("nbframe>MAX_FRAME_TAB for :256"), 1u);
+    EXPECT_EQ(Load(key, untimed, 255), 1);
+
+    wam_animation a = Timed(0, 0);
+    while (KelSpw_Tab.count < KelSpw_MaxEntries)
+        Load(hero, a, 3);
+    try {
+        Load(hero, a, 3);
+        ADD_FAILURE() << "a 65th animation loaded";
+    } catch (const spw_fakes::GameEnded& ended) {
+        EXPECT_STREQ(ended.what(), "Fatal: error 11");
+    }
+    EXPECT_EQ(spw_fakes::CountLines("KelSpw_load(): n>MAX_SPW_VISIBLES for :data/spw/hoa1001001.spw"), 1u);
+    EXPECT_EQ(KelSpw_Tab.count, KelSpw_MaxEntries);
+}
+
+TEST_F(SpwAnimTest, TheShownStateComesFromTheRecordedOne) {
+    struct Case {
+        std::int32_t visible;
+        std::int32_t recorded; // 2: never recorded
+        bool otherShown;
+        std::int32_t shown;
+    };
+    const Case cases[] = {
+        {1, 2, false, 1}, {0, 2, false, 0}, {0, 1, false, 1}, {1, 0, false, 0}, {1, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        KelSpw_FreeAll();
+        rec.states.clear();
+        wam_animation first = Timed(0, 0);
+        wam_animation second = Timed(0, 0);
+        second.visible = c.visible;
+        first.visible = c.otherShown ? 1 : 0;
+        Load(hero, first, 3);
+        if (c.recorded != 2) rec.states[{hero.id, hero.type_perso}] = c.recorded;
+        const std::int32_t i = Load(hero, second, 3);
+        EXPECT_EQ(KelSpw_Tab.entries[i].shown, c.shown) << c.visible << c.recorded << c.otherShown;
+    }
+}
+
+TEST_F(SpwAnimTest, LinksResolveToTheEntryOfTheLinkedRecord) {
+    wam_animation walk = Timed(0, 0);
+    wam_animation turn = Timed(0, 0);
+    wam_animation lost = Timed(0, 0);
+    walk.etat = 'a';
+    walk.num_anim = 1;
+    std::strcpy(walk.anim_liee, "a2");
+    turn.etat = 'a';
+    turn.num_anim = 2;
+    lost.etat = 'a';
+    lost.num_anim = 3;
+    std::strcpy(lost.anim_liee, "b9"); // no such record
+    walk.next = &turn;
+    turn.next = &lost;
+    hero.animations = &walk;
+    Load(hero, walk, 3);
+    Load(hero, lost, 3);
+    Load(hero, turn, 3);
+    KelSpw_LinkAnims();
+    EXPECT_EQ(KelSpw_Tab.entries[0].chain_target, 2);
+    EXPECT_EQ(KelSpw_Tab.entries[0].chain_pending, 1);
+    EXPECT_EQ(KelSpw_Tab.entries[1].chain_target, -1);
+    EXPECT_EQ(KelSpw_Tab.entries[2].chain_target, -1);
+}
+
+TEST_F(SpwAnimTest, LookupsThatFindNothing) {
+    wam_animation a = Timed(0, 0);
+    a.num_anim = 1;
+    Load(hero, a, 3);
+    Load(hero, a, 3);
+    KelSpw_PosTab[0][0] = 12;
+    KelSpw_PosTab[0][1] = 0;
+    KelSpw_PosTab[1][0] = 12;
+    KelSpw_PosTab[1][1] = 1;
+    EXPECT_EQ(GetSPWid(12, 1), 1);
+    EXPECT_EQ(GetSPWid(12, 4), -1);
+    EXPECT_EQ(spw_fakes::CountLines("GetSPWid : Perso 12 - Pos 4 (5) : Animation non référencée"), 1u);
+    EXPECT_THROW(KelSpw_find_index(99), spw_fakes::GameEnded);
+    EXPECT_EQ(spw_fakes::CountLines("KelSpw_find_index(): vue -1 ! KelSpw_find_index(99) introuvable"), 1u);
+    EXPECT_THROW(KelSpw_find_index_anum(12, 7), spw_fakes::GameEnded);
+    EXPECT_EQ(spw_fakes::CountLines("KelSpw_find_index_anum(12, 7) introuvable"), 1u);
+}
+
+TEST_F(SpwAnimTest, FrameTablesOfObjects) {
+    wam_animation a = Timed(0, 0);
+    a.actif = 0;
+    Load(key, a, 20);
+    Load(hero, a, 20); // a character of another id: never touched
+    const auto table = [](std::int32_t p_Index) {
+        std::vector<std::int32_t> frames;
+        for (const std::int32_t slot : KelSpw_Tab.entries[p_Index].frame_tab) {
+            if (slot == KelSpw_FrameFree) break;
+            frames.push_back(slot);
+        }
+        return frames;
+    };
+    for (const std::int32_t frame : {3, 7, 9})
+        EXPECT_EQ(AddSpwToFrameTab(30, frame), 1);
+    EXPECT_EQ(KelSpw_IsInFrameTab(30, 7), 1);
+    EXPECT_EQ(SubSpwToFrameTab(30, 3), 1);
+    EXPECT_EQ(table(0), (std::vector<std::int32_t>{9, 7}));
+    EXPECT_EQ(KelSpw_IsInFrameTab(30, 3), 0);
+    EXPECT_EQ(SubSpwToFrameTab(30, 3), 0);
+    EXPECT_EQ(spw_fakes::CountLines("SubSpwToFrameTab impossible !! for :30 3"), 1u);
+    EXPECT_EQ(SubSpwToFrameTab(55, 3), 1); // no object of that id: nothing to do
+    EXPECT_EQ(AddSpwToFrameTab(12, 1), 0);
+    EXPECT_EQ(spw_fakes::CountLines("AddSpwToFrameTab impossible for - non trouvé - :12"), 1u);
+    EXPECT_EQ(table(1), std::vector<std::int32_t>{});
+
+    // A full table: the frame of the last slot goes, every other frame stays.
+    KelSpw_ClearFrameTab(30);
+    EXPECT_EQ(table(0), std::vector<std::int32_t>{});
+    for (std::int32_t frame = 0; frame < KelSpw_FrameTabSize; ++frame)
+        ASSERT_EQ(AddSpwToFrameTab(30, frame), 1);
+    EXPECT_EQ(AddSpwToFrameTab(30, 999), 0);
+    EXPECT_EQ(spw_fakes::CountLines("AddSpwToFrameTab impossible - Trop d'entrée - for :30"), 1u);
+    EXPECT_EQ(SubSpwToFrameTab(30, 255), 1);
+    EXPECT_EQ(table(0).size(), 255u);
+    EXPECT_EQ(KelSpw_Tab.entries[0].frame_tab[254], 254);
+    EXPECT_EQ(SubSpwToFrameTab(30, 10), 1);
+    EXPECT_EQ(KelSpw_Tab.entries[0].frame_tab[10], 254);
+    EXPECT_EQ(table(0).size(), 254u);
+}
+
+TEST_F(SpwAnimTest, AnAnimationEndingOnItsFirstFrameShowsItsFramesOnceAndHides) {
+    wam_animation a = Timed(5, 5);
+    Load(hero, a, 10);
+    const KelSpw_Entry& e = KelSpw_Tab.entries[0];
+    EXPECT_EQ(e.end_frame, 4);
+    std::vector<std::int32_t> seen;
+    for (int tick = 0; tick < 60 && e.shown == 1; ++tick) {
+        Tick();
+        if (e.shown == 1 && e.current_frame >= 0 && e.current_frame < 5 &&
+            (seen.empty() || seen.back() != e.current_frame))
+            seen.push_back(e.current_frame);
+    }
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(e.shown, 0);
+    EXPECT_EQ(e.finished, 1);
+}
+
+TEST_F(SpwAnimTest, ARandomDelayHoldsTheEndThenTheClockGoesOn) {
+    wam_animation a = Timed(0, 0);
+    a.delai = 20;
+    Load(hero, a, 200);
+    const KelSpw_Entry& e = KelSpw_Tab.entries[0];
+    std::vector<int> holds;
+    int held = 0;
+    for (int tick = 0; tick < 900 && holds.size() < 3; ++tick) {
+        Tick();
+        if (e.current_frame == -1) {
+            ++held;
+        } else if (held > 0) {
+            holds.push_back(held);
+            // The clock ran on through the delay: the cycle goes on past its first frames.
+            Tick();
+            EXPECT_GE(e.current_frame, held * TickSeconds * 15 - 1);
+            held = 0;
+        }
+    }
+    ASSERT_EQ(holds.size(), 3u);
+    for (const int hold : holds) {
+        EXPECT_GE(hold, 10);
+        EXPECT_LE(hold, 29);
+    }
+}
+
+TEST_F(SpwAnimTest, TheWeightedChoiceFavoursWhatWasPassedOver) {
+    wam_animation heavy = Timed(0, 0);
+    wam_animation light = Timed(0, 0);
+    heavy.poids = 100;
+    light.poids = 50;
+    Load(hero, heavy, 6);
+    Load(hero, light, 6);
+    KelSpw_Entry& first = KelSpw_Tab.entries[0];
+    KelSpw_Entry& second = KelSpw_Tab.entries[1];
+    std::set<std::int32_t> chosen;
+    for (int round = 0; round < 40; ++round) {
+        first.chain_target = -1;
+        const std::int32_t before[2] = {first.weight, second.weight};
+        EXPECT_EQ(CheckRnd(0), 0);
+        const bool firstChosen = first.weight == 100 && second.weight == before[1] + 10;
+        const bool secondChosen = second.weight == 50 && first.weight == before[0] + 10;
+        ASSERT_TRUE(firstChosen != secondChosen) << round;
+        chosen.insert(firstChosen ? 0 : 1);
+        EXPECT_EQ(first.chain_target, firstChosen ? -1 : 1);
+    }
+    EXPECT_EQ(chosen.size(), 2u);
+
+    // A choice that falls on another entry while the file is not played to its end first
+    // plays the rest of the file.
+    first.chain_target = -1;
+    first.end_frame = 4;
+    first.weight = 0;
+    second.weight = 1000;
+    EXPECT_EQ(CheckRnd(0), 1);
+    EXPECT_EQ(first.current_frame, 4);
+    EXPECT_EQ(first.end_frame, 6);
+    EXPECT_EQ(first.chain_target, -1);
+}
+
+TEST_F(SpwAnimTest, ASeventeenthCandidateIsLogged) {
+    wam_animation a = Timed(0, 0);
+    a.poids = 10;
+    for (int i = 0; i < 17; ++i)
+        Load(hero, a, 6);
+    CheckRnd(0);
+    EXPECT_EQ(spw_fakes::CountLines("### Erreur ### MAX_ANIM dans 'CheckRnd'"), 1u);
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// The demo's dialogue.
+#include "tools/demo/demo_dialogue.h"
+
+#include "tools/writers/apc_writer.h"
+#include "tools/demo/demo_tree.h"
+#include "tools/writers/dialogue_tables_writer.h"
+#include "tools/writers/hnm_encoder.h"
+
+#include <cmath>
+
+namespace tools {
+namespace {
+
+constexpr int Rate = 22050;
+constexpr int ClipWidth = 640, ClipHeight = 480;
+
+std::string Bytes(const std::vector<std::uint8_t>& p_Data) {
+    return std::string(p_Data.begin(), p_Data.end());
+}
+
+struct Line {
+    int dialogue, line;
+    const char* voice;
+    const char* speaker;
+    int camera, morph;
+    const char* text;
+};
+
+// The closing dialogue: the guard speaks through camera 1, the hero answers (the view turns
+// round to face away), the guard again through camera 2 with its brows raised, then through a
+// camera drawn at random. Dialogue 2 is the voice line of the second view.
+const Line Lines[] = {
+    {kDemoDialogue, 1, "dial0101", kDemoSpeaker, 1, 0, "Halte, voyageur ! Nul ne passe sans parler."},
+    {kDemoDialogue, 2, "dial0102", "hero", 1, 0, "Je cherche la porte des etoiles."},
+    {kDemoDialogue, 3, "dial0103", kDemoSpeaker, 2, 1, "La porte des etoiles ? Elle se merite."},
+    {kDemoDialogue, 4, "dial0104", kDemoSpeaker, 0, 0, "Reviens quand tu sauras lire le ciel."},
+    {kDemoVoiceDialogue, 1, "voix0201", kDemoSpeaker, 1, 0, "Qui va la ? Montre-toi, etranger."},
+};
+
+// The lines the puzzles speak: the market's passers-by and guard (181 to 192, 188 in three
+// lines), the garden's welcome (199), the star room's three tips (216), the Isis tiles'
+// inscriptions (217 to 228, read, never heard) and the dialogues of Rhea's questions (242 to
+// 265), spoken by the old woman ("dame") and the old man ("mons").
+struct PuzzleLine {
+    int dialogue, line;
+    std::string speaker, text;
+};
+
+std::vector<PuzzleLine> PuzzleLines() {
+    std::vector<PuzzleLine> lines = {
+        {181, 1, kDemoSpeaker, "Regardez-moi ce vagabond !"},
+        {182, 1, kDemoSpeaker, "Le voleur est par la, je l'ai vu !"},
+        {183, 1, kDemoSpeaker, "Circulez, il n'y a rien a voir."},
+        {184, 1, kDemoSpeaker, "Encore un etranger au marche..."},
+        {185, 1, kDemoSpeaker, "Les dattes sont cheres cette annee."},
+        {186, 1, kDemoSpeaker, "Qui a vu mon ane ?"},
+        {187, 1, kDemoSpeaker, "Place, place !"},
+        {188, 1, kDemoSpeaker, "Tu as entendu la nouvelle ?"},
+        {188, 2, "hero", "Quelle nouvelle ?"},
+        {188, 3, kDemoSpeaker, "Le garde ne quitte plus sa pierre."},
+        {189, 1, kDemoSpeaker, "Assez ! Tu m'echauffes les oreilles."},
+        {190, 1, kDemoSpeaker, "Je t'ai a l'oeil, toi."},
+        {191, 1, kDemoSpeaker, "Quelle chaleur aujourd'hui."},
+        {192, 1, kDemoSpeaker, "Qui a lance cette pierre ?"},
+        {199, 1, kDemoSpeaker, "Bienvenue dans le jardin."},
+        {216, 1, kDemoSpeaker, "Chaque constellation a ses etoiles."},
+        {216, 2, kDemoSpeaker, "Choisis-les toutes, et rien qu'elles."},
+        {216, 3, kDemoSpeaker, "Puis pars de l'etoile sans nom."},
+    };
+    for (int n = 0; n < 12; ++n)
+        lines.push_back({217 + n, 1, kDemoSpeaker, "Inscription " + std::to_string(n + 1) + " d'Isis"});
+    for (int dialogue = 242; dialogue <= 265; ++dialogue) {
+        lines.push_back({dialogue, 1, "dame", "Rhea, question " + std::to_string(dialogue)});
+        // The opening and the right answers' dialogues: the old man answers her.
+        const bool answered =
+            dialogue == 242 || dialogue == 251 || dialogue == 252 || (dialogue >= 259 && dialogue <= 263);
+        if (answered)
+            lines.push_back({dialogue, 2, "mons", "Le vieil homme repond " + std::to_string(dialogue)});
+    }
+    return lines;
+}
+
+// Coding a voice takes a while under the sanitizers and every test writes the tree: the puzzle
+// lines share a few voices, one per kind of speaker. Lines that can sound together (the market's
+// guard and its passers-by) have voices of their own; the inscriptions' is never played.
+std::string PuzzleVoiceName(const PuzzleLine& p_Line) {
+    if (p_Line.speaker == "dame" || p_Line.speaker == "mons") return "v" + p_Line.speaker;
+    if (p_Line.speaker == "hero") return "vhero";
+    for (int guard : {183, 189, 190, 192})
+        if (p_Line.dialogue == guard) return "vgarde";
+    if (p_Line.dialogue >= 181 && p_Line.dialogue <= 191) return "vfoule";
+    return "vtip";
+}
+
+const std::pair<const char*, const char*> PuzzleVoices[] = {{"vdame", "vhvv"},   {"vmons", "vvhv"},
+                                                            {"vhero", "vhv"},    {"vgarde", "vvhvv"},
+                                                            {"vfoule", "vhvvv"}, {"vtip", "vvvh"}};
+
+} // namespace
+
+std::vector<std::int16_t> DemoVoice(const std::string& p_Pattern, std::uint32_t p_Seed) {
+    const std::size_t tenth = Rate / 10;
+    std::vector<std::int16_t> samples(p_Pattern.size() * tenth, 0);
+    std::uint32_t noise = p_Seed * 2654435761u + 12345u;
+    const double pitch = 120.0 + (p_Seed % 5) * 15.0;
+    // The vowel's resonance, one vowel a run of voiced tenths: as in "a", "e", "a", "o". A
+    // voice's loudness lies in its resonances, well above its pitch: that is what the mouth
+    // shapes are read from.
+    static const double formants[] = {1800.0, 1100.0, 1800.0, 650.0};
+    std::vector<std::size_t> vowel(p_Pattern.size(), 0);
+    for (std::size_t k = 0, runs = 0; k < p_Pattern.size(); ++k) {
+        if (p_Pattern[k] == 'v' && (k == 0 || p_Pattern[k - 1] != 'v')) ++runs;
+        vowel[k] = (runs + 3) % std::size(formants);
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t stretch = i / tenth;
+        const char kind = p_Pattern[stretch];
+        const double t = static_cast<double>(i) / Rate;
+        // A short ramp at each stretch's ends keeps the joins from clicking.
+        const std::size_t at = i % tenth;
+        const double ramp = std::min(1.0, std::min(at, tenth - 1 - at) / 220.0);
+        double value = 0.0;
+        if (kind == 'v') {
+            const double swell = 0.8 + 0.2 * std::sin(2.0 * M_PI * 3.0 * t);
+            // The resonance rings at each beat of the pitch.
+            const double beat = 0.55 + 0.45 * std::cos(2.0 * M_PI * pitch * t);
+            value = 7000.0 * swell * beat * std::sin(2.0 * M_PI * formants[vowel[stretch]] * t);
+        } else if (kind == 'h') {
+            noise = noise * 1664525u + 1013904223u;
+            value = (static_cast<double>(noise >> 16) / 32768.0 - 1.0) * 5000.0;
+        }
+        samples[i] = static_cast<std::int16_t>(std::lround(value * ramp));
+    }
+    return samples;
+}
+
+std::vector<std::pair<std::string, std::string>> DemoVoicePatterns() {
+    return {{"dial0101", "vvvvv.....vvhvv"},
+            {"dial0102", "vvhvvv.vvv"},
+            {"dial0103", "vvv.hvvvv.vv"},
+            {"dial0104", "vvhv.vvvvh"},
+            {"voix0201", "vvvhvv.vvvvv.vv"}};
+}
+
+std::vector<std::uint8_t> DemoDialogueClip(int p_Camera) {
+    HnmMovieFrame frame;
+    const std::size_t pixels = static_cast<std::size_t>(ClipWidth) * ClipHeight;
+    frame.rgb.assign(pixels, 0u);
+    frame.alpha.assign(pixels, 0u);
+    for (int y = 0; y < ClipHeight; ++y)
+        for (int x = 0; x < ClipWidth; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * ClipWidth + x;
+            if (p_Camera == 0) {
+                const bool edge = x < 4 || y < 4 || x >= ClipWidth - 4 || y >= ClipHeight - 4;
+                frame.rgb[i] = 0xB08840;
+                frame.alpha[i] = edge ? 31 : 0;
+                continue;
+            }
+            // Black over the panorama at up to half strength, strongest where the head is: the
+            // camera to the side places it a little off the middle.
+            const double cx = ClipWidth / 2.0 + (p_Camera == 2 ? 40.0 : 0.0), cy = ClipHeight / 2.0;
+            const double d = std::hypot((x - cx) / 220.0, (y - cy) / 200.0);
+            frame.alpha[i] = static_cast<std::uint8_t>(d >= 1.0 ? 0 : std::lround(16.0 * (1.0 - d)));
+        }
+    return HnmEncodeMovie(ClipWidth, ClipHeight, 200 / 15, {frame});
+}
+
+std::string DemoDialogueScriptText() {
+    // Each turn is given 20 to 30 passes to settle and each move its re-alignment.
+    // Space ends the intro (the passes stand still while it plays; on a tree without one it does
+    // nothing), a new game from the start page of the demo's 800-wide window enters view 1
+    // (DemoStartGameLines), then the walk.
+    return "# The walk into the guard's dialogue: run with --fixed-step 40.\n"
+           "300ms key-down Space\n"
+           "340ms key-up Space\n" +
+           DemoStartGameLines(800, 2) +
+           "11 expect-mode 3\n"
+           "13 move-by -785 0\n"
+           "33 click left\n"
+           "72 shot voice-line\n"
+           "79 expect-mode 3\n"
+           "83 move-by 785 0\n"
+           "103 click left\n"
+           "125 move-by -785 0\n"
+           "155 click left\n"
+           "157 log demo: towards view 4\n"
+           "166 shot guard\n"
+           "210 shot hero\n"
+           "305 shot after\n"
+           "345 close\n";
+}
+
+std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
+                                                                   bool p_Clips) {
+    std::vector<std::pair<std::string, std::string>> files;
+    PersoBlock speaker;
+    speaker.name = kDemoSpeaker;
+    speaker.mesh = kDemoSpeakerMesh;
+    speaker.idText = {"GARDIEN"};
+    speaker.smooth = 0.5f;
+    speaker.stretch = 1.0f;
+    speaker.globalWeight = 1.0f;
+    speaker.focale1 = {60.0f, 70.0f};
+    PersoBlock hero;
+    hero.name = "hero";
+    hero.mesh = "he";
+    // Rhea's old woman and old man speak through the same head; their panorama figures hide.
+    PersoBlock dame = speaker, mons = speaker;
+    dame.name = "dame";
+    dame.idText = {"INT_VIEILLE"};
+    mons.name = "mons";
+    mons.idText = {"INT_VIEUX"};
+    files.emplace_back("scenar/info.txt", WriteInfoText({speaker, hero, dame, mons}));
+    std::vector<ComLine> com;
+    std::vector<DialRecord> dial;
+    for (const Line& line : Lines) {
+        com.push_back({line.dialogue, line.line, line.voice, line.speaker, line.camera, line.morph, 1});
+        dial.push_back({line.speaker, line.dialogue, line.line, line.text});
+    }
+    for (const PuzzleLine& line : PuzzleLines()) {
+        com.push_back({line.dialogue, line.line, PuzzleVoiceName(line), line.speaker, 1, 0, 1});
+        dial.push_back({line.speaker, line.dialogue, line.line, line.text});
+    }
+    files.emplace_back("scenar/com.txt", WriteComText(com));
+    files.emplace_back("loc/text/" + p_Language + "/dial.txt", WriteDialText(dial));
+    std::uint32_t seed = 1;
+    std::vector<std::pair<std::string, std::string>> voices = DemoVoicePatterns();
+    for (const auto& [voice, pattern] : PuzzleVoices)
+        voices.emplace_back(voice, pattern);
+    for (const auto& [voice, pattern] : voices) {
+        const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);
+        files.emplace_back("loc/voix/" + p_Language + "/hoggar/" + voice + ".apc", Bytes(apc));
+    }
+    if (!p_Clips) return files;
+    const std::string clips = "hnmdial/HNM640/hoggar/";
+    files.emplace_back(clips + kDemoSpeakerMesh + "s1c1.hnm", Bytes(DemoDialogueClip(1)));
+    files.emplace_back(clips + kDemoSpeakerMesh + "s1c2.hnm", Bytes(DemoDialogueClip(2)));
+    files.emplace_back(clips + "hes1c1.hnm", Bytes(DemoDialogueClip(0)));
+    return files;
+}
+
+} // namespace tools

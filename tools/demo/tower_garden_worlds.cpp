@@ -1,0 +1,463 @@
+// The demo's puzzle worlds of the tops, the garden, the drawers, the corridor and the tower, and
+// the board game's overlay art.
+#include "tools/demo/tower_garden_worlds.h"
+
+#include "tools/writers/sprite_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tools {
+namespace {
+
+constexpr float Ahead = 1.5707964f;
+constexpr float Behind = -1.5707964f;
+constexpr float Left = 3.1415927f;
+constexpr float Right = 0.0f;
+
+PuzzleAnimation Animation(const std::string& p_Name, const std::string& p_Prefix, std::int32_t p_Vue,
+                          PuzzleSpot p_Spot, std::int32_t p_Frames, std::uint32_t p_Colour) {
+    PuzzleAnimation a;
+    a.defName = p_Name;
+    a.prefix = p_Prefix;
+    a.vue = p_Vue;
+    a.spot = p_Spot;
+    a.frames = p_Frames;
+    a.colour = p_Colour;
+    return a;
+}
+
+// Shown by its frame table: frame 0 closed, the others opening it.
+PuzzleAnimation Still(const std::string& p_Name, const std::string& p_Prefix, std::int32_t p_Vue,
+                      PuzzleSpot p_Spot, std::int32_t p_Frames, std::uint32_t p_Colour, std::int32_t p_Half) {
+    PuzzleAnimation a = Animation(p_Name, p_Prefix, p_Vue, p_Spot, p_Frames, p_Colour);
+    a.timed = 0;
+    a.endFrame = p_Frames;
+    a.half = p_Half;
+    return a;
+}
+
+// An object the player picks up.
+PuzzleAnimation PickUp(const std::string& p_Name, const std::string& p_Prefix, std::int32_t p_Vue,
+                       PuzzleSpot p_Spot, std::uint32_t p_Colour, std::int32_t p_Visible = 1) {
+    PuzzleAnimation a = Animation(p_Name, p_Prefix, p_Vue, p_Spot, 1, p_Colour);
+    a.action = 1;
+    a.visible = p_Visible;
+    a.half = 12;
+    return a;
+}
+
+PuzzleZone ViewZone(std::int32_t p_To, float p_Heading) {
+    return {1, p_To, "", {p_Heading, 0.0f}, 0.3f};
+}
+
+PuzzleZone LinkZone(std::int32_t p_To, float p_Heading) {
+    return {2, p_To, "", {p_Heading, 0.0f}, 0.3f};
+}
+
+PuzzleZone ActionZone(const std::string& p_Name, PuzzleSpot p_Spot, float p_Half) {
+    return {3, 0, p_Name, p_Spot, p_Half};
+}
+
+std::string Numbered(const char* p_Stem, int p_Number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%02d", p_Stem, p_Number);
+    return name;
+}
+
+std::string Drawer(const char* p_Stem, int p_Row, int p_Column) {
+    return p_Stem + std::to_string(p_Row) + std::to_string(p_Column);
+}
+
+// A drawer of a chest ahead: rows down, columns across.
+PuzzleSpot DrawerSpot(int p_Row, int p_Column) {
+    return {Ahead + 0.16f * static_cast<float>(p_Column) - 0.4f,
+            0.3f - 0.14f * static_cast<float>(p_Row - 1)};
+}
+
+} // namespace
+
+PuzzleWorld HoggarWorld() {
+    PuzzleWorld world;
+    world.wam = "hoggar.wam";
+    world.place = "hoggar";
+    PuzzleView one;
+    one.id = 1;
+    one.zones = {ViewZone(2, Behind), LinkZone(TowerGardenEntryVue, Left)};
+    for (int k = 1; k <= 5; ++k) {
+        const float heading = Ahead + 0.32f * static_cast<float>(k - 3);
+        one.zones.push_back(ActionZone(Numbered("HOG_TOUPIE_ZONE", k), {heading, -0.3f}, 0.12f));
+        PuzzleAnimation top = Animation(Numbered("HOG_ANIM_TOUPIE", k), "T" + std::to_string(k), 1,
+                                        {heading, -0.3f}, 160, 0xFFD07020);
+        top.visible = 0;
+        top.half = 14;
+        one.animations.push_back(top);
+        PuzzleAnimation star =
+            Animation(Numbered("HOG_ETOILE", k), "E" + std::to_string(k), 1, {heading, 0.35f}, 4, 0xFFF0F0A0);
+        star.visible = 0;
+        star.half = 10;
+        one.animations.push_back(star);
+    }
+    one.animations.push_back(PickUp("HOG_OBJ_TOUPIE", "TO", 1, {Right, -0.3f}, 0xFFD07020));
+    PuzzleView two;
+    two.id = 2;
+    two.zones = {ViewZone(1, Ahead), ViewZone(3, Behind)};
+    PuzzleView three;
+    three.id = 3;
+    three.zones = {ViewZone(2, Ahead), LinkZone(19, Left)};
+    world.views = {one, two, three};
+    world.links = {{1, TowerGardenEntryVue, "LDMorts.wam"}, {3, 19, "jardin.wam"}};
+    return world;
+}
+
+PuzzleWorld JardinWorld() {
+    PuzzleWorld world;
+    world.wam = "jardin.wam";
+    world.place = "jardin";
+    PuzzleView bunch;
+    bunch.id = 19;
+    bunch.zones = {ViewZone(20, Behind), LinkZone(3, Left)};
+    for (const int number : {0, 1, 2}) {
+        PuzzleAnimation a = Animation("BAG_REGIMEBANANE", "RB", 19, {Ahead, 0.3f}, number == 1 ? 10 : 4,
+                                      number == 1 ? 0xFFF0E040 : 0xFFB0C030);
+        a.number = number;
+        a.action = 3;
+        a.visible = number == 0 ? 1 : 0;
+        a.half = 20;
+        bunch.animations.push_back(a);
+    }
+    bunch.animations.push_back(PickUp("BAG_BANANE", "BA", 19, {Ahead, -0.3f}, 0xFFF0F020, 0));
+    bunch.animations.push_back(PickUp("BAG_PERCHE", "PE", 19, {Right, -0.2f}, 0xFF806040));
+    // The jewel case's zone, a little left of where the view is entered.
+    bunch.zones.push_back({3, 0, "BAG_ZONE_ECRIN", {Right + 0.6f, 0.0f}, 0.12f});
+    world.views.push_back(bunch);
+    // The monkey's four animations in both of its places: resting and leaving in view 20, then
+    // in view 100.
+    for (const std::int32_t id : {20, 100}) {
+        PuzzleView view;
+        view.id = id;
+        view.zones = id == 20 ? std::vector<PuzzleZone>{ViewZone(19, Ahead), ViewZone(100, Behind)}
+                              : std::vector<PuzzleZone>{ViewZone(20, Ahead), LinkZone(11, Left)};
+        for (int number = 1; number <= 4; ++number) {
+            PuzzleAnimation monkey =
+                Animation("BAG_SINGE", "SI", id, {Right + 0.2f * static_cast<float>(number - 2), 0.1f}, 8,
+                          number % 2 == 1 ? 0xFF905020 : 0xFFC07040);
+            monkey.kind = 1;
+            monkey.number = number;
+            monkey.visible = (id == 20 && number == 1) || (id == 100 && number == 3) ? 1 : 0;
+            view.animations.push_back(monkey);
+        }
+        if (id == 20) view.animations.push_back(PickUp("BAG_MAP_TOUR", "MT", 20, {Left, -0.3f}, 0xFFE0D0A0));
+        world.views.push_back(view);
+    }
+    world.links = {{19, 3, "hoggar.wam"}, {100, 11, "pmagi.wam"}};
+    return world;
+}
+
+PuzzleWorld PmagiCabinetWorld() {
+    PuzzleWorld world;
+    world.wam = "pmagi.wam";
+    world.place = "pmagi";
+    for (const std::int32_t id : {11, 12}) {
+        PuzzleView cabinet;
+        cabinet.id = id;
+        cabinet.panorama = "pmag11.tga";
+        cabinet.zones = {ViewZone(id == 11 ? 12 : 11, Behind)};
+        if (id == 11) cabinet.zones.push_back(LinkZone(100, Left));
+        if (id == 12) cabinet.zones.push_back(ViewZone(111, Right));
+        for (int r = 1; r <= 5; ++r)
+            for (int c = 1; c <= 4; ++c) {
+                PuzzleAnimation drawer = Still(Drawer("PMA_TT", r, c), "C" + std::to_string(r), id,
+                                               DrawerSpot(r, c), 2, 0xFF704020, 14);
+                // The upper drawers are clicked as objects, the bottom row through its zones.
+                drawer.action = r < 5 ? 3 : 0;
+                drawer.prefix = std::string(1, static_cast<char>('A' + r)) + std::to_string(c);
+                cabinet.animations.push_back(drawer);
+            }
+        for (int k = 1; k <= 4; ++k) {
+            const PuzzleSpot bottom = DrawerSpot(5, k);
+            cabinet.zones.push_back(ActionZone("PMA_ZONE_TT5" + std::to_string(k), bottom, 0.05f));
+            cabinet.animations.push_back(PickUp("PMA_INDICE" + std::to_string(k), "I" + std::to_string(k), id,
+                                                {bottom.heading, bottom.pitch - 0.1f}, 0xFFF0F0F0, 0));
+        }
+        world.views.push_back(cabinet);
+    }
+    for (const std::int32_t id : {111, 112}) {
+        PuzzleView chest;
+        chest.id = id;
+        chest.panorama = "pmag11.tga";
+        chest.zones = {ViewZone(id == 111 ? 112 : 111, Behind)};
+        if (id == 111) chest.zones.push_back(ViewZone(12, Right));
+        if (id == 112) chest.zones.push_back(LinkZone(15, Left));
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 4; ++c) {
+                PuzzleAnimation drawer = Still(Drawer("PMA_TR", r, c), "R" + std::to_string(r), id,
+                                               DrawerSpot(r, c), 2, 0xFF906030, 14);
+                drawer.action = 3;
+                drawer.prefix = std::string(1, static_cast<char>('K' + r)) + std::to_string(c);
+                chest.animations.push_back(drawer);
+            }
+        chest.animations.push_back(
+            Still("PMA_PLACARD01", "PL", id, {Right + 0.3f, 0.0f}, 13, 0xFF604020, 40));
+        struct Hidden {
+            const char* name;
+            const char* prefix;
+            float pitch;
+        };
+        for (const Hidden& hidden : {Hidden{"PMA_TIRETTE", "TI", 0.25f}, Hidden{"PMA_LAMPE", "LP", 0.05f}}) {
+            PuzzleAnimation a =
+                Still(hidden.name, hidden.prefix, id, {Right + 0.3f, hidden.pitch}, 10, 0xFFF0D060, 10);
+            a.visible = 0;
+            chest.animations.push_back(a);
+        }
+        chest.animations.push_back(PickUp("PMA_CHIFFON", "CH", id, {Right + 0.3f, -0.2f}, 0xFFA0A0F0, 0));
+        world.views.push_back(chest);
+    }
+    world.links = {{11, 100, "jardin.wam"}, {112, 15, "couloir.wam"}};
+    return world;
+}
+
+PuzzleWorld CouloirWorld() {
+    PuzzleWorld world;
+    world.wam = "couloir.wam";
+    world.place = "couloir";
+    const std::pair<std::int32_t, std::vector<PuzzleZone>> views[] = {
+        {15, {ViewZone(17, Ahead), LinkZone(112, Behind)}},
+        {17, {ViewZone(18, Ahead), ViewZone(15, Behind)}},
+        {18, {ViewZone(20, Ahead), ViewZone(17, Behind)}},
+        {20, {ViewZone(18, Behind), LinkZone(39, Ahead + 0.6f)}},
+    };
+    for (const auto& [id, zones] : views) {
+        PuzzleView view;
+        view.id = id;
+        view.panorama = "coul15.tga";
+        view.zones = zones;
+        for (const char side : {'G', 'D'}) {
+            const std::string door = "COU_PORTE" + std::to_string(id) + side;
+            const PuzzleSpot spot{side == 'G' ? Left : Right, 0.0f};
+            view.zones.push_back(ActionZone("COU_ZONE_PORTE" + std::to_string(id) + side, spot, 0.25f));
+            view.animations.push_back(Still(door, std::string("P") + side, id, spot, 21, 0xFF806050, 40));
+        }
+        world.views.push_back(view);
+    }
+    world.links = {{15, 112, "pmagi.wam"}, {20, 39, "tourmagi.wam"}};
+    return world;
+}
+
+PuzzleWorld TourmagiWorld() {
+    PuzzleWorld world;
+    world.wam = "tourmagi.wam";
+    world.place = "tour";
+    for (std::int32_t id = 39; id <= 99; ++id) {
+        PuzzleView square;
+        square.id = id;
+        square.panorama = "tour39.tga";
+        square.zones = {ActionZone("TAS_ZONE_CASESUIV", {Ahead, -0.2f}, 0.2f)};
+        if (id == 39) square.zones.push_back(LinkZone(20, Behind));
+        world.views.push_back(square);
+    }
+    // The pawn owners: their records belong to no view; the board game loads their files.
+    const char* const owners[] = {"TAS_DEMONPLUS1", "TAS_DEMONPLUS2", "TAS_DEMONMOINS1", "TAS_DEMONMOINS2"};
+    for (int i = 0; i < 4; ++i)
+        for (int number = 1; number <= 2; ++number) {
+            PuzzleAnimation pawn =
+                Animation(owners[i], "D" + std::to_string(i), 0, {Ahead, 0.0f}, 1, 0xFFC02020);
+            pawn.kind = 1;
+            pawn.number = number;
+            world.views.front().animations.push_back(pawn);
+        }
+    world.links = {{39, 20, "couloir.wam"}};
+    return world;
+}
+
+std::vector<PuzzleWorld> TowerGardenWorlds() {
+    return {HoggarWorld(), JardinWorld(), PmagiCabinetWorld(), CouloirWorld(), TourmagiWorld()};
+}
+
+std::vector<std::string> TowerGardenFixUpNames(std::int32_t p_Section) {
+    if (p_Section == 0)
+        return {"HOG_BOSS",
+                "HOG_GARDIEN03",
+                "HOG_TOUAREGBLESSE",
+                "CMP_BOSS",
+                "CMP_GARDIEN03",
+                "CMP_BOSS2",
+                "GRO_GARDIEN03",
+                "CMP_KELMORE",
+                "CMP_KELMOREFIGE",
+                "HOG_GARDIEN04",
+                "HOG_TOUAREGBL",
+                "HOG_TOUAREGLI",
+                "BAG_SOLDAT_BOIS",
+                "BAG_HOURISVERTE_DEHORS",
+                "BAG_HOURISVERTE_DEDANS",
+                "BAG_SOLDAT_TERRE",
+                "BAG_HOURISROUGE_DEHORS",
+                "BAG_HOURISROUGE_DEDANS",
+                "BAG_SOLDAT_PIERRE",
+                "BAG_HOURISBLEUE_DEHORS",
+                "BAG_HOURISBLEUE_DEDANS"};
+    if (p_Section == 1)
+        return {"HOG_DISQUE_TOUPIE",
+                "CMP_MENBRANE",
+                "CMP_CLOCHE",
+                "CMP_HOGGAR",
+                "CMP_BAGDAD",
+                "CMP_BAGDADFIN",
+                "CMP_PALEO",
+                "CMP_PALEOFIN",
+                "CMP_TORCHE_ELECTRIQUE",
+                "CMP_CLEF1",
+                "CMP_COUTEAU",
+                "BAG_3BATONS",
+                "BAG_BOULE_LAITEUSE",
+                "BAG_BOULE_LAITEUSEPOSEE",
+                "BAG_CAGE",
+                "BAG_CAGEBAISSEE",
+                "BAG_CORNESERRURE",
+                "BAG_POT_TERRE",
+                "BAG_PIERRES_GARDE",
+                "PMA_SUPPORTCRANE",
+                "PMA_COBRAS",
+                "PMA_LIENSLIGHT",
+                "PMA_ETOILESLIGHT"};
+    return {};
+}
+
+std::vector<std::pair<std::string, std::int32_t>> CorridorDoorZones() {
+    std::vector<std::pair<std::string, std::int32_t>> zones;
+    for (const PuzzleView& view : CouloirWorld().views)
+        for (const PuzzleZone& zone : view.zones)
+            if (zone.kind == 3) zones.emplace_back(zone.name, zone.name.back() == 'G' ? 30 : 31);
+    return zones;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>>
+TowerPawnFiles(const std::string& p_WorldDirectory) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    // The demon stands ahead of the player (one or two squares) or behind him.
+    const std::pair<char, PuzzleSpot> rows[] = {
+        {'a', {Ahead, 0.0f}}, {'b', {Ahead, 0.15f}}, {'c', {Behind, 0.0f}}, {'d', {Behind, 0.15f}}};
+    for (const auto& [letter, spot] : rows)
+        for (int number = 1; number <= 2; ++number) {
+            PuzzleAnimation pawn = Animation("pawn", "pd", 0, spot, 8, number == 1 ? 0xFFE02020 : 0xFF902020);
+            pawn.half = letter == 'a' || letter == 'c' ? 30 : 16;
+            char name[32];
+            std::snprintf(name, sizeof name, "pd%c%d000000.spw", letter, number);
+            for (const auto& [directory, side] : {std::pair{"SPW512", 512}, {"SPW1024", 1024}})
+                files.emplace_back(std::string("spw/") + directory + "/" + p_WorldDirectory + "/" + name,
+                                   WritePuzzleAnimation(pawn, side));
+        }
+    return files;
+}
+
+namespace {
+
+constexpr std::uint32_t Clear = 0x00000000;
+
+SprPicture Blank(int p_Width, int p_Height) {
+    SprPicture p;
+    p.Width = p_Width;
+    p.Height = p_Height;
+    p.Pixels.assign(static_cast<std::size_t>(p_Width) * p_Height, Clear);
+    return p;
+}
+
+void Fill(SprPicture& p_Picture, int p_X, int p_Y, int p_Width, int p_Height, std::uint32_t p_Colour) {
+    for (int y = std::max(0, p_Y); y < std::min(p_Picture.Height, p_Y + p_Height); ++y)
+        for (int x = std::max(0, p_X); x < std::min(p_Picture.Width, p_X + p_Width); ++x)
+            p_Picture.Pixels[static_cast<std::size_t>(y) * p_Picture.Width + x] = p_Colour;
+}
+
+void Disc(SprPicture& p_Picture, int p_X, int p_Y, int p_Radius, std::uint32_t p_Colour) {
+    for (int y = -p_Radius; y <= p_Radius; ++y)
+        for (int x = -p_Radius; x <= p_Radius; ++x)
+            if (x * x + y * y <= p_Radius * p_Radius) Fill(p_Picture, p_X + x, p_Y + y, 1, 1, p_Colour);
+}
+
+// The console's screen is 160 x 100 from its anchor.
+std::vector<SprPicture> ConsoleScreen() {
+    std::vector<SprPicture> pictures;
+    // Columns: frame 7k at rest, 7k+1 .. 7k+6 lighting up.
+    for (int k = 0; k < 6; ++k)
+        for (int f = 0; f < 7; ++f) {
+            SprPicture p = Blank(160, 100);
+            const auto level = static_cast<std::uint32_t>(f == 0 ? 0x30 : 0x60 + 0x18 * f);
+            Fill(p, 10 + 25 * k, 60, 18, 34, 0xFF000000 | level << 8 | level / 2);
+            pictures.push_back(p);
+        }
+    // The indicator strips (42 to 239): a marker running across; each strip its colour.
+    for (int n = 42; n <= 239; ++n) {
+        SprPicture p = Blank(160, 100);
+        const int along = (n - 42) % 100;
+        const std::uint32_t colour =
+            n < 142 ? (along >= 71 && along <= 90 ? 0xFFF0F040 : 0xFFF0F0F0) : 0xFF40F0F0;
+        Fill(p, 5 + along * 3 / 2, 10, 5, 24, colour);
+        pictures.push_back(p);
+    }
+    SprPicture screen = Blank(160, 100);
+    Fill(screen, 0, 0, 160, 100, 0xFF103010);
+    pictures.push_back(screen);
+    // The result animations (241 to 420): a bar growing along the top.
+    for (int n = 241; n <= 420; ++n) {
+        SprPicture p = Blank(160, 100);
+        Fill(p, 5, 44, ((n - 241) % 180) * 150 / 180 + 1, 8, 0xFF60F060);
+        pictures.push_back(p);
+    }
+    return pictures;
+}
+
+// The casing is 400 x 300 from its anchor; the button's centre lies at (303, 268).
+std::vector<SprPicture> ConsoleCasing() {
+    std::vector<SprPicture> pictures;
+    SprPicture casing = Blank(400, 300);
+    Fill(casing, 130, 70, 260, 225, 0xFF707880);
+    pictures.push_back(casing);
+    for (const std::uint32_t colour : {0xFF801010u, 0xFFE03030u}) {
+        SprPicture button = Blank(400, 300);
+        Disc(button, 303, 268, 14, colour);
+        pictures.push_back(button);
+    }
+    for (int throwValue = 1; throwValue <= 6; ++throwValue) {
+        SprPicture display = Blank(400, 300);
+        for (int i = 0; i < throwValue; ++i)
+            Disc(display, 160 + 18 * i, 250, 6, 0xFFF0F0F0);
+        pictures.push_back(display);
+    }
+    return pictures;
+}
+
+std::vector<SprPicture> Pawns() {
+    std::vector<SprPicture> pictures;
+    for (int n = 0; n <= 157; ++n) {
+        SprPicture p = Blank(16, 24);
+        const bool demon = n < 75;
+        const auto pulse = static_cast<std::uint32_t>(0x80 + (n % 8) * 0x10);
+        Fill(p, 2, 4, 12, 20, demon ? 0xFF000000 | pulse << 16 : 0xFF000000 | pulse);
+        pictures.push_back(p);
+    }
+    return pictures;
+}
+
+SprPicture Plan(int p_Width, int p_Height) {
+    SprPicture plan = Blank(p_Width / 2, p_Height / 2);
+    Fill(plan, 0, 0, plan.Width, plan.Height, 0xFF403020);
+    Fill(plan, 4, 4, plan.Width - 8, plan.Height - 8, 0xFFC0A070);
+    return plan;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> TowerOverlayBanks() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> banks;
+    banks.emplace_back("spr/GBoy.spr", WriteSpriteFile(ConsoleScreen()));
+    banks.emplace_back("spr/Boitier.spr", WriteSpriteFile(ConsoleCasing()));
+    banks.emplace_back("spr/PionsTour.spr", WriteSpriteFile(Pawns()));
+    for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}})
+        banks.emplace_back("spr/CarteTour" + std::to_string(width) + ".spr",
+                           WriteSpriteFile({Plan(width, height)}));
+    return banks;
+}
+
+} // namespace tools

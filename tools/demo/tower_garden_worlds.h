@@ -1,0 +1,47 @@
+// The demo's puzzle worlds after the chest world: hoggar.wam with the spinning tops, jardin.wam
+// with the banana bunch, the monkey and the tower map, pmagi.wam with the locking cabinet and the
+// drawer chest, couloir.wam with its doors and tourmagi.wam with the board game's squares; each
+// links into the next. Also the overlay art of the board game: the console, its casing, the
+// tower map's plans and pawns.
+#pragma once
+
+#include "tools/demo/puzzle_world.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tools {
+
+// The view of LDMorts.wam that links into the first of them, and that view of hoggar.wam.
+constexpr std::int32_t TowerGardenEntryVue = 28;
+constexpr std::int32_t TowerGardenFirstVue = 1;
+
+PuzzleWorld HoggarWorld();
+PuzzleWorld JardinWorld();
+// The drawers' views of pmagi.wam; the star room's views are PmagiWorld's (told_worlds.h), and
+// the demo writes both into the one file.
+PuzzleWorld PmagiCabinetWorld();
+PuzzleWorld CouloirWorld();
+PuzzleWorld TourmagiWorld();
+// The five, in the order the demo walks through them.
+std::vector<PuzzleWorld> TowerGardenWorlds();
+
+// The names that the game's fix-ups of these worlds show and hide whenever one is loaded, by
+// name-table section (0 characters, 1 objects), besides those of the worlds' own owners.
+std::vector<std::string> TowerGardenFixUpNames(std::int32_t p_Section);
+
+// The corridor's door zones and the flag 920 value each sets (30 a left door, 31 a right one).
+std::vector<std::pair<std::string, std::int32_t>> CorridorDoorZones();
+
+// Files of the data root ("spw/SPW512/<world>/pda1000000.spw" ...): the demon's pawn animations,
+// loaded by the board game for faces of 512 and 1024 texels.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>>
+TowerPawnFiles(const std::string& p_WorldDirectory);
+// "spr/GBoy.spr" (421 pictures: columns, indicator strips, screen, result animations),
+// "spr/Boitier.spr" (casing, buttons, throw display), "spr/PionsTour.spr" (158 pawn frames) and
+// "spr/CarteTour640.spr", "spr/CarteTour800.spr", "spr/CarteTour1024.spr" (the plan).
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> TowerOverlayBanks();
+
+} // namespace tools
