@@ -12,13 +12,13 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kCommands = "key-down, key-up, move, move-by, button-down, button-up, click, "
-                                       "wheel, close, signal, shot, log, expect-mode, quit";
+                                       "wheel, close, signal, shot, log, expect-mode, wait, quit";
 
 struct CommandName {
     std::string_view name;
     ScriptAction action;
 };
-constexpr std::array<CommandName, 14> kCommandNames = {{
+constexpr std::array<CommandName, 15> kCommandNames = {{
     {"key-down", ScriptAction::KeyDown},
     {"key-up", ScriptAction::KeyUp},
     {"move", ScriptAction::MoveTo},
@@ -32,6 +32,7 @@ constexpr std::array<CommandName, 14> kCommandNames = {{
     {"shot", ScriptAction::Shot},
     {"log", ScriptAction::Log},
     {"expect-mode", ScriptAction::ExpectMode},
+    {"wait", ScriptAction::WaitMode}, // or WaitLog, by what follows its limit
     {"quit", ScriptAction::Quit},
 }};
 
@@ -91,6 +92,13 @@ int ScancodeOf(std::string_view name) {
         return 0;
     }
     return SDL_GetScancodeFromName(std::string(name).c_str());
+}
+
+// A pass count or milliseconds ("12", "1500ms"); false when the word is neither.
+bool ParseWhen(std::string_view word, bool& atTime, std::uint64_t& when) {
+    atTime = word.size() > 2 && word.substr(word.size() - 2) == "ms";
+    if (atTime) word.remove_suffix(2);
+    return ParseNumber(word, when) && when <= std::numeric_limits<std::uint32_t>::max();
 }
 
 // Parses the arguments of one command into the event; an error message otherwise.
@@ -155,6 +163,28 @@ std::string ParseArguments(std::string_view command, std::string_view rest, Scri
         if (!ParseNumber(n, e.mode)) return "expected a mode number after expect-mode, found " + Found(n);
         return noMore(command);
     }
+    case ScriptAction::WaitMode:
+    case ScriptAction::WaitLog: {
+        const std::string_view limit = NextWord(rest);
+        if (!ParseWhen(limit, e.limitAtTime, e.limit) || e.limit == 0)
+            return "expected a limit after wait (passes like 200, or a time like 5000ms), found " +
+                   Found(limit);
+        const std::string_view what = NextWord(rest);
+        if (what == "mode") {
+            e.action = ScriptAction::WaitMode;
+            const std::string_view n = NextWord(rest);
+            if (!ParseNumber(n, e.mode))
+                return "expected a mode number after wait ... mode, found " + Found(n);
+            return noMore("the mode");
+        }
+        if (what == "log") {
+            e.action = ScriptAction::WaitLog;
+            e.text = std::string(rest);
+            if (rest.empty()) return "expected a text after wait ... log, found the end of the line";
+            return {};
+        }
+        return "expected mode or log after the limit of wait, found " + Found(what);
+    }
     case ScriptAction::Close:
     case ScriptAction::Quit:
         return noMore(command);
@@ -185,16 +215,13 @@ std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string
         if (line.empty() || line.front() == '#') continue;
         ScriptEvent e;
         e.line = lineNumber;
-        std::string_view when = NextWord(line);
-        if (when.size() > 2 && when.substr(when.size() - 2) == "ms") {
-            e.atTime = true;
-            when.remove_suffix(2);
-        }
-        if (!ParseNumber(when, e.when) || e.when > std::numeric_limits<std::uint32_t>::max())
+        const std::string_view when = NextWord(line);
+        e.relative = when.size() > 1 && when.front() == '+';
+        if (!ParseWhen(e.relative ? when.substr(1) : when, e.atTime, e.when))
             return ScriptError{lineNumber,
                                "expected a pass number or a time in milliseconds (like 12 or 1500ms), "
                                "found " +
-                                   Found(e.atTime ? std::string(when) + "ms" : std::string(when))};
+                                   Found(when)};
         const std::string_view command = NextWord(line);
         bool known = false;
         for (const auto& c : kCommandNames)
@@ -213,10 +240,20 @@ std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string
 }
 
 std::string FormatScriptEvent(const ScriptEvent& e) {
-    std::string out = std::to_string(e.when) + (e.atTime ? "ms " : " ");
+    std::string out = (e.relative ? "+" : "") + std::to_string(e.when) + (e.atTime ? "ms " : " ");
+    // Both waits are the one command "wait".
+    const ScriptAction named = e.action == ScriptAction::WaitLog ? ScriptAction::WaitMode : e.action;
     for (const auto& c : kCommandNames)
-        if (c.action == e.action) out += c.name;
+        if (c.action == named) out += c.name;
     switch (e.action) {
+    case ScriptAction::WaitMode:
+    case ScriptAction::WaitLog:
+        out += " " + std::to_string(e.limit) + (e.limitAtTime ? "ms" : "");
+        if (e.action == ScriptAction::WaitMode)
+            out += " mode " + std::to_string(e.mode);
+        else
+            out += " log " + e.text;
+        break;
     case ScriptAction::KeyDown:
     case ScriptAction::KeyUp: {
         const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(e.scancode));

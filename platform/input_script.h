@@ -5,6 +5,7 @@
 //   <when> <command> [arguments]
 //   when:  N       the N-th pass of the main loop (0 is the first)
 //          Nms     N milliseconds of the program's clock after its start
+//          +N, +Nms  N passes or milliseconds after the line before played (or its wait ended)
 //   key-down NAME | key-up NAME          a key by its name ("Escape", "Return", "A", "Left")
 //   move X Y | move-by DX DY             the mouse to a window position, or by a delta
 //   button-down B | button-up B | click B   B is left, right, middle or x1
@@ -15,9 +16,15 @@
 //   shot NAME                            the presented frame into shots/NAME.tga
 //   log TEXT                             TEXT as a line of the program's log
 //   expect-mode N                        the run fails unless the main-loop mode is N
+//   wait LIMIT mode N                    the script holds until the main-loop mode is N,
+//   wait LIMIT log TEXT                  or until a line of the program's log (from its start)
+//                                        holds TEXT; the run fails when that has not come
+//                                        LIMIT (N passes, or Nms of the clock) after the line's
+//                                        time
 //   quit                                 the program's quit request
 //
-// Events run in the order of the file; each waits until its time has come.
+// Events run in the order of the file; each waits until its time has come, and until the waits
+// before it are over (a line whose time went by during a wait plays as the wait ends).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +49,8 @@ enum class ScriptAction {
     Shot,
     Log,
     ExpectMode,
+    WaitMode,
+    WaitLog,
     Quit
 };
 
@@ -50,14 +59,18 @@ enum class MouseButton { Left, Right, Middle, X1 };
 struct ScriptEvent {
     int line = 0;        // line number in the script, from 1
     bool atTime = false; // `when` is milliseconds of the clock, else a pass number
+    bool relative = false; // `when` counts from the line before, else from the start
     std::uint64_t when = 0;
     ScriptAction action = ScriptAction::Quit;
     int scancode = 0; // keys: the SDL scan code
     int x = 0, y = 0; // moves: position or delta; wheel: notches in x
     MouseButton button = MouseButton::Left;
-    std::string text; // shot name, log text
-    int mode = 0;     // expect-mode
+    std::string text; // shot name, log text, the text a wait looks for
+    int mode = 0;     // expect-mode, wait ... mode
     int signal = 0;   // signal: the signal's number
+    // wait: how long it may hold the script, in passes or in milliseconds of the clock.
+    bool limitAtTime = false;
+    std::uint64_t limit = 0;
 
     bool operator==(const ScriptEvent&) const = default;
 };

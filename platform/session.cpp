@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -27,6 +28,13 @@ namespace {
 struct SessionState {
     std::vector<ScriptEvent> script;
     std::size_t next = 0;
+    // Per script line: a wait for a log line has seen its text logged.
+    std::vector<bool> logSeen;
+    // The wait holding the script (at `next`) since that pass and time of the clock.
+    bool waiting = false;
+    std::uint64_t waitPasses = 0, waitMs = 0;
+    // When the last script line played or its wait ended: the origin of a relative time.
+    std::uint64_t lastPasses = 0, lastMs = 0;
     // Releases of scripted clicks, due on the pass after their press.
     std::vector<ScriptEvent> releases;
     std::FILE* record = nullptr;
@@ -41,6 +49,12 @@ struct SessionState {
 SessionState& S() {
     static SessionState* state = new SessionState;
     return *state;
+}
+
+// Guards logSeen: a sound stream's thread may write in the log too.
+std::mutex& LogSeenLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 template <typename T> bool ParseWhole(const std::string& text, T& out) {
@@ -61,8 +75,10 @@ bool LoadScript(const std::string& path, std::string& error) {
         error = "script " + path + ", line " + std::to_string(bad->line) + ": " + bad->message;
         return false;
     }
+    const std::lock_guard<std::mutex> hold(LogSeenLock());
     S().script = std::move(std::get<std::vector<ScriptEvent>>(parsed));
     S().next = 0;
+    S().logSeen.assign(S().script.size(), false);
     return true;
 }
 
@@ -72,7 +88,14 @@ std::uint64_t ElapsedMs() {
 }
 
 bool IsDue(const ScriptEvent& e) {
-    return e.atTime ? ElapsedMs() >= e.when : S().passes >= e.when;
+    const std::uint64_t from = !e.relative ? 0 : e.atTime ? S().lastMs : S().lastPasses;
+    return e.atTime ? ElapsedMs() >= from + e.when : S().passes >= from + e.when;
+}
+
+// A script line has played or its wait has ended: relative times count from now.
+void MarkLinePlayed() {
+    S().lastPasses = S().passes;
+    S().lastMs = ElapsedMs();
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -193,6 +216,7 @@ void Play(const ScriptEvent& e, WindowObject* window) {
         ScriptEvent release = e;
         release.action = ScriptAction::ButtonUp;
         release.atTime = false;
+        release.relative = false;
         release.when = S().passes + 1;
         S().releases.push_back(release);
         break;
@@ -227,10 +251,43 @@ void Play(const ScriptEvent& e, WindowObject* window) {
                  ModeText(mode) + ", expected " + ModeText(e.mode));
         break;
     }
+    case ScriptAction::WaitMode:
+    case ScriptAction::WaitLog:
+        break; // held by the script's player (WaitIsOver); played alone, nothing to do
     case ScriptAction::Quit:
         PostQuitMessage(0);
         break;
     }
+}
+
+// Whether the wait at the script's `next` line is over; a wait past its limit fails the run.
+bool WaitIsOver(const ScriptEvent& e) {
+    SessionState& s = S();
+    if (!s.waiting) {
+        s.waiting = true;
+        s.waitPasses = s.passes;
+        s.waitMs = ElapsedMs();
+    }
+    bool over = false;
+    if (e.action == ScriptAction::WaitMode) {
+        over = (s.hooks.mode ? s.hooks.mode() : 0) == e.mode;
+    } else {
+        const std::lock_guard<std::mutex> hold(LogSeenLock());
+        over = s.logSeen[s.next];
+    }
+    if (over) {
+        s.waiting = false;
+        return true;
+    }
+    const std::uint64_t waited = e.limitAtTime ? ElapsedMs() - s.waitMs : s.passes - s.waitPasses;
+    if (waited < e.limit) return false;
+    const std::string limit = std::to_string(e.limit) + (e.limitAtTime ? " ms" : " passes");
+    if (e.action == ScriptAction::WaitMode)
+        Fail("wait at line " + std::to_string(e.line) + ": the main-loop mode is still " +
+             ModeText(s.hooks.mode ? s.hooks.mode() : 0) + " after " + limit + ", expected " +
+             ModeText(e.mode));
+    Fail("wait at line " + std::to_string(e.line) + ": no line of the log holds '" + e.text + "' after " +
+         limit);
 }
 
 void Record(ScriptEvent e) {
@@ -309,6 +366,7 @@ void EndSession() {
     if (S().record) std::fclose(S().record);
     if (FixedClockActive()) SetClockSource(nullptr);
     SessionHooks hooks = std::move(S().hooks);
+    const std::lock_guard<std::mutex> hold(LogSeenLock());
     S() = SessionState{};
     S().hooks = std::move(hooks);
 }
@@ -371,8 +429,26 @@ void PlayDueScriptEvents() {
             ++it;
         }
     }
-    while (S().next < S().script.size() && IsDue(S().script[S().next]))
+    while (S().next < S().script.size() && IsDue(S().script[S().next])) {
+        const ScriptEvent& e = S().script[S().next];
+        if (e.action == ScriptAction::WaitMode || e.action == ScriptAction::WaitLog) {
+            if (!WaitIsOver(e)) return;
+            ++S().next;
+            MarkLinePlayed();
+            continue;
+        }
         Play(S().script[S().next++], window);
+        MarkLinePlayed();
+    }
+}
+
+void NoteLoggedLine(std::string_view p_Line) {
+    SessionState& s = S();
+    const std::lock_guard<std::mutex> hold(LogSeenLock());
+    for (std::size_t i = 0; i < s.script.size(); ++i)
+        if (s.script[i].action == ScriptAction::WaitLog && !s.logSeen[i] &&
+            p_Line.find(s.script[i].text) != std::string_view::npos)
+            s.logSeen[i] = true;
 }
 
 bool PlayInputEvent(const ScriptEvent& event) {

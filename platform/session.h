@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -41,6 +42,9 @@ void EndFramePass(double secondsUntilDue);
 // left to play (then only a person or a signal can answer it); on the system clock it waits for
 // input up to p_Seconds.
 void EndIdlePass(double p_Seconds);
+
+// A line the program wrote in its log: the script's waits for a log line look for it there.
+void NoteLoggedLine(std::string_view p_Line);
 
 // Passes of the main loop, and of the loops that wait on their own, since the start.
 std::uint64_t FramePassCount();

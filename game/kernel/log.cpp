@@ -15,9 +15,16 @@
 #include "game/movie/cinema.h"
 #include "platform/file.h"
 #include "platform/local_time.h"
+<<<<<<< HEAD:game/log.cpp
+#include "platform/session.h"
+#include "scene3d/dial.h"
+#include "warp/spwdraw.h"
+#include "warp/warp.h"
+=======
 #include "game/scene3d/dial.h"
 #include "game/warp/spwdraw.h"
 #include "game/warp/warp.h"
+>>>>>>> main:game/kernel/log.cpp
 
 #include <algorithm>
 #include <cstdarg>
@@ -52,6 +59,7 @@ void WriteLine(const char* p_Text) {
     }
     DebugOut << p_Text << '\n';
     DebugOut.flush();
+    platform::NoteLoggedLine(p_Text); // a scripted run's waits look for it
 }
 
 // Two decimal digits of a date or time field.

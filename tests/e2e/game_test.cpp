@@ -73,7 +73,7 @@ public:
     // Runs until its first chapter has run for two seconds (or p_Until answers true), then closes
     // it. Timed from the chapter, not the window: on a loaded machine the start-up between the two
     // can take a good part of those seconds.
-    ProgramResult RunAndClose(std::function<bool()> p_Until = nullptr) const {
+    ProgramResult RunAndClose(std::function<bool()> p_Until = nullptr, int p_TimeoutSeconds = 60) const {
         std::chrono::steady_clock::time_point started{};
         return testing_support::RunProgramUntil(KELMORA3_PATH, {}, Environment(), m_Root, [&, p_Until] {
             if (p_Until) return p_Until();
@@ -83,7 +83,7 @@ public:
                 return false;
             }
             return std::chrono::steady_clock::now() - started > std::chrono::seconds(2);
-        });
+        }, p_TimeoutSeconds);
     }
 
     // The log of a game that ran through its shut-down, and the running log of one that did not.
@@ -149,14 +149,20 @@ TEST(GameProgram, WithoutItsWorldFileTheFirstChapterEndsTheGame) {
 }
 
 TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
-    // Every tree is written before the first instance starts: it runs until the others are done.
+    // Every tree is made before the first instance starts: it runs until the others are done.
+    // The instance's name comes from the registry's language, so the demo tree with another
+    // registry stands for a tree of that language (the demo writes the "usa" texts too).
     Game first;
     Game second;
-    Game mixedCase({"Usa", "CD"}); // only "usa" and "USA" name the other instance
-    Game american({"USA", "CD"});  // "Beyond Kelmora 2" is another instance
+    Game mixedCase; // only "usa" and "USA" name the other instance
+    mixedCase.SetRegistry(tools::DemoRegistryText("Usa", "CD"));
+    Game american; // "Beyond Kelmora 2" is another instance
+    american.SetRegistry(tools::DemoRegistryText("USA", "CD"));
     std::atomic<bool> secondDone{false};
     ProgramResult firstResult;
-    std::thread running([&] { firstResult = first.RunAndClose([&] { return secondDone.load(); }); });
+    // It lives while the others start and end one after another: a loaded machine may take most
+    // of the test's time limit over them.
+    std::thread running([&] { firstResult = first.RunAndClose([&] { return secondDone.load(); }, 110); });
     // The first instance holds its name once its window opens.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (first.RunningLog().find("KelDisplay_OpenWindow()") == std::string::npos &&
@@ -168,7 +174,9 @@ TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
     mixedCase.ShareLocksWith(first);
     const ProgramResult mixedCaseResult = mixedCase.Run();
     american.ShareLocksWith(first);
-    const ProgramResult americanResult = american.RunAndClose();
+    // Closed once its first chapter runs: it opened its window and started.
+    const ProgramResult americanResult = american.RunAndClose(
+        [&] { return american.RunningLog().find("interp: SET/set(TIME1=0)") != std::string::npos; });
     secondDone = true;
     running.join();
 
@@ -224,7 +232,8 @@ TEST(GameProgram, AnUnreadableRegistryEndsAtOnceWithMinus3) {
 TEST(GameProgram, AnInstallKindOtherThanFlaCdDvdQuitsThroughTheShutDown) {
     for (const char* install : {"DVDX", "dvd"}) {
         SCOPED_TRACE(install);
-        Game game({"fra", install});
+        Game game; // the registry alone differs from the demo's
+        game.SetRegistry(tools::DemoRegistryText("fra", install));
         const ProgramResult result = game.Run();
         EXPECT_EQ(result.exitCode, 1) << result.output;
         const std::string log = game.FinalLog();

@@ -72,14 +72,14 @@ ScriptedGame& GameWithIntro() {
 }
 
 TEST(Intro, PlaysItsColoursInTurnBetweenBandsThenTheStartPage) {
-    // On the real clock, which the player keeps pace with: shots every second from when the
-    // game has surely started until the intro has surely ended, its colours in order (the first
-    // may be over before the first shot). The checks after it count frame passes, which stand
-    // still while a movie plays.
-    std::string script = "0 log demo: start\n";
-    for (int ms = 8000; ms <= 26000; ms += 1000)
-        script += std::to_string(ms) + "ms shot s" + std::to_string(ms) + "\n";
-    script += "3 expect-mode 6\n3 log demo: menus\n4 close\n";
+    // On the real clock, which the player keeps pace with: shots every second from the intro's
+    // start to its end, its colours in order (the shot at a change of colour or after the end
+    // shows none). The checks after it count frame passes, which stand still while a movie plays.
+    constexpr int Shots = 15;
+    std::string script = "0 log demo: start\n0 wait 60000ms log KelHnm_Start()\n";
+    for (int shot = 1; shot <= Shots; ++shot)
+        script += "+1000ms shot s" + std::to_string(shot) + "\n";
+    script += "0 wait 60000ms log Fin de la cinématique\n3 expect-mode 6\n3 log demo: menus\n4 close\n";
     testing_support::RunOptions options;
     options.stepMs = 0;
     options.timeoutSeconds = 90;
@@ -92,9 +92,9 @@ TEST(Intro, PlaysItsColoursInTurnBetweenBandsThenTheStartPage) {
     EXPECT_FALSE(run.LogHas("interrompue"));
     int last = -1;
     bool seen[3] = {};
-    for (int ms = 8000; ms <= 26000; ms += 1000) {
-        SCOPED_TRACE(ms);
-        const auto shot = run.shots.find("s" + std::to_string(ms));
+    for (int second = 1; second <= Shots; ++second) {
+        SCOPED_TRACE(second);
+        const auto shot = run.shots.find("s" + std::to_string(second));
         ASSERT_NE(shot, run.shots.end());
         ASSERT_EQ(shot->second.width, 800);
         const int colour = IntroColourOf(shot->second);

@@ -71,8 +71,8 @@ TEST(QuitDuringAMovie, TheIntro) {
     ScriptedGame game(WithMovies());
     for (const Ending& ending : Endings) {
         SCOPED_TRACE(ending.name);
-        const ScriptedRun run =
-            game.Run(std::string("1000ms log test: ending\n1000ms ") + ending.command + "\n");
+        const ScriptedRun run = game.Run(
+            std::string("0 wait 100 log KelHnm_Start()\n+0 log test: ending\n+0 ") + ending.command + "\n");
         EXPECT_TRUE(EndedWithItsReport(run,
                                        {"KelHnm_Start() : hnm hnm\\intro.hnm", "test: ending",
                                         "Cinématique interrompue : fin du programme"},
@@ -145,7 +145,8 @@ protected:
 TEST_F(QuitAtTheDiscPrompt, ACloseOrASignalFromTheScript) {
     for (const Ending& ending : Endings) {
         SCOPED_TRACE(ending.name);
-        const ScriptedRun run = game.Run(Start() + "3000ms log test: ending\n3000ms " + ending.command + "\n");
+        const ScriptedRun run = game.Run(
+            Start() + "0 wait 200 log Debut ChangeCDLoop\n+1 log test: ending\n+0 " + ending.command + "\n");
         EXPECT_TRUE(EndedWithItsReport(run, {"Debut ChangeCDLoop", "test: ending"}, 4));
         EXPECT_FALSE(run.LogHas("Fin ChangeCDLoop"));
     }
@@ -181,14 +182,15 @@ TEST(QuitBySignal, HangupQuitAndInterruptEndTheGameAsTermDoes) {
     ScriptedGame game(WithMovies());
     for (const char* signal : {"HUP", "QUIT", "INT"}) {
         SCOPED_TRACE(signal);
-        const ScriptedRun run = game.Run(std::string("1000ms signal ") + signal + "\n");
+        const ScriptedRun run =
+            game.Run(std::string("0 wait 100 log KelHnm_Start()\n+0 signal ") + signal + "\n");
         EXPECT_TRUE(EndedWithItsReport(run, {"KelHnm_Start() : hnm hnm\\intro.hnm"}, 2));
     }
 }
 
 TEST(QuitBySignal, ASecondSignalEndsAtOnce) {
     ScriptedGame game(WithMovies());
-    const ScriptedRun run = game.Run("1000ms signal TERM\n1000ms signal INT\n");
+    const ScriptedRun run = game.Run("0 wait 100 log KelHnm_Start()\n+0 signal TERM\n+0 signal INT\n");
     EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.output;
     EXPECT_FALSE(run.LogHas("Exiting Kelmora 3."));
 }

@@ -1,6 +1,7 @@
 // Scripted runs of the game program: the demo's script, repeatability under the fixed clock,
 // the script's errors and checks, a recorded session replayed, and the kit's region compare.
 #include "tests/support/scripted_game.h"
+#include "tools/writers/demo_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,39 @@ TEST(ScriptedRun, AFailedModeCheckEndsTheRunNamingBothModes) {
     const char* message = "expect-mode at line 1: the main-loop mode is 6 (MENU), expected 3 (WARP)";
     EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
     EXPECT_TRUE(LogInOrder(run, {message, "Exiting Kelmora 3."}));
+}
+
+TEST(ScriptedRun, AWaitHoldsTheScriptUntilItsModeOrLogLineAndEndsTheRunPastItsLimit) {
+    ScriptedGame game;
+    // A new game from the start page's first slot, each step once the one before is there,
+    // however many passes that took.
+    const tools::SprPicture slot = tools::DemoMenuSprite("bt_load1", 800).front();
+    const ScriptedRun run =
+        game.Run("0 wait 100 mode 6\n+0 log test: menus\n+0 move-by -4000 -4000\n+1 move-by " +
+                 std::to_string(slot.X + slot.Width / 2) + " " + std::to_string(slot.Y + slot.Height / 2) +
+                 "\n+1 click left\n"
+                 "+0 wait 100 mode 3\n+0 log test: in the game\n"
+                 "0 wait 1000ms log test: in the game\n+0 expect-mode 3\n+1 close\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"test: menus", "------- Warp vue01.hnm ------- chapter 600 --",
+                                 "test: in the game", "Exiting Kelmora 3."}));
+
+    const struct {
+        const char* script;
+        const char* message;
+    } late[] = {
+        {"0 wait 5 mode 3\n100 close\n",
+         "wait at line 1: the main-loop mode is still 6 (MENU) after 5 passes, expected 3 (WARP)"},
+        {"2 log test: here\n3 wait 400ms log test: there\n100 close\n",
+         "wait at line 2: no line of the log holds 'test: there' after 400 ms"},
+    };
+    for (const auto& c : late) {
+        SCOPED_TRACE(c.script);
+        const ScriptedRun failed = game.Run(c.script);
+        EXPECT_EQ(failed.exitCode, 1) << failed.output;
+        EXPECT_NE(failed.output.find(c.message), std::string::npos) << failed.output;
+        EXPECT_TRUE(LogInOrder(failed, {c.message, "Exiting Kelmora 3."}));
+    }
 }
 
 TEST(ScriptedRun, ARecordedSessionReplaysToTheSameCapturesAndLog) {

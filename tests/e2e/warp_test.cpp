@@ -137,7 +137,11 @@ TEST(WarpExploration, TheCapturedAudioHoldsTheViewsAmbientSound) {
     testing_support::RunOptions run;
     run.stepMs = 0; // the real clock, which the disk driver's output keeps pace with
     run.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio};
-    const ScriptedRun result = game.Run(tools::DemoStartGameLines(800, 2) + "4500ms close\n", run);
+    // Three seconds of the view once its wind is loaded, however long the start took.
+    const ScriptedRun result = game.Run(tools::DemoStartGameLines(800, 2) +
+                                            "0 wait 60000ms log KelSound_LoadSfx(sfx\\vent1.apc) : OK\n"
+                                            "+3000ms close\n",
+                                        run);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(result.LogHas("------- Warp vue01.hnm ------- chapter 600 --")) << result.log;
     EXPECT_TRUE(result.LogHas("KelSound_LoadSfx(sfx\\vent1.apc) : OK")) << result.log;

@@ -76,9 +76,11 @@ TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
                                "4294967295 quit\n"
                                "11 key-down scancode-300\n"
                                "12 signal TERM\n"
-                               "12 signal HUP\n";
+                               "12 signal HUP\n"
+                               "+3 wait 200 mode 3\n"
+                               "+250ms wait 5000ms log Fin de la cinématique\n";
     const std::vector<ScriptEvent> events = Parse(script);
-    ASSERT_EQ(events.size(), 16u);
+    ASSERT_EQ(events.size(), 18u);
     EXPECT_EQ(events[0].line, 3);
     EXPECT_EQ(events[0].scancode, SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(events[1].action, ScriptAction::KeyUp);
@@ -98,6 +100,21 @@ TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
     EXPECT_EQ(events[14].action, ScriptAction::Signal);
     EXPECT_EQ(events[14].signal, SIGTERM);
     EXPECT_EQ(events[15].signal, SIGHUP);
+    EXPECT_FALSE(events[15].relative);
+    EXPECT_EQ(events[16].action, ScriptAction::WaitMode);
+    EXPECT_TRUE(events[16].relative);
+    EXPECT_FALSE(events[16].atTime);
+    EXPECT_EQ(events[16].when, 3u);
+    EXPECT_EQ(events[16].limit, 200u);
+    EXPECT_FALSE(events[16].limitAtTime);
+    EXPECT_EQ(events[16].mode, 3);
+    EXPECT_EQ(events[17].action, ScriptAction::WaitLog);
+    EXPECT_TRUE(events[17].relative);
+    EXPECT_TRUE(events[17].atTime);
+    EXPECT_EQ(events[17].when, 250u);
+    EXPECT_EQ(events[17].limit, 5000u);
+    EXPECT_TRUE(events[17].limitAtTime);
+    EXPECT_EQ(events[17].text, "Fin de la cinématique");
 
     // What a recording writes reads back as the same events.
     std::string written;
@@ -124,7 +141,17 @@ TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
         {"ms quit\n", 1, "found 'ms'"},
         {"7\n", 1,
          "expected a command (key-down, key-up, move, move-by, button-down, button-up, click, wheel, "
-         "close, signal, shot, log, expect-mode, quit), found the end of the line"},
+         "close, signal, shot, log, expect-mode, wait, quit), found the end of the line"},
+        {"+ quit\n", 1, "expected a pass number or a time in milliseconds (like 12 or 1500ms), found '+'"},
+        {"+-3 quit\n", 1, "found '+-3'"},
+        {"1 wait mode 3\n", 1,
+         "expected a limit after wait (passes like 200, or a time like 5000ms), found 'mode'"},
+        {"1 wait 0 mode 3\n", 1, "expected a limit after wait"},
+        {"1 wait 10 frame 3\n", 1, "expected mode or log after the limit of wait, found 'frame'"},
+        {"1 wait 10\n", 1, "expected mode or log after the limit of wait, found the end of the line"},
+        {"1 wait 10 mode warp\n", 1, "expected a mode number after wait ... mode, found 'warp'"},
+        {"1 wait 10 mode 3 4\n", 1, "expected nothing more after the mode, found '4'"},
+        {"1 wait 10ms log\n", 1, "expected a text after wait ... log, found the end of the line"},
         {"1 signal KILL\n", 1, "expected a signal (TERM, INT, HUP or QUIT) after signal, found 'KILL'"},
         {"1 signal TERM now\n", 1, "expected nothing more after signal, found 'now'"},
         {"1 key-up\n", 1, "expected a key name after key-up, found the end of the line"},
