@@ -13,18 +13,12 @@
 #include "game/kernel/memory.h"
 #include "game/kernel/variables.h"
 #include "game/movie/cinema.h"
-#include "platform/file.h"
-#include "platform/local_time.h"
-<<<<<<< HEAD:game/log.cpp
-#include "platform/session.h"
-#include "scene3d/dial.h"
-#include "warp/spwdraw.h"
-#include "warp/warp.h"
-=======
 #include "game/scene3d/dial.h"
 #include "game/warp/spwdraw.h"
 #include "game/warp/warp.h"
->>>>>>> main:game/kernel/log.cpp
+#include "platform/file.h"
+#include "platform/local_time.h"
+#include "platform/session.h"
 
 #include <algorithm>
 #include <cstdarg>
