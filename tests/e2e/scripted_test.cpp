@@ -1,7 +1,7 @@
 // Scripted runs of the game program: the demo's script, repeatability under the fixed clock,
 // the script's errors and checks, a recorded session replayed, and the kit's region compare.
 #include "tests/support/scripted_game.h"
-#include "tools/writers/demo_menus.h"
+#include "tools/demo/demo_menus.h"
 
 #include <gtest/gtest.h>
 
