@@ -7,6 +7,7 @@
 #include "game/variables.h"
 #include "puzzles/objanim.h"
 #include "puzzles/puzzle.h"
+#include "puzzles/unit_support.h"
 #include "warp/spw.h"
 #include "warp/warp.h"
 
@@ -27,9 +28,7 @@ bool InChestWorld() {
     return KelWam_GetWamName() == "LDMorts.wam";
 }
 
-std::int32_t Vue() {
-    return Interp_Variables[Interp_GetVarId("VUE")];
-}
+using puzzle_support::Vue;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "game/interp_frame.h"
 #include "game/variables.h"
 #include "puzzles/puzzle.h"
+#include "puzzles/unit_support.h"
 #include "puzzles/units.h"
 #include "warp/spw.h"
 
@@ -69,9 +70,7 @@ struct State {
 };
 State S;
 
-std::int32_t Vue() {
-    return Interp_Variables[Interp_GetVarId("VUE")];
-}
+using puzzle_support::Vue;
 
 void SetShown(const char* p_Objet, std::int32_t p_Shown) {
     const std::int32_t id = DefName_GetIdName(DefName_SectionObjets, p_Objet);
