@@ -9,6 +9,7 @@
 #include "game/display.h"
 #include "media/movie/hnm_stream.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "raster/rasterizer.h"
 #include "scene3d/dialogue_tables.h"
 #include "tools/writers/demo_character.h"

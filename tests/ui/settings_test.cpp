@@ -7,6 +7,7 @@
 #include "game/interp_frame.h"
 #include "game/main.h"
 #include "media/sound/sound.h"
+#include "platform/ddraw_testing.h"
 #include "platform/file.h"
 #include "platform/present.h"
 #include "platform/window.h"

@@ -7,6 +7,7 @@
 #include "media/sprite/kelspr.h"
 #include "platform/cpu.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "tests/game/kernel_fixture.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"

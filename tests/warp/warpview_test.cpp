@@ -3,6 +3,7 @@
 #include "framework/bitmap.h"
 #include "game/display.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "tests/game/kernel_fixture.h"
 #include "warp/camera.h"
 #include "warp/faces.h"
