@@ -1,5 +1,6 @@
-// Ending the game end to end: the window's close and the termination signals during the intro
-// movie and at the disc prompt end the game through its shut-down within a second of game time; a second signal ends it at once; a
+// Ending the game end to end: the window's close and the termination signals during each kind of
+// movie (the intro, a script's cinematic, a view's transition) and at the disc prompt end the
+// game through its shut-down within a second of game time; a second signal ends it at once; a
 // game that cannot find its display mode ends non-zero.
 #include "tests/support/scripted_game.h"
 
@@ -61,6 +62,11 @@ tools::DemoTreeOptions WithMovies() {
     return options;
 }
 
+// The demo's movies without its intro: the start page comes at once.
+void RemoveIntro(const ScriptedGame& p_Game) {
+    std::filesystem::remove(p_Game.Root() / "Datas" / "hnm" / "intro.hnm");
+}
+
 TEST(QuitDuringAMovie, TheIntro) {
     ScriptedGame game(WithMovies());
     for (const Ending& ending : Endings) {
@@ -72,6 +78,53 @@ TEST(QuitDuringAMovie, TheIntro) {
                                         "Cinématique interrompue : fin du programme"},
                                        2));
         EXPECT_FALSE(run.LogHas("Fin de la cinématique"));
+    }
+}
+
+TEST(QuitDuringAMovie, AScriptsCinematic) {
+    // The click on view 1's north door plays the first cinematic (three seconds) from the
+    // chapter's script, from about 0.3 s to 3.1 s of the clock. Its frames play without passes of
+    // the main loop, so the ending comes by the clock, halfway through it.
+    ScriptedGame game(WithMovies());
+    RemoveIntro(game);
+    game.SetWindowSize(640, 480);
+    std::string chapter = game.Read("Datas/scenar/chapi600.con");
+    const std::size_t door = chapter.find("(CLICZONE=PORTE_NORD)");
+    ASSERT_NE(door, std::string::npos);
+    chapter.insert(chapter.find('\n', door) + 1, "/set(CINEMA=1)\r\n");
+    game.Write("Datas/scenar/chapi600.con", chapter);
+    for (const Ending& ending : Endings) {
+        SCOPED_TRACE(ending.name);
+        const ScriptedRun run = game.Run(tools::DemoStartGameLines(640, 2) + "12 click left\n" +
+                                         "1500ms log test: ending\n1500ms " + ending.command + "\n");
+        EXPECT_TRUE(EndedWithItsReport(run,
+                                       {"interp: SET/set(CINEMA=1)",
+                                        "KelHnm_Start() : hnm loc\\hnm\\HNM640\\fra\\hoggar\\cine001.hnm",
+                                        "Lecture Ciné", "test: ending", "Cinématique interrompue : fin du programme"},
+                                       2));
+        EXPECT_FALSE(run.LogHas("Fin de la cinématique"));
+    }
+}
+
+TEST(QuitDuringAMovie, AViewsTransition) {
+    // A new game in view 1; a quarter turn left faces the zone to view 2, whose click plays the
+    // transition (a second) frame by frame in the main loop, from pass 57 to pass 117: the ending
+    // comes at pass 85, halfway through it.
+    ScriptedGame game(WithMovies());
+    RemoveIntro(game);
+    game.SetWindowSize(640, 480);
+    const std::string walk = tools::DemoStartGameLines(640, 2) + "12 move-by -785 0\n43 click left\n";
+    for (const Ending& ending : Endings) {
+        SCOPED_TRACE(ending.name);
+        const ScriptedRun run = game.Run(walk + "85 log test: ending\n85 " + ending.command + "\n");
+        const char* const transition = "KelHnm_Start() : hnm hnmtraj\\HNM640\\hoggar\\traj0102.hnm";
+        EXPECT_TRUE(EndedWithItsReport(
+            run, {"--> HnmTraj : hnmtraj\\HNM640\\hoggar\\traj0102.hnm", transition, "test: ending"}, 2));
+        // The missing intro's stop wrote its figures too; the transition's stop would write them
+        // again after its start.
+        const std::size_t started = run.FindLine(transition);
+        EXPECT_TRUE(started == std::string::npos || run.FindLine("Temps effectif", started) == std::string::npos)
+            << "the transition had ended";
     }
 }
 
