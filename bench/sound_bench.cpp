@@ -1,6 +1,7 @@
 // Sixteen playing voices at various rates (resampled, with volume and pan) mixed for one second of
 // output by the DirectSound stand-in, next to summing the same voices without resampling.
 #include "platform/dsound.h"
+#include "platform/dsound_testing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -81,10 +81,6 @@ public:
     float TopSlope() const { return m_TopSlope; }
     float RightSlope() const { return m_RightSlope; }
     float BottomSlope() const { return m_BottomSlope; }
-    const CVector3& LeftPlane() const { return m_LeftPlane; }
-    const CVector3& RightPlane() const { return m_RightPlane; }
-    const CVector3& TopPlane() const { return m_TopPlane; }
-    const CVector3& BottomPlane() const { return m_BottomPlane; }
     float DepthScale() const { return m_DepthScale; }   // far / (far - near)
     float DepthOffset() const { return m_DepthOffset; } // near x far / (far - near)
     CTransform& Transform() { return m_Transform; }

@@ -40,7 +40,6 @@ public:
     static void RunDue();
 
     bool IsInList() const { return m_InList != 0; }
-    bool IsStarted() const { return m_Started != 0; }
 
     double m_EndTime = 0.0;
     double m_NextRunTime = 0.0;

@@ -15,7 +15,6 @@ public:
     // The shared table of a code page, built on first use.
     static const CodePageTable& Get(UINT codePage);
 
-    UINT CodePage() const { return codePage_; }
     bool DoubleByte() const { return doubleByte_; }
 
     // The code point of a code (a byte, or lead x 256 + trail); 0 when it is no character.

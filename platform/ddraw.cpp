@@ -1,8 +1,10 @@
 // The DirectDraw stand-in: surfaces in memory, the display modes, palettes, clippers, blits,
 // flips and the presentation hook.
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 
 #include "platform/d3d.h"
+#include "platform/fault_injection.h"
 #include "platform/sync.h"
 
 #include <algorithm>
@@ -95,18 +97,11 @@ bool IsOffered(const std::vector<DDOfferedMode>& p_Modes, std::uint32_t p_Width,
     });
 }
 
-struct Failure {
-    HRESULT result = DD_OK;
-    std::uint32_t skip = 0;
-    std::uint32_t times = 0;
-};
-
 struct StandIn {
     std::mutex mutex; // surfaces, modes, hook
     std::condition_variable released;
     std::size_t lockWaiters = 0; // threads in a waiting lock or blit, held by a busy surface
-    std::mutex failureMutex;
-    std::array<Failure, static_cast<std::size_t>(DDCall::Count)> failures{};
+    FaultTable<DDCall, HRESULT, DD_OK> failures;
     DDPresentHook presentHook;
     DisplayMode desktop{1024, 768, RgbFormat(32, 0xFF0000, 0xFF00, 0xFF)};
     IDirectDraw4* exclusiveOwner = nullptr;
@@ -341,35 +336,22 @@ template <class T> void ReleaseAndNull(T*& p_Object) {
     p_Object = nullptr;
 }
 
+// The pending failure of a call, or DD_OK.
+HRESULT InjectedResult(DDCall p_Call) {
+    return Global().failures.Next(p_Call);
+}
+
 } // namespace
 
 // --- Failures --------------------------------------------------------------------------------
 
 void FailDirectDrawCall(DDCall p_Call, HRESULT p_Result, std::uint32_t p_Skip, std::uint32_t p_Times) {
-    StandIn& g = Global();
-    std::lock_guard lock(g.failureMutex);
-    g.failures[static_cast<std::size_t>(p_Call)] = Failure{p_Result, p_Skip, p_Times};
-}
-
-HRESULT InjectedResult(DDCall p_Call) {
-    StandIn& g = Global();
-    std::lock_guard lock(g.failureMutex);
-    Failure& failure = g.failures[static_cast<std::size_t>(p_Call)];
-    if (failure.times == 0) return DD_OK;
-    if (failure.skip > 0) {
-        --failure.skip;
-        return DD_OK;
-    }
-    --failure.times;
-    return failure.result;
+    Global().failures.Fail(p_Call, p_Result, p_Skip, p_Times);
 }
 
 void ResetDirectDrawStandIn() {
     StandIn& g = Global();
-    {
-        std::lock_guard lock(g.failureMutex);
-        g.failures.fill(Failure{});
-    }
+    g.failures.Clear();
     std::lock_guard lock(g.mutex);
     g.presentHook = nullptr;
     g.desktop = DisplayMode{1024, 768, RgbFormat(32, 0xFF0000, 0xFF00, 0xFF)};
@@ -693,10 +675,6 @@ HRESULT IDirectDrawSurface4::ReleaseDC(HDC p_Dc) {
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface4::IsLost() {
-    return InjectedResult(DDCall::Restore);
-}
-
 HRESULT IDirectDrawSurface4::Restore() {
     return InjectedResult(DDCall::Restore);
 }
@@ -788,7 +766,6 @@ HRESULT IDirectDraw4::SetCooperativeLevel(HWND p_Window, std::uint32_t p_Flags) 
         g.fullScreenMode.reset();
     }
     m_Window = p_Window;
-    m_CooperativeFlags = p_Flags;
     return DD_OK;
 }
 

@@ -9,7 +9,7 @@
 // DDBLT_WAIT) for a surface another thread holds locked waits for the unlock; without the
 // flag, or when the calling thread holds the lock itself, the call answers DDERR_SURFACEBUSY.
 //
-// Tests can make any call fail with a chosen result (FailDirectDrawCall).
+// Tests steer the stand-in through platform/ddraw_testing.h.
 #pragma once
 
 #include "platform/ddraw_results.h"
@@ -256,7 +256,6 @@ public:
     // the surface counts as locked until ReleaseDC deletes it.
     HRESULT GetDC(HDC* p_Out);
     HRESULT ReleaseDC(HDC p_Dc);
-    HRESULT IsLost();
     HRESULT Restore();
 
     SurfaceState& State() { return *m_State; }
@@ -292,15 +291,12 @@ public:
     HRESULT TestCooperativeLevel();
     HRESULT RestoreAllSurfaces();
 
-    HWND CooperativeWindow() const { return m_Window; }
-    std::uint32_t CooperativeFlags() const { return m_CooperativeFlags; }
 
 private:
     friend HRESULT DirectDrawCreate(const GUID* p_Driver, IDirectDraw4** p_Out);
     IDirectDraw4() = default;
     ~IDirectDraw4() override;
     HWND m_Window = nullptr;
-    std::uint32_t m_CooperativeFlags = 0;
 };
 
 // Monitors: only the primary one, covering the desktop.
@@ -331,9 +327,6 @@ struct DDDriverEntry {
 // Reports the drivers in order until the callback answers DDENUMRET_CANCEL: by default only the
 // primary display driver "display", whose GUID is null, on the primary monitor.
 HRESULT DirectDrawEnumerateEx(DDEnumCallback p_Callback, void* p_Context, std::uint32_t p_Flags);
-// Tests: the drivers reported (a reset brings the default back).
-void SetDirectDrawDrivers(std::vector<DDDriverEntry> p_Drivers);
-std::vector<DDDriverEntry> DefaultDirectDrawDrivers();
 // The DirectDraw object of a driver (null: the primary display driver).
 HRESULT DirectDrawCreate(const GUID* p_Driver, IDirectDraw4** p_Out);
 
@@ -353,63 +346,13 @@ void SetDirectDrawPresentHook(DDPresentHook p_Hook);
 // The desktop a windowed primary surface covers (default 1024 x 768, x8r8g8b8).
 void SetDesktopMode(std::uint32_t p_Width, std::uint32_t p_Height, const DDPIXELFORMAT& p_Format);
 
-// The display modes offered: every size in every format unless narrowed to the listed ones,
-// here or by the setting KELMORA_DISPLAY_MODES ("800x600x16,1024x768x32": width, height and
-// bits per pixel, 16 covering both 16-bit layouts). An empty list offers every mode.
+// The display modes offered: every size in every format unless narrowed to the listed ones, by
+// the setting KELMORA_DISPLAY_MODES ("800x600x16,1024x768x32": width, height and bits per
+// pixel, 16 covering both 16-bit layouts) or by a test. An empty list offers every mode.
 struct DDOfferedMode {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t bitsPerPixel = 0;
 };
-void SetOfferedDisplayModes(std::vector<DDOfferedMode> p_Modes);
-
-// Every call of the stand-in that a test can make fail.
-enum class DDCall {
-    DirectDrawCreate,
-    DirectDrawEnumerate,
-    QueryInterface,
-    GetCaps,
-    EnumDisplayModes,
-    SetCooperativeLevel,
-    SetDisplayMode,
-    CreateSurface,
-    CreatePalette,
-    CreateClipper,
-    TestCooperativeLevel,
-    RestoreAllSurfaces,
-    GetSurfaceDesc,
-    GetPixelFormat,
-    Lock,
-    Unlock,
-    Blt,
-    Flip,
-    GetAttachedSurface,
-    AddAttachedSurface,
-    SetPalette,
-    SetClipper,
-    GetDC,
-    ReleaseDC,
-    Restore,
-    SetEntries,
-    SetHWnd,
-    TextureLoad,
-    EnumDevices,
-    CreateDevice,
-    CreateViewport,
-    EnumTextureFormats,
-    Count
-};
-
-// The call answers p_Result instead of working: after p_Skip calls that work, for p_Times calls.
-void FailDirectDrawCall(DDCall p_Call, HRESULT p_Result, std::uint32_t p_Skip = 0, std::uint32_t p_Times = 1);
-// Forgets every pending failure, the present hook, the desktop and the Direct3D device list.
-void ResetDirectDrawStandIn();
-// DirectDraw and Direct3D objects alive (to find lost references).
-std::size_t LiveDirectDrawObjects();
-// Threads held in a waiting lock or blit by a surface another thread has locked.
-std::size_t DirectDrawLockWaiters();
-
-// For the stand-in's own units: the pending failure of a call, or DD_OK.
-HRESULT InjectedResult(DDCall p_Call);
 
 } // namespace platform

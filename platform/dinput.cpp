@@ -1,5 +1,6 @@
 // Keyboard and mouse devices fed from SDL's events.
 #include "platform/dinput.h"
+#include "platform/dinput_testing.h"
 
 #include "platform/clock.h"
 
@@ -122,17 +123,7 @@ std::uint32_t ScanCodeFromSdl(int sdlScancode) {
     return kSdlTable[static_cast<std::size_t>(sdlScancode)];
 }
 
-namespace {
-HRESULT g_createFailure = DI_OK;
-} // namespace
-
-HRESULT DirectInputCreate() {
-    const HRESULT r = g_createFailure;
-    g_createFailure = DI_OK;
-    return r;
-}
-
-void FailInputCreate(HRESULT result) { g_createFailure = result; }
+HRESULT DirectInputCreate() { return DI_OK; }
 
 std::vector<DeviceInstance> EnumInputDevices() {
     return {{kKeyboardGuid, DIDEVTYPE_KEYBOARD, "Keyboard", "Keyboard"},

@@ -52,9 +52,8 @@ struct MouseState {
     std::int32_t pointerX = 0, pointerY = 0;
 };
 
-// Creates the input system; a test can make it fail (FailInputCreate).
+// Creates the input system.
 HRESULT DirectInputCreate();
-void FailInputCreate(HRESULT result);
 
 // The devices attached: one keyboard, one mouse.
 std::vector<DeviceInstance> EnumInputDevices();
@@ -101,11 +100,6 @@ void FeedMouseWheel(std::int32_t steps);
 // An absolute pointer at a pixel of the picture: the next read reports the position, and the
 // motion from where such a pointer was last.
 void FeedMousePosition(std::int32_t x, std::int32_t y);
-
-// Test hooks: the next reads of the device type fail with the result, `times` times.
-void FailNextInputReads(std::uint32_t type, HRESULT result, int times);
-// Test hook: forget all buffered input and device state.
-void ResetInput();
 
 // The scan code of an SDL scan code (0 when the key has none).
 std::uint32_t ScanCodeFromSdl(int sdlScancode);

@@ -2,9 +2,10 @@
 #include "platform/dsound.h"
 
 #include "platform/dsound_mixer.h"
+#include "platform/dsound_testing.h"
+#include "platform/fault_injection.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,6 @@
 
 namespace platform {
 namespace {
-
-struct Failure {
-    HRESULT result = DS_OK;
-    std::uint32_t skip = 0;
-    std::uint32_t times = 0;
-};
 
 // The devices the settings offer.
 std::vector<DSDeviceEntry> DevicesFromSettings() {
@@ -37,8 +32,8 @@ std::vector<DSDeviceEntry> DevicesFromSettings() {
 }
 
 struct StandIn {
-    std::mutex mutex; // devices and failures
-    std::array<Failure, static_cast<std::size_t>(DSCall::Count)> failures{};
+    std::mutex mutex; // devices
+    FaultTable<DSCall, HRESULT, DS_OK> failures;
     std::vector<DSDeviceEntry> devices = DevicesFromSettings();
     std::atomic<std::size_t> liveObjects{0};
     std::atomic<std::size_t> liveDevices{0};
@@ -51,16 +46,7 @@ StandIn& Global() {
 }
 
 HRESULT Injected(DSCall p_Call) {
-    StandIn& g = Global();
-    std::lock_guard lock(g.mutex);
-    Failure& failure = g.failures[static_cast<std::size_t>(p_Call)];
-    if (failure.times == 0) return DS_OK;
-    if (failure.skip > 0) {
-        --failure.skip;
-        return DS_OK;
-    }
-    --failure.times;
-    return failure.result;
+    return Global().failures.Next(p_Call);
 }
 
 bool ValidPcm(const WAVEFORMATEX& p_Format) {
@@ -145,9 +131,7 @@ std::uint32_t DSObject::Release() {
 // --- Stand-in control ------------------------------------------------------------------------
 
 void FailDirectSoundCall(DSCall p_Call, HRESULT p_Result, std::uint32_t p_Skip, std::uint32_t p_Times) {
-    StandIn& g = Global();
-    std::lock_guard lock(g.mutex);
-    g.failures[static_cast<std::size_t>(p_Call)] = Failure{p_Result, p_Skip, p_Times};
+    Global().failures.Fail(p_Call, p_Result, p_Skip, p_Times);
 }
 
 void SetDirectSoundDevices(std::vector<DSDeviceEntry> p_Devices) {
@@ -159,8 +143,8 @@ void SetDirectSoundDevices(std::vector<DSDeviceEntry> p_Devices) {
 void ResetDirectSoundStandIn() {
     {
         StandIn& g = Global();
+        g.failures.Clear();
         std::lock_guard lock(g.mutex);
-        g.failures.fill(Failure{});
         g.devices = DevicesFromSettings();
     }
     SetDirectSoundHandMixing(false);

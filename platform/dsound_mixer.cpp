@@ -341,12 +341,6 @@ void EnsureSoundOutput() {
     output.kind = DSOutputKind::Clock;
 }
 
-void StopSoundOutput() {
-    Output& output = GlobalOutput();
-    std::lock_guard lock(output.mutex);
-    StopOutputLocked(output);
-}
-
 void HoldSoundOutput() {
     Output& output = GlobalOutput();
     std::lock_guard lock(output.mutex);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dsound.h"
+#include "platform/dsound_testing.h"
 
 #include <cstdint>
 #include <memory>
@@ -102,7 +103,6 @@ void UnregisterMixSource(MixSource* p_Source);
 // The output (SDL or the clock thread) starts when a buffer first plays and stops when the last
 // of its users (DirectSound objects and wave devices) goes.
 void EnsureSoundOutput();
-void StopSoundOutput();
 void HoldSoundOutput();
 void ReleaseSoundOutput();
 // Mixes p_Out.size() / 2 frames into p_Out (what every output calls).

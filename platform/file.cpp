@@ -273,10 +273,6 @@ bool DeleteFile(const std::string& gamePath) {
     return std::remove(ResolvePath(gamePath).c_str()) == 0;
 }
 
-bool RenameFile(const std::string& fromGamePath, const std::string& toGamePath) {
-    return std::rename(ResolvePath(fromGamePath).c_str(), ResolvePath(toGamePath).c_str()) == 0;
-}
-
 std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, bool* created) {
     const std::string path = ResolvePath(gamePath);
     const std::string temporary = path + ".tmp";

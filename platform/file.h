@@ -53,10 +53,6 @@ bool IsWritableDirectory(const std::string& gamePath);
 // Deletes a file at a game path; false when there was none to delete.
 bool DeleteFile(const std::string& gamePath);
 
-// Renames a file at a game path to another, replacing the target in one step (the target is
-// never seen half-written); false when the rename failed.
-bool RenameFile(const std::string& fromGamePath, const std::string& toGamePath);
-
 // Replaces the file at a game path by the given bytes so that the path always holds either the
 // old file or the whole new one: the bytes go to the temporary "<path>.tmp" beside it, which is
 // flushed and synced, renamed over the path, and the folder synced. On any failure the

@@ -1,4 +1,5 @@
 #include "platform/gdi_dib.h"
+#include "platform/gdi_dib_testing.h"
 
 #include <atomic>
 #include <climits>

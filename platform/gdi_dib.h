@@ -58,9 +58,4 @@ int ReleaseDC(HWND window, HDC dc);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** p_Bits, void* section,
                          DWORD offset);
 
-// Tests: the next p_Times DIB sections are refused as if memory had run out.
-void FailDibSections(int p_Times);
-// DIB sections alive.
-int LiveDibSections();
-
 } // namespace platform

@@ -17,7 +17,6 @@ public:
     // False when another process holds the lock for this name, or it cannot be created.
     bool Acquire(const std::string& instanceName);
     void Release();
-    bool Held() const { return m_fd >= 0; }
 
 private:
     int m_fd = -1;

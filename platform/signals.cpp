@@ -60,10 +60,4 @@ void MarkShuttingDown() {
     g_shuttingDown = true;
 }
 
-void ResetTerminationState() {
-    g_signal = 0;
-    g_taken = false;
-    g_shuttingDown = false;
-}
-
 } // namespace platform

@@ -22,7 +22,4 @@ bool TakeTerminationRequest();
 // The program has begun its shut-down: a termination signal from now on ends it at once.
 void MarkShuttingDown();
 
-// Forgets every signal and the shut-down mark (tests).
-void ResetTerminationState();
-
 } // namespace platform

@@ -121,7 +121,6 @@ public:
 
     // Waits for the end; refuses (returns false) from the thread itself.
     bool Join();
-    bool Joinable() const { return m_thread.joinable(); }
     ThreadId Id() const { return m_id; }
 
 private:

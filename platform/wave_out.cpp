@@ -1,8 +1,9 @@
 #include "platform/wave_out.h"
 
 #include "platform/dsound_mixer.h"
+#include "platform/fault_injection.h"
+#include "platform/wave_out_testing.h"
 
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -13,14 +14,9 @@
 namespace platform {
 namespace {
 
-struct Failure {
-    MMRESULT result = MMSYSERR_NOERROR;
-    int times = 0;
-};
-
 struct StandIn {
-    std::mutex mutex;
-    std::array<Failure, static_cast<std::size_t>(WaveCall::Count)> failures;
+    std::mutex mutex; // live
+    FaultTable<WaveCall, MMRESULT, MMSYSERR_NOERROR> failures;
     int live = 0;
 };
 
@@ -30,12 +26,7 @@ StandIn& Global() {
 }
 
 MMRESULT Injected(WaveCall p_Call) {
-    StandIn& g = Global();
-    std::lock_guard lock(g.mutex);
-    Failure& failure = g.failures[static_cast<std::size_t>(p_Call)];
-    if (failure.times <= 0) return MMSYSERR_NOERROR;
-    --failure.times;
-    return failure.result;
+    return Global().failures.Next(p_Call);
 }
 
 } // namespace
@@ -269,15 +260,11 @@ MMRESULT waveOutGetVolume(HWAVEOUT p_Device, std::uint32_t* p_Volume) {
 }
 
 void FailWaveOutCall(WaveCall p_Call, MMRESULT p_Result, int p_Times) {
-    StandIn& g = Global();
-    std::lock_guard lock(g.mutex);
-    g.failures[static_cast<std::size_t>(p_Call)] = Failure{p_Result, p_Times};
+    Global().failures.Fail(p_Call, p_Result, 0, p_Times > 0 ? static_cast<std::uint32_t>(p_Times) : 0);
 }
 
 void ResetWaveOutStandIn() {
-    StandIn& g = Global();
-    std::lock_guard lock(g.mutex);
-    g.failures.fill(Failure{});
+    Global().failures.Clear();
 }
 
 int LiveWaveOutDevices() {

@@ -55,11 +55,4 @@ MMRESULT waveOutGetPlaybackRate(HWAVEOUT p_Device, std::uint32_t* p_Rate);
 MMRESULT waveOutSetVolume(HWAVEOUT p_Device, std::uint32_t p_Volume);
 MMRESULT waveOutGetVolume(HWAVEOUT p_Device, std::uint32_t* p_Volume);
 
-// Tests: the next p_Times calls answer p_Result and do nothing.
-enum class WaveCall { Open, PrepareHeader, Write, Count };
-void FailWaveOutCall(WaveCall p_Call, MMRESULT p_Result, int p_Times = 1);
-void ResetWaveOutStandIn();
-// Wave devices open.
-int LiveWaveOutDevices();
-
 } // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/signals.h"
 #include "platform/sync.h"
 #include "platform/window_internal.h"
+#include "platform/window_testing.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -42,7 +43,6 @@ struct State {
     std::mutex queueMutex;
     std::deque<Msg> queue;
     bool videoReady = false;
-    bool cursorShown = true;
     Point pointer;
     double lastInput = -1e9; // NowSeconds of the last input seen by the pump
     Event wake{false, false}; // ends a wait for events without a desktop
@@ -360,8 +360,6 @@ bool RegisterWindowClass(const std::string& name, WNDPROC proc, int windowExtraB
 }
 
 bool IsWindowClassRegistered(const std::string& name) { return S().classes.count(name) != 0; }
-
-void UnregisterAllWindowClasses() { S().classes.clear(); }
 
 HWND CreateWindowEx(std::uint32_t exStyle, const std::string& className, const std::string& title,
                     std::uint32_t style, int x, int y, int width, int height) {
@@ -699,12 +697,9 @@ LRESULT DefWindowProc(HWND hwnd, std::uint32_t message, WPARAM, LPARAM) {
 }
 
 void ShowSystemCursor(bool show) {
-    S().cursorShown = show;
     if (S().videoReady)
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
-
-bool IsSystemCursorShown() { return S().cursorShown; }
 
 void SetCursorPos(int x, int y) {
     if (WindowObject* w = MainWindow(); w && w->sdl) {
@@ -718,11 +713,6 @@ void SetCursorPos(int x, int y) {
 void InjectCloseRequest() {
     if (HWND main = MainWindow())
         Post({main, WM_CLOSE, 0, 0});
-}
-
-void InjectFocus(bool gained) {
-    if (HWND main = MainWindow())
-        Post({main, WM_ACTIVATEAPP, gained ? 1u : 0u, 0});
 }
 
 void InjectMinimised(bool minimised) {

@@ -63,7 +63,6 @@ struct MinMaxInfo {
 // Window classes: false when the name is taken (or empty).
 bool RegisterWindowClass(const std::string& name, WNDPROC proc, int windowExtraBytes);
 bool IsWindowClassRegistered(const std::string& name);
-void UnregisterAllWindowClasses();
 
 // Creates a hidden window of the class; null when the class is unknown or SDL fails.
 HWND CreateWindowEx(std::uint32_t exStyle, const std::string& className, const std::string& title,
@@ -115,11 +114,6 @@ struct DEVMODEA {
 // Null: back to the desktop's size. DISP_CHANGE_BADMODE for a size field of 0 or a mode without
 // both size fields.
 std::int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, std::uint32_t flags);
-// Tests: the next p_Times changes answer p_Result and change nothing; the number of changes
-// asked for since the last reset; a reset also forgets a changed screen size.
-void FailDisplaySettingsChanges(std::int32_t p_Result, int p_Times = 1);
-int DisplaySettingsChanges();
-void ResetDisplaySettings();
 
 // The queue. PeekMessage first gathers SDL's events into messages and device input.
 bool PeekMessage(Msg& msg, bool remove);
@@ -132,7 +126,6 @@ LRESULT DefWindowProc(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lP
 
 // The system cursor over the window.
 void ShowSystemCursor(bool show);
-bool IsSystemCursorShown();
 void SetCursorPos(int x, int y);
 
 // Gathers SDL's events (main thread only): window events become messages, keys and the mouse
@@ -141,11 +134,5 @@ void PumpSystemEvents();
 
 // The virtual-key code WM_KEYDOWN carries for an SDL scan code (0 when the key has none).
 std::uint32_t VirtualKeyFromSdl(int sdlScancode);
-
-// Test hooks: the SDL-level events the pump turns into messages, without a real display.
-void InjectCloseRequest();
-void InjectFocus(bool gained);
-void InjectMinimised(bool minimised);
-void InjectExposed();
 
 } // namespace platform

@@ -67,10 +67,6 @@ struct InputClocks {
 };
 InputClocks Clocks;
 
-std::int32_t Variable(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
-}
-
 void SetMenuCursor() {
     KelInterfaceJeu_SetCurseur(KelInterfaceJeu_GetBankName(), DefaultCursor);
 }
@@ -206,7 +202,7 @@ std::int32_t Clamp(std::int32_t p_Value, std::int32_t p_Size) {
 // A limit in whole degrees (-1: free) of an angle: the excess is turned back and the speed
 // stopped.
 void Limit(const char* p_Variable, float p_Angle, void (*p_Turn)(float), float& p_Speed) {
-    const std::int32_t degrees = Variable(p_Variable);
+    const std::int32_t degrees = Interp_Var(p_Variable);
     if (degrees == -1) return;
     const float limit = static_cast<float>(degrees) * Pi * (1.0f / 180.0f);
     if (p_Angle > limit) {

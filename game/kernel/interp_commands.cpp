@@ -211,10 +211,6 @@ bool StartsWithNoCase(const char* p_Text, const char* p_Prefix) {
     return scenario_text::StartsWith(p_Text, p_Prefix, nullptr, true);
 }
 
-std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
-}
-
 // Degrees to radians in single precision, multiplied in this order.
 float Radians(std::int32_t p_Degrees) {
     return float(p_Degrees) * 3.1415927f * (1.0f / 180.0f);
@@ -283,13 +279,13 @@ void LoadWorldFile(const char* p_Name) {
 
 // Enters view p_Id of the current place, as the view commands do.
 void EnterVue(std::int32_t p_Id) {
-    Var("ARRIVEEVUE") = Interp_GetRecordedVueId();
-    Var("CLICPERSO") = 0;
-    Var("CLICZONE") = 0;
+    Interp_Var("ARRIVEEVUE") = Interp_GetRecordedVueId();
+    Interp_Var("CLICPERSO") = 0;
+    Interp_Var("CLICZONE") = 0;
     KelWam_SetCurrentVue(wam_cherche_vue_id(KelNav_Place, p_Id));
     const std::int32_t id = current_vue != nullptr ? current_vue->id : p_Id;
     Interp_SetRecordedVueId(id);
-    Var("VUE") = id;
+    Interp_Var("VUE") = id;
     KelWarp_EnterVue(current_vue);
     Interp_ResetEvents();
 }
@@ -302,10 +298,10 @@ const char* CommandChapter(std::int32_t p_Chapter) {
 }
 
 const char* CommandVue(std::int32_t p_Id, const char* p_Next) {
-    Var("NextWarpInvalide") = 0;
+    Interp_Var("NextWarpInvalide") = 0;
     EnterVue(p_Id);
     if (!CheckWorld("vue")) return nullptr;
-    Var("VUE") = p_Id;
+    Interp_Var("VUE") = p_Id;
     KelMouse_LeftClick = 0;
     KelMouse_RightClick = 0;
     return p_Next;
@@ -378,7 +374,7 @@ void CommandDial(const char* p_Argument, const char* p_LineEnd, const char* p_Ne
             voiceOver = true;
     }
     std::int32_t dialogue = ReadInt(digits.c_str());
-    if (dialogue == 0) dialogue = Interp_Variables[Interp_GetVarId(p_Argument)];
+    if (dialogue == 0) dialogue = Interp_Var(p_Argument);
     KelDial_Start(dialogue, voiceOver ? 1 : 0);
     Interp_Suspend(p_Next);
 }
@@ -412,7 +408,7 @@ void CommandPersoJoueur(const char* p_Argument) {
 }
 
 void CommandMonde(std::int32_t p_World) {
-    Var("MONDE") = p_World;
+    Interp_Var("MONDE") = p_World;
     Interp_CurrentWorld = p_World;
     KelSound_StopMusic(0);
     KelDial_ClearSubtitle();

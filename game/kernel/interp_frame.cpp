@@ -30,10 +30,6 @@ struct FrameState {
 };
 FrameState Frame;
 
-std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
-}
-
 // Whole degrees 0..359 of an angle in radians, cut towards zero.
 std::int32_t Degrees(float p_Radians) {
     std::int32_t degrees = TruncateToInt32(p_Radians * 180.0f / 3.1415927f);
@@ -72,7 +68,7 @@ void CompleteSpecialEvent(std::int32_t p_Done) {
 }
 
 void RunTimer(const char* p_Switch, const char* (*p_Search)(const char*)) {
-    if (Var(p_Switch) == 0 || Interp_ChapterBuffer == nullptr) return;
+    if (Interp_Var(p_Switch) == 0 || Interp_ChapterBuffer == nullptr) return;
     if (const char* actions = p_Search(Interp_ChapterBuffer)) Interp_RunSets(actions);
 }
 
@@ -103,24 +99,24 @@ void CtrlScenarOUT() {
 }
 
 void Interp_GereFrame() {
-    if (const std::int32_t event = Var("TestSpecialEvent"); event != 0) Interp_SpecialEvent(event);
-    if (Var("GAMEOVER") != 0) KelKeyboard_Escape();
-    if (Var("EXIT") != 0) {
+    if (const std::int32_t event = Interp_Var("TestSpecialEvent"); event != 0) Interp_SpecialEvent(event);
+    if (Interp_Var("GAMEOVER") != 0) KelKeyboard_Escape();
+    if (Interp_Var("EXIT") != 0) {
         KelDebug_Log("Interp_GereFrame: EXIT : KelMain_FlagQuit=true");
         KelMain_FlagQuit = 1;
     }
-    if (Var("ARRIVEEVUE") != 0) {
+    if (Interp_Var("ARRIVEEVUE") != 0) {
         Interp_ResetEvents();
         KelDebug_Log("# CtrlScenarIN (arrivéevue in interp_gereframe) #");
         CtrlScenarIN();
-        Var("FLAG") = 0;
-        Var("ARRIVEEVUE") = 0;
-        Var("CLICZONE") = 0;
+        Interp_Var("FLAG") = 0;
+        Interp_Var("ARRIVEEVUE") = 0;
+        Interp_Var("CLICZONE") = 0;
     }
-    if (Var("ABORTDEPART") != 0) {
-        Var("ARRIVEEVUE") = 0;
-        Var("ABORTDEPART") = 0;
-        Var("DEPARTVUE") = 0;
+    if (Interp_Var("ABORTDEPART") != 0) {
+        Interp_Var("ARRIVEEVUE") = 0;
+        Interp_Var("ABORTDEPART") = 0;
+        Interp_Var("DEPARTVUE") = 0;
         KelMouse_LeftClick = 0;
         KelWarp_SpwClic = -1;
         KelNav_ChangeNow = 0;
@@ -128,23 +124,23 @@ void Interp_GereFrame() {
     float heading = 0.0f;
     float pitch = 0.0f;
     KelWarp_GetAngles(heading, pitch);
-    Var("ANGLEWARPX") = Degrees(heading);
-    Var("ANGLEWARPY") = Degrees(pitch);
+    Interp_Var("ANGLEWARPX") = Degrees(heading);
+    Interp_Var("ANGLEWARPY") = Degrees(pitch);
     Interp_TestTimers();
 }
 
 void Interp_ResetEvents() {
     if (current_vue != nullptr) Frame.recordedVueId = current_vue->id;
-    Interp_Chapter = Var("CHAPTER");
-    Var("CLICPERSO") = 0;
-    Var("CLICZONE") = 0;
-    Var("CLICOBJET") = 0;
-    Var("VUE") = Frame.recordedVueId;
-    Var("ABORTDEPART") = 0;
-    Var("SACADOS") = 0;
-    Var("FLAG") = 0;
-    Var("OBJETENMAIN") = 0;
-    Var("PSYCHOMOVE") = 0;
+    Interp_Chapter = Interp_Var("CHAPTER");
+    Interp_Var("CLICPERSO") = 0;
+    Interp_Var("CLICZONE") = 0;
+    Interp_Var("CLICOBJET") = 0;
+    Interp_Var("VUE") = Frame.recordedVueId;
+    Interp_Var("ABORTDEPART") = 0;
+    Interp_Var("SACADOS") = 0;
+    Interp_Var("FLAG") = 0;
+    Interp_Var("OBJETENMAIN") = 0;
+    Interp_Var("PSYCHOMOVE") = 0;
     KelInterfaceJeu_ClearObjetEnMain();
     KelMouse_LeftClick = 0;
     KelMouse_RightClick = 0;

@@ -175,8 +175,8 @@ void KelDebug_DisplayInfo(CBitmap& p_Surface) {
     debug_lines_printf("Warp: %s", KelNav_GetVueName().c_str());
     debug_lines_printf("Issue : %d", KelNav_GetCentreZoneId());
     debug_lines_printf("Type Zone : %d", KelNav_GetCentreZoneKind());
-    debug_lines_printf("Vue : %d", Interp_Variables[Interp_GetVarId("VUE")]);
-    debug_lines_printf("Arrivee vue : %d", Interp_Variables[Interp_GetVarId("ARRIVEEVUE")]);
+    debug_lines_printf("Vue : %d", Interp_Var("VUE"));
+    debug_lines_printf("Arrivee vue : %d", Interp_Var("ARRIVEEVUE"));
     float heading = 0.0f;
     float pitch = 0.0f;
     KelWarp_GetAngles(heading, pitch);

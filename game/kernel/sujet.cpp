@@ -109,10 +109,6 @@ template <class Action> void ForEachSujet(const char* p_Command, const char* p_A
     }
 }
 
-std::int32_t ClicPerso() {
-    return Interp_Variables[Interp_GetVarId("CLICPERSO")];
-}
-
 // The value of the next line of the section; false when the file ended.
 bool ReadValue(KelSave_Lines& p_Lines, std::int32_t& p_Value) {
     CString line;
@@ -220,7 +216,7 @@ const KelSujet_Layout& KelSujet_GetLayout() {
 }
 
 void KelSujet_DrawChoice() {
-    const KelSujet_Record* record = Record(ClicPerso());
+    const KelSujet_Record* record = Record(Interp_Var("CLICPERSO"));
     if (!record) return;
     const KelSujet_Layout& l = Suj.layout;
     const std::int32_t n = record->count;
@@ -246,7 +242,7 @@ void KelSujet_DrawChoice() {
 std::int32_t KelSujet_GetClickedSujet() {
     if (!KelMouse_LeftClick) return -1;
     KelMouse_LeftClick = 0;
-    const KelSujet_Record* record = Record(ClicPerso());
+    const KelSujet_Record* record = Record(Interp_Var("CLICPERSO"));
     if (!record) return -2;
     const std::int32_t n = record->count;
     const std::int32_t columns = n <= 4 ? 1 : n <= 8 ? 2 : n <= 12 ? 3 : 4;

@@ -44,9 +44,9 @@ void KelTimer_Tick(CTask& p_Task) {
 }
 
 void Interp_TimerTick() {
-    Interp_Variables[Interp_GetVarId("RANDOM")] = KelTimer_RunCount % 256;
-    ++Interp_Variables[Interp_GetVarId("TIME1")];
-    ++Interp_Variables[Interp_GetVarId("TIME2")];
+    Interp_Var("RANDOM") = KelTimer_RunCount % 256;
+    ++Interp_Var("TIME1");
+    ++Interp_Var("TIME2");
 }
 
 void KelTimer_Reset() {

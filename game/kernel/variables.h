@@ -15,6 +15,11 @@ extern std::int32_t Interp_Flags[Interp_FlagCount];
 // The id of a variable; an undeclared name is fatal (the result is then 0, never -1).
 std::int32_t Interp_GetVarId(const char* p_Name);
 
+// The variable of that name, looked up at each call (an undeclared name is fatal, as above).
+inline std::int32_t& Interp_Var(const char* p_Name) {
+    return Interp_Variables[Interp_GetVarId(p_Name)];
+}
+
 // Evaluates the conditions "(name op value)" joined by "&" and "|" that follow a line's marker.
 // Returns the position of the line's end (CR, LF or the text's zero) when the line holds, null
 // when it fails.

@@ -254,9 +254,9 @@ void KelMain_OnInit(CApplication*) {
     KelMouse_RightClick = 0;
 
     Interp_Init();
-    Interp_Variables[Interp_GetVarId("LIMITEANGLEWARPY")] = 70;
-    Interp_Variables[Interp_GetVarId("LIMITEANGLEWARPX")] = -1;
-    Interp_Variables[Interp_GetVarId("NEARW77")] = 6;
+    Interp_Var("LIMITEANGLEWARPY") = 70;
+    Interp_Var("LIMITEANGLEWARPX") = -1;
+    Interp_Var("NEARW77") = 6;
     KelDial_AddPlayerPerso("HERO");
     KelDial_AddPlayerPerso("VOL");
     Interp_SetChapterVar();

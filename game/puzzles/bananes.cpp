@@ -2,10 +2,12 @@
 // lets the banana be seen.
 #include "game/kernel/anim.h"
 #include "game/puzzles/puzzle.h"
-#include "game/puzzles/scenario_calls.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 
 namespace {
+
+using namespace puzzle_support;
 
 constexpr const char* Bunch = "BAG_REGIMEBANANE";
 constexpr const char* Pole = "BAG_PERCHE";
@@ -34,7 +36,7 @@ void PuzzleBananes_Init() {
     if (restore != 0) {
         B.done = Interp_Flags[HitFlag] != 0;
         // Set as soon as the bunch is hit: a game saved during the hit shows the banana at once.
-        if (Interp_Flags[ShowBananaFlag] == 1) PuzzleRun("(showobjet=BAG_BANANE)");
+        if (Interp_Flags[ShowBananaFlag] == 1) Run("(showobjet=BAG_BANANE)");
     }
     B.hitting = false;
     restore = 0;
@@ -42,8 +44,8 @@ void PuzzleBananes_Init() {
 
 void PuzzleBananes_Continue() {
     if (B.done) return;
-    const std::int32_t bunch = PuzzleObjet(Bunch);
-    if (!B.hitting && PuzzleVar("CLICOBJET") == bunch && PuzzleVar("OBJETENMAIN") == PuzzleObjet(Pole)) {
+    const std::int32_t bunch = Objet(Bunch);
+    if (!B.hitting && Interp_Var("CLICOBJET") == bunch && Interp_Var("OBJETENMAIN") == Objet(Pole)) {
         KelAnim_Dispatch(bunch, HitAnimation, KelAnim_Objet, KelAnim_Cut);
         KelAnim_Dispatch(bunch, AfterHitAnimation, KelAnim_Objet, KelAnim_Chain);
         B.hitting = true;
@@ -53,7 +55,7 @@ void PuzzleBananes_Continue() {
     if (!B.hitting) return;
     const KelSpw_Entry* hit = KelAnim_GetSlotName(bunch, KelAnim_Objet, HitAnimation);
     if (hit == nullptr || hit->finished == 0) return;
-    PuzzleRun("(showobjet=BAG_BANANE)");
+    Run("(showobjet=BAG_BANANE)");
     B.hitting = false;
     B.done = true;
 }

@@ -99,11 +99,11 @@ void KelCarte_Close() {
 
 bool KelCarte_Continue() {
     if (CarriedFeathers() > 1) {
-        Var("TROP_DE_PLUMES") = 1;
+        Interp_Var("TROP_DE_PLUMES") = 1;
         return false;
     }
     if (Interp_Flags[GuideMetFlag] == 0) {
-        Var("GP_PAS_VU") = 1;
+        Interp_Var("GP_PAS_VU") = 1;
         return false;
     }
     Overlay.Frame(&Draw);
@@ -119,8 +119,8 @@ bool KelCarte_Continue() {
             ClearClicks();
             return true;
         }
-        Var("LDM_CHAPITRE_DEPART") = Interp_Chapter;
-        Var("LDM_CHAPITRE_ARRIVEE") = place.chapter;
+        Interp_Var("LDM_CHAPITRE_DEPART") = Interp_Chapter;
+        Interp_Var("LDM_CHAPITRE_ARRIVEE") = place.chapter;
         Run("(chapter=500)");
         return false;
     }

@@ -83,7 +83,7 @@ void PuzzleCoeurs_Continue(wam_zclic p_Zone) {
 }
 
 void PuzzleCoeurs_PoseCoeur(std::int32_t p_Element) {
-    std::int32_t& hand = Var("OBJETENMAIN");
+    std::int32_t& hand = Interp_Var("OBJETENMAIN");
     if (hand != 0) {
         Run("(PlaySound=200)");
         char name[DefName_NameBufferSize] = {};
@@ -101,7 +101,7 @@ void PuzzleCoeurs_PoseCoeur(std::int32_t p_Element) {
         if (heart.element != p_Element) continue;
         SubSpwToFrameTab(heart.id, p_Element);
         KelInventaire_AddObjet(heart.id, heart.param);
-        Var("OBJETENMAIN") = heart.id;
+        Interp_Var("OBJETENMAIN") = heart.id;
         KelInterfaceJeu_SetObjetEnMain(heart.id);
         heart.element = -1;
     }

@@ -7,13 +7,15 @@
 #include "game/kernel/log.h"
 #include "game/puzzles/objanim.h"
 #include "game/puzzles/puzzle.h"
-#include "game/puzzles/scenario_calls.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 
 #include <cstdio>
 #include <strings.h>
 
 namespace {
+
+using namespace puzzle_support;
 
 constexpr std::int32_t DoorFrames = 20;
 constexpr std::int32_t SequenceLength = 6;
@@ -79,8 +81,8 @@ void CheckDoor() {
     C.checking = false;
     Interp_Flags[OpeningFlag] = 0;
     if (!C.solved) {
-        PuzzleRun("(AngleWarpX=180)");
-        PuzzleRun("(Vue=15)");
+        Run("(AngleWarpX=180)");
+        Run("(Vue=15)");
     }
 }
 
@@ -112,14 +114,14 @@ void PuzzleCouloir_Init() {
 void PuzzleCouloir_Continue(wam_zclic) {
     const std::int32_t side = Interp_Flags[DoorFlag];
     if (!C.solved && Interp_Flags[OpeningFlag] == 0 && (side == LeftDoor || side == RightDoor)) {
-        std::snprintf(C.door, sizeof C.door, "COU_PORTE%d%c", static_cast<int>(PuzzleVue()),
+        std::snprintf(C.door, sizeof C.door, "COU_PORTE%d%c", static_cast<int>(Vue()),
                       side == LeftDoor ? 'G' : 'D');
         Interp_Flags[DoorFlag] = 0;
         ObjAnim_Init(&C.anim, C.door, DoorFrames);
         // A door without an opening animation in this view would hold the input frozen for good.
         if (KelAnim_FindSlot(C.anim.id, KelAnim_Objet) == nullptr) {
             KelError_Log("PuzzleCouloir : la porte %s n'a pas d'animation dans la vue %d", C.door,
-                         static_cast<int>(PuzzleVue()));
+                         static_cast<int>(Vue()));
             return;
         }
         KelMain_InputFrozen = 1;

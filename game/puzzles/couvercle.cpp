@@ -7,6 +7,7 @@
 #include "game/kernel/variables.h"
 #include "game/puzzles/objanim.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/unit_support.h"
 #include "game/warp/spw.h"
 #include "game/warp/warp.h"
 
@@ -27,9 +28,7 @@ bool InChestWorld() {
     return KelWam_GetWamName() == "LDMorts.wam";
 }
 
-std::int32_t Vue() {
-    return Interp_Variables[Interp_GetVarId("VUE")];
-}
+using puzzle_support::Vue;
 
 } // namespace
 

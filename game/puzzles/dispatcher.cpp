@@ -7,6 +7,7 @@
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/inventaire.h"
 #include "game/kernel/variables.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/scene3d/dial.h"
 #include "game/ui/ui.h"
@@ -162,17 +163,9 @@ constexpr HouriView HouriViews[] = {
     {33, "(showperso=BAG_HOURISROUGE_DEDANS)", "(hideperso=BAG_HOURISROUGE_DEHORS)"},
 };
 
-// The current world file's name in lower case, taken once per operation.
-CString WamName() {
-    CString name = KelWam_GetWamName();
-    name.ToLower();
-    return name;
-}
-
-// VUE is read afresh at each test: a hook may move the player to another view.
-std::int32_t Vue() {
-    return Interp_Variables[Interp_GetVarId("VUE")];
-}
+using puzzle_support::LowerWamName;
+using puzzle_support::Run;
+using puzzle_support::Vue;
 
 bool InViews(std::span<const Views> p_Views) {
     if (p_Views.empty()) return true;
@@ -186,10 +179,6 @@ bool Matches(const CString& p_Name, const char* p_Wam, std::span<const Views> p_
     return p_Name == p_Wam && InViews(p_Views);
 }
 
-void Run(const char* p_Command) {
-    RunOneCommand(p_Command, 0);
-}
-
 // A hook given the clicked zone: the id is cleared once it has had it.
 void WithZone(ZoneHook p_Hook) {
     p_Hook(Puzzle_ZoneCliquee);
@@ -198,7 +187,7 @@ void WithZone(ZoneHook p_Hook) {
 
 // An empty hand (0) holds nothing, even when the name table's first object is a launcher's.
 bool HandHolds(const char* p_Objet) {
-    const std::int32_t hand = Interp_Variables[Interp_GetVarId("OBJETENMAIN")];
+    const std::int32_t hand = Interp_Var("OBJETENMAIN");
     return hand != 0 && hand == DefName_GetIdName(DefName_SectionObjets, p_Objet);
 }
 
@@ -281,7 +270,7 @@ void Puzzle_MainInit() {
 }
 
 void Puzzle_InitVue() {
-    const CString name = WamName();
+    const CString name = LowerWamName();
     Run("(LIMITEANGLEWARPY=70)");
     for (const ViewHooks& row : InitHooks) {
         if (!Matches(name, row.wam, row.views)) continue;
@@ -311,7 +300,7 @@ void Puzzle_InitVue() {
 }
 
 void Puzzle_Continue() {
-    const CString name = WamName();
+    const CString name = LowerWamName();
     for (const FrameHook& row : UnitFrames) {
         if (!Matches(name, row.wam, row.views)) continue;
         if (row.plain != nullptr) row.plain();
@@ -350,7 +339,7 @@ void Puzzle_Continue() {
 void Puzzle_ClicZone(const wam_zclic* p_Zone) {
     if (p_Zone == nullptr) return;
     Puzzle_ZoneCliquee = *p_Zone;
-    const CString name = WamName();
+    const CString name = LowerWamName();
     if (name == "hoggar.wam" && Vue() == 1) PuzzleToupies_ClicZone(p_Zone);
     if (name == "jardin.wam" && std::strcmp(Puzzle_ZoneCliquee.nom, "BAG_ZONE_ECRIN") == 0 &&
         Interp_Flags[144] == 1 && Interp_Flags[131] == 0) {
@@ -360,7 +349,7 @@ void Puzzle_ClicZone(const wam_zclic* p_Zone) {
 }
 
 void Puzzle_ReloadSprBank() {
-    const CString name = WamName();
+    const CString name = LowerWamName();
     for (const BankReload& row : BankReloads) {
         if (name != row.wam || (row.vue != 0 && Vue() != row.vue)) continue;
         row.first();

@@ -19,6 +19,7 @@
 #include "game/sprite/kelspr.h"
 #include "media/sprite/sprlib.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
@@ -100,9 +101,7 @@ void Run(const std::string& p_Command) {
     RunOneCommand(p_Command.c_str(), 1);
 }
 
-std::int32_t Vue() {
-    return Interp_Variables[Interp_GetVarId("VUE")];
-}
+using puzzle_support::Vue;
 
 void SetGuard(std::int32_t p_State) {
     S.guard = p_State;
@@ -497,7 +496,7 @@ void PuzzleGarde_Continue(wam_zclic p_Zone) {
     PasserBy(vue);
     const std::int32_t stone = DefName_GetIdName(DefName_SectionObjets, "MMA_PIERRE");
     if (p_Zone.id != 0 && std::strcmp(p_Zone.nom, "MMA_ZONE_PIERRE") == 0 &&
-        Interp_Variables[Interp_GetVarId("OBJETENMAIN")] == stone && stone != 0) {
+        Interp_Var("OBJETENMAIN") == stone && stone != 0) {
         Run("(ObjetEnMain=0)");
         Run("(SacADos=NOT_MMA_PIERRE)");
         S.stoneRunning = true;

@@ -9,13 +9,15 @@
 #include "game/sound/sound.h"
 #include "game/sprite/kelspr.h"
 #include "game/puzzles/overlay.h"
-#include "game/puzzles/scenario_calls.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 
 std::int32_t KelGBoy_Resultat = 0;
 std::int32_t KelGBoy_SavedMusicVolume = 0;
 
 namespace {
+
+using namespace puzzle_support;
 
 constexpr float TickSeconds = 0.06666667f;
 constexpr double BlinkSeconds = 0.3;
@@ -224,6 +226,6 @@ bool KelGBoy_Continue() {
 void KelGBoy_Close() {
     if (!G.overlay.Close()) return;
     KelSound_SetMusicVolume(KelGBoy_SavedMusicVolume);
-    PuzzleRun("(StopMusik=1)");
-    PuzzleRun("(StartMusik=6)");
+    Run("(StopMusik=1)");
+    Run("(StartMusik=6)");
 }

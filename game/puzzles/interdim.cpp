@@ -140,7 +140,7 @@ void InitDialDauphin() {
 }
 
 void PuzzleInterdim_Init() {
-    if (Interp_Variables[Interp_GetVarId("VUE")] == 8) {
+    if (Interp_Var("VUE") == 8) {
         if (Interp_Flags[GreetedFlag] == 0) {
             Interp_Flags[GreetedFlag] = 1;
             Run("(PlayCutAnimP=INT_DAUPHIN,1)");

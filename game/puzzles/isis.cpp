@@ -112,7 +112,7 @@ void PutBack() {
         Run(" (PlaySound = 105) ");
     }
     AddSpwToFrameTab(tile.id, tile.place);
-    Var("LDM_CARREAUENMAIN") = 0;
+    Interp_Var("LDM_CARREAUENMAIN") = 0;
     S.inHand = nullptr;
 }
 
@@ -153,7 +153,7 @@ void PuzzleIsis_InitTiles(PuzzleIsisTile* p_Tiles, const char* p_Prefix, std::in
 }
 
 void PuzzleIsis_Init() {
-    Var("LDM_CARREAUENMAIN") = 0;
+    Interp_Var("LDM_CARREAUENMAIN") = 0;
     PuzzleIsis_InitTiles(S.first, "LDM_ISISKI", FirstSet, 0);
     PuzzleIsis_InitTiles(S.second, "LDM_ISISKS", SecondSet, PuzzleIsis_TilesPerSet);
     if (Interp_Flags[SavedFlag] == 0) {
@@ -182,7 +182,7 @@ void PuzzleIsis_Init() {
 }
 
 void PuzzleIsis_Continue(wam_zclic p_Zone) {
-    const bool objectHeld = Var("OBJETENMAIN") != 0;
+    const bool objectHeld = Interp_Var("OBJETENMAIN") != 0;
     if (objectHeld && S.inHand != nullptr) {
         KelInterfaceJeu_ClearCurseurWarp();
         AddSpwToFrameTab(S.inHand->id, S.inHand->place);
@@ -216,7 +216,7 @@ void PuzzleIsis_Continue(wam_zclic p_Zone) {
 }
 
 void PuzzleIsis_PrendCarreau(PuzzleIsisTile* p_Tiles) {
-    if (Var("OBJETENMAIN") == 0 && S.inHand == nullptr) {
+    if (Interp_Var("OBJETENMAIN") == 0 && S.inHand == nullptr) {
         if (PuzzleIsisTile* tile = TileAt(p_Tiles, ClickedPlace())) {
             S.inHand = tile;
             KelInterfaceJeu_SetCurseurWarp(KelInventaire_GetObjetEnMainBank(), tile->set + 3);
@@ -232,7 +232,7 @@ void PuzzleIsis_PrendCarreau(PuzzleIsisTile* p_Tiles) {
             }
         }
     }
-    Var("LDM_CARREAUENMAIN") = 1;
+    Interp_Var("LDM_CARREAUENMAIN") = 1;
 }
 
 void PuzzleIsis_PoseCarreau(PuzzleIsisTile* p_Tiles) {
@@ -246,7 +246,7 @@ void PuzzleIsis_PoseCarreau(PuzzleIsisTile* p_Tiles) {
     AddSpwToFrameTab(there->id, there->place);
     AddSpwToFrameTab(hand->id, hand->place);
     EmptyHand();
-    Var("LDM_CARREAUENMAIN") = 0;
+    Interp_Var("LDM_CARREAUENMAIN") = 0;
 }
 
 void PuzzleIsis_AfficheTexte(CBitmap* p_Surface, std::int32_t p_Dialogue, std::int32_t p_Line) {

@@ -15,6 +15,7 @@
 #include "game/sprite/kelspr.h"
 #include "media/sprite/sprlib.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/ui/interfacejeu.h"
 #include "game/warp/camera.h"
@@ -69,18 +70,10 @@ struct State {
 };
 State S;
 
-std::int32_t Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
-}
-
-void Run(const char* p_Command) {
-    RunOneCommand(p_Command, 0);
-}
+using puzzle_support::Run;
 
 bool InHuntView() {
-    CString wam = KelWam_GetWamName();
-    wam.ToLower();
-    return wam == "paleo.wam" && Var("VUE") == HuntVue;
+    return puzzle_support::LowerWamName() == "paleo.wam" && puzzle_support::Vue() == HuntVue;
 }
 
 bool AllHit() {
@@ -161,7 +154,7 @@ void PuzzleLance_Init() {
 }
 
 void PuzzleLance_ReloadSprBank() {
-    if (Var("VUE") != HuntVue) return;
+    if (Interp_Var("VUE") != HuntVue) return;
     if (!S.bank.IsEmpty()) KelSpr_CloseBank(S.bank);
     S.bank = CString();
     const bool thrower = Interp_Flags[ThrowerFlag] != 0;
@@ -188,7 +181,7 @@ void PuzzleLance_ReloadSprBank() {
 void PuzzleLance_Continue(wam_zclic p_Zone) {
     if (!AllHit()) {
         const std::int32_t spear = DefName_GetIdName(DefName_SectionObjets, "PAL_LANCE");
-        if (Var("OBJETENMAIN") == spear && spear != 0) {
+        if (Interp_Var("OBJETENMAIN") == spear && spear != 0) {
             KelInterfaceJeu_ClearObjetEnMain();
             Interp_Flags[SpearOutFlag] = 1;
             Run("(sacados=NOT_PAL_LANCE)");

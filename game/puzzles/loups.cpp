@@ -8,6 +8,7 @@
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/warp/spw.h"
 
@@ -69,9 +70,7 @@ struct State {
 };
 State S;
 
-std::int32_t Vue() {
-    return Interp_Variables[Interp_GetVarId("VUE")];
-}
+using puzzle_support::Vue;
 
 void SetShown(const char* p_Objet, std::int32_t p_Shown) {
     const std::int32_t id = DefName_GetIdName(DefName_SectionObjets, p_Objet);

@@ -7,6 +7,7 @@
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/warp/spw.h"
 
@@ -16,9 +17,7 @@ namespace {
 constexpr std::int32_t FishingPosition = 1;
 constexpr std::int32_t LeapPosition = 0;
 
-std::int32_t Vue() {
-    return Interp_Variables[Interp_GetVarId("VUE")];
-}
+using puzzle_support::Vue;
 
 bool DownRiver(std::int32_t p_Vue) {
     return p_Vue >= 40 && p_Vue <= 43;

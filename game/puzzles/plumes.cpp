@@ -74,13 +74,13 @@ void MoveFrame(std::int32_t p_Id, std::int32_t& p_Frame, std::int32_t p_New) {
 }
 
 bool HandHolds(const char* p_Objet) {
-    const std::int32_t hand = Var("OBJETENMAIN");
+    const std::int32_t hand = Interp_Var("OBJETENMAIN");
     return hand != 0 && hand == DefName_GetIdName(DefName_SectionObjets, p_Objet);
 }
 
 // The feather in hand, compared by name; null for anything else.
 Feather* FeatherInHand() {
-    const std::int32_t hand = Var("OBJETENMAIN");
+    const std::int32_t hand = Interp_Var("OBJETENMAIN");
     if (hand == 0) return nullptr;
     char name[DefName_NameBufferSize] = {};
     DefName_GetNameFromId(name, DefName_SectionObjets, hand);
@@ -261,15 +261,15 @@ void PuzzlePlumes_PosePlume(std::int32_t p_Pan) {
         Feather* feather = FeatherInHand();
         if (feather == nullptr) return;
         pan = {feather, feather->weight};
-        Var("OBJETENMAIN") = 0;
+        Interp_Var("OBJETENMAIN") = 0;
         KelInventaire_RemoveObjet(feather->id);
         KelInterfaceJeu_ResetCurseur();
         return;
     }
-    if (Var("OBJETENMAIN") != 0) return;
+    if (Interp_Var("OBJETENMAIN") != 0) return;
     Feather& feather = *pan.feather;
     KelInventaire_AddObjet(feather.id, feather.param);
-    Var("OBJETENMAIN") = feather.id;
+    Interp_Var("OBJETENMAIN") = feather.id;
     KelInterfaceJeu_SetObjetEnMain(feather.id);
     HideFrame(feather.id, feather.panFrame);
     pan = {};

@@ -5,6 +5,7 @@
 #include "game/kernel/log.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/scene3d/dial.h"
 
@@ -39,9 +40,7 @@ constexpr std::int32_t Rebukes[9][2] = {{249, 250}, {257, 256}, {264, 265}, {264
 constexpr const char* Subjects[] = {"DIAL_INT_OMEGA",  "DIAL_INT_VIEUX", "DIAL_INT_HUMANITE",
                                     "DIAL_INT_EXPAND", "DIAL_INT_CRANE", "DIAL_INT_HEROINE"};
 
-std::int32_t Vue() {
-    return Interp_Variables[Interp_GetVarId("VUE")];
-}
+using puzzle_support::Vue;
 
 void Run(const std::string& p_Command) {
     RunOneCommand(p_Command.c_str(), 0);

@@ -2,10 +2,12 @@
 // place whenever the player arrives where it is, until the scenario declares it caught.
 #include "game/kernel/anim.h"
 #include "game/puzzles/puzzle.h"
-#include "game/puzzles/scenario_calls.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 
 namespace {
+
+using namespace puzzle_support;
 
 constexpr std::int32_t FirstEntryFlag = 912;
 constexpr std::int32_t SolvedFlag = 804;
@@ -28,13 +30,13 @@ void Flee(std::int32_t p_Monkey, std::int32_t p_Leaving, std::int32_t p_Resting,
 
 void PuzzleSinge_Init() {
     std::uint8_t& restore = PuzzleFirstEntry(PuzzleUnit::Singe);
-    const std::int32_t monkey = PuzzlePerso("BAG_SINGE");
+    const std::int32_t monkey = Perso("BAG_SINGE");
     if (Interp_Flags[FirstEntryFlag] == 0) Interp_Flags[FirstEntryFlag] = 1;
-    std::int32_t& solved = PuzzleVar("BAG_PUZZLESINGEOK");
+    std::int32_t& solved = Interp_Var("BAG_PUZZLESINGEOK");
     if (restore != 0) solved = Interp_Flags[SolvedFlag];
     // Kept: once solved the restore byte stays set.
     if (solved == 1) return;
-    const std::int32_t vue = PuzzleVue();
+    const std::int32_t vue = Vue();
     if (vue == 20 && Place == 20) {
         Flee(monkey, Leaving20, RestingAt100, 100);
     } else if (vue == 100 && Place == 100) {

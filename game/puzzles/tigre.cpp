@@ -14,6 +14,7 @@
 #include "game/sprite/kelspr.h"
 #include "media/sprite/sprlib.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/ui/interfacejeu.h"
 #include "game/warp/camera.h"
@@ -39,14 +40,8 @@ struct State {
 };
 State S;
 
-std::int32_t Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
-}
-
 bool InTigerView() {
-    CString wam = KelWam_GetWamName();
-    wam.ToLower();
-    return wam == "paleo.wam" && Var("VUE") == TigerVue;
+    return puzzle_support::LowerWamName() == "paleo.wam" && puzzle_support::Vue() == TigerVue;
 }
 
 void EndFreeze() {
@@ -90,7 +85,7 @@ void PuzzleTigre_ReloadSprBank() {
 void PuzzleTigre_Continue(wam_zclic p_Zone) {
     if (Interp_Flags[ResultFlag] != 0) return;
     const std::int32_t stone = DefName_GetIdName(DefName_SectionObjets, "PAL_CAILLOU");
-    if (stone != 0 && Var("OBJETENMAIN") == stone) {
+    if (stone != 0 && Interp_Var("OBJETENMAIN") == stone) {
         if (!S.aiming) {
             S.aiming = true;
             S.step = 0;
@@ -157,10 +152,6 @@ void PuzzleTigre_Fin() {
 
 bool PuzzleTigre_Aiming() {
     return S.aiming && InTigerView();
-}
-
-std::int32_t PuzzleTigre_GetStep() {
-    return S.step;
 }
 
 bool PuzzleTigre_Throwing() {

@@ -13,8 +13,7 @@ void PuzzleTigre_Fin();
 // The stone is aimed in paleo.wam view 26: the object in hand is not drawn meanwhile.
 bool PuzzleTigre_Aiming();
 
-// The throw step, 0 to 20; whether a throw runs.
-std::int32_t PuzzleTigre_GetStep();
+// Whether a throw runs.
 bool PuzzleTigre_Throwing();
 // The module as at program start (tests).
 void PuzzleTigre_ResetState();

@@ -5,13 +5,15 @@
 #include "game/puzzles/drawers.h"
 #include "game/puzzles/objanim.h"
 #include "game/puzzles/puzzle.h"
-#include "game/puzzles/scenario_calls.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/warp/spw.h"
 
 #include <cstdio>
 
 namespace {
+
+using namespace puzzle_support;
 
 constexpr std::int32_t Rows = 4;
 constexpr std::int32_t Columns = 4;
@@ -61,7 +63,7 @@ void DrawerName(char (&p_Name)[32], std::int32_t p_Row, std::int32_t p_Column) {
 std::int32_t DrawerId(std::int32_t p_Row, std::int32_t p_Column) {
     char name[32];
     DrawerName(name, p_Row, p_Column);
-    return PuzzleObjet(name);
+    return Objet(name);
 }
 
 // The drawer's picture: frame 1 open, 0 closed.
@@ -96,17 +98,17 @@ void LoseStep() {
 void Solve() {
     Interp_Flags[SolvedFlag] = 1;
     D.solved = true;
-    PuzzleRun("(ObjetEnMain=0)");
+    Run("(ObjetEnMain=0)");
     for (const char* clue : {"(SacADos=NOT_PMA_INDICE1)", "(SacADos=NOT_PMA_INDICE2)",
                              "(SacADos=NOT_PMA_INDICE3)", "(SacADos=NOT_PMA_INDICE4)"})
-        PuzzleRun(clue);
+        Run(clue);
 }
 
 void Toggle(std::int32_t p_Row, std::int32_t p_Column) {
     const int r = static_cast<int>(p_Row), c = static_cast<int>(p_Column);
     KelDebug_Log("-------- Action Tiroir %d;%d (%d;%d)", r, c, r + 1, c + 1);
     if (D.open[p_Row][p_Column]) {
-        PuzzlePlaySfx("sound806.apc");
+        PlaySfx("sound806.apc");
         KelDebug_Log("-- Fermeture Tiroir %d;%d (%d;%d)", r, c, r + 1, c + 1);
         D.open[p_Row][p_Column] = false;
         GridFlagOf(p_Row, p_Column) = 0;
@@ -115,7 +117,7 @@ void Toggle(std::int32_t p_Row, std::int32_t p_Column) {
         D.openCount -= 1;
         return;
     }
-    PuzzlePlaySfx("sound805.apc");
+    PlaySfx("sound805.apc");
     KelDebug_Log("-- Ouverture Tiroir %d;%d (%d;%d)", r, c, r + 1, c + 1);
     D.open[p_Row][p_Column] = true;
     GridFlagOf(p_Row, p_Column) = 1;
@@ -140,10 +142,10 @@ void EndStages() {
     if (!D.cupboardOpen) {
         if (D.cupboardStart) {
             D.cupboardStart = false;
-            PuzzlePlaySfx("sound808.apc");
-            PuzzleRun("(ShowObjet=PMA_TIRETTE)");
-            PuzzleRun("(ShowObjet=PMA_LAMPE)");
-            PuzzleRun("(ShowObjet=PMA_CHIFFON)");
+            PlaySfx("sound808.apc");
+            Run("(ShowObjet=PMA_TIRETTE)");
+            Run("(ShowObjet=PMA_LAMPE)");
+            Run("(ShowObjet=PMA_CHIFFON)");
         }
         if (ObjAnim_Step(&D.cupboard)) D.cupboardOpen = true;
         return;
@@ -209,7 +211,7 @@ void PuzzleTiroirs_Init() {
 }
 
 void PuzzleTiroirs_Continue(wam_zclic) {
-    const std::int32_t clicked = PuzzleVar("CLICOBJET");
+    const std::int32_t clicked = Interp_Var("CLICOBJET");
     if (clicked != 0 && !D.solved)
         for (std::int32_t r = 0; r < Rows; ++r)
             for (std::int32_t c = 0; c < Columns; ++c)

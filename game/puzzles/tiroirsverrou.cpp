@@ -4,7 +4,7 @@
 #include "game/kernel/log.h"
 #include "game/puzzles/drawers.h"
 #include "game/puzzles/puzzle.h"
-#include "game/puzzles/scenario_calls.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/warp/spw.h"
 
@@ -12,6 +12,8 @@
 #include <cstring>
 
 namespace {
+
+using namespace puzzle_support;
 
 constexpr std::int32_t Rows = 5;
 constexpr std::int32_t Columns = 4;
@@ -56,7 +58,7 @@ std::int32_t DrawerId(std::int32_t p_Row, std::int32_t p_Column) {
     char name[32];
     std::snprintf(name, sizeof name, "PMA_TT%d%d", static_cast<int>(p_Row + 1),
                   static_cast<int>(p_Column + 1));
-    return PuzzleObjet(name);
+    return Objet(name);
 }
 
 void ShowDrawer(std::int32_t p_Row, std::int32_t p_Column) {
@@ -90,12 +92,12 @@ void ClickUpper(std::int32_t p_Row, std::int32_t p_Column) {
     const std::int32_t column = PuzzleTiroirsVerrou_Colonne(row, v);
     if (column < 0) return;
     if (V.open[row][column]) {
-        PuzzlePlaySfx("sound806.apc");
+        PlaySfx("sound806.apc");
         SetDrawer(row, column, false);
         V.openCount -= 1;
         Rotate();
     } else if (V.openCount < MaxOpen) {
-        PuzzlePlaySfx("sound805.apc");
+        PlaySfx("sound805.apc");
         SetDrawer(row, column, true);
         V.openCount += 1;
         Rotate();
@@ -120,14 +122,14 @@ void ClickBottom(const wam_zclic& p_Zone) {
             KelDebug_Log("-- Les tiroirs ne sont pas tous déverrouillés !!!");
             continue;
         }
-        PuzzlePlaySfx("sound805.apc");
+        PlaySfx("sound805.apc");
         KelDebug_Log("-- Ouverture Tiroir Verrouillé %d (%d) !!!", static_cast<int>(k - 1),
                      static_cast<int>(k));
         // Kept: the bottom drawers never close again.
         SetDrawer(Rows - 1, k - 1, true);
         char command[32];
         std::snprintf(command, sizeof command, "(ShowObjet=PMA_INDICE%d)", static_cast<int>(k));
-        PuzzleRun(command);
+        Run(command);
     }
 }
 
@@ -196,17 +198,17 @@ void PuzzleTiroirsVerrou_Init() {
 
 void PuzzleTiroirsVerrou_Continue(wam_zclic p_Zone) {
     if (!V.finished) {
-        const std::int32_t clicked = PuzzleVar("CLICOBJET");
+        const std::int32_t clicked = Interp_Var("CLICOBJET");
         if (clicked != 0)
             for (std::int32_t r = 0; r < TrickRows; ++r)
                 for (std::int32_t c = 0; c < Columns; ++c)
                     if (DrawerId(r, c) == clicked) ClickUpper(r, c);
         const bool anyLocked = AnyLocked();
         if (!anyLocked && !V.allUnlocked) {
-            PuzzlePlaySfx("sound807.apc");
+            PlaySfx("sound807.apc");
             V.allUnlocked = true;
         } else if (anyLocked && V.allUnlocked) {
-            PuzzlePlaySfx("sound807.apc");
+            PlaySfx("sound807.apc");
             V.allUnlocked = false;
         }
         if (p_Zone.id != 0) ClickBottom(p_Zone);

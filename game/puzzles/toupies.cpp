@@ -5,13 +5,15 @@
 #include "game/kernel/input.h"
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/inventaire.h"
-#include "game/puzzles/scenario_calls.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+using namespace puzzle_support;
 
 constexpr std::int32_t Places = 5;
 constexpr std::int32_t SolvedFlag = 13;
@@ -52,16 +54,16 @@ void ApplyEffect(const Effect& p_Effect) {
     Numbered(star, "HOG_ETOILE", p_Effect.star);
     std::int32_t& flag = Interp_Flags[StarFlag + p_Effect.star - 1];
     if (!p_Effect.on) {
-        KelAnim_Stop(PuzzleObjet(star), KelAnim_Objet, 0);
+        KelAnim_Stop(Objet(star), KelAnim_Objet, 0);
         flag = 0;
         return;
     }
     if (flag != 0) return;
-    KelAnim_Start(PuzzleObjet(star), KelAnim_Objet, 0);
+    KelAnim_Start(Objet(star), KelAnim_Objet, 0);
     char command[48];
     std::snprintf(command, sizeof command, "(gotoframeobjet=%s,0)", star);
-    PuzzleRun(command);
-    PuzzleRun("(playsound=1)");
+    Run(command);
+    Run("(playsound=1)");
     flag = 1;
 }
 
@@ -69,7 +71,7 @@ void StopTops() {
     for (std::int32_t k = 1; k <= Places; ++k) {
         char top[24];
         Numbered(top, "HOG_ANIM_TOUPIE", k);
-        KelAnim_Stop(PuzzleObjet(top), KelAnim_Objet, 0);
+        KelAnim_Stop(Objet(top), KelAnim_Objet, 0);
     }
 }
 
@@ -87,9 +89,9 @@ void Spin(std::int32_t p_Place) {
     for (std::int32_t i = 0; i < row.count; ++i)
         if (frame >= row.effects[i].frame) ApplyEffect(row.effects[i]);
     if (KelAnim_GetFlag(CString(top), KelAnim_Objet) == 0) return;
-    KelAnim_Stop(PuzzleObjet(top), KelAnim_Objet, 0);
-    PuzzleRun("(sacados=HOG_OBJ_TOUPIE)");
-    PuzzleRun("(ObjetEnMain=HOG_OBJ_TOUPIE)");
+    KelAnim_Stop(Objet(top), KelAnim_Objet, 0);
+    Run("(sacados=HOG_OBJ_TOUPIE)");
+    Run("(ObjetEnMain=HOG_OBJ_TOUPIE)");
     T.spinning = 0;
     KelMain_InputFrozen = 0;
 }
@@ -102,7 +104,7 @@ void PuzzleToupies_Init() {
 
 void PuzzleToupies_ClicZone(const wam_zclic* p_Zone) {
     if (!T.setUp || p_Zone == nullptr || Interp_Flags[SolvedFlag] == 1) return;
-    if (PuzzleVar("OBJETENMAIN") != PuzzleObjet(Top)) return;
+    if (Interp_Var("OBJETENMAIN") != Objet(Top)) return;
     for (std::int32_t k = 1; k <= Places; ++k) {
         char zone[24];
         Numbered(zone, "HOG_TOUPIE_ZONE", k);
@@ -111,18 +113,18 @@ void PuzzleToupies_ClicZone(const wam_zclic* p_Zone) {
         Numbered(top, "HOG_ANIM_TOUPIE", k);
         // A top that has no animation here would never stop, with the input frozen for good:
         // it stays in the hand.
-        if (KelAnim_FindSlot(PuzzleObjet(top), KelAnim_Objet) == nullptr) {
+        if (KelAnim_FindSlot(Objet(top), KelAnim_Objet) == nullptr) {
             KelError_Log("PuzzleToupies : pas d'animation pour %s dans la vue %d", top,
-                         static_cast<int>(PuzzleVue()));
+                         static_cast<int>(Vue()));
             return;
         }
         char command[48];
         std::snprintf(command, sizeof command, "(showobjet=%s)", top);
-        PuzzleRun(command);
+        Run(command);
         std::snprintf(command, sizeof command, "(gotoframeobjet=%s,0)", top);
-        PuzzleRun(command);
-        PuzzleRun("(objetenmain=0)");
-        PuzzleRun("(sacados=NOT_HOG_OBJ_TOUPIE)");
+        Run(command);
+        Run("(objetenmain=0)");
+        Run("(sacados=NOT_HOG_OBJ_TOUPIE)");
         T.spinning = k;
         KelMain_InputFrozen = 1;
         return;
@@ -131,11 +133,11 @@ void PuzzleToupies_ClicZone(const wam_zclic* p_Zone) {
 
 void PuzzleToupies_Continue() {
     if (!T.setUp) return;
-    const bool inBag = KelInventaire_HasObjet(PuzzleObjet(Top));
-    if (PuzzleVue() != 1) {
+    const bool inBag = KelInventaire_HasObjet(Objet(Top));
+    if (Vue() != 1) {
         if (Interp_Flags[SolvedFlag] != 1 && Interp_Flags[HeldFlag] == 1 && !inBag) {
             StopTops();
-            PuzzleRun("(sacados=HOG_OBJ_TOUPIE)");
+            Run("(sacados=HOG_OBJ_TOUPIE)");
             T.spinning = 0;
             KelMain_InputFrozen = 0;
         }
@@ -148,7 +150,7 @@ void PuzzleToupies_Continue() {
     }
     // Solved once: the control pass is not repeated on every later frame.
     if (Interp_Flags[SolvedFlag] != 1 && AllStars()) {
-        PuzzleRun("(sacados=NOT_HOG_OBJ_TOUPIE)");
+        Run("(sacados=NOT_HOG_OBJ_TOUPIE)");
         Interp_Flags[SolvedFlag] = 1;
         KelMain_InputFrozen = 0;
         CtrlScenarIN();

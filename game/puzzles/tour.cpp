@@ -13,7 +13,7 @@
 #include "game/sound/sound.h"
 #include "game/puzzles/gboy.h"
 #include "game/puzzles/puzzle.h"
-#include "game/puzzles/scenario_calls.h"
+#include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/warp/spw.h"
 
@@ -24,6 +24,8 @@ std::int32_t CaseJoueur = PuzzleTour_FirstSquare;
 std::int32_t CaseDemon = PuzzleTour_FirstSquare + 1;
 
 namespace {
+
+using namespace puzzle_support;
 
 constexpr std::int32_t Squares = PuzzleTour_LastSquare - PuzzleTour_FirstSquare + 1;
 constexpr std::int32_t PlayerSquareFlag = 800;
@@ -117,7 +119,7 @@ void NewBoard() {
 void Cinema(std::int32_t p_Movie) {
     char command[32];
     std::snprintf(command, sizeof command, "(Cinema=%d,fps=25)", static_cast<int>(p_Movie));
-    PuzzleRun(command);
+    Run(command);
 }
 
 bool StartsWithPd(const KelSpw_Entry& p_Entry) {
@@ -199,11 +201,11 @@ void PlayerChangesSquare() {
     B.joueurChangeCase = -1;
     if (B.joueurGotoCase == CaseDemon) B.joueurGotoCase -= 1;
     SetPlayer(B.joueurGotoCase);
-    PuzzleRun(B.joueurGotoCase == PuzzleTour_LastSquare ? "(AngleWarpX=-90)" : "(AngleWarpX=-156)");
-    PuzzleRun(KindOf(B.joueurGotoCase) != Plain ? "(AngleWarpY=60)" : "(AngleWarpY=20)");
+    Run(B.joueurGotoCase == PuzzleTour_LastSquare ? "(AngleWarpX=-90)" : "(AngleWarpX=-156)");
+    Run(KindOf(B.joueurGotoCase) != Plain ? "(AngleWarpY=60)" : "(AngleWarpY=20)");
     char command[32];
     std::snprintf(command, sizeof command, "(Vue=%d)", static_cast<int>(B.joueurGotoCase));
-    PuzzleRun(command);
+    Run(command);
     if (B.pendingMovie != 0) {
         KelSound_StopAllSfx();
         Cinema(B.pendingMovie);
@@ -234,8 +236,8 @@ bool PlayerArrives() {
 void OpenConsole() {
     KelMain_InputFrozen = 0;
     B.demonPlaying = false;
-    PuzzleRun("(StopMusik=1)");
-    PuzzleRun("(StartMusik=40)");
+    Run("(StopMusik=1)");
+    Run("(StartMusik=40)");
     KelDebug_Log("-------- Lancement Game Boy");
     KelGBoy_SavedMusicVolume = KelSound_MusicVolume;
     KelSound_SetMusicVolume(99);

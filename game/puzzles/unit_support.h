@@ -1,11 +1,15 @@
-// Small helpers the puzzle units and overlays share: the scenario variables by name, the current
-// view and world file, commands, the view-animation entries by position and the cursor.
+// Small helpers the puzzle units and overlays share: the current view and world file, ids from
+// the name tables, commands (not forced), sound effects, the view-animation entries by position
+// and the cursor. Named variables are read with Interp_Var.
 #pragma once
 
 #include "framework/cstring.h"
+#include "game/kernel/defname.h"
+#include "game/kernel/file.h"
 #include "game/kernel/input.h"
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/variables.h"
+#include "game/sound/sound.h"
 #include "game/sprite/kelspr.h"
 #include "game/warp/spw.h"
 #include "game/warp/warp.h"
@@ -14,17 +18,28 @@
 
 namespace puzzle_support {
 
-inline std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
+// Read afresh at each call: a command or a hook may move the player to another view.
+inline std::int32_t Vue() {
+    return Interp_Var("VUE");
 }
 
-// Read afresh at each call: a command may move the player to another view.
-inline std::int32_t Vue() {
-    return Var("VUE");
+inline std::int32_t Objet(const char* p_Name) {
+    return DefName_GetIdName(DefName_SectionObjets, p_Name);
+}
+
+inline std::int32_t Perso(const char* p_Name) {
+    return DefName_GetIdName(DefName_SectionPersonnages, p_Name);
 }
 
 inline void Run(const char* p_Command) {
     RunOneCommand(p_Command, 0);
+}
+
+// Loads an effect of the sound directory (freed once it has played) and plays it.
+inline void PlaySfx(const char* p_File) {
+    const CString path = KelFile_GetSfxPath(CString(p_File));
+    KelSound_LoadSfx(path, 0, KelSound_KindSfx);
+    KelSound_PlaySfx(path);
 }
 
 inline CString LowerWamName() {

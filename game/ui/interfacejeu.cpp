@@ -42,10 +42,6 @@ struct State {
 };
 State S;
 
-std::int32_t& Variable(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
-}
-
 std::int32_t CentreX() {
     return KelDisplay_GetScreenWidth() / 2;
 }
@@ -108,11 +104,11 @@ void ContinueChooseSujet() {
     KelDisplay_WindowFlip(0);
     const std::int32_t s = KelSujet_GetClickedSujet();
     if (s > -1) {
-        Variable("SUJET") = s;
+        Interp_Var("SUJET") = s;
         KelInterfaceJeu_CloseChooseSujet();
         KelSujet_RunScenarioPass();
-        Variable("CLICPERSO") = 0;
-        Variable("SUJET") = -2;
+        Interp_Var("CLICPERSO") = 0;
+        Interp_Var("SUJET") = -2;
         KelWarp_SpwClic = -1;
     }
 }
@@ -276,11 +272,11 @@ void KelInterfaceJeu_SetObjetEnMain(std::int32_t p_ObjetId) {
     }
     S.objetBank = bank;
     S.objetSpr = n;
-    Variable("OBJETENMAIN") = p_ObjetId;
+    Interp_Var("OBJETENMAIN") = p_ObjetId;
 }
 
 bool KelInterfaceJeu_AffObjetEnMain() {
-    const std::int32_t id = Variable("OBJETENMAIN");
+    const std::int32_t id = Interp_Var("OBJETENMAIN");
     if (S.objetBank.IsEmpty() || S.objetSpr == -1 || id == 0 || !KelInventaire_HasObjet(id)) {
         KelInterfaceJeu_ClearObjetEnMain();
         return false;
@@ -293,7 +289,7 @@ bool KelInterfaceJeu_AffObjetEnMain() {
 void KelInterfaceJeu_ClearObjetEnMain() {
     S.objetBank = CString();
     S.objetSpr = -1;
-    Variable("OBJETENMAIN") = 0;
+    Interp_Var("OBJETENMAIN") = 0;
 }
 
 void KelInterfaceJeu_SetCurseurWarp(const CString& p_Bank, std::int32_t p_Sprite) {

@@ -206,7 +206,7 @@ void Menu_Quit() {
 
 void Menu_ResetFlags() {
     std::fill(std::begin(Interp_Flags), std::end(Interp_Flags), 0);
-    Interp_Variables[Interp_GetVarId("GAMEOVER")] = 0;
+    Interp_Var("GAMEOVER") = 0;
 }
 
 void Menu_FreeSpr() {

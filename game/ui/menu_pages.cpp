@@ -329,7 +329,7 @@ void P_Load() {
             if (KelFile_Exists(Menu_SaveName)) {
                 // The load checks the whole file before it changes anything: a refused one leaves
                 // the running game as it was, on this page.
-                std::int32_t& gameOver = Interp_Variables[Interp_GetVarId("GAMEOVER")];
+                std::int32_t& gameOver = Interp_Var("GAMEOVER");
                 const std::int32_t wasOver = gameOver;
                 gameOver = 0;
                 if (KelSave_LoadGame(Menu_SaveName)) {

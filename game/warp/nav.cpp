@@ -44,10 +44,6 @@ struct WamNames {
 };
 WamNames Names;
 
-std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
-}
-
 // Starts the re-alignment towards the departure angles; the change comes at the end of this
 // frame when no turn is needed.
 void TurnTowards(float p_Heading, float p_Pitch) {
@@ -119,17 +115,17 @@ void KelNav_GereClic() {
         return;
     wam_zclic* zone = KelNav_CentreZone;
     if (KelWarp_SpwClic != -1) {
-        Var("CLICZONE") = zone->id;
+        Interp_Var("CLICZONE") = zone->id;
         return;
     }
-    if (zone->type_zone == 1 || zone->type_zone == 2) Var("DEPARTVUE") = zone->id;
+    if (zone->type_zone == 1 || zone->type_zone == 2) Interp_Var("DEPARTVUE") = zone->id;
     const std::uint32_t loadsBefore = Names.loads;
     CtrlScenarOUT();
-    Var("DEPARTVUE") = 0;
-    if (Var("ABORTDEPART") != 0 || KelMouse_LeftClick == 0) return;
+    Interp_Var("DEPARTVUE") = 0;
+    if (Interp_Var("ABORTDEPART") != 0 || KelMouse_LeftClick == 0) return;
     // A world file loaded by the leave pass took the zone's record with the old block.
     if (Names.loads != loadsBefore) return;
-    if (zone->type_zone > 2 && KelWam_IsClicZone(zone)) Var("CLICZONE") = zone->id;
+    if (zone->type_zone > 2 && KelWam_IsClicZone(zone)) Interp_Var("CLICZONE") = zone->id;
     if (zone->type_zone == 1)
         KelNav_GoVue(zone);
     else if (zone->type_zone == 2)
@@ -139,7 +135,7 @@ void KelNav_GereClic() {
 }
 
 void KelNav_GoVue(wam_zclic* p_Zone) {
-    std::int32_t& nextVue = Var("NEXTVUE");
+    std::int32_t& nextVue = Interp_Var("NEXTVUE");
     if (nextVue != 0)
         nextVue = 0;
     else
@@ -237,9 +233,9 @@ void KelWam_SetCurrentVue(wam_vue* p_Vue) {
         KelError_Fatal("%s", KelError_GetErrorText(9).c_str());
         return;
     }
-    Var("LASTVUE") = current_vue != nullptr ? current_vue->id : 0;
+    Interp_Var("LASTVUE") = current_vue != nullptr ? current_vue->id : 0;
     current_vue = p_Vue;
-    Var("VUE") = p_Vue->id;
+    Interp_Var("VUE") = p_Vue->id;
 }
 
 void KelWam_Load(const CString& p_Name) {

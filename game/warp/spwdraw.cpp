@@ -33,10 +33,6 @@ namespace {
 constexpr std::uint32_t OutlineColour = 0xFFFF4422;
 constexpr std::int32_t SaveGrowth = 1024;
 
-std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
-}
-
 std::int32_t FaceSize(const KelSpw_View& p_View) {
     return p_View.faces[0] != nullptr ? static_cast<std::int32_t>(p_View.faces[0]->m_Width) : 0;
 }
@@ -275,9 +271,9 @@ void KelWarp_SpwClicObjet() {
     const std::int32_t owner = entry.owner_id;
     switch (entry.click_action) {
     case 1: {
-        if (Var("OBJETENMAIN") != 0) break;
+        if (Interp_Var("OBJETENMAIN") != 0) break;
         const std::int32_t param = entry.object_param;
-        Var("CLICOBJET") = owner;
+        Interp_Var("CLICOBJET") = owner;
         KelAnim_Stop(owner, KelAnim_Objet, 0);
         char name[DefName_NameBufferSize];
         KelDebug_Log("Objet pris en spw : %s", DefName_GetNameFromId(name, DefName_SectionObjets, owner));
@@ -286,10 +282,10 @@ void KelWarp_SpwClicObjet() {
         break;
     }
     case 3:
-        Var("CLICOBJET") = owner;
+        Interp_Var("CLICOBJET") = owner;
         break;
     case 4:
-        Var("CLICPERSO") = owner;
+        Interp_Var("CLICPERSO") = owner;
         break;
     default:
         break;
@@ -299,8 +295,9 @@ void KelWarp_SpwClicObjet() {
 void KelWarp_SpwClicPerso() {
     if (KelWarp_SpwClic < 0 || KelWarp_SpwClic >= KelSpw_MaxEntries) return;
     const KelSpw_Entry& entry = KelSpw_Tab.entries[KelWarp_SpwClic];
-    if (entry.click_action != 2 || KelSujet_GetCount(entry.owner_id) <= 0 || Var("OBJETENMAIN") != 0) return;
-    Var("CLICPERSO") = entry.owner_id;
+    if (entry.click_action != 2 || KelSujet_GetCount(entry.owner_id) <= 0 || Interp_Var("OBJETENMAIN") != 0)
+        return;
+    Interp_Var("CLICPERSO") = entry.owner_id;
     KelInterfaceJeu_OpenChooseSujet();
 }
 

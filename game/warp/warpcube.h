@@ -36,7 +36,6 @@ public:
     struct Projected {
         float x, y, w;
     };
-    const CVector3& CameraVertex(int p_Index) const { return m_CameraVertices[p_Index]; }
     std::int32_t VertexFlags(int p_Index) const { return m_Flags[p_Index]; }
     float TexU(int p_Face, int p_Corner) const { return m_TexCoords[p_Face * 4 + p_Corner][0]; }
     float TexV(int p_Face, int p_Corner) const { return m_TexCoords[p_Face * 4 + p_Corner][1]; }

@@ -45,10 +45,6 @@ struct ViewState {
 };
 ViewState View;
 
-std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
-}
-
 KelSpw_Entry* SpwEntry(std::int32_t p_Index) {
     return p_Index >= 0 && p_Index < KelSpw_MaxEntries ? &KelSpw_Tab.entries[p_Index] : nullptr;
 }
@@ -139,13 +135,13 @@ void ChangeVue() {
             return;
         }
         KelWam_PendingWam = nullptr;
-        Var("NextWarpInvalide") = 0;
+        Interp_Var("NextWarpInvalide") = 0;
     }
     if (KelNav_NextVue != nullptr) {
         wam_vue* previous = current_vue;
         const std::int32_t depart = previous != nullptr ? previous->id : KelWam_DepartVueId;
         KelWam_SetCurrentVue(KelNav_NextVue);
-        Var("ARRIVEEVUE") = current_vue->id;
+        Interp_Var("ARRIVEEVUE") = current_vue->id;
         KelWarp_EnterVue(current_vue);
         if (previous != nullptr) KelSpr_InitSpf(previous, current_vue);
         if (KelMouse_DoubleClick == 0) {
@@ -173,7 +169,7 @@ KelWarp_Waits KelWarp_WaitState;
 bool KelWarp_continue() {
     KelMouse_RotateWarpView();
     bool drawn = false;
-    if (Var("NextWarpInvalide") != 2 && KelMain_FlagQuit == 0) {
+    if (Interp_Var("NextWarpInvalide") != 2 && KelMain_FlagQuit == 0) {
         KelDisplay_LockSurface();
         KelWarp_Draw(KelDisplay_GetWorkingSurface());
         KelWarp_UpdateCursor();
@@ -197,7 +193,7 @@ bool KelWarp_continue() {
     KelMouse_LeftClick = 0;
     KelMouse_RightClick = 0;
     if (KelNav_ChangeNow != 0 && KelMain_FlagQuit == 0) ChangeVue();
-    Var("CLICZONE") = 0;
+    Interp_Var("CLICZONE") = 0;
     if (KelMain_FlagQuit != 0) {
         KelDebug_Log("KelWarp_continue(): KelMain_FlagQuit==true : Quit");
         AppExit(0);
@@ -209,14 +205,14 @@ void KelWarp_EndClic() {
     if (KelMouse_LeftClick == 0 || KelInterfaceJeu_IsInventaireOpen() || KelInterfaceJeu_IsChooseSujetOpen())
         return;
     if (const KelSpw_Entry* entry = SpwEntry(KelWarp_SpwClic); entry != nullptr && entry->click_action == 2)
-        Var("CLICPERSO") = entry->owner_id;
+        Interp_Var("CLICPERSO") = entry->owner_id;
     CtrlScenarIN();
     Interp_TestTimers();
-    Var("CLICPERSO") = 0;
-    Var("CLICOBJET") = 0;
+    Interp_Var("CLICPERSO") = 0;
+    Interp_Var("CLICOBJET") = 0;
     KelMouse_LeftClick = 0;
     KelMouse_RightClick = 0;
-    Var("SUJET") = -2;
+    Interp_Var("SUJET") = -2;
 }
 
 void KelWarp_NoNextVue() {
@@ -230,8 +226,8 @@ void KelWarp_EnterVue(wam_vue* p_Vue) {
     KelDebug_Log("%s", "");
     KelDebug_Log("------- Warp %s ------- chapter %d --", name.c_str(), Interp_Chapter);
     View.vueName = name;
-    if (Var("NextWarpInvalide") == 1) {
-        Var("NextWarpInvalide") = 2;
+    if (Interp_Var("NextWarpInvalide") == 1) {
+        Interp_Var("NextWarpInvalide") = 2;
         return;
     }
     KelWarp_LoadFaces(KelWarp_GetFaces(), KelFile_GetWarpPath(name));

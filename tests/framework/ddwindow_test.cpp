@@ -4,9 +4,12 @@
 #include "framework/dxinput.h"
 #include "framework/exceptions.h"
 #include "framework/keytables.h"
+#include "platform/ddraw_testing.h"
 #include "platform/dinput.h"
+#include "platform/dinput_testing.h"
 #include "platform/present.h"
 #include "platform/sync.h"
+#include "platform/window_testing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // flip chains and presentation, display modes, palettes and failure injection.
 #include "platform/d3d.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // cursors, duplicates, locks, lost buffers, failures, and the clock and SDL outputs.
 #include "platform/clock.h"
 #include "platform/dsound.h"
+#include "platform/dsound_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 // Display settings changes and DIB sections.
 #include "platform/gdi_dib.h"
+#include "platform/gdi_dib_testing.h"
 #include "platform/window.h"
+#include "platform/window_testing.h"
 
 #include <gtest/gtest.h>
 

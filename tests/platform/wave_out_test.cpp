@@ -2,8 +2,10 @@
 // rate, volume and playback rate, WOM_DONE from the device's thread, reset and close; and a
 // refilling player against a mixing thread under ThreadSanitizer.
 #include "platform/dsound.h"
+#include "platform/dsound_testing.h"
 #include "platform/sync.h"
 #include "platform/wave_out.h"
+#include "platform/wave_out_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 // The window, message queue, input devices and presentation, on SDL's dummy driver.
 #include "platform/clock.h"
 #include "platform/dinput.h"
+#include "platform/dinput_testing.h"
 #include "platform/present.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
+#include "platform/window_testing.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

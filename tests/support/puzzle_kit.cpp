@@ -256,7 +256,7 @@ std::int32_t PuzzleKit::Flag(std::int32_t p_Flag) const {
 }
 
 std::int32_t PuzzleKit::Variable(const std::string& p_Name) const {
-    return Interp_Variables[Interp_GetVarId(p_Name.c_str())];
+    return Interp_Var(p_Name.c_str());
 }
 
 std::int32_t PuzzleKit::Mode() const {

@@ -60,16 +60,6 @@ std::vector<DemoPanorama> DemoPanoramas() {
             {"demo2.wam", 5, "annexe05.jp6"}, {"demo2.wam", 6, "annexe06.hnm"}};
 }
 
-std::vector<std::string> DemoWorldPersos() {
-    return {"GARDIEN", "MARCHAND"};
-}
-std::vector<std::string> DemoWorldObjets() {
-    return {"LAMPE"};
-}
-std::vector<std::string> DemoWorldZones() {
-    return {"PORTE_NORD", "ESCALIER", "FONTAINE"};
-}
-
 WamWriter DemoWam() {
     WamWriter w("WAM  2.08 demo");
     w.HeaderExt({'K', 'e', 'l', 'm', 'o', 'r', 'a', ' ', 'd', 'e', 'm', 'o'});

@@ -29,11 +29,6 @@ WamWriter DemoWam2();
 // "Coorddemo2.txt" in the scenario directory.
 std::string DemoCoordText(int p_File);
 
-// The names the demo's world files take from the name tables: characters, objects, click zones.
-std::vector<std::string> DemoWorldPersos();
-std::vector<std::string> DemoWorldObjets();
-std::vector<std::string> DemoWorldZones();
-
 // A convex zone of four corners around the direction of heading h and pitch p (radians), of
 // half-width p_Half (radians), listed so that its inside is on the positive side of each edge.
 std::vector<WamVec3> DemoSquareZone(float p_Heading, float p_Pitch, float p_Half);

@@ -28,8 +28,6 @@ public:
     // Codes the next frame (width x height pixels 0x00RRGGBB, row after row) and returns the
     // "IX" payload. The first picture, and every key interval, is an intra picture.
     std::vector<uint8_t> EncodePicture(const std::vector<uint32_t>& p_Rgb);
-    // What a player decoding at 32 bits shows for the last picture.
-    const std::vector<uint32_t>& Reconstruction() const { return m_Picture[m_Current]; }
     const HnmEncoderStats& Stats() const { return m_Stats; }
 
 private:

@@ -113,20 +113,6 @@ PanoramaFaces PaintPanorama(int p_Side, const PanoramaLook& p_Look) {
     return faces;
 }
 
-PanoramaFaces PaintCoordinatePanorama(int p_Side) {
-    PanoramaFaces faces;
-    faces.side = p_Side;
-    for (std::uint32_t f = 0; f < 6; ++f) {
-        faces.rgb[f].resize(static_cast<std::size_t>(p_Side) * p_Side);
-        for (std::uint32_t r = 0; r < static_cast<std::uint32_t>(p_Side); ++r) {
-            for (std::uint32_t c = 0; c < static_cast<std::uint32_t>(p_Side); ++c) {
-                faces.rgb[f][r * p_Side + c] = 1u << 23 | f << 20 | r << 10 | c;
-            }
-        }
-    }
-    return faces;
-}
-
 bool WritePanoramaHnm(const std::string& p_Path, const PanoramaFaces& p_Faces) {
     std::vector<HnmMovieFrame> frames(6);
     for (int f = 0; f < 6; ++f)

@@ -26,8 +26,6 @@ struct PanoramaLook {
 
 // A scene seen from the cube's centre: the pixels of neighbouring faces meet at the seams.
 PanoramaFaces PaintPanorama(int p_Side, const PanoramaLook& p_Look);
-// Texel (c, r) of face f is 1 << 23 | f << 20 | r << 10 | c (faces up to 1024 texels).
-PanoramaFaces PaintCoordinatePanorama(int p_Side);
 
 // The HNM movie of the faces: frames bk, dn, ft, lf, rt, up.
 bool WritePanoramaHnm(const std::string& p_Path, const PanoramaFaces& p_Faces);

@@ -5,6 +5,7 @@
 #include "framework/direct3d.h"
 #include "framework/directdraw.h"
 #include "framework/exceptions.h"
+#include "platform/ddraw_testing.h"
 
 #include <gtest/gtest.h>
 

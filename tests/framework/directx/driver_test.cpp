@@ -3,6 +3,7 @@
 
 #include "framework/dxversion.h"
 #include "framework/framework.h"
+#include "platform/ddraw_testing.h"
 
 #include <vector>
 

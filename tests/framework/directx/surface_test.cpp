@@ -3,6 +3,7 @@
 
 #include "framework/blit.h"
 #include "framework/draw2d.h"
+#include "platform/ddraw_testing.h"
 
 #include <vector>
 

@@ -64,13 +64,13 @@ TEST_F(AnimNamesTest, HiddenTestOfAnOwnerThatIsBothKinds) {
 }
 
 TEST_F(AnimNamesTest, TimerTickWritesTheDeclaredVariables) {
-    Interp_Variables[Interp_GetVarId("TIME1")] = 41;
+    Interp_Var("TIME1") = 41;
     for (int i = 0; i < 300; ++i)
         ++KelTimer_RunCount;
     Interp_TimerTick();
-    EXPECT_EQ(Interp_Variables[Interp_GetVarId("RANDOM")], 44);
-    EXPECT_EQ(Interp_Variables[Interp_GetVarId("TIME1")], 42);
-    EXPECT_EQ(Interp_Variables[Interp_GetVarId("TIME2")], 1);
+    EXPECT_EQ(Interp_Var("RANDOM"), 44);
+    EXPECT_EQ(Interp_Var("TIME1"), 42);
+    EXPECT_EQ(Interp_Var("TIME2"), 1);
 }
 
 } // namespace

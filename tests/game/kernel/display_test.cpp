@@ -4,6 +4,7 @@
 #include "framework/directdraw.h"
 #include "game/kernel/display.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "platform/present.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tests/support/manual_clock.h"

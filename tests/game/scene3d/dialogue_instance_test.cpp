@@ -9,6 +9,7 @@
 #include "game/kernel/display.h"
 #include "game/movie/hnm_stream.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "raster/rasterizer.h"
 #include "game/scene3d/dialogue_tables.h"
 #include "tools/demo/demo_character.h"

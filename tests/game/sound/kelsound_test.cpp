@@ -7,7 +7,9 @@
 #include "game/kernel/timer.h"
 #include "media/sound/apc_codec.h"
 #include "media/sound/soundmanager.h"
+#include "platform/ddraw_testing.h"
 #include "platform/dsound.h"
+#include "platform/dsound_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tools/writers/apc_writer.h"
 

@@ -338,7 +338,7 @@ TEST_F(MenuTest, TheFifthSlotWithSuperCineStartsTheTestChapterWithoutLookingForA
     StartPage();
     Save(5, 1);
     KelConfig_SuperCine = 1;
-    Interp_Variables[Interp_GetVarId("GAMEOVER")] = 1;
+    Interp_Var("GAMEOVER") = 1;
     Interp_Flags[12] = 1;
     Click(Menu_PageDebut, "BT_LOAD5");
     // The test tree has no chapter 666: its load ends the game, after the start page set all up.
@@ -347,7 +347,7 @@ TEST_F(MenuTest, TheFifthSlotWithSuperCineStartsTheTestChapterWithoutLookingForA
     EXPECT_EQ(KelSave_GetGameNumber(), 5);
     EXPECT_EQ(std::string(Menu_SaveName.c_str()), "Rien");
     EXPECT_EQ(Interp_Flags[12], 0);
-    EXPECT_EQ(Interp_Variables[Interp_GetVarId("GAMEOVER")], 0);
+    EXPECT_EQ(Interp_Var("GAMEOVER"), 0);
     EXPECT_EQ(Count("Mode 666 HaHaHa"), 1u);
     KelConfig_SuperCine = 0;
 }

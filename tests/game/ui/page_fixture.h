@@ -14,6 +14,7 @@
 #include "game/text/fonts.h"
 #include "platform/cpu.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tools/writers/interface_writer.h"

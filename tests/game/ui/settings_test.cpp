@@ -7,6 +7,7 @@
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/main.h"
 #include "game/sound/sound.h"
+#include "platform/ddraw_testing.h"
 #include "platform/file.h"
 #include "platform/present.h"
 #include "platform/window.h"

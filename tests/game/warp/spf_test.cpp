@@ -7,6 +7,7 @@
 #include "game/sprite/kelspr.h"
 #include "platform/cpu.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"

@@ -11,6 +11,7 @@
 #include "game/sprite/kelspr.h"
 #include "platform/cpu.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tests/support/demo_tree_cache.h"
 #include "tests/support/manual_clock.h"
@@ -162,7 +163,7 @@ TEST_F(SpwViewTest, AClickOnTheLampPicksItUp) {
     ASSERT_GE(KelWarp_SpwClic, 0);
     KelWarp_SpwClicObjet();
     const std::int32_t lampe = DefName_GetIdName(DefName_SectionObjets, "LAMPE");
-    EXPECT_EQ(Interp_Variables[Interp_GetVarId("CLICOBJET")], lampe);
+    EXPECT_EQ(Interp_Var("CLICOBJET"), lampe);
     EXPECT_TRUE(KelInventaire_HasObjet(lampe));
     EXPECT_NE(LogText().find("Objet pris en spw : LAMPE"), std::string::npos);
     KelMouse_LeftClick = 0;

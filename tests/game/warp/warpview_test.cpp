@@ -3,6 +3,7 @@
 #include "framework/bitmap.h"
 #include "game/kernel/display.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "game/warp/camera.h"
 #include "game/warp/faces.h"

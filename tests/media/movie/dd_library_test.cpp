@@ -3,6 +3,7 @@
 #include "media/movie/dd_library.h"
 #include "platform/d3d.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
 #include "platform/message_box.h"
 
 #include <gtest/gtest.h>

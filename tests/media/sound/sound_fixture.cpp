@@ -1,6 +1,7 @@
 #include "tests/media/sound/sound_fixture.h"
 
 #include "platform/dsound.h"
+#include "platform/dsound_testing.h"
 
 #include <algorithm>
 #include <chrono>

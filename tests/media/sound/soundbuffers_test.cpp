@@ -3,6 +3,7 @@
 #include "media/sound/soundmanager.h"
 
 #include "platform/clock.h"
+#include "platform/dsound_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // device, the error pairs of its failures, tracing.
 #include "media/sound/soundmanager.h"
 
+#include "platform/dsound_testing.h"
 #include "platform/message_box.h"
 #include "tests/support/debug_capture.h"
 

@@ -94,7 +94,7 @@ protected:
         Interp_Chapter = p_Chapter;
     }
 
-    static std::int32_t& V(const char* p_Name) { return Interp_Variables[Interp_GetVarId(p_Name)]; }
+    static std::int32_t& V(const char* p_Name) { return Interp_Var(p_Name); }
 
     // Runs one chapter-style line through SetVariables, as a walk does.
     static const char* Set(const std::string& p_Line) {

@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(LoadCurrentChap(p_Chapter));
     }
 
-    static std::int32_t& Var(const char* p_Name) { return Interp_Variables[Interp_GetVarId(p_Name)]; }
+    static std::int32_t& Var(const char* p_Name) { return Interp_Var(p_Name); }
 };
 
 // Runs the statement and expects the game to end, fatally (with "error <code>") or through a

@@ -41,7 +41,7 @@ void Reset() {
     KelWarp_SpwClic = 0;
 }
 std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
+    return Interp_Var(p_Name);
 }
 std::vector<Draw> DrawsOf(const std::string& p_Bank) {
     std::vector<Draw> out;

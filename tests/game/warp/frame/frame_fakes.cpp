@@ -113,7 +113,7 @@ void Reset() {
 }
 
 std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
+    return Interp_Var(p_Name);
 }
 
 std::vector<std::string> Calls(const std::function<bool(const std::string&)>& p_Keep) {

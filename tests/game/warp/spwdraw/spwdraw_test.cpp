@@ -52,7 +52,7 @@ tools::SprPicture Piece(int p_X, int p_Y, int p_Size, std::uint32_t p_Colour, Sh
 }
 
 std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
+    return Interp_Var(p_Name);
 }
 
 class SpwDrawTest : public testing::Test {

@@ -58,7 +58,7 @@ void Reset() {
 }
 
 std::int32_t& Var(const char* p_Name) {
-    return Interp_Variables[Interp_GetVarId(p_Name)];
+    return Interp_Var(p_Name);
 }
 
 void SetNames(std::int32_t p_Section, const std::vector<std::string>& p_Names) {
