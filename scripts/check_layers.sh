@@ -27,29 +27,46 @@ allowed() {
 }
 
 check() {
-    local root=$1 bad=0 file line include ok prefix
+    local root=$1
     cd "$root"
-    while IFS= read -r file; do
-        local prefixes
-        prefixes=$(allowed "$file")
-        [[ $prefixes == "*" ]] && continue
-        while IFS=: read -r line include; do
-            include=${include#*\"}
-            include=${include%%\"*}
-            # A bare name is a file of the same folder.
-            [[ $include == */* ]] || continue
-            ok=0
-            for prefix in $prefixes; do
-                [[ $include == "$prefix"* ]] && { ok=1; break; }
-            done
-            if ((ok == 0)); then
-                echo "$file:$line: includes $include, above its layer"
-                bad=1
-            fi
-        done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
-    done < <(find platform framework raster render3d media game tools \
-                 -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
-    return $bad
+    # One pass over every include of every file: "file:line:text" lines, judged by awk with the
+    # same table as allowed() above.
+    local table
+    table=$(for folder in platform/ framework/ raster/ render3d/ media/ game/program/ game/ tools/writers/ tools/; do
+        printf '%s=%s\n' "$folder" "$(allowed "$folder"x)"
+    done)
+    local folders=()
+    for folder in platform framework raster render3d media game tools; do
+        [[ -d $folder ]] && folders+=("$folder")
+    done
+    ((${#folders[@]})) || return 0
+    find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+        xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
+        awk -v table="$table" '
+            BEGIN {
+                n = split(table, rows, "\n")
+                for (i = 1; i <= n; i++) {
+                    eq = index(rows[i], "=")
+                    if (eq == 0) continue
+                    folders[++count] = substr(rows[i], 1, eq - 1)
+                    prefixes[count] = substr(rows[i], eq + 1)
+                }
+            }
+            {
+                colon = index($0, ":"); file = substr($0, 1, colon - 1)
+                rest = substr($0, colon + 1); colon = index(rest, ":"); line = substr(rest, 1, colon - 1)
+                include = rest; sub(/^[^"]*"/, "", include); sub(/".*$/, "", include)
+                if (index(include, "/") == 0) next   # a file of the same folder
+                for (i = 1; i <= count; i++)         # the first folder that matches, as in allowed()
+                    if (substr(file, 1, length(folders[i])) == folders[i]) break
+                if (i > count) next
+                split(prefixes[i], allowedPrefixes, " ")
+                ok = 0
+                for (k in allowedPrefixes)
+                    if (substr(include, 1, length(allowedPrefixes[k])) == allowedPrefixes[k]) ok = 1
+                if (!ok) { printf "%s:%s: includes %s, above its layer\n", file, line, include; bad = 1 }
+            }
+            END { exit bad }'
 }
 
 if [[ ${1:-} == --self-test ]]; then
