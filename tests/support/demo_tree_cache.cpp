@@ -15,10 +15,11 @@ namespace fs = std::filesystem;
 namespace testing_support {
 namespace {
 
-// A test never waits for another one writing the same tree: it writes its own, as it would
-// without the shared trees. On a machine with every core busy a tree takes the writers long
-// enough that a wait, then a write of its own, would cost a test more than its time limit.
-constexpr auto LockWait = std::chrono::seconds(0);
+// A test that finds another one writing the tree it needs waits for that tree rather than
+// writing the same one beside it: when many tests start at once on a cold cache, one write
+// serves them all instead of every test writing its own on the same busy cores. The wait has a
+// bound; past it the test writes its own tree, as it would without the shared trees.
+constexpr auto LockWait = std::chrono::seconds(60);
 
 // The fields of the options, each of which changes the tree.
 static_assert(sizeof(tools::DemoTreeOptions) == 104,
@@ -90,28 +91,32 @@ private:
     int m_Fd;
 };
 
-// The shared tree for the options, written when missing; empty when it cannot be had.
-fs::path SharedTree(const tools::DemoTreeOptions& p_Options) {
+// The shared tree for the options, written when missing; empty when it cannot be had. Each tree
+// has its own lock, so trees of other options are written side by side.
+fs::path SharedTree(const tools::DemoTreeOptions& p_Options, DemoTreeSource& p_Source) {
     const ProgramStamp program = ThisProgram();
     const fs::path folder = fs::path(DemoTreeCacheFolder()) / program.name;
     const std::string prefix = program.build + "-";
-    const fs::path tree = folder / (prefix + Hash(OptionsText(p_Options)));
+    const std::string name = prefix + Hash(OptionsText(p_Options));
+    const fs::path tree = folder / name;
     // A tree is renamed into place whole, so one that exists is complete.
+    p_Source = DemoTreeSource::Copied;
     if (fs::is_directory(tree)) return tree;
     fs::create_directories(folder);
-    FileLock lock(folder / ".lock");
+    FileLock lock(folder / (name + ".lock"));
     if (!lock.Take(LockWait)) return {};
     if (fs::is_directory(tree)) return tree; // written while this test waited
-    // The trees of earlier builds of the program go.
+    // What earlier builds of the program left (their trees, locks and unfinished writes) goes;
+    // everything of this build starts with its prefix.
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name != ".lock" && name.rfind(prefix, 0) != 0) fs::remove_all(entry.path(), ignored);
+        if (entry.path().filename().string().rfind(prefix, 0) != 0) fs::remove_all(entry.path(), ignored);
     }
-    const fs::path writing = folder / (".writing-" + std::to_string(getpid()));
+    const fs::path writing = folder / (name + ".writing-" + std::to_string(getpid()));
     fs::remove_all(writing, ignored);
     tools::WriteDemoTree(writing.string(), p_Options);
     fs::rename(writing, tree);
+    p_Source = DemoTreeSource::WrittenShared;
     return tree;
 }
 
@@ -121,19 +126,21 @@ std::string DemoTreeCacheFolder() {
     return KELMORA_DEMO_TREE_CACHE;
 }
 
-void WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTreeOptions& p_Options) {
+DemoTreeSource WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTreeOptions& p_Options) {
     fs::path shared;
+    DemoTreeSource source = DemoTreeSource::WrittenOwn;
     try {
-        shared = SharedTree(p_Options);
+        shared = SharedTree(p_Options, source);
     } catch (const std::exception&) {
         shared.clear(); // no room or no rights in the build tree: the test writes its own
     }
     if (shared.empty()) {
         tools::WriteDemoTree(p_Root, p_Options);
-        return;
+        return DemoTreeSource::WrittenOwn;
     }
     fs::create_directories(p_Root);
     fs::copy(shared, p_Root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return source;
 }
 
 } // namespace testing_support

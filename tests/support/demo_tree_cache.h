@@ -10,11 +10,16 @@ namespace testing_support {
 
 // Writes into p_Root what tools::WriteDemoTree(p_Root, p_Options) writes, by copying a tree
 // written with the same options by an earlier test of this build of the program (or, for the
-// first, writing it there under a lock). The shared tree is never handed out: each test gets
-// its own copy, free to change. When the shared tree cannot be had (no room, another test
-// writing it at that moment), the tree is written straight into p_Root. Throws as WriteDemoTree
-// does.
-void WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTreeOptions& p_Options = {});
+// first, writing it there under a lock that a test needing the same tree waits for, with a
+// bound). The shared tree is never handed out: each test gets its own copy, free to change. When
+// the shared tree cannot be had (no room, another test still writing it past the bound), the
+// tree is written straight into p_Root. Throws as WriteDemoTree does.
+enum class DemoTreeSource {
+    Copied,        // from a tree an earlier test wrote
+    WrittenShared, // this test wrote the shared tree, then copied it
+    WrittenOwn,    // written straight into p_Root
+};
+DemoTreeSource WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTreeOptions& p_Options = {});
 
 // Where the shared trees of this build lie (a folder of the build tree).
 std::string DemoTreeCacheFolder();
