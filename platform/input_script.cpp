@@ -240,7 +240,10 @@ std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string
 }
 
 std::string FormatScriptEvent(const ScriptEvent& e) {
-    std::string out = (e.relative ? "+" : "") + std::to_string(e.when) + (e.atTime ? "ms " : " ");
+    // Built by appending: g++ 12 at -O3 misreads "literal" + std::string&& as an overlapping copy.
+    std::string out = e.relative ? "+" : "";
+    out += std::to_string(e.when);
+    out += e.atTime ? "ms " : " ";
     // Both waits are the one command "wait".
     const ScriptAction named = e.action == ScriptAction::WaitLog ? ScriptAction::WaitMode : e.action;
     for (const auto& c : kCommandNames)
@@ -248,11 +251,15 @@ std::string FormatScriptEvent(const ScriptEvent& e) {
     switch (e.action) {
     case ScriptAction::WaitMode:
     case ScriptAction::WaitLog:
-        out += " " + std::to_string(e.limit) + (e.limitAtTime ? "ms" : "");
-        if (e.action == ScriptAction::WaitMode)
-            out += " mode " + std::to_string(e.mode);
-        else
+        out += ' ';
+        out += std::to_string(e.limit);
+        out += e.limitAtTime ? "ms" : "";
+        if (e.action == ScriptAction::WaitMode) {
+            out += " mode ";
+            out += std::to_string(e.mode);
+        } else {
             out += " log " + e.text;
+        }
         break;
     case ScriptAction::KeyDown:
     case ScriptAction::KeyUp: {

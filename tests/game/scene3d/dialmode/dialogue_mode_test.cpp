@@ -434,7 +434,7 @@ TEST_F(DialogueModeTest, PlayerListKeepsOrderRefusesDuplicatesOverflowAndLongNam
     EXPECT_TRUE(KelDial_RemovePlayerPerso("VOL"));
     EXPECT_TRUE(KelDial_IsPlayerPerso("PILOTE"));
     for (int i = 1; i < 100; ++i)
-        ASSERT_TRUE(KelDial_AddPlayerPerso(CString(("p" + std::to_string(i)).c_str())));
+        ASSERT_TRUE(KelDial_AddPlayerPerso(CString((std::string("p") + std::to_string(i)).c_str())));
     EXPECT_FALSE(KelDial_AddPlayerPerso("p100")) << "a 101st name";
     EXPECT_FALSE(KelDial_IsPlayerPerso("p100"));
     KelDial_ClearPlayerPersos();
