@@ -20,8 +20,6 @@ using testing_support::ShowsMenuSprite;
 
 namespace {
 
-constexpr std::uint32_t Black = 0x000000;
-
 TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     ScriptedGame game;
     // The demo's window at 640 x 480: the walk draws a few hundred frames with the sanitizers.

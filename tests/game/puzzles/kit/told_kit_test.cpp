@@ -107,7 +107,8 @@ TEST_F(RheaKit, TheRightSubjectsLeadFromTheFirstQuestionToTheLastState) {
                                                         {Vieille, "DIAL_INT_OMEGA", 263, 8}}) {
         Choose(who, subject);
         Hears(dialogue);
-        EXPECT_TRUE(kit.PassUntil([&] { return kit.Flag(875) == state; }, 10))
+        const int wanted = state; // clang before 16 cannot capture a structured binding
+        EXPECT_TRUE(kit.PassUntil([&] { return kit.Flag(875) == wanted; }, 10))
             << subject << " " << kit.Flag(875);
         EXPECT_EQ(kit.Flag(877), 0) << subject;
     }
