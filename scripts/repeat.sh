@@ -103,16 +103,10 @@ script_step() {
 
 prepare_tree() { # name folder
     cp -r "$work/tree" "$2"
-    cfg="$2/Datas/Kelmora3.cfg"
     case $1 in
     cinematic)
         # The click on view 1's north door plays the first cinematic before the story moves on.
         sed -i 's|^/set(CHAPTER=1)\r$|/set(CINEMA=1)\r\n/set(CHAPTER=1)\r|' "$2/Datas/scenar/chapi600.con"
-        ;;
-    dialogue)
-        # The dialogue walk's window: 640 x 480 in 16 bits.
-        sed -i -e 's/^Resolution = .*/Resolution = 640 480/' -e 's/^PixelFormat = .*/PixelFormat = 16bits/' \
-            -e 's/^FullScreen = .*/FullScreen = true/' "$cfg"
         ;;
     esac
     script_text "$1" >"$2/run.script"
