@@ -1,145 +1,112 @@
 // The ambient sounds of a world: the position file with its quirks, the sounds chosen when a
-// view is entered, and the frame's listener and weighted restarts, over recording fakes of the
-// file layer, the log and the sound service.
-#include "framework/camera.h"
+// view is entered, and the frame's listener and weighted restarts, over the real file service,
+// log and sound service (the hand-driven mixer plays the sounds out).
 #include "framework/random.h"
-#include "game/kernel/error.h"
-#include "game/kernel/file.h"
+#include "game/kernel/display.h"
+#include "game/kernel/timer.h"
+#include "framework/transform.h"
 #include "game/sound/sound.h"
 #include "game/warp/bruitages.h"
+#include "game/warp/camera.h"
+#include "game/warp/wam.h"
 #include "game/warp/warp.h"
+#include "media/sound/apc_codec.h"
+#include "platform/ddraw_testing.h"
+#include "platform/dsound_testing.h"
+#include "tests/game/warp/warp_fixture.h"
+#include "tests/support/sound_probe.h"
+#include "tools/writers/apc_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdarg>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
-#include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct GameEnded : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct Play {
-    std::string path;
-    float x, y, z;
-};
-
-struct Recorder {
-    std::map<std::string, std::string> files; // data path -> text
-    std::vector<std::string> errors;
-    std::vector<std::string> debug; // the debug log's lines
-    std::vector<std::string> loads;
-    std::vector<Play> plays;
-    std::set<std::string> playing;
-    std::vector<std::array<float, 2>> listener;
-};
-Recorder rec;
-CCamera Camera;
-
-std::string Format(const char* p_Format, va_list p_Arguments) {
-    char text[1024];
-    std::vsnprintf(text, sizeof text, p_Format, p_Arguments);
-    return text;
-}
-
-} // namespace
-
-wam_vue* current_vue = nullptr;
-wam_root wam_game;
-
-CString KelFile_GetScenarPath(const CString& p_Name) {
-    return CString("scenar\\") + p_Name;
-}
-CString KelFile_GetSfxPath(const CString& p_Name) {
-    return CString("sfx\\") + p_Name;
-}
-bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
-    const auto found = rec.files.find(p_Name.c_str());
-    if (found == rec.files.end()) {
-        KelError_Log("KelFile_LoadTextFile() : impossible d'ouvrir le fichier %s.", p_Name.c_str());
-        return false;
-    }
-    p_Text = CString(found->second.c_str());
-    return !found->second.empty();
-}
-void KelError_Log(const char* p_Format, ...) {
-    va_list arguments;
-    va_start(arguments, p_Format);
-    rec.errors.push_back(Format(p_Format, arguments));
-    va_end(arguments);
-}
-void KelDebug_Log(const char* p_Format, ...) {
-    va_list arguments;
-    va_start(arguments, p_Format);
-    rec.debug.push_back(Format(p_Format, arguments));
-    va_end(arguments);
-}
-void KelError_Fatal(const char* p_Format, ...) {
-    va_list arguments;
-    va_start(arguments, p_Format);
-    const std::string text = Format(p_Format, arguments);
-    va_end(arguments);
-    throw GameEnded("Fatal: " + text);
-}
-CString KelError_GetErrorText(int p_Code) {
-    return CString(("error " + std::to_string(p_Code)).c_str());
-}
-bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p_Kind) {
-    rec.loads.push_back(std::string(p_Name.c_str()) + " " + std::to_string(p_Keep) + " " +
-                        std::to_string(p_Kind));
-    return true;
-}
-bool KelSound_IsSfxPlaying(const CString& p_Name) {
-    return rec.playing.count(p_Name.c_str()) != 0;
-}
-bool KelSound_PlaySfx3d(const CString& p_Name, const float* p_Position) {
-    rec.plays.push_back({p_Name.c_str(), p_Position[0], p_Position[1], p_Position[2]});
-    return true;
-}
-void KelSound_UpdateListener(const float* p_Position, const CTransform* p_Camera) {
-    EXPECT_EQ(p_Camera, &Camera.Transform());
-    rec.listener.push_back({p_Position[0], p_Position[1]});
-}
-CCamera& KelWarp_GetCamera() {
-    return Camera;
-}
-
-namespace {
-
 using Pos = KelBruitages_Pos;
+using testing_support::SoundProbe;
 
-class AmbientTest : public ::testing::Test {
+// A sine of p_Frames mono frames at 22050 Hz, as an APC file.
+std::string ApcTone(std::size_t p_Frames) {
+    std::vector<std::int16_t> samples(p_Frames);
+    for (std::size_t i = 0; i < p_Frames; ++i)
+        samples[i] = static_cast<std::int16_t>(8000.0 * std::sin(6.283185307179586 * 440.0 * i / 22050.0));
+    const std::vector<std::uint8_t> bytes = ApcEncodeFile(samples, false, 22050);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Short sounds end within one mix of MixFrames; long ones outlast a test.
+constexpr std::size_t ShortFrames = 100, LongFrames = 22050, MixFrames = 256;
+
+class AmbientTest : public WarpTest {
 protected:
     void SetUp() override {
-        rec = Recorder{};
-        KelBruitages_Reset();
-        current_vue = nullptr;
-        wam_game = wam_root{};
+        WarpTest::SetUp();
+        platform::ResetDirectSoundStandIn();
+        platform::SetDirectSoundHandMixing(true);
+        KelConfig_ScreenWidth = 640;
+        KelConfig_ScreenHeight = 480;
+        KelDisplay_MainInit(); // the window the sound device cooperates with
+        KelSound_MainInit();
+        ASSERT_TRUE(KelSound_On);
+        probe = std::make_unique<SoundProbe>();
         RandomSeed(7);
+        debug.Clear();
+    }
+
+    void TearDown() override {
+        current_vue = nullptr;
+        wam_game.sons = nullptr;
+        probe.reset();
+        KelSound_MainClose();
+        KelDisplay_MainClose();
+        platform::ResetDirectDrawStandIn();
+        platform::ResetDirectSoundStandIn();
+        Adpcm_Reset();
+        WarpTest::TearDown();
     }
 
     void Load(const std::string& p_Text, const std::string& p_Name = "CoordA.txt") {
-        rec.files["scenar\\" + p_Name] = p_Text;
+        tree->Write("scenar/" + p_Name, p_Text);
         KelBruitages_InitWam(CString(p_Name.c_str()));
     }
 
-    std::size_t CountErrors(const std::string& p_Fragment) const {
-        std::size_t count = 0;
-        for (const std::string& line : rec.errors)
-            count += line.find(p_Fragment) != std::string::npos;
-        return count;
+    // The sound files whose loading the sound service logged, in order.
+    std::vector<std::string> Loads() const {
+        const std::string prefix = "KelSound_LoadSfx(";
+        std::vector<std::string> loads;
+        for (const std::string& line : Lines())
+            if (line.rfind(prefix, 0) == 0) loads.push_back(line.substr(prefix.size(), line.find(')') - prefix.size()));
+        return loads;
+    }
+    // Mixes p_Frames of the output; the short sounds end in it.
+    static std::int64_t Mix(std::size_t p_Frames = MixFrames) {
+        std::vector<std::int16_t> out(p_Frames * 2);
+        platform::MixDirectSound(out);
+        std::int64_t energy = 0;
+        for (const std::int16_t s : out)
+            energy += std::abs(static_cast<int>(s));
+        return energy;
+    }
+    // One warp frame's ambient sounds, then the output mixed past the end of the short ones:
+    // the sounds the frame started.
+    std::vector<std::string> Frame() {
+        debug.Clear();
+        KelBruitages_Play();
+        const std::vector<std::string> plays = SoundProbe::Plays(debug);
+        Mix();
+        return plays;
     }
 
-    // A sound record with its files and weights, added to the world.
+    // A sound record with its files and weights, added to the world; every named file is written
+    // short unless listed in p_Long.
     wam_son& Son(std::int32_t p_Id, const char* p_Name, std::vector<std::pair<const char*, int>> p_Files,
                  Pos p_Pos = {}) {
         auto& son = sons.emplace_back();
@@ -148,6 +115,8 @@ protected:
         for (std::size_t i = 0; i < p_Files.size(); ++i) {
             std::snprintf(son.fichiers[i], sizeof son.fichiers[i], "%s", p_Files[i].first);
             son.poids[i] = static_cast<std::int8_t>(p_Files[i].second);
+            if (p_Files[i].first[0] != 0)
+                tree->Write(std::string("sfx/") + p_Files[i].first, ApcTone(ShortFrames));
         }
         std::memcpy(son.pos, p_Pos.data(), sizeof son.pos);
         return son;
@@ -170,6 +139,7 @@ protected:
         KelBruitages_InitWarp();
     }
 
+    std::unique_ptr<SoundProbe> probe;
     std::deque<wam_son> sons; // stable addresses
     std::vector<wam_bruitage> refs;
     wam_vue vue;
@@ -219,7 +189,8 @@ TEST_F(AmbientTest, ThePositionFileGivesViewAndKeyPositions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        KelBruitages_Reset();
+        debug.Clear();
         Load(c.text);
         EXPECT_EQ(CountErrors("n° de warp incorrect (0)."), c.badNumbers);
         for (const auto& [view, pos] : c.views)
@@ -237,9 +208,12 @@ TEST_F(AmbientTest, AListLeftOpenEndsTheGame) {
     for (const char* text :
          {"[WarpList]\nWarp1 1 2 3\n", "[PersoList]\nPerso K1 1 2 3\n[EndWarpList]\n", "[WarpList]"}) {
         SCOPED_TRACE(text);
-        rec.errors.clear();
-        EXPECT_THROW(Load(text), GameEnded);
+        KelError_Reset(); // the game ended by the case before
+        debug.Clear();
+        platform::ClearRecordedMessageBoxes();
+        EXPECT_THROW(Load(text), GameQuit);
         EXPECT_EQ(CountErrors("KelBruitages_InitWam() : unexpected end of file. scenar\\CoordA.txt"), 1u);
+        EXPECT_EQ(platform::RecordedMessageBoxes().size(), 1u) << "the fatal error's box";
     }
 }
 
@@ -269,63 +243,96 @@ TEST_F(AmbientTest, AViewPlaysEachNamedSoundOnceFromItsLoadedFiles) {
     // Sound 9 does not exist; sound 1 twice and sound 3 by the same name make one entry.
     EnterVue(4, {9, 1, 2, 1, 3});
     EXPECT_EQ(KelBruitages_GetActifNames(), (std::vector<CString>{"oiseaux", "vent"}));
-    EXPECT_EQ(rec.loads,
-              (std::vector<std::string>{"sfx\\vent1.apc 1 1", "sfx\\vent2.apc 1 1", "sfx\\oiseaux.apc 1 1"}));
+    EXPECT_EQ(Loads(), (std::vector<std::string>{"sfx\\vent1.apc", "sfx\\vent2.apc", "sfx\\oiseaux.apc"}));
+    EXPECT_FALSE(KelSound_IsSfxLoaded("sfx\\jamais.apc")) << "the files after an empty name are not loaded";
+    EXPECT_FALSE(KelSound_IsSfxLoaded("sfx\\autre.apc"));
     EXPECT_EQ(refs[0].son, nullptr);
     EXPECT_EQ(refs[1].son, &sons[0]);
     EXPECT_EQ(refs[4].son, &sons[2]) << "the reference is filled even when the name is already active";
 
+    // Loaded to be kept: a tick after the sound fell silent leaves it loaded.
+    ASSERT_TRUE(KelSound_PlaySfx("sfx\\vent1.apc"));
+    Mix();
+    KelTimer_SoundTick = 1;
+    KelSound_Update();
+    KelTimer_SoundTick = 0;
+    EXPECT_TRUE(KelSound_IsSfxLoaded("sfx\\vent1.apc"));
+    // Loaded as an effect: it plays at the effects' volume, not the voices'.
+    KelSound_SetVoicesVolume(99);
+    KelSound_SetSfxVolume(0);
+    ASSERT_TRUE(KelSound_PlaySfx("sfx\\vent2.apc"));
+    EXPECT_EQ(Mix(), 0);
+    KelSound_SetSfxVolume(99);
+    ASSERT_TRUE(KelSound_PlaySfx("sfx\\vent2.apc"));
+    EXPECT_GT(Mix(), 0);
+
     // Every non-empty file name, in name order, in the debug log: nothing went wrong.
+    debug.Clear();
     KelBruitages_Dump();
-    EXPECT_EQ(rec.debug, (std::vector<std::string>{"bruitages oiseaux.apc ", "bruitages jamais.apc ",
-                                                   "bruitages vent1.apc ", "bruitages vent2.apc "}));
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"bruitages oiseaux.apc ", "bruitages jamais.apc ",
+                                                 "bruitages vent1.apc ", "bruitages vent2.apc "}));
+    EXPECT_TRUE(Errors().empty());
 
     KelBruitages_ClearVue();
     EXPECT_TRUE(KelBruitages_GetActifNames().empty());
     current_vue = nullptr;
     KelBruitages_InitWarp();
-    EXPECT_EQ(rec.errors.back(), "KelBruitages_InitWarp(): current_vue=NULL!!!");
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().back(), "KelBruitages_InitWarp(): current_vue=NULL!!!");
+    const auto listener = SoundProbe::Listener();
+    KelSound_UpdateListener(std::array<float, 2>{-7, -8}.data(), &KelWarp_GetCamera().Transform());
     KelBruitages_Play(); // without a view: nothing
-    EXPECT_TRUE(rec.listener.empty());
+    EXPECT_EQ(SoundProbe::Listener(), (std::array<float, 3>{-7, 0, -8})) << "the listener did not move";
+    EXPECT_NE(listener, SoundProbe::Listener());
 }
 
 TEST_F(AmbientTest, TheFrameRestartsSilentSoundsAtTheirPositionAndListensAtTheView) {
     Load("[WarpList]\nWarp4 3 9 -2\n[EndWarpList]\n");
-    Son(1, "vent", {{"vent1.apc", 5}}, {10.5f, 0, -3});
+    // The service plays at (x, 0, z) of a position's first two values.
+    Son(1, "vent", {{"vent1.apc", 5}}, {10.5f, -3, 7});
     Son(2, "zero", {{"zero.apc", 0}});
     Son(3, "neg", {{"a.apc", -1}, {"b.apc", 1}}, {1, 2, 3});
+    tree->Write("sfx/b.apc", ApcTone(LongFrames));
     EnterVue(4, {1, 2, 3});
-    rec.playing = {"sfx\\b.apc"}; // the third sound is still heard
-    for (int frame = 0; frame < 3; ++frame)
-        KelBruitages_Play();
-    ASSERT_EQ(rec.listener.size(), 3u);
-    EXPECT_EQ(rec.listener[0], (std::array<float, 2>{3, 9}));
+    ASSERT_TRUE(KelSound_PlaySfx("sfx\\b.apc")); // the third sound is still heard
     std::vector<std::string> played;
-    for (const Play& play : rec.plays)
-        played.push_back(play.path);
-    EXPECT_EQ(played, (std::vector<std::string>{"sfx\\vent1.apc", "sfx\\zero.apc", "sfx\\vent1.apc",
-                                                "sfx\\zero.apc", "sfx\\vent1.apc", "sfx\\zero.apc"}));
-    EXPECT_EQ(rec.plays[0].x, 10.5f);
-    EXPECT_EQ(rec.plays[0].z, -3.0f);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const std::string& play : Frame())
+            played.push_back(play);
+        if (frame == 0) {
+            EXPECT_EQ(SoundProbe::Listener(), (std::array<float, 3>{3, 0, 9}));
+            EXPECT_EQ(SoundProbe::Position("sfx\\vent1.apc"), (std::array<float, 3>{10.5f, 0, -3}));
+            EXPECT_GT(std::abs(SoundProbe::ListenerFront()[2]), 0.99f) << "the camera looks along z at start";
+        }
+    }
+    EXPECT_EQ(played, (std::vector<std::string>{"3d sfx\\vent1.apc", "3d sfx\\zero.apc", "3d sfx\\vent1.apc",
+                                                "3d sfx\\zero.apc", "3d sfx\\vent1.apc", "3d sfx\\zero.apc"}));
+    // The listener looks where the warp camera looks.
+    KelWarp_SetAngleXNow(1.5707964f);
+    Frame();
+    const std::array<float, 3> front = SoundProbe::ListenerFront();
+    EXPECT_NEAR(std::hypot(front[0], front[1], front[2]), 1.0f, 1e-4f);
+    EXPECT_GT(std::abs(front[0]), 0.99f) << "turned a quarter round: it looks along x";
+
     // A total of 0 or less takes the first file.
-    rec.playing.clear();
-    rec.plays.clear();
-    KelBruitages_Play();
-    ASSERT_EQ(rec.plays.size(), 3u);
-    EXPECT_EQ(rec.plays[0].path, "sfx\\a.apc");
+    KelSound_StopSfx("sfx\\b.apc");
+    played = Frame();
+    ASSERT_EQ(played.size(), 3u);
+    EXPECT_EQ(played[0], "3d sfx\\a.apc");
 }
 
 TEST_F(AmbientTest, WeightsOneAndThreeRestartInThatProportion) {
     Son(1, "pas", {{"pas1.apc", 1}, {"pas3.apc", 3}});
     EnterVue(1, {1});
     constexpr int Restarts = 4000;
-    for (int i = 0; i < Restarts; ++i)
-        KelBruitages_Play();
-    ASSERT_EQ(rec.plays.size(), static_cast<std::size_t>(Restarts));
-    int three = 0;
-    for (const Play& play : rec.plays)
-        three += play.path == "sfx\\pas3.apc";
+    int three = 0, plays = 0;
+    for (int i = 0; i < Restarts; ++i) {
+        for (const std::string& play : Frame()) {
+            ++plays;
+            three += play == "3d sfx\\pas3.apc";
+        }
+    }
+    ASSERT_EQ(plays, Restarts);
     const double ratio = static_cast<double>(three) / (Restarts - three);
     EXPECT_NEAR(ratio, 3.0, 3.0 * 0.05) << three << " of " << Restarts;
 }

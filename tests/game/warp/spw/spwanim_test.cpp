@@ -1,30 +1,49 @@
-// The view-animation table: loading one animation per entry, bad files, links, frame tables and
-// the driver's cycle, delay and weighted random choice, clocked by a manual clock.
-#include "spw_fakes.h"
-
+// The view-animation table: loading one animation per entry from animation files the writer
+// makes, bad files, links, frame tables and the driver's cycle, delay and weighted random
+// choice, clocked by a manual clock, over the real kernel, name tables and sprite library.
+#include "game/kernel/file.h"
+#include "game/kernel/main.h"
+#include "game/kernel/memory.h"
 #include "game/kernel/timer.h"
-#include "tests/support/manual_clock.h"
 #include "game/warp/spw.h"
+#include "media/sprite/sprlib.h"
+#include "platform/heap.h"
+#include "platform/message_box.h"
+#include "tests/game/warp/warp_fixture.h"
+#include "tests/support/manual_clock.h"
+#include "tools/writers/sprite_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
-
-using spw_fakes::rec;
 
 namespace {
 
 constexpr double TickSeconds = 0.04; // under a frame at 15 per second, so no frame is skipped
 
-class SpwAnimTest : public testing::Test {
+// The game path of an animation file of that base name.
+std::string SpwPath(const std::string& p_Name) {
+    return KelFile_GetSpwPath(CString((p_Name + ".spw").c_str())).c_str();
+}
+
+class SpwAnimTest : public WarpTest {
 protected:
     void SetUp() override {
-        spw_fakes::Reset();
-        KelSpw_MainInit();
-        KelSpw_Ready = 0;
+        WarpTest::SetUp();
+        // The objects' section gives the key its parameter.
+        LoadNames(tools::DefNamesWriter()
+                      .Section(0).Name("AUCUN").Name("HERO")
+                      .Section(1).Name("RIEN").Name("CLE", {"42"})
+                      .Section(2).Name("AUCUN")
+                      .Section(3).Name("VUE")
+                      .Section(4).Name("AUCUNE")
+                      .End());
+        ASSERT_EQ(Spr_InitGDI(SPR_LIBVERSION, SprMasks{0x0000FF, 0x00FF00, 0xFF0000}, nullptr), SPR_OK);
+        previousLoop = KelMain_SetLoop(KelMain_loop_WARP);
         std::srand(7);
         std::strcpy(hero.nom_defname, "Hero");
         hero.id = 12;
@@ -32,18 +51,27 @@ protected:
         std::strcpy(key.nom_defname, "Cle");
         key.id = 30;
         key.type_perso = 2;
+        blocksBefore = KelMemory_Count;
     }
     void TearDown() override {
         KelSpw_FreeAll();
-        EXPECT_EQ(rec.blocks, 0);
+        EXPECT_EQ(KelMemory_Count, blocksBefore) << "every animation block was given back";
+        KelMain_SetLoop(previousLoop);
+        Spr_FreeDll();
+        WarpTest::TearDown();
     }
 
-    // Loads a file of that many frames under a 10-character base name.
+    // Writes an animation file of that many (empty) frames under a 10-character base name.
+    std::string Write(std::int32_t p_Frames, const char* p_Name = "hoa1001001") {
+        const std::string path = SpwPath(p_Name);
+        const std::vector<std::uint8_t> bytes = tools::WriteAnimationFile(std::vector<tools::SpwFrame>(p_Frames));
+        tree->Write(path, std::string(bytes.begin(), bytes.end()));
+        return path;
+    }
+    // Writes the file and loads it for the owner's animation.
     std::int32_t Load(wam_perso& p_Owner, wam_animation& p_Animation, std::int32_t p_Frames,
                       const char* p_Name = "hoa1001001") {
-        const std::string path = std::string("data/spw/") + p_Name + ".spw";
-        rec.files[path].frames = p_Frames;
-        return KelSpw_load(CString(path.c_str()), &p_Owner, &p_Animation);
+        return KelSpw_load(CString(Write(p_Frames, p_Name).c_str()), &p_Owner, &p_Animation);
     }
 
     // One game tick: the clock moves on and the driver runs over the whole table.
@@ -56,6 +84,8 @@ protected:
     testing_support::ManualClock clock{100.0};
     wam_perso hero;
     wam_perso key;
+    std::int32_t previousLoop = 0;
+    std::int32_t blocksBefore = 0;
 };
 
 wam_animation Timed(std::int32_t p_First, std::int32_t p_Fin) {
@@ -115,38 +145,50 @@ TEST_F(SpwAnimTest, LoadFillsTheNextEntryFromTheRecord) {
 }
 
 TEST_F(SpwAnimTest, AFileThatGivesNoDataTakesNoEntryAndKeepsNoBlock) {
+    const std::vector<std::uint8_t> good = tools::WriteAnimationFile(std::vector<tools::SpwFrame>(3));
     struct Case {
         const char* name;
-        bool known;
-        int parseResult;
-        bool failAllocation;
+        bool written;
+        std::string bytes;
         const char* line; // empty: no line expected
     };
     const Case cases[] = {
-        {"missing", false, 0, false, "LoadSPW() : fichier data/spw/missing.spw introuvable."},
-        {"unread", true, 3, false, "LoadSPW() : Fichier .SPW introuvable :data/spw/unread.spw"},
-        {"corrupt", true, 4, false, "LoadSPW() : Fichier .SPW corrompu :data/spw/corrupt.spw"},
-        {"other", true, 9, false, ""},
-        {"nomemory", true, 0, true, ""},
+        {"missing", false, "", "LoadSPW() : fichier %s introuvable."},
+        // Its magic and nothing after: the parser cannot read a body.
+        {"unread", true, "SPWVESK ", "LoadSPW() : Fichier .SPW introuvable :%s"},
+        {"corrupt", true, "SPRVESK " + std::string(good.begin() + 8, good.end()),
+         "LoadSPW() : Fichier .SPW corrompu :%s"},
+        {"cut", true, std::string(good.begin(), good.end() - 4), "LoadSPW() : Fichier .SPW corrompu :%s"},
+        // An empty file takes no block and never reaches the parser, which would log it as unread.
+        {"empty", true, "", ""},
     };
     wam_animation a = Timed(0, 0);
     for (const Case& c : cases) {
-        rec.lines.clear();
-        rec.parserCalled = false;
-        rec.failAllocation = c.failAllocation;
-        const std::string path = std::string("data/spw/") + c.name + ".spw";
-        if (c.known) rec.files[path].parseResult = c.parseResult;
-        EXPECT_EQ(KelSpw_load(CString(path.c_str()), &hero, &a), -1) << c.name;
-        EXPECT_EQ(KelSpw_Tab.count, 0) << c.name;
-        EXPECT_EQ(rec.blocks, 0) << c.name;
-        EXPECT_EQ(KelSpw_Tab.entries[0].spw, nullptr) << c.name;
+        SCOPED_TRACE(c.name);
+        debug.Clear();
+        const std::string path = SpwPath(c.name);
+        if (c.written) tree->Write(path, c.bytes);
+        EXPECT_EQ(KelSpw_load(CString(path.c_str()), &hero, &a), -1);
+        EXPECT_EQ(KelSpw_Tab.count, 0);
+        EXPECT_EQ(KelMemory_Count, blocksBefore);
+        EXPECT_EQ(KelSpw_Tab.entries[0].spw, nullptr);
         if (*c.line) {
-            EXPECT_EQ(spw_fakes::CountLines(c.line), 1u) << c.name;
-        }
-        if (c.failAllocation) {
-            EXPECT_FALSE(rec.parserCalled);
+            char line[256];
+            std::snprintf(line, sizeof line, c.line, path.c_str());
+            EXPECT_EQ(CountLines(line), 1u);
+        } else {
+            EXPECT_EQ(CountLines("LoadSPW()"), 0u);
         }
     }
+    // A heap that cannot give the block ends the game before the parser is reached.
+    debug.Clear();
+    const std::string path = Write(3, "nomemory00");
+    platform::HeapFailNext(1);
+    EXPECT_THROW(KelSpw_load(CString(path.c_str()), &hero, &a), GameQuit);
+    EXPECT_EQ(KelSpw_Tab.count, 0);
+    EXPECT_EQ(KelMemory_Count, blocksBefore);
+    EXPECT_EQ(CountErrors("Memory Full(LoadSPW())"), 1u);
+    EXPECT_EQ(CountLines("LoadSPW() : "), 0u) << "no parser answer";
     EXPECT_FALSE(KelSpw_Ready);
 }
 
@@ -155,19 +197,17 @@ TEST_F(SpwAnimTest, TableLimits) {
     untimed.actif = 0;
     EXPECT_EQ(Load(key, untimed, 256), -1);
     EXPECT_EQ(KelSpw_Tab.count, 1); // counted all the same
-    EXPECT_EQ(spw_fakes::CountLines("nbframe>MAX_FRAME_TAB for :256"), 1u);
+    EXPECT_EQ(CountLines("nbframe>MAX_FRAME_TAB for :256"), 1u);
     EXPECT_EQ(Load(key, untimed, 255), 1);
 
     wam_animation a = Timed(0, 0);
     while (KelSpw_Tab.count < KelSpw_MaxEntries)
         Load(hero, a, 3);
-    try {
-        Load(hero, a, 3);
-        ADD_FAILURE() << "a 65th animation loaded";
-    } catch (const spw_fakes::GameEnded& ended) {
-        EXPECT_STREQ(ended.what(), "Fatal: error 11");
-    }
-    EXPECT_EQ(spw_fakes::CountLines("KelSpw_load(): n>MAX_SPW_VISIBLES for :data/spw/hoa1001001.spw"), 1u);
+    platform::ClearRecordedMessageBoxes();
+    EXPECT_THROW(Load(hero, a, 3), GameQuit) << "a 65th animation ends the game";
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, KelError_GetErrorText(11).c_str());
+    EXPECT_EQ(CountErrors("KelSpw_load(): n>MAX_SPW_VISIBLES for :" + SpwPath("hoa1001001")), 1u);
     EXPECT_EQ(KelSpw_Tab.count, KelSpw_MaxEntries);
 }
 
@@ -183,13 +223,13 @@ TEST_F(SpwAnimTest, TheShownStateComesFromTheRecordedOne) {
     };
     for (const Case& c : cases) {
         KelSpw_FreeAll();
-        rec.states.clear();
+        KelAnim_Reset();
         wam_animation first = Timed(0, 0);
         wam_animation second = Timed(0, 0);
         second.visible = c.visible;
         first.visible = c.otherShown ? 1 : 0;
         Load(hero, first, 3);
-        if (c.recorded != 2) rec.states[{hero.id, hero.type_perso}] = c.recorded;
+        if (c.recorded != 2) KelAnim_SetState(hero.id, c.recorded, hero.type_perso);
         const std::int32_t i = Load(hero, second, 3);
         EXPECT_EQ(KelSpw_Tab.entries[i].shown, c.shown) << c.visible << c.recorded << c.otherShown;
     }
@@ -231,11 +271,12 @@ TEST_F(SpwAnimTest, LookupsThatFindNothing) {
     KelSpw_PosTab[1][1] = 1;
     EXPECT_EQ(GetSPWid(12, 1), 1);
     EXPECT_EQ(GetSPWid(12, 4), -1);
-    EXPECT_EQ(spw_fakes::CountLines("GetSPWid : Perso 12 - Pos 4 (5) : Animation non référencée"), 1u);
-    EXPECT_THROW(KelSpw_find_index(99), spw_fakes::GameEnded);
-    EXPECT_EQ(spw_fakes::CountLines("KelSpw_find_index(): vue -1 ! KelSpw_find_index(99) introuvable"), 1u);
-    EXPECT_THROW(KelSpw_find_index_anum(12, 7), spw_fakes::GameEnded);
-    EXPECT_EQ(spw_fakes::CountLines("KelSpw_find_index_anum(12, 7) introuvable"), 1u);
+    EXPECT_EQ(CountLines("GetSPWid : Perso 12 - Pos 4 (5) : Animation non référencée"), 1u);
+    EXPECT_THROW(KelSpw_find_index(99), GameQuit);
+    EXPECT_EQ(CountLines("KelSpw_find_index(): vue -1 ! KelSpw_find_index(99) introuvable"), 1u);
+    KelError_Reset(); // the game ended above
+    EXPECT_THROW(KelSpw_find_index_anum(12, 7), GameQuit);
+    EXPECT_EQ(CountLines("KelSpw_find_index_anum(12, 7) introuvable"), 1u);
 }
 
 TEST_F(SpwAnimTest, FrameTablesOfObjects) {
@@ -258,10 +299,10 @@ TEST_F(SpwAnimTest, FrameTablesOfObjects) {
     EXPECT_EQ(table(0), (std::vector<std::int32_t>{9, 7}));
     EXPECT_EQ(KelSpw_IsInFrameTab(30, 3), 0);
     EXPECT_EQ(SubSpwToFrameTab(30, 3), 0);
-    EXPECT_EQ(spw_fakes::CountLines("SubSpwToFrameTab impossible !! for :30 3"), 1u);
+    EXPECT_EQ(CountLines("SubSpwToFrameTab impossible !! for :30 3"), 1u);
     EXPECT_EQ(SubSpwToFrameTab(55, 3), 1); // no object of that id: nothing to do
     EXPECT_EQ(AddSpwToFrameTab(12, 1), 0);
-    EXPECT_EQ(spw_fakes::CountLines("AddSpwToFrameTab impossible for - non trouvé - :12"), 1u);
+    EXPECT_EQ(CountLines("AddSpwToFrameTab impossible for - non trouvé - :12"), 1u);
     EXPECT_EQ(table(1), std::vector<std::int32_t>{});
 
     // A full table: the frame of the last slot goes, every other frame stays.
@@ -270,7 +311,7 @@ TEST_F(SpwAnimTest, FrameTablesOfObjects) {
     for (std::int32_t frame = 0; frame < KelSpw_FrameTabSize; ++frame)
         ASSERT_EQ(AddSpwToFrameTab(30, frame), 1);
     EXPECT_EQ(AddSpwToFrameTab(30, 999), 0);
-    EXPECT_EQ(spw_fakes::CountLines("AddSpwToFrameTab impossible - Trop d'entrée - for :30"), 1u);
+    EXPECT_EQ(CountLines("AddSpwToFrameTab impossible - Trop d'entrée - for :30"), 1u);
     EXPECT_EQ(SubSpwToFrameTab(30, 255), 1);
     EXPECT_EQ(table(0).size(), 255u);
     EXPECT_EQ(KelSpw_Tab.entries[0].frame_tab[254], 254);
@@ -362,7 +403,7 @@ TEST_F(SpwAnimTest, ASeventeenthCandidateIsLogged) {
     for (int i = 0; i < 17; ++i)
         Load(hero, a, 6);
     CheckRnd(0);
-    EXPECT_EQ(spw_fakes::CountLines("### Erreur ### MAX_ANIM dans 'CheckRnd'"), 1u);
+    EXPECT_EQ(CountLines("### Erreur ### MAX_ANIM dans 'CheckRnd'"), 1u);
 }
 
 } // namespace

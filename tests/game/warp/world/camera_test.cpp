@@ -1,6 +1,6 @@
 // The warp camera: turn directions, the re-alignment's speed profile, the rotation lock, the
 // orientation kept for saves and the levelling used by the dialogues.
-#include "tests/game/warp/world/warp_fakes.h"
+#include "tests/game/warp/warp_fixture.h"
 #include "game/warp/camera.h"
 #include "game/warp/warp.h"
 
@@ -25,11 +25,10 @@ float Pitch() {
     return p;
 }
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public WarpTest {
 protected:
     void SetUp() override {
-        warp_fakes::Reset();
-        KelWarp_ResetCamera();
+        WarpTest::SetUp();
         // The projection of a 640 x 480 screen, as the warp view's start-up sets it.
         KelWarp_Camera.SetFov(76.0f * Degree, 640, 480, 4, 3);
         KelWarp_Camera.SetCenter(320.0f, 240.0f);
@@ -181,7 +180,7 @@ TEST_F(CameraTest, LevellingKeepsTheHeading) {
     KelWarp_OrientationVerticaleCaleeSur(speaker);
     EXPECT_NEAR(Heading(), Pi / 2.0f - 0.6f, 1e-4f);
     EXPECT_NEAR(Pitch(), -0.4f, 1e-4f);
-    EXPECT_EQ(warp_fakes::rec.debug.size(), 3u);
+    EXPECT_EQ(Lines().size(), 3u) << "the levelling's log lines";
 
     KelWarp_Horizontalize();
     EXPECT_NEAR(Heading(), Pi / 2.0f - 0.6f, 1e-4f);

@@ -30,7 +30,7 @@ TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
         {"CFuner.wam", tools::WritePuzzleWam(tools::CFunerWorld())}};
     for (const auto& [name, world] : worlds) {
         ASSERT_EQ(Load(world), 1) << name;
-        EXPECT_TRUE(warp_fakes::rec.errors.empty()) << warp_fakes::rec.errors.front();
+        EXPECT_TRUE(Errors().empty()) << Errors().front();
         for (const wam_vue* vue = wam_game.lieux->vues; vue != nullptr; vue = vue->next)
             views[name].insert(vue->id);
     }

@@ -23,7 +23,7 @@ protected:
     void LoadAll() {
         for (const tools::PuzzleWorld& world : tools::TowerGardenWorlds()) {
             ASSERT_EQ(Load(tools::WritePuzzleWam(world)), 1) << world.wam;
-            EXPECT_TRUE(warp_fakes::rec.errors.empty()) << world.wam;
+            EXPECT_TRUE(Errors().empty()) << world.wam;
             for (const wam_vue* vue = wam_game.lieux->vues; vue != nullptr; vue = vue->next)
                 views[world.wam].insert(vue->id);
             for (const wam_perso* owner = wam_game.persos; owner != nullptr; owner = owner->next)

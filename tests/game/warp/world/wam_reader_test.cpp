@@ -2,11 +2,11 @@
 // kinds, versions, wrong sizes, the lookups, and damaged files.
 #include "tests/game/warp/world/wam_test_util.h"
 
+#include "platform/heap.h"
+
 #include <cstring>
 
 using tools::WamWriter;
-using warp_fakes::CountErrors;
-using warp_fakes::rec;
 
 namespace {
 
@@ -35,9 +35,9 @@ WamWriter FullWorld() {
 
 TEST_F(WamFixture, ReadsEveryKindIntoOneBlockOfLinkedRecords) {
     ASSERT_EQ(Load(FullWorld()), 1);
-    EXPECT_TRUE(rec.errors.empty()) << rec.errors.front();
-    EXPECT_EQ(rec.allocations, 1);
-    EXPECT_EQ(rec.lastAllocation, 2 * sizeof(wam_vue) + sizeof(wam_lieu) + 2 * sizeof(wam_destination) +
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+    EXPECT_EQ(HeldBlocks(), 1);
+    EXPECT_EQ(HeldBytes(), 2 * sizeof(wam_vue) + sizeof(wam_lieu) + 2 * sizeof(wam_destination) +
                                       2 * sizeof(wam_id_spf) + 2 * sizeof(wam_zclic) +
                                       4 * sizeof(wam_point_zclic) + sizeof(wam_bruitage) + sizeof(wam_lien) +
                                       sizeof(wam_son) + sizeof(wam_perso) + 2 * sizeof(wam_animation));
@@ -126,7 +126,7 @@ TEST_F(WamFixture, ShortFormsLeaveTheFieldsTheyDoNotCarryAtZero) {
         .Animation({'c', 4, 1, 2, 5, 6, 1, "d", 8, 9, 1, 1}, 32)
         .HeaderExt({9, 9, 9, 9, 9, 9, 1, 1, 1, 1, 1, 1}, true);
     ASSERT_EQ(Load(w), 1);
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(Errors().empty());
     const wam_vue* longView = wam_game.lieux->vues;
     const wam_vue* shortView = longView->next;
     EXPECT_STREQ(shortView->nom, "short.tga");
@@ -170,12 +170,12 @@ TEST_F(WamFixture, SkippedKindsChangeNothing) {
         skipped.Path(kind, "c:\\editor\\path");
     skipped.Sized(0x18, 3).Sized(0xFF, 20).Raw(0x12345678, {1, 2, 3}).Zone(4, 7, "", {{1, 0, 0}});
     ASSERT_EQ(Load(plain), 1);
-    const std::size_t plainSize = rec.lastAllocation;
+    const std::size_t plainSize = HeldBytes();
     ASSERT_EQ(Load(skipped), 1);
-    EXPECT_EQ(rec.lastAllocation, plainSize);
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(HeldBytes(), plainSize);
+    EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(wam_game.lieux->vues->zclics->id, 7);
-    EXPECT_EQ(rec.allocations, 1); // the first world was dropped
+    EXPECT_EQ(HeldBlocks(), 1); // the first world was dropped
 }
 
 TEST_F(WamFixture, VersionComesFromTheHeaderText) {
@@ -194,16 +194,16 @@ TEST_F(WamFixture, VersionComesFromTheHeaderText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
-        rec.errors.clear();
+        debug.Clear();
         WamWriter w(c.header);
         ASSERT_EQ(Load(w.Lieu("p", 1)), 1);
         EXPECT_EQ(wam_get_version(), c.version);
         if (*c.message == 0) {
-            EXPECT_TRUE(rec.errors.empty());
+            EXPECT_TRUE(Errors().empty());
         } else {
-            ASSERT_EQ(rec.errors.size(), 1u);
-            EXPECT_NE(rec.errors[0].find(c.message), std::string::npos) << rec.errors[0];
-            EXPECT_EQ(rec.errors[0].rfind("wam_load_game(", 0), 0u);
+            ASSERT_EQ(Errors().size(), 1u);
+            EXPECT_NE(Errors()[0].find(c.message), std::string::npos) << Errors()[0];
+            EXPECT_EQ(Errors()[0].rfind("wam_load_game(", 0), 0u);
         }
     }
     std::vector<std::uint8_t> header(32, 'x'); // no terminator: the text ends after 32 bytes
@@ -222,7 +222,7 @@ TEST_F(WamFixture, TheEndChunkEndsTheReadAndAFileWithoutOneIsReadToItsEnd) {
     ASSERT_EQ(Load(after), 1);
     EXPECT_EQ(Count(wam_game.lieux), 1);
     EXPECT_EQ(Count(wam_game.lieux->vues), 1);
-    EXPECT_EQ(rec.lastAllocation, sizeof(wam_lieu) + sizeof(wam_vue));
+    EXPECT_EQ(HeldBytes(), sizeof(wam_lieu) + sizeof(wam_vue));
 
     WamWriter noEnd;
     noEnd.Lieu("p", 1).Vue("a", 1).Vue("b", 2);
@@ -234,15 +234,15 @@ TEST_F(WamFixture, TheEndChunkEndsTheReadAndAFileWithoutOneIsReadToItsEnd) {
     endOnly.End();
     EXPECT_EQ(Load(endOnly), 0);
     EXPECT_EQ(Count(wam_game.lieux->vues), 2);
-    EXPECT_EQ(wam_load_game((m_Root / "wam" / "missing.wam").string().c_str()), 0);
+    EXPECT_EQ(wam_load_game(WamPath("missing.wam").c_str()), 0);
     EXPECT_EQ(Count(wam_game.lieux->vues), 2);
-    EXPECT_EQ(rec.allocations, 1);
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(HeldBlocks(), 1);
+    EXPECT_TRUE(Errors().empty());
 
-    rec.failAllocation = true; // the world before is dropped first
+    platform::HeapFailNext(1); // the world before is dropped first
     EXPECT_EQ(Load(noEnd), 0);
     EXPECT_EQ(wam_game.lieux, nullptr);
-    EXPECT_EQ(rec.allocations, 0);
+    EXPECT_EQ(HeldBlocks(), 0);
 }
 
 TEST_F(WamFixture, RecordsWithoutTheirParentTakeRoomButJoinNoList) {
@@ -261,7 +261,7 @@ TEST_F(WamFixture, RecordsWithoutTheirParentTakeRoomButJoinNoList) {
     EXPECT_EQ(CountErrors("wam_add_vue() p=NULL"), 1u);
     EXPECT_EQ(CountErrors("wam_add_animation() p=NULL"), 1u);
     EXPECT_EQ(CountErrors("Fichier Wam invalide"), 0u);
-    EXPECT_EQ(rec.allocations, 1);
+    EXPECT_EQ(HeldBlocks(), 1);
 }
 
 TEST_F(WamFixture, WrongSizesAreLoggedAndTheNextChunkIsFoundAtTheDeclaredEnd) {
@@ -287,7 +287,7 @@ TEST_F(WamFixture, WrongSizesAreLoggedAndTheNextChunkIsFoundAtTheDeclaredEnd) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         SCOPED_TRACE(c.kind);
-        rec.errors.clear();
+        debug.Clear();
         WamWriter w;
         w.Lieu("p", 1)
             .Vue("v", 1)
@@ -297,10 +297,10 @@ TEST_F(WamFixture, WrongSizesAreLoggedAndTheNextChunkIsFoundAtTheDeclaredEnd) {
         w.Sized(c.kind, c.size).Vue("after", 9);
         ASSERT_EQ(Load(w), 1);
         if (*c.message == 0) {
-            EXPECT_TRUE(rec.errors.empty()) << rec.errors.front();
+            EXPECT_TRUE(Errors().empty()) << Errors().front();
         } else {
-            ASSERT_EQ(rec.errors.size(), 1u);
-            EXPECT_EQ(rec.errors[0], c.message);
+            ASSERT_EQ(Errors().size(), 1u);
+            EXPECT_EQ(Errors()[0], c.message);
         }
         const wam_vue* last = nullptr;
         for (const wam_lieu* lieu = wam_game.lieux; lieu != nullptr; lieu = lieu->next)
@@ -403,7 +403,7 @@ TEST_F(WamFixture, MutatedFilesAreReadSafely) {
             WriteBytes("m.wam", std::vector<std::uint8_t>(original.begin(), original.begin() + length))
                 .c_str());
     EXPECT_GT(loads, 0);
-    EXPECT_LE(rec.allocations, 1);
+    EXPECT_LE(HeldBlocks(), 1);
     EXPECT_EQ(CountErrors("invalide"), 0u);
 }
 
@@ -429,7 +429,8 @@ TEST_F(WamFixture, LookupsOnTheRecords) {
     EXPECT_STREQ(wam_cherche_vue_id(wam_game.lieux, 3)->nom, "first3");
     EXPECT_EQ(wam_cherche_vue_id(wam_game.lieux, 8), nullptr); // only the place asked
     EXPECT_EQ(wam_cherche_vue_id(nullptr, 4), nullptr);
-    EXPECT_EQ(rec.errors.back(), "wam_cherche_vue_id(4) p=NULL");
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().back(), "wam_cherche_vue_id(4) p=NULL");
     EXPECT_STREQ(wam_cherche_destination(3, 5)->nom_hnm, "to5");
     EXPECT_STREQ(wam_cherche_destination(3, 7)->nom_hnm, "x");
     EXPECT_STREQ(wam_cherche_destination(8, 9)->nom_hnm, "from8");
@@ -450,14 +451,14 @@ TEST_F(WamFixture, LookupsOnTheRecords) {
     wam_get_perso_prefix(prefix, CString("GARDIEN"));
     EXPECT_EQ(prefix, CString(""));
 
-    rec.errors.clear();
+    debug.Clear();
     CString name;
     wam_build_spw_name(name, owner, a2);
     EXPECT_EQ(name, CString("PRa2005017.SPW"));
-    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_TRUE(Errors().empty());
     wam_build_spw_name(name, owner, b12);
     EXPECT_EQ(name, CString("PRb12000000.SPW"));
-    EXPECT_EQ(rec.errors, std::vector<std::string>{"wam_build_spw_name : num_anim  12"});
+    EXPECT_EQ(Errors(), std::vector<std::string>{"wam_build_spw_name : num_anim  12"});
     wam_build_spw_name(name, nullptr, a2);
     EXPECT_EQ(name, CString(""));
 }

@@ -1,49 +1,46 @@
-// A temporary data tree for world files written by the tools' writer.
+// World files written by the tools' writer into the test's data tree and read by the real
+// world-file reader, with the memory the reader holds counted by the real tagged memory.
 #pragma once
 
-#include "tests/game/warp/world/warp_fakes.h"
-#include "tools/writers/wam_writer.h"
+#include "game/kernel/file.h"
+#include "game/kernel/memory.h"
 #include "game/warp/wam.h"
+#include "tests/game/warp/warp_fixture.h"
+#include "tools/writers/wam_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
-class WamFixture : public ::testing::Test {
+class WamFixture : public WarpTest {
 protected:
     void SetUp() override {
-        warp_fakes::Reset();
-        wam_free_game();
-        char pattern[] = "/tmp/kelmora-warp-XXXXXX";
-        m_Root = mkdtemp(pattern);
-        std::filesystem::create_directories(m_Root / "wam");
-        warp_fakes::rec.dataRoot = m_Root.string() + "/";
-    }
-    void TearDown() override {
-        wam_free_game();
-        std::error_code error;
-        std::filesystem::remove_all(m_Root, error);
+        WarpTest::SetUp();
+        blocksBefore = KelMemory_Count;
+        bytesBefore = KelMemory_Total;
     }
 
-    // Writes the file under wam/ and answers its path.
+    // Writes the file under wam/ and answers its path for the reader.
     std::string Write(const std::string& p_Name, const tools::WamWriter& p_Writer) {
         return WriteBytes(p_Name, p_Writer.Bytes());
     }
     std::string WriteBytes(const std::string& p_Name, const std::vector<std::uint8_t>& p_Bytes) {
-        const std::filesystem::path path = m_Root / "wam" / p_Name;
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(p_Bytes.data()),
-                   static_cast<std::streamsize>(p_Bytes.size()));
-        return path.string();
+        tree->Write("wam/" + p_Name, std::string(p_Bytes.begin(), p_Bytes.end()));
+        return WamPath(p_Name);
+    }
+    static std::string WamPath(const std::string& p_Name) {
+        return (KelCdPath_GetDataRoot() + KelFile_GetWamPath(CString(p_Name.c_str()))).c_str();
     }
     // Writes and loads; answers wam_load_game's result.
-    std::int32_t Load(const tools::WamWriter& p_Writer) {
-        return wam_load_game(Write("t.wam", p_Writer).c_str());
-    }
+    std::int32_t Load(const tools::WamWriter& p_Writer) { return wam_load_game(Write("t.wam", p_Writer).c_str()); }
 
-    std::filesystem::path m_Root;
+    // The tagged blocks the reader holds, and their bytes.
+    std::int32_t HeldBlocks() const { return KelMemory_Count - blocksBefore; }
+    std::size_t HeldBytes() const { return static_cast<std::size_t>(KelMemory_Total - bytesBefore); }
+
+    std::int32_t blocksBefore = 0;
+    std::int32_t bytesBefore = 0;
 };
 
 template <class T> int Count(const T* p_First) {

@@ -1,6 +1,5 @@
 // Click-zone geometry: direction angles, the point-in-zone rule, picking through the warp
 // camera, zone centres, and the on-screen debug lines.
-#include "tests/game/warp/world/warp_fakes.h"
 #include "game/warp/camera.h"
 #include "game/warp/warp.h"
 #include "game/warp/z3d.h"
