@@ -5,6 +5,7 @@
 
 #include "game/kernel/anim.h"
 #include "game/kernel/defname.h"
+#include "game/kernel/display.h"
 #include "game/kernel/input.h"
 #include "game/kernel/timer.h"
 #include "game/kernel/variables.h"
@@ -13,10 +14,12 @@
 #include "game/warp/spw.h"
 #include "game/warp/wam.h"
 #include "game/warp/warp.h"
+#include "platform/ddraw_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tools/writers/scenario_writer.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +34,11 @@ protected:
     }
 
     void TearDown() override {
+        if (displayOpen) {
+            KelDisplay_MainClose();
+            platform::ResetDirectDrawStandIn();
+            displayOpen = false;
+        }
         ResetWarpModules();
         DefName_Release();
         KernelTest::TearDown();
@@ -48,6 +56,32 @@ protected:
         KelInput_Reset();
         KelTimer_Reset();
         std::fill(std::begin(Interp_Variables), std::end(Interp_Variables), 0);
+    }
+
+    // The game's window and working surface, of the size the warp camera projects to; closed
+    // after the test.
+    void OpenDisplay(std::int32_t p_Width = 640, std::int32_t p_Height = 480) {
+        KelConfig_ScreenWidth = p_Width;
+        KelConfig_ScreenHeight = p_Height;
+        KelDisplay_MainInit();
+        displayOpen = true;
+    }
+
+    // Name tables for the warp tests: characters, objects and click zones at the ids the tests
+    // use (the key has the parameter 42), and every variable the interpreter looks up and p_More.
+    static tools::DefNamesWriter WarpNames(std::initializer_list<const char*> p_More = {}) {
+        tools::DefNamesWriter names;
+        names.Section(0).Name("AUCUN").Name("HERO").Name("GARDIEN");
+        names.Section(1).Name("RIEN").Name("CLE", {"42"}).Name("LAMPE");
+        names.Section(2).Name("AUCUN");
+        names.Section(3);
+        for (const char* name : tools::InterpreterVariableNames())
+            names.Name(name);
+        for (const char* name : p_More)
+            names.Name(name);
+        names.Section(4).Name("AUCUNE").Name("PORTE").Name("ESCALIER");
+        names.End();
+        return names;
     }
 
     // Writes "scenar\defnames.con" and loads it: the real name tables.
@@ -95,4 +129,6 @@ protected:
             if (line.rfind(open, 0) == 0) return line;
         return "";
     }
+
+    bool displayOpen = false;
 };

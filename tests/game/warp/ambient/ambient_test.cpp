@@ -51,9 +51,7 @@ protected:
         WarpTest::SetUp();
         platform::ResetDirectSoundStandIn();
         platform::SetDirectSoundHandMixing(true);
-        KelConfig_ScreenWidth = 640;
-        KelConfig_ScreenHeight = 480;
-        KelDisplay_MainInit(); // the window the sound device cooperates with
+        OpenDisplay(); // the window the sound device cooperates with
         KelSound_MainInit();
         ASSERT_TRUE(KelSound_On);
         probe = std::make_unique<SoundProbe>();
@@ -66,8 +64,6 @@ protected:
         wam_game.sons = nullptr;
         probe.reset();
         KelSound_MainClose();
-        KelDisplay_MainClose();
-        platform::ResetDirectDrawStandIn();
         platform::ResetDirectSoundStandIn();
         Adpcm_Reset();
         WarpTest::TearDown();

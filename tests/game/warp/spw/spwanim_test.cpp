@@ -34,14 +34,7 @@ class SpwAnimTest : public WarpTest {
 protected:
     void SetUp() override {
         WarpTest::SetUp();
-        // The objects' section gives the key its parameter.
-        LoadNames(tools::DefNamesWriter()
-                      .Section(0).Name("AUCUN").Name("HERO")
-                      .Section(1).Name("RIEN").Name("CLE", {"42"})
-                      .Section(2).Name("AUCUN")
-                      .Section(3).Name("VUE")
-                      .Section(4).Name("AUCUNE")
-                      .End());
+        LoadNames(WarpNames()); // the objects' section gives the key its parameter
         ASSERT_EQ(Spr_InitGDI(SPR_LIBVERSION, SprMasks{0x0000FF, 0x00FF00, 0xFF0000}, nullptr), SPR_OK);
         previousLoop = KelMain_SetLoop(KelMain_loop_WARP);
         std::srand(7);

@@ -29,9 +29,11 @@ class CameraTest : public WarpTest {
 protected:
     void SetUp() override {
         WarpTest::SetUp();
+        OpenDisplay(640, 480); // the screen centre the angles are taken at
         // The projection of a 640 x 480 screen, as the warp view's start-up sets it.
         KelWarp_Camera.SetFov(76.0f * Degree, 640, 480, 4, 3);
         KelWarp_Camera.SetCenter(320.0f, 240.0f);
+        debug.Clear();
     }
 };
 
