@@ -68,6 +68,19 @@ public:
         return found;
     }
 
+    // How many of the sound's buffers are playing.
+    static int PlayingBuffers(const std::string& p_Name) {
+        int playing = 0;
+        for (std::int32_t i = 0; i < KelSound_SoundManager.GetPoolCount(); ++i) {
+            const SMXBuffer* record = KelSound_SoundManager.GetPoolBuffer(i);
+            if (!record || !record->buffer || !record->sample || record->sample->name != p_Name) continue;
+            std::uint32_t status = 0;
+            if (record->buffer->GetStatus(&status) == platform::DS_OK && (status & platform::DSBSTATUS_PLAYING))
+                ++playing;
+        }
+        return playing;
+    }
+
     // Where the listener stands and where it looks (game space).
     static std::array<float, 3> Listener() { return GameSpace(KelSound_SoundManager.GetListener().params.vPosition); }
     static std::array<float, 3> ListenerFront() {

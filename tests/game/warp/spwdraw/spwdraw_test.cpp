@@ -1,38 +1,65 @@
 // The view animations drawn into the cube faces: the faces bare again after every frame, the
 // save surface's growth, the entry under the screen centre, the click actions and the sound of
-// a cycle's first frame.
-#include "spwdraw_fakes.h"
-
+// a cycle's first frame, over the real game modules, sprite library and sound service.
 #include "framework/bitmap.h"
 #include "framework/camera.h"
 #include "framework/random.h"
+#include "game/kernel/anim.h"
+#include "game/kernel/file.h"
 #include "game/kernel/input.h"
+#include "game/kernel/inventaire.h"
 #include "game/kernel/log.h"
+#include "game/kernel/sujet.h"
+#include "game/kernel/timer.h"
 #include "game/kernel/variables.h"
-#include "media/sprite/sprlib.h"
-#include "platform/cpu.h"
 #include "game/scene3d/dial.h"
-#include "tools/demo/demo_spw.h"
-#include "tools/writers/sprite_writer.h"
+#include "game/sound/sound.h"
+#include "game/ui/interfacejeu.h"
 #include "game/warp/regions.h"
 #include "game/warp/spwdraw.h"
 #include "game/warp/warp.h"
+#include "media/sound/apc_codec.h"
+#include "media/sprite/sprlib.h"
+#include "platform/cpu.h"
+#include "platform/dsound_testing.h"
+#include "tests/game/warp/warp_fixture.h"
+#include "tests/support/sound_probe.h"
+#include "tools/demo/demo_spw.h"
+#include "tools/writers/apc_writer.h"
+#include "tools/writers/sprite_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <unistd.h>
 
-using spwdraw_fakes::rec;
-
 namespace {
+
+using testing_support::SoundProbe;
 
 constexpr int FaceSize = 64;
 constexpr std::uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF;
+constexpr std::int32_t VueId = 4; // the view the animations play in
+
+// A second of a sine at 22050 Hz, as an APC file: it is still heard when the next frame comes.
+std::string ApcTone() {
+    std::vector<std::int16_t> samples(22050);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(8000.0 * std::sin(6.283185307179586 * 440.0 * i / 22050.0));
+    const std::vector<std::uint8_t> bytes = ApcEncodeFile(samples, false, 22050);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The game path of an animation file of the current world.
+std::string SpwPath(const std::string& p_Name) {
+    return KelFile_GetSpwPath(CString((p_Name + ".spw").c_str())).c_str();
+}
 
 enum class Shape { Solid, Ring, Core };
 
@@ -55,18 +82,30 @@ std::int32_t& Var(const char* p_Name) {
     return Interp_Var(p_Name);
 }
 
-class SpwDrawTest : public testing::Test {
+class SpwDrawTest : public WarpTest {
 protected:
     void SetUp() override {
-        spwdraw_fakes::Reset();
-        std::memset(Interp_Variables, 0, sizeof Interp_Variables);
+        WarpTest::SetUp();
+        // The owner is object 7, CMP_7, whose parameter is 42.
+        tools::DefNamesWriter names;
+        names.Section(0).Name("AUCUN").Name("HERO").Section(1).Name("RIEN");
+        for (int id = 1; id < 7; ++id)
+            names.Name("CMP_" + std::to_string(id));
+        names.Name("CMP_7", {"42"}).Section(2).Name("AUCUN").Section(3);
+        for (const char* name : tools::InterpreterVariableNames())
+            names.Name(name);
+        LoadNames(names.Section(4).Name("AUCUNE").End());
         KelDial_Active = 0;
-        KelMouse_LeftClick = 0;
         KelDebug_SpwOutlineOn = 0;
+        KelInventaire_Reset();
+        KelInterfaceJeu_Reset();
+        KelSujet_ResetAll();
         RandomSeed(1);
         for (const auto& p : platform::CpuProfiles())
             if (std::string(p.name) == "pentium2") platform::SetCpuOverride(p.answers);
         ASSERT_EQ(Spr_InitGDI(SPR_LIBVERSION, SprMasks{0x0000FF, 0x00FF00, 0xFF0000}, nullptr), SPR_OK);
+        vue.id = VueId;
+        current_vue = &vue;
 
         CPixelFormat format;
         format.SetById(PIXFMT_X8R8G8B8);
@@ -96,42 +135,59 @@ protected:
         frames[2][0] = Piece(27, 27, 10, Blue, Shape::Ring);
         frames[3][0] = Piece(40, 40, 4, Green);
         frames[3][2] = Piece(20, 20, 8, Blue);
-        WriteFile("spw\\hoa1001001.spw", tools::WriteAnimationFile(frames));
+        WriteFile(SpwPath("hoa1001001"), tools::WriteAnimationFile(frames));
 
         KelSpw_MainInit();
         std::strcpy(owner.prefixe, "ho");
+        std::strcpy(owner.nom_defname, "CMP_7");
         owner.id = 7;
         owner.type_perso = 2;
         animation.actif = 1;
         animation.visible = 1;
+        debug.Clear();
     }
 
     void TearDown() override {
+        if (soundOn) {
+            probe.reset();
+            KelSound_MainClose();
+            platform::ResetDirectSoundStandIn();
+            Adpcm_Reset();
+        }
+        KelDial_Active = 0;
+        KelInventaire_Reset();
+        KelInterfaceJeu_Reset();
+        KelSujet_ResetAll();
         KelSpw_FreeAll();
-        KelSpw_Ready = 0;
         Spr_FreeDll();
         platform::SetCpuOverride(std::nullopt);
-        std::filesystem::remove_all(Dir());
+        WarpTest::TearDown();
     }
 
-    static std::filesystem::path Dir() {
-        return std::filesystem::temp_directory_path() / ("kelmora_spwdraw_" + std::to_string(getpid()));
+    // The sound service on the hand-driven mixer, its plays traced; the view's listening
+    // position and the keyed positions from the world's position file.
+    void StartSound(const std::string& p_Positions) {
+        platform::ResetDirectSoundStandIn();
+        platform::SetDirectSoundHandMixing(true);
+        OpenDisplay();
+        KelSound_MainInit();
+        ASSERT_TRUE(KelSound_On);
+        soundOn = true;
+        probe = std::make_unique<SoundProbe>();
+        Positions(p_Positions);
+    }
+    void Positions(const std::string& p_Text) {
+        KelBruitages_Reset();
+        tree->Write("scenar/Coordtest.txt", p_Text);
+        KelBruitages_InitWam("Coordtest.txt");
     }
 
     void WriteFile(const std::string& p_GamePath, const std::vector<std::uint8_t>& p_Bytes) {
-        std::filesystem::create_directories(Dir());
-        std::string name = p_GamePath;
-        for (char& c : name)
-            if (c == '\\') c = '_';
-        const std::string disk = (Dir() / name).string();
-        std::ofstream(disk, std::ios::binary)
-            .write(reinterpret_cast<const char*>(p_Bytes.data()),
-                   static_cast<std::streamsize>(p_Bytes.size()));
-        rec.files[p_GamePath] = disk;
+        tree->Write(p_GamePath, std::string(p_Bytes.begin(), p_Bytes.end()));
     }
 
     std::int32_t Load(std::int32_t p_Frame = 0) {
-        const std::int32_t index = KelSpw_load("spw\\hoa1001001.spw", &owner, &animation);
+        const std::int32_t index = KelSpw_load(SpwPath("hoa1001001").c_str(), &owner, &animation);
         if (index >= 0) KelSpw_Tab.entries[index].current_frame = p_Frame;
         return index;
     }
@@ -164,6 +220,9 @@ protected:
     KelSpw_View view;
     wam_perso owner;
     wam_animation animation;
+    wam_vue vue;
+    bool soundOn = false;
+    std::unique_ptr<SoundProbe> probe;
 };
 
 TEST_F(SpwDrawTest, TheCentreFallsOnTheFaceTheCameraLooksAt) {
@@ -212,7 +271,7 @@ TEST_F(SpwDrawTest, ATooSmallSaveSurfaceGrowsAndTheFrameIsUnchanged) {
     save.Create(FaceSize, 1, save.m_PixelFormat); // 64 pixels for 100
     std::vector<std::uint32_t> grown;
     Frame([&] { grown = Pixels(0); });
-    EXPECT_EQ(spwdraw_fakes::CountLines("REALLOC 64 1025"), 1u);
+    EXPECT_EQ(CountErrors("REALLOC 64 1025"), 1u);
     EXPECT_EQ(save.m_Height, 1025u);
     EXPECT_EQ(grown, withRoom);
     EXPECT_EQ(Pixels(0), bare);
@@ -252,15 +311,21 @@ TEST_F(SpwDrawTest, ClickActionsSetTheVariablesAndPickObjectsUp) {
     KelWarp_SpwClic = 0;
     Var("OBJETENMAIN") = 3;
     KelWarp_SpwClicObjet();
-    EXPECT_TRUE(rec.calls.empty()) << "a full hand picks nothing up";
+    EXPECT_EQ(KelInventaire_GetCount(), 0) << "a full hand picks nothing up";
+    EXPECT_EQ(KelAnim_GetState(7, KelAnim_Objet), 2);
     EXPECT_EQ(Var("CLICOBJET"), 0);
 
     Var("OBJETENMAIN") = 0;
     KelWarp_SpwClicObjet();
     EXPECT_EQ(Var("CLICOBJET"), 7);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"KelAnim_Stop 7 2 0", "KelInventaire_AddObjet 7 42",
-                                                   "KelInterfaceJeu_SetObjetEnMain 7"}));
-    EXPECT_EQ(spwdraw_fakes::CountLines("Objet pris en spw : CMP_7"), 1u);
+    // Its animations stop and hide, it goes to the inventory with its parameter, and into the
+    // hand (whose art, not written here, is then found missing).
+    EXPECT_EQ(KelAnim_GetState(7, KelAnim_Objet), 0);
+    EXPECT_EQ(KelSpw_Tab.entries[0].shown, 0);
+    EXPECT_TRUE(KelInventaire_HasObjet(7));
+    EXPECT_EQ(KelInventaire_GetObjetParam(7), 42);
+    EXPECT_EQ(CountErrors("KelInterfaceJeu_SetObjetEnMain() : sprite objet en main invalide (,42)."), 1u);
+    EXPECT_EQ(CountLines("Objet pris en spw : CMP_7"), 1u);
 
     struct Case {
         std::int32_t action;
@@ -268,11 +333,15 @@ TEST_F(SpwDrawTest, ClickActionsSetTheVariablesAndPickObjectsUp) {
     };
     for (const Case& c : {Case{3, "CLICOBJET"}, Case{4, "CLICPERSO"}}) {
         Var("CLICOBJET") = Var("CLICPERSO") = 0;
-        rec.calls.clear();
+        KelInventaire_Reset();
+        KelAnim_Reset();
+        debug.Clear();
         KelSpw_Tab.entries[0].click_action = c.action;
         KelWarp_SpwClicObjet();
         EXPECT_EQ(Var(c.variable), 7) << c.action;
-        EXPECT_TRUE(rec.calls.empty()) << c.action;
+        EXPECT_EQ(KelInventaire_GetCount(), 0) << c.action;
+        EXPECT_EQ(KelAnim_GetState(7, KelAnim_Objet), 2) << c.action;
+        EXPECT_EQ(CountLines("Objet pris"), 0u) << c.action;
     }
 }
 
@@ -283,89 +352,117 @@ TEST_F(SpwDrawTest, TalkingOpensTheSubjectChoiceOnlyWithSubjectsAndAnEmptyHand) 
     KelWarp_SpwClic = 0;
     KelWarp_SpwClicPerso();
     EXPECT_EQ(Var("CLICPERSO"), 0);
-    EXPECT_TRUE(rec.calls.empty()) << "no subject, no choice";
+    EXPECT_FALSE(KelInterfaceJeu_IsChooseSujetOpen()) << "no subject, no choice";
 
-    rec.subjects[7] = 2;
+    KelSujet_Table subjects{};
+    subjects[7].count = 2;
+    KelSujet_SetTable(subjects);
     Var("OBJETENMAIN") = 5;
     KelWarp_SpwClicPerso();
-    EXPECT_TRUE(rec.calls.empty()) << "an object in hand";
+    EXPECT_FALSE(KelInterfaceJeu_IsChooseSujetOpen()) << "an object in hand";
 
     Var("OBJETENMAIN") = 0;
     KelWarp_SpwClicPerso();
     EXPECT_EQ(Var("CLICPERSO"), 7);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"KelInterfaceJeu_OpenChooseSujet"}));
+    EXPECT_TRUE(KelInterfaceJeu_IsChooseSujetOpen());
 
-    rec.calls.clear();
+    KelInterfaceJeu_CloseChooseSujet();
+    Var("CLICPERSO") = 0;
     KelWarp_SpwClic = -1;
     KelWarp_SpwClicPerso();
     KelWarp_SpwClicObjet();
-    EXPECT_TRUE(rec.calls.empty()) << "no click frame";
+    EXPECT_FALSE(KelInterfaceJeu_IsChooseSujetOpen()) << "no click frame";
+    EXPECT_EQ(KelInventaire_GetCount(), 0) << "no click frame";
+    EXPECT_EQ(Var("CLICPERSO"), 0);
 }
 
 TEST_F(SpwDrawTest, TheFirstFrameRestartsItsSoundOnEveryDrawnFrame) {
-    WriteFile("sfx\\hoa1.apc", {1});
-    rec.persoPos["hoa1001001"] = {100.0f, 0.0f, 50.0f};
-    rec.warpPos = {10.0f, 0.0f, 20.0f};
+    // The service places a sound and the listener by a position's first two values (x, z).
+    StartSound("[WarpList]\nWarp4 10 20 0\n[EndWarpList]\n[PersoList]\nPerso HO001 100 50 0\n[EndPersoList]\n");
+    tree->Write("sfx/hoa1.apc", ApcTone());
     Load(0);
+    debug.Clear();
     for (int i = 0; i < 3; ++i)
         Frame();
-    EXPECT_EQ(spwdraw_fakes::CountSound("play3d sfx\\hoa1.apc 100 0 50"), 3u);
-    EXPECT_EQ(spwdraw_fakes::CountSound("stop sfx\\hoa1.apc"), 2u) << "each restart stops the one playing";
-    EXPECT_EQ(spwdraw_fakes::CountSound("listener 10 0"), 3u);
-    EXPECT_EQ(spwdraw_fakes::CountSound("load sfx\\hoa1.apc 0 1"), 3u);
+    EXPECT_EQ(SoundProbe::Plays(debug), std::vector<std::string>(3, "3d sfx\\hoa1.apc"));
+    EXPECT_EQ(SoundProbe::PlayingBuffers("sfx\\hoa1.apc"), 1) << "each restart stops the one playing";
+    EXPECT_EQ(SoundProbe::Position("sfx\\hoa1.apc"), (std::array<float, 3>{100, 0, 50}));
+    EXPECT_EQ(SoundProbe::Listener(), (std::array<float, 3>{10, 0, 20}));
+    EXPECT_EQ(CountLines("KelSound_LoadSfx(sfx\\hoa1.apc) : OK"), 1u);
 
-    rec.sound.clear();
+    debug.Clear();
     KelSpw_Tab.entries[0].current_frame = 1;
     Frame();
-    EXPECT_TRUE(rec.sound.empty()) << "only the first frame has a sound";
+    EXPECT_TRUE(SoundProbe::Plays(debug).empty()) << "only the first frame has a sound";
 
     KelSpw_Tab.entries[0].current_frame = 0;
-    rec.persoPos.clear();
+    Positions("[WarpList]\nWarp4 10 20 0\n[EndWarpList]\n"); // no keyed position
+    debug.Clear();
     Frame();
-    EXPECT_EQ(spwdraw_fakes::CountSound("play sfx\\hoa1.apc"), 1u) << "no position: flat";
+    EXPECT_EQ(SoundProbe::Plays(debug), std::vector<std::string>{"2d sfx\\hoa1.apc"}) << "no position: flat";
 
-    rec.sound.clear();
+    debug.Clear();
     KelDial_Active = 1;
     Frame();
-    EXPECT_EQ(rec.sound, (std::vector<std::string>{"stop sfx\\hoa1.apc"})) << "a dialogue silences it";
+    EXPECT_TRUE(SoundProbe::Plays(debug).empty());
+    EXPECT_FALSE(KelSound_IsSfxPlaying("sfx\\hoa1.apc")) << "a dialogue silences it";
+    KelDial_Active = 0;
+
+    // Loaded without keep: silent at a tick, it is freed.
+    KelTimer_SoundTick = 1;
+    KelSound_Update();
+    KelTimer_SoundTick = 0;
+    EXPECT_FALSE(KelSound_IsSfxLoaded("sfx\\hoa1.apc"));
+    // Loaded as an effect: at no effects' volume it is not heard, whatever the voices' volume.
+    KelSound_SetVoicesVolume(99);
+    KelSound_SetSfxVolume(0);
+    Frame();
+    ASSERT_TRUE(KelSound_IsSfxPlaying("sfx\\hoa1.apc"));
+    std::vector<std::int16_t> out(2 * 512);
+    platform::MixDirectSound(out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size()));
 }
 
 TEST_F(SpwDrawTest, TheCliffSoundsArePlacedBesideTheViewAndOneOfThemIsRandom) {
+    // The offsets move a position's first and third values; the service hears the first two.
+    StartSound("[WarpList]\nWarp4 1000 2000 0\n[EndWarpList]\n");
     struct Case {
         const char* name;
-        const char* expected;
+        std::array<float, 3> heard;
     };
-    rec.warpPos = {1000.0f, 0.0f, 2000.0f};
     const Case cases[] = {
-        {"pdb2001001", "play3d sfx\\pdb2.apc 1600 0 2200"},
-        {"pdc2001001", "play3d sfx\\pdc2.apc 700 0 1900"},
-        {"pdx2001001", "play3d sfx\\pdx2.apc 1000 0 2000"},
+        {"pdb2001001", {1600, 0, 2000}},
+        {"pdc2001001", {700, 0, 2000}},
+        {"pdx2001001", {1000, 0, 2000}},
+    };
+    const std::string animationFile = tree->Read("Datas/" + SpwPath("hoa1001001"));
+    const auto loadAs = [&](const std::string& p_Name) {
+        KelSpw_FreeAll();
+        tree->Write(SpwPath(p_Name), animationFile);
+        tree->Write("sfx/" + p_Name.substr(0, 4) + ".apc", ApcTone());
+        ASSERT_EQ(KelSpw_load(SpwPath(p_Name).c_str(), &owner, &animation), 0);
+        KelSpw_Tab.entries[0].current_frame = 0;
+        debug.Clear();
     };
     for (const Case& c : cases) {
-        KelSpw_FreeAll();
-        rec.sound.clear();
-        const std::string spw = std::string("spw\\") + c.name + ".spw";
-        rec.files[spw] = rec.files["spw\\hoa1001001.spw"];
-        WriteFile(std::string("sfx\\") + std::string(c.name, 4) + ".apc", {1});
-        const std::int32_t index = KelSpw_load(spw.c_str(), &owner, &animation);
-        ASSERT_EQ(index, 0);
-        KelSpw_Tab.entries[0].current_frame = 0;
+        SCOPED_TRACE(c.name);
+        loadAs(c.name);
         Frame();
-        EXPECT_EQ(spwdraw_fakes::CountSound(c.expected), 1u) << c.name;
+        const std::string sound = "sfx\\" + std::string(c.name, 4) + ".apc";
+        EXPECT_EQ(SoundProbe::Plays(debug), std::vector<std::string>{"3d " + sound});
+        EXPECT_EQ(SoundProbe::Position(sound), c.heard);
     }
 
     // "pda1": about four frames in five.
-    KelSpw_FreeAll();
-    rec.files["spw\\pda1001001.spw"] = rec.files["spw\\hoa1001001.spw"];
-    WriteFile("sfx\\pda1.apc", {1});
-    ASSERT_EQ(KelSpw_load("spw\\pda1001001.spw", &owner, &animation), 0);
-    KelSpw_Tab.entries[0].current_frame = 0;
-    rec.sound.clear();
+    loadAs("pda1001001");
     for (int i = 0; i < 1000; ++i)
         Frame();
-    const std::size_t played = spwdraw_fakes::CountSound("play3d sfx\\pda1.apc 1300 0 2100");
+    const std::vector<std::string> plays = SoundProbe::Plays(debug);
+    const std::size_t played = static_cast<std::size_t>(std::count(plays.begin(), plays.end(), "3d sfx\\pda1.apc"));
+    EXPECT_EQ(played, plays.size());
     EXPECT_GT(played, 740u);
     EXPECT_LT(played, 860u);
+    EXPECT_EQ(SoundProbe::Position("sfx\\pda1.apc"), (std::array<float, 3>{1300, 0, 2000}));
 }
 
 TEST_F(SpwDrawTest, TheOutlineShowsTheFrameRectangleAndGoesWithIt) {
