@@ -317,6 +317,13 @@ bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32
     } else {
         KelDebug_Log("KelHnm_start : Ouverture avec Hnm_Framer");
         KelHnm_Stream.Open(path, KelDisplay_GetScreenDepth(), false);
+        // A damaged movie gives no picture size to show it at: it is skipped, and the game goes
+        // on in the mode it was in.
+        if (!KelHnm_Stream.IsOpen()) {
+            KelError_Log("KelHnm_start(%s): cinématique illisible", path.c_str());
+            KelMain_SetLoop(Cinema.previousMode);
+            return false;
+        }
         OpenStretchSurface(KelHnm_Stream.GetWidth());
     }
     Cinema.frameClock = Cinema.playClock = CWin32Clock::Now();
