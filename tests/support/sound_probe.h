@@ -43,7 +43,8 @@ public:
     // A vector of the manager's space in the game's: the manager turns the game's vectors into
     // its own space by its coordinate mode.
     static std::array<float, 3> GameSpace(const platform::D3DVECTOR& p_Vector) {
-        const float z = KelSound_SoundManager.GetCoordinateMode() == SMX_COORDINATES_NEGATE_Z ? -p_Vector.z : p_Vector.z;
+        const float z =
+            KelSound_SoundManager.GetCoordinateMode() == SMX_COORDINATES_NEGATE_Z ? -p_Vector.z : p_Vector.z;
         return {p_Vector.x, p_Vector.y, z};
     }
 
@@ -75,14 +76,17 @@ public:
             const SMXBuffer* record = KelSound_SoundManager.GetPoolBuffer(i);
             if (!record || !record->buffer || !record->sample || record->sample->name != p_Name) continue;
             std::uint32_t status = 0;
-            if (record->buffer->GetStatus(&status) == platform::DS_OK && (status & platform::DSBSTATUS_PLAYING))
+            if (record->buffer->GetStatus(&status) == platform::DS_OK &&
+                (status & platform::DSBSTATUS_PLAYING))
                 ++playing;
         }
         return playing;
     }
 
     // Where the listener stands and where it looks (game space).
-    static std::array<float, 3> Listener() { return GameSpace(KelSound_SoundManager.GetListener().params.vPosition); }
+    static std::array<float, 3> Listener() {
+        return GameSpace(KelSound_SoundManager.GetListener().params.vPosition);
+    }
     static std::array<float, 3> ListenerFront() {
         return GameSpace(KelSound_SoundManager.GetListener().params.vOrientFront);
     }

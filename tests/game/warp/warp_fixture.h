@@ -19,8 +19,8 @@
 #include "tools/writers/scenario_writer.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 

@@ -2,9 +2,9 @@
 // view is entered, and the frame's listener and weighted restarts, over the real file service,
 // log and sound service (the hand-driven mixer plays the sounds out).
 #include "framework/random.h"
+#include "framework/transform.h"
 #include "game/kernel/display.h"
 #include "game/kernel/timer.h"
-#include "framework/transform.h"
 #include "game/sound/sound.h"
 #include "game/warp/bruitages.h"
 #include "game/warp/camera.h"
@@ -79,7 +79,8 @@ protected:
         const std::string prefix = "KelSound_LoadSfx(";
         std::vector<std::string> loads;
         for (const std::string& line : Lines())
-            if (line.rfind(prefix, 0) == 0) loads.push_back(line.substr(prefix.size(), line.find(')') - prefix.size()));
+            if (line.rfind(prefix, 0) == 0)
+                loads.push_back(line.substr(prefix.size(), line.find(')') - prefix.size()));
         return loads;
     }
     // Mixes p_Frames of the output; the short sounds end in it.
@@ -301,8 +302,9 @@ TEST_F(AmbientTest, TheFrameRestartsSilentSoundsAtTheirPositionAndListensAtTheVi
             EXPECT_GT(std::abs(SoundProbe::ListenerFront()[2]), 0.99f) << "the camera looks along z at start";
         }
     }
-    EXPECT_EQ(played, (std::vector<std::string>{"3d sfx\\vent1.apc", "3d sfx\\zero.apc", "3d sfx\\vent1.apc",
-                                                "3d sfx\\zero.apc", "3d sfx\\vent1.apc", "3d sfx\\zero.apc"}));
+    EXPECT_EQ(played,
+              (std::vector<std::string>{"3d sfx\\vent1.apc", "3d sfx\\zero.apc", "3d sfx\\vent1.apc",
+                                        "3d sfx\\zero.apc", "3d sfx\\vent1.apc", "3d sfx\\zero.apc"}));
     // The listener looks where the warp camera looks.
     KelWarp_SetAngleXNow(1.5707964f);
     Frame();

@@ -11,6 +11,7 @@
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/main.h"
 #include "game/kernel/variables.h"
+#include "game/movie/cinema.h"
 #include "game/puzzles/puzzle.h"
 #include "game/scene3d/dial.h"
 #include "game/ui/interfacejeu.h"
@@ -29,15 +30,14 @@
 #include "tools/demo/demo_world.h"
 #include "tools/writers/hnm_encoder.h"
 #include "tools/writers/sprite_writer.h"
-#include "game/movie/cinema.h"
 #include "tools/writers/wam_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 
@@ -423,8 +423,10 @@ TEST_F(WarpFrameTest, TheTransitionMoviePlaysUnlessDoubleClickedOrMissing) {
         KelNav_NextVue = Vue(2);
         KelWarp_continue();
         EXPECT_EQ(current_vue->id, 2) << "the change stands";
-        EXPECT_EQ(Logged("KelHnm_Start : Hnm Traj demandée : " + movie), c.file != File::Missing && c.doubleClick == 0);
-        EXPECT_EQ(CountErrors("KelHnm_start(" + movie + "): cinématique illisible"), c.file == File::Damaged ? 1u : 0u);
+        EXPECT_EQ(Logged("KelHnm_Start : Hnm Traj demandée : " + movie),
+                  c.file != File::Missing && c.doubleClick == 0);
+        EXPECT_EQ(CountErrors("KelHnm_start(" + movie + "): cinématique illisible"),
+                  c.file == File::Damaged ? 1u : 0u);
         EXPECT_EQ(Logged("   --> HnmTraj : " + movie), c.doubleClick == 0);
         EXPECT_EQ(Logged("KelHnm_Start() : hnm " + movie + " à 15 fps."), c.played);
         EXPECT_EQ(KelMain_GetLoop(), c.played ? KelMain_loop_HNM : KelMain_loop_WARP);
@@ -497,7 +499,8 @@ TEST_F(WarpFrameTest, NextWarpInvalideKeepsTheOldViewThenStopsDrawing) {
     // Faces of one colour: loading the new view's (missing) faces would replace them.
     for (int face = 0; face < CWarpCube::FaceCount; ++face)
         std::memset(KelWarp_Faces[face]->m_Pixels, 0x5A,
-                    static_cast<std::size_t>(KelWarp_Faces[face]->m_Pitch) * KelWarp_Faces[face]->m_Height * 4);
+                    static_cast<std::size_t>(KelWarp_Faces[face]->m_Pitch) * KelWarp_Faces[face]->m_Height *
+                        4);
     Var("NextWarpInvalide") = 1;
     KelNav_ChangeNow = 1;
     KelNav_NextVue = Vue(2);
@@ -624,10 +627,12 @@ TEST_F(WarpFrameTest, TheCentreCrossTakesTheColourOfWhatLiesUnderTheCentre) {
         KelDisplay_LockSurface();
         CBitmap* surface = KelDisplay_GetWorkingSurface();
         for (std::uint32_t y = 0; y < surface->m_Height; ++y)
-            std::memset(reinterpret_cast<std::uint32_t*>(surface->m_Pixels) + y * surface->m_Pitch, 0, surface->m_Width * 4);
+            std::memset(reinterpret_cast<std::uint32_t*>(surface->m_Pixels) + y * surface->m_Pitch, 0,
+                        surface->m_Width * 4);
         KelWarp_UpdateCursor();
         const auto at = [&](int x, int y) {
-            return reinterpret_cast<const std::uint32_t*>(surface->m_Pixels)[y * surface->m_Pitch + x] & 0xFFFFFF;
+            return reinterpret_cast<const std::uint32_t*>(surface->m_Pixels)[y * surface->m_Pitch + x] &
+                   0xFFFFFF;
         };
         std::uint32_t colour = at(Width / 2, Height / 2);
         for (int d = -2; d <= 2; ++d) {
@@ -635,7 +640,8 @@ TEST_F(WarpFrameTest, TheCentreCrossTakesTheColourOfWhatLiesUnderTheCentre) {
             EXPECT_EQ(at(Width / 2, Height / 2 + d), colour) << "down " << d;
         }
         *p_Centre = colour;
-        *p_Beside = at(Width / 2 + 3, Height / 2) | at(Width / 2, Height / 2 + 3) | at(Width / 2 - 1, Height / 2 - 1);
+        *p_Beside =
+            at(Width / 2 + 3, Height / 2) | at(Width / 2, Height / 2 + 3) | at(Width / 2 - 1, Height / 2 - 1);
         KelDisplay_UnlockSurface();
     };
     const struct {

@@ -57,7 +57,8 @@ protected:
     // Writes an animation file of that many (empty) frames under a 10-character base name.
     std::string Write(std::int32_t p_Frames, const char* p_Name = "hoa1001001") {
         const std::string path = SpwPath(p_Name);
-        const std::vector<std::uint8_t> bytes = tools::WriteAnimationFile(std::vector<tools::SpwFrame>(p_Frames));
+        const std::vector<std::uint8_t> bytes =
+            tools::WriteAnimationFile(std::vector<tools::SpwFrame>(p_Frames));
         tree->Write(path, std::string(bytes.begin(), bytes.end()));
         return path;
     }

@@ -378,7 +378,8 @@ TEST_F(SpwDrawTest, TalkingOpensTheSubjectChoiceOnlyWithSubjectsAndAnEmptyHand) 
 
 TEST_F(SpwDrawTest, TheFirstFrameRestartsItsSoundOnEveryDrawnFrame) {
     // The service places a sound and the listener by a position's first two values (x, z).
-    StartSound("[WarpList]\nWarp4 10 20 0\n[EndWarpList]\n[PersoList]\nPerso HO001 100 50 0\n[EndPersoList]\n");
+    StartSound(
+        "[WarpList]\nWarp4 10 20 0\n[EndWarpList]\n[PersoList]\nPerso HO001 100 50 0\n[EndPersoList]\n");
     tree->Write("sfx/hoa1.apc", ApcTone());
     Load(0);
     debug.Clear();
@@ -458,7 +459,8 @@ TEST_F(SpwDrawTest, TheCliffSoundsArePlacedBesideTheViewAndOneOfThemIsRandom) {
     for (int i = 0; i < 1000; ++i)
         Frame();
     const std::vector<std::string> plays = SoundProbe::Plays(debug);
-    const std::size_t played = static_cast<std::size_t>(std::count(plays.begin(), plays.end(), "3d sfx\\pda1.apc"));
+    const std::size_t played =
+        static_cast<std::size_t>(std::count(plays.begin(), plays.end(), "3d sfx\\pda1.apc"));
     EXPECT_EQ(played, plays.size());
     EXPECT_GT(played, 740u);
     EXPECT_LT(played, 860u);

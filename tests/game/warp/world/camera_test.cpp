@@ -1,8 +1,8 @@
 // The warp camera: turn directions, the re-alignment's speed profile, the rotation lock, the
 // orientation kept for saves and the levelling used by the dialogues.
-#include "tests/game/warp/warp_fixture.h"
 #include "game/warp/camera.h"
 #include "game/warp/warp.h"
+#include "tests/game/warp/warp_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The demo's world files load cleanly, every zone holds its own centre, and every link and view
 // zone leads to a view that exists.
+#include "game/warp/z3d.h"
 #include "tests/game/warp/world/wam_test_util.h"
 #include "tools/demo/demo_world.h"
 #include "tools/demo/hand_puzzle_demo.h"
@@ -7,7 +8,6 @@
 #include "tools/demo/puzzle_world.h"
 #include "tools/demo/told_worlds.h"
 #include "tools/demo/tower_garden_worlds.h"
-#include "game/warp/z3d.h"
 
 #include <algorithm>
 #include <cmath>

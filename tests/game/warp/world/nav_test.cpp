@@ -150,7 +150,8 @@ protected:
                 const std::int32_t seen = Interp_Var("SEEN");
                 calls.push_back("CtrlScenarOUT(DEPARTVUE=" + std::to_string(seen == 100 ? 0 : seen) + ")");
             }
-        if (Puzzle_ZoneCliquee.id != 0) calls.push_back("Puzzle_ClicZone(" + std::to_string(Puzzle_ZoneCliquee.id) + ")");
+        if (Puzzle_ZoneCliquee.id != 0)
+            calls.push_back("Puzzle_ClicZone(" + std::to_string(Puzzle_ZoneCliquee.id) + ")");
         return calls;
     }
 
@@ -198,7 +199,8 @@ TEST_F(NavTest, LoadingAWorldFileResolvesItsNamesAndResetsTheView) {
     EXPECT_EQ(Calls(), (Strings{"KelBruitages_InitWam(Coordhoggar.txt)", "Puzzle_ReloadSprBank"}));
 
     EXPECT_THROW(KelWam_Load("missing.wam"), GameQuit) << "a missing world file ends the game";
-    EXPECT_EQ(EndingError(), "<<< ERREUR : KelWam_Load(): Can't load WAM : " + WamPath("missing.wam") + " >>>");
+    EXPECT_EQ(EndingError(),
+              "<<< ERREUR : KelWam_Load(): Can't load WAM : " + WamPath("missing.wam") + " >>>");
     EXPECT_EQ(KelWam_GetWamName(), CString("missing.wam"));
     EXPECT_EQ(KelNav_Place->vues->zclics->id, 2); // the world before stays
 }
@@ -228,7 +230,14 @@ TEST_F(NavTest, AClickActsByWhatLiesUnderTheCentre) {
         bool moves; // a re-alignment or a change starts
     } cases[] = {
         {"view animation hit", 1, 2, 3, Nothing, {}, 2, false},
-        {"action zone", 5, 105, -1, Nothing, {"CtrlScenarOUT(DEPARTVUE=0)", "Puzzle_ClicZone(105)"}, 105, false},
+        {"action zone",
+         5,
+         105,
+         -1,
+         Nothing,
+         {"CtrlScenarOUT(DEPARTVUE=0)", "Puzzle_ClicZone(105)"},
+         105,
+         false},
         {"unreported zone",
          88888,
          88888,

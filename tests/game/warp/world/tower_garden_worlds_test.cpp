@@ -1,10 +1,10 @@
 // The demo's worlds of the tops, the garden, the drawers, the corridor and the tower: they load,
 // their zones hold their centres, their ways lead to views that exist, and each puzzle finds its
 // objects, zones and animations where it looks for them.
+#include "game/warp/z3d.h"
 #include "tests/game/warp/world/wam_test_util.h"
 #include "tools/demo/puzzle_world.h"
 #include "tools/demo/tower_garden_worlds.h"
-#include "game/warp/z3d.h"
 
 #include <cmath>
 #include <map>

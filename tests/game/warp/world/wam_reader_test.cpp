@@ -38,9 +38,9 @@ TEST_F(WamFixture, ReadsEveryKindIntoOneBlockOfLinkedRecords) {
     EXPECT_TRUE(Errors().empty()) << Errors().front();
     EXPECT_EQ(HeldBlocks(), 1);
     EXPECT_EQ(HeldBytes(), 2 * sizeof(wam_vue) + sizeof(wam_lieu) + 2 * sizeof(wam_destination) +
-                                      2 * sizeof(wam_id_spf) + 2 * sizeof(wam_zclic) +
-                                      4 * sizeof(wam_point_zclic) + sizeof(wam_bruitage) + sizeof(wam_lien) +
-                                      sizeof(wam_son) + sizeof(wam_perso) + 2 * sizeof(wam_animation));
+                               2 * sizeof(wam_id_spf) + 2 * sizeof(wam_zclic) + 4 * sizeof(wam_point_zclic) +
+                               sizeof(wam_bruitage) + sizeof(wam_lien) + sizeof(wam_son) + sizeof(wam_perso) +
+                               2 * sizeof(wam_animation));
     EXPECT_EQ(std::memcmp(wam_game.header_ext, "\1\2\3\4\5\6\7\10\11\12\13\14", 12), 0);
 
     const wam_lieu* lieu = wam_game.lieux;

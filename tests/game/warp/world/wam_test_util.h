@@ -33,7 +33,9 @@ protected:
         return (KelCdPath_GetDataRoot() + KelFile_GetWamPath(CString(p_Name.c_str()))).c_str();
     }
     // Writes and loads; answers wam_load_game's result.
-    std::int32_t Load(const tools::WamWriter& p_Writer) { return wam_load_game(Write("t.wam", p_Writer).c_str()); }
+    std::int32_t Load(const tools::WamWriter& p_Writer) {
+        return wam_load_game(Write("t.wam", p_Writer).c_str());
+    }
 
     // The tagged blocks the reader holds, and their bytes.
     std::int32_t HeldBlocks() const { return KelMemory_Count - blocksBefore; }
