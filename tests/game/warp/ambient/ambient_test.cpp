@@ -276,11 +276,11 @@ TEST_F(AmbientTest, AViewPlaysEachNamedSoundOnceFromItsLoadedFiles) {
     KelBruitages_InitWarp();
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), "KelBruitages_InitWarp(): current_vue=NULL!!!");
-    const auto listener = SoundProbe::Listener();
     KelSound_UpdateListener(std::array<float, 2>{-7, -8}.data(), &KelWarp_GetCamera().Transform());
+    debug.Clear();
     KelBruitages_Play(); // without a view: nothing
     EXPECT_EQ(SoundProbe::Listener(), (std::array<float, 3>{-7, 0, -8})) << "the listener did not move";
-    EXPECT_NE(listener, SoundProbe::Listener());
+    EXPECT_TRUE(SoundProbe::Plays(debug).empty());
 }
 
 TEST_F(AmbientTest, TheFrameRestartsSilentSoundsAtTheirPositionAndListensAtTheView) {
