@@ -82,29 +82,50 @@ if(KELMORA_SANITIZE)
     list(APPEND KELMORA_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endif()
 
-# kelmora_test(name [SERIAL] [TIMEOUT seconds] LIBS ...): one GoogleTest program of every .cpp in the calling
-# folder, registered with CTest.
+# kelmora_test_properties(list-variable [SERIAL] [TIMEOUT seconds] ENVIRONMENT items...): the
+# properties of the tests a gtest_discover_tests call lists in list-variable (its TEST_LIST), set
+# once ctest has read them. gtest_discover_tests' own PROPERTIES flattens its arguments into one
+# list, so the environment kept only its first item and the properties after it shifted; a file
+# of our own, read by ctest after the discovered tests, sets them whole.
+function(kelmora_test_properties list_variable)
+    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+    string(JOIN ";" environment ${ARG_ENVIRONMENT})
+    set(properties "ENVIRONMENT \"${environment}\"")
+    # A test without its own time limit takes the one ctest is given.
+    if(ARG_TIMEOUT)
+        string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
+    endif()
+    # SERIAL: the tests run alone, never beside other tests (they load the machine on purpose).
+    if(ARG_SERIAL)
+        string(APPEND properties " RUN_SERIAL TRUE")
+    endif()
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${list_variable}_properties.cmake")
+    file(WRITE "${file}" "if(DEFINED ${list_variable})\n"
+        "    set_tests_properties(\${${list_variable}} PROPERTIES ${properties})\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# kelmora_test(name [SERIAL] [TIMEOUT seconds] LIBS ...): one GoogleTest program of every .cpp in
+# the calling folder, registered with CTest.
 function(kelmora_test name)
     cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
-    # A test without its own time limit takes the one ctest is given.
-    set(timeout_property "")
+    set(properties ENVIRONMENT ${KELMORA_TEST_ENVIRONMENT})
     if(ARG_TIMEOUT)
-        set(timeout_property TIMEOUT ${ARG_TIMEOUT})
+        list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
     endif()
-    # SERIAL: the program's tests run alone, never beside other tests (they load the machine
-    # on purpose).
     if(ARG_SERIAL)
-        list(APPEND timeout_property RUN_SERIAL TRUE)
+        list(APPEND properties SERIAL)
     endif()
     kelmora_add_game_peers(ARG_LIBS ${ARG_LIBS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" ${timeout_property})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+    kelmora_test_properties(${name}_TESTS ${properties})
 endfunction()
 
 # kelmora_test_per_form(name [FILTER gtest-filter] [TIMEOUT seconds] FORMS value...): the tests of
@@ -116,14 +137,16 @@ function(kelmora_test_per_form name)
     if(NOT ARG_FILTER)
         set(ARG_FILTER "*")
     endif()
-    set(timeout_property "")
-    if(ARG_TIMEOUT)
-        set(timeout_property TIMEOUT ${ARG_TIMEOUT})
-    endif()
     foreach(form ${ARG_FORMS})
         string(REGEX REPLACE "^:" "" prefix "${form}")
-        gtest_discover_tests(${name} TEST_PREFIX "${prefix}:" DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_FILTER}"
-            PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT};KELMORA_CPU=${form}" ${timeout_property})
+        string(MAKE_C_IDENTIFIER "${name}_${prefix}_${ARG_FILTER}" list_variable)
+        set(properties ENVIRONMENT ${KELMORA_TEST_ENVIRONMENT} "KELMORA_CPU=${form}")
+        if(ARG_TIMEOUT)
+            list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+        endif()
+        gtest_discover_tests(${name} TEST_PREFIX "${prefix}:" DISCOVERY_TIMEOUT 60
+            TEST_FILTER "${ARG_FILTER}" TEST_LIST ${list_variable})
+        kelmora_test_properties(${list_variable} ${properties})
     endforeach()
 endfunction()
 
