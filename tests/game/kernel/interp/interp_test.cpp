@@ -14,7 +14,6 @@
 #include "game/kernel/main.h"
 #include "game/kernel/memory.h"
 #include "game/kernel/save.h"
-#include "game/kernel/sujet.h"
 #include "game/kernel/timer.h"
 #include "game/kernel/variables.h"
 #include "game/scene3d/dial.h"
@@ -30,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
