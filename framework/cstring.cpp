@@ -1,6 +1,8 @@
 // CString: value operations, numeric conversions and the read-cursor tokenizer.
 #include "framework/cstring.h"
 
+#include "framework/linecursor.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -276,14 +278,15 @@ void CString::SkipToken() {
 }
 
 void CString::ReadLine(CString& p_Out) {
-    std::string line;
     SkipSeparators();
-    while (!EndOfText()) {
-        char c = m_Text[m_Cursor++];
-        if (c == '\r' || c == '\n') break;
-        line += c;
-    }
-    p_Out = CString(line);
+    std::string_view line;
+    CLineCursor(std::string_view(m_Text).substr(std::min<std::size_t>(m_Cursor, m_Text.size())),
+                CLineCursor::Ends::LoneCr)
+        .Next(line);
+    // Only the CR or LF that ends the line is taken: the LF of a CR LF is left to the next read.
+    m_Cursor += static_cast<std::uint32_t>(line.size());
+    if (!EndOfText()) ++m_Cursor;
+    p_Out = CString(std::string(line));
 }
 
 CString CString::ReadLine() {

@@ -18,6 +18,8 @@ public:
     bool AtEnd() const { return m_Position >= m_Text.size(); }
     // The number of lines handed out so far: the last line's number, counted from 1.
     std::size_t LineNumber() const { return m_Lines; }
+    // Where the next line starts, counted from the text's start (the text's size at its end).
+    std::size_t Position() const { return m_Position < m_Text.size() ? m_Position : m_Text.size(); }
 
     // The next line; false, with an empty line, at the end of the text.
     bool Next(std::string_view& p_Line) {

@@ -52,20 +52,24 @@ bool IsLabel(const char* p_Pos) {
     return p_Pos[0] == '/' && IsDigit(p_Pos[1]);
 }
 
-// To the first CR, LF or zero byte, then past one CR and one LF.
+// The end of the text a position lies in: the chapter's zero for a position in the chapter's
+// text, the text's own zero otherwise (the command queue, the copy of a command).
+const char* TextEnd(const char* p_Pos) {
+    if (Interp_ChapterBuffer != nullptr && p_Pos >= Interp_ChapterBuffer &&
+        p_Pos <= Interp_ChapterBuffer + Chapter.length)
+        return Interp_ChapterBuffer + Chapter.length;
+    return p_Pos + std::strlen(p_Pos);
+}
+
+// The start of the next line (not past a zero byte).
 const char* NextLine(const char* p_Pos) {
-    while (!scenario_text::IsLineEnd(*p_Pos))
-        ++p_Pos;
-    if (*p_Pos == '\r') ++p_Pos;
-    if (*p_Pos == '\n') ++p_Pos;
-    return p_Pos;
+    const char* next = p_Pos;
+    scenario_text::LineAt(p_Pos, TextEnd(p_Pos), &next);
+    return next;
 }
 
 std::int32_t LineLength(const char* p_Pos) {
-    std::int32_t length = 0;
-    while (!scenario_text::IsLineEnd(p_Pos[length]))
-        ++length;
-    return length;
+    return std::int32_t(scenario_text::LineAt(p_Pos, TextEnd(p_Pos)).size());
 }
 
 // Past the CR of a "#" line; at the text's zero when the line has none.

@@ -95,14 +95,11 @@ bool IsLineBreak(char p_Char) {
     return p_Char == '\r' || p_Char == '\n' || p_Char == 0;
 }
 
-// To the first CR, LF or zero byte, then past one CR and one LF.
+// The start of the next line of the text (not past a zero byte).
 char* NextLine(char* p_Pos) {
-    char* end = DefName.textEnd;
-    while (p_Pos < end && !IsLineBreak(*p_Pos))
-        ++p_Pos;
-    if (p_Pos < end && *p_Pos == '\r') ++p_Pos;
-    if (p_Pos < end && *p_Pos == '\n') ++p_Pos;
-    return p_Pos;
+    const char* next = p_Pos;
+    scenario_text::LineAt(p_Pos, DefName.textEnd, &next);
+    return p_Pos + (next - p_Pos);
 }
 
 char* SkipBlanks(char* p_Pos, const char* p_Limit) {

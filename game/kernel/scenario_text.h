@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace scenario_text {
 
@@ -28,6 +29,11 @@ inline char ToUpper(char p_Char) {
 // to the 32-bit range. Line ends are not skipped, so a reading never runs onto the next line;
 // it stops at a zero byte, or at p_End when given.
 std::int32_t ReadInt(const char* p_Text, const char* p_End = nullptr);
+
+// The line at p_Pos of a text that ends at p_End, as the scenario's parsers split their texts:
+// it runs to the first CR, LF or zero byte. p_Next, when given, is set where the next line
+// starts: past the line's CR, LF or CR LF, but never past a zero byte, which ends the text.
+std::string_view LineAt(const char* p_Pos, const char* p_End, const char** p_Next = nullptr);
 
 // p_Text starts with the zero-terminated p_Prefix (compared with case, or without when
 // p_IgnoreCase); never reads past a zero byte of p_Text or past p_End when given.

@@ -151,6 +151,13 @@ TEST(CStringLines, ReadLineSkipsSeparatorsAndEmptyLines) {
     text.ReadLine(out);
     EXPECT_EQ(out, "line one");
     EXPECT_EQ(out.NextToken(), "line"); // out's own cursor restarts at 0
+
+    // Only the byte that ends the line is taken: after a CR LF the LF is still to be read.
+    CString crLf("a\r\n");
+    EXPECT_EQ(crLf.ReadLine(), "a");
+    EXPECT_FALSE(crLf.EndOfText());
+    EXPECT_EQ(crLf.ReadLine(), "");
+    EXPECT_TRUE(crLf.EndOfText());
 }
 
 TEST(CStringLines, GetLineKeepsCrLfEmptyLinesAndDropsBareLfOnes) {

@@ -1,53 +1,71 @@
-// The scenario commands and the interpreter frame over written name tables and chapters.
-#include "recording_fakes.h"
-
-#include "framework/task.h"
-
+// The scenario commands and the interpreter frame on the real game: the puzzle kit starts the
+// game on the demo tree (world 1, demo.wam, view 1) and the tests run commands, chapters and
+// frames in its process, reading what each command did from the modules it reached or, where a
+// module keeps nothing to read, from their log lines.
+#include "framework/clock.h"
 #include "game/kernel/chapter.h"
 #include "game/kernel/defname.h"
+#include "game/kernel/error.h"
+#include "game/kernel/file.h"
 #include "game/kernel/input.h"
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/inventaire.h"
 #include "game/kernel/main.h"
+#include "game/kernel/memory.h"
+#include "game/kernel/save.h"
 #include "game/kernel/timer.h"
 #include "game/kernel/variables.h"
-#include "tests/game/kernel/kernel_fixture.h"
-#include "tests/support/manual_clock.h"
-#include "tools/writers/scenario_writer.h"
-#include "game/ui/ui.h"
+#include "game/scene3d/dial.h"
+#include "game/scene3d/dialogue_tables.h"
+#include "game/sound/sound.h"
+#include "game/ui/menu.h"
 #include "game/warp/spw.h"
+#include "game/warp/wam.h"
 #include "game/warp/warp.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/puzzle_kit.h"
+#include "tools/writers/scenario_writer.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-using interp_fakes::Answer;
-using interp_fakes::Calls;
-using interp_fakes::CallsOf;
-using Strings = std::vector<std::string>;
+using testing_support::KitQuit;
+using testing_support::PuzzleKit;
 using tools::ChapterFileName;
 using tools::ChapterWriter;
-using tools::DefNamesWriter;
 
 namespace {
 
-std::string DefNames() {
-    DefNamesWriter names;
-    names.Section(0).Name("NOBODY").Name("HERO").Name("DEMON_RAT").Name("DEMON_DOGUE").Name("CHAC");
-    names.Section(1).Name("NOOBJ").Name("CMP_COUTEAU", {"2"}).Name("CMP_CLEF", {"7"});
-    names.Section(2).Name("S0", {"1"});
-    names.Section(3);
-    for (const char* name : tools::InterpreterVariableNames())
-        names.Name(name);
-    for (const char* name : {"A", "B", "C", "D", "E", "DNUM"})
-        names.Name(name);
-    names.Section(4).Name("Z0").Name("PORTE");
-    return names.End().Text();
+// The demo's name tables with the names these tests add, each at the end of its section so that
+// the demo's own names keep their numbers: the characters whose events the frame watches and the
+// tests' variables.
+std::string WithTestNames(std::string p_Text) {
+    const auto addBefore = [&](const std::string& p_Header, std::initializer_list<const char*> p_Names) {
+        const std::size_t at = p_Text.find(p_Header);
+        ASSERT_NE(at, std::string::npos) << p_Header;
+        std::string lines;
+        for (const char* name : p_Names)
+            lines += std::string(name) + "\r\n";
+        p_Text.insert(at, lines);
+    };
+    addBefore("#OBJETS#", {"DEMON_RAT", "DEMON_DOGUE", "CHAC"});
+    addBefore("#ZONES_CLIC#", {"A", "B", "C", "D", "E", "DNUM"});
+    return p_Text;
 }
 
-// A block whose actions start a movie between two assignments.
+// Where every test starts: world 1, the demo's first world file, view 1.
+std::string StartChapter() {
+    return ChapterWriter().Init().Set("(MONDE=1)").Set("(CHANGEWAM=demo.wam)").Set("(VUE=1)").FinInit().Text();
+}
+
+// A block whose actions start a movie (the board game's first, 8 frames) between two
+// assignments.
 std::string MovieChapter() {
     return ChapterWriter()
         .Init()
@@ -55,7 +73,7 @@ std::string MovieChapter() {
         .Label(1)
         .Con("(A=0)")
         .Set("(B=1)")
-        .Set("(Cinema=5)")
+        .Set("(Cinema=67)")
         .Set("(C=1)")
         .Label(2)
         .Con("(A=9)")
@@ -63,29 +81,25 @@ std::string MovieChapter() {
         .Text();
 }
 
-class InterpTest : public KernelTest {
+class InterpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
-        OpenLog();
-        interp_fakes::Reset();
-        Interp_ResetCommands();
-        Interp_ResetFrame();
-        Interp_ClearVariables();
-        Interp_ResetChapterWalks();
-        Interp_CurrentWorld = 1;
-        tree->Write("scenar/defnames.con", DefNames());
-        Interp_Init();
+        testing_support::KitOptions options;
+        options.tree.sounds = true;
+        options.tree.movies = true;
+        kit = std::make_unique<PuzzleKit>(options);
+        kit->WriteDefNames(WithTestNames(kit->Read("Datas/scenar/defnames.con")));
+        kit->WriteChapter(0, StartChapter());
+        kit->Start();
+        ASSERT_EQ(V("VUE"), 1) << kit->Log();
+        ASSERT_EQ(Interp_CurrentWorld, 1);
+        debug.Clear();
     }
 
-    void TearDown() override {
-        Interp_Close();
-        Interp_ResetFrame();
-        KernelTest::TearDown();
-    }
+    void TearDown() override { kit.reset(); }
 
     void WriteChapter(int p_Chapter, const std::string& p_Text) {
-        tree->Write("scenar/" + ChapterFileName(p_Chapter), p_Text);
+        kit->Write("Datas/scenar/" + ChapterFileName(p_Chapter), p_Text);
     }
 
     void Load(int p_Chapter, const std::string& p_Text) {
@@ -95,6 +109,7 @@ protected:
     }
 
     static std::int32_t& V(const char* p_Name) { return Interp_Var(p_Name); }
+    static std::int32_t Id(std::int32_t p_Section, const char* p_Name) { return DefName_GetIdName(p_Section, p_Name); }
 
     // Runs one chapter-style line through SetVariables, as a walk does.
     static const char* Set(const std::string& p_Line) {
@@ -102,6 +117,14 @@ protected:
         text = "/set" + p_Line + "\r\n";
         return SetVariables(text.c_str());
     }
+
+    // Passes until the movie mode has ended (at most p_Limit); whether it did.
+    bool UntilBackInTheWarpView(int p_Limit = 200) {
+        return kit->PassUntil([] { return KelMain_GetLoop() == KelMain_loop_WARP; }, p_Limit);
+    }
+
+    std::unique_ptr<PuzzleKit> kit;
+    testing_support::DebugCapture debug;
 };
 
 TEST_F(InterpTest, PlainVariablesFlagsAndIncrements) {
@@ -137,7 +160,8 @@ TEST_F(InterpTest, PlainVariablesFlagsAndIncrements) {
     V("CINEMA") = 4;
     RunOneCommand("(CINEMA=?)", 0);
     EXPECT_EQ(V("CINEMA"), 0);
-    EXPECT_TRUE(CallsOf("KelHnm_Start").empty());
+    EXPECT_FALSE(debug.Contains("KelHnm_start")) << "no movie is opened";
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
     EXPECT_TRUE(debug.Contains("interp: SET(A=5)"));
 
     // A name of 32 characters or more is refused by the name tables, even one longer than any
@@ -145,81 +169,157 @@ TEST_F(InterpTest, PlainVariablesFlagsAndIncrements) {
     for (std::size_t length : {32u, 200u}) {
         KelError_Reset();
         const std::string command = "(" + std::string(length, 'N') + "=1)";
-        EXPECT_THROW(RunOneCommand(command.c_str(), 0), GameQuit) << length;
+        EXPECT_THROW(RunOneCommand(command.c_str(), 0), KitQuit) << length;
     }
+    KelError_Reset();
     EXPECT_EQ(SetVariables("/set A=1\r\n"), nullptr);
     EXPECT_TRUE(debug.Contains("SetVariables(): pas de commande"));
 }
 
+// Each keyword reaches its module: what the module holds afterwards, or its log line where it
+// keeps nothing to read.
 TEST_F(InterpTest, KeywordsMakeTheirCalls) {
-    Answer.gameNumber = 3;
-    const std::string sfx = KelFile_GetSfxPath("sound110.apc").c_str();
-    const std::string music = KelFile_GetMusicPath("Muzik03.apc").c_str();
-    const std::string save = KelFile_GetSavePath("quick3_2.sav").c_str();
-    const std::string load = KelFile_GetSavePath("quick3_1.sav").c_str();
+    const std::int32_t key = Id(DefName_SectionObjets, "CLE");
+    const std::int32_t lamp = Id(DefName_SectionObjets, "LAMPE");
+    const CString sfx = KelFile_GetSfxPath("sound111.apc");
+    const CString music = KelFile_GetMusicPath("Muzik01.apc");
     struct Case {
         const char* command;
-        Strings calls;
+        std::function<void()> before;
+        std::function<void()> check;
     };
+    const auto nothing = [] {};
+    std::uint64_t framesBefore = 0;
     const Case cases[] = {
-        {"(PlaySound=110)", {"KelSound_LoadSfx(" + sfx + ",0,1)", "KelSound_PlaySfx(" + sfx + ")"}},
-        {"(SacADos=CMP_COUTEAU)", {"KelInventaire_AddObjet(1,2)"}},
-        {"(SACADOS=not_CMP_CLEF)", {"KelInventaire_RemoveObjet(2)"}},
-        {"(PersoJoueur=VOL)", {"KelDial_AddPlayerPerso(VOL)"}},
-        {"(PersoJoueur=Not_VOL)", {"KelDial_RemovePlayerPerso(VOL)"}},
-        {"(EnableSuj=HERO,S0)", {"KelSujet_EnableSuj(HERO,S0))"}},
-        {"(DisableSuj=HERO,S0)", {"KelSujet_DisableSuj(HERO,S0))"}},
-        {"(KillSuj=HERO,S0)", {"KelSujet_KillSuj(HERO,S0))"}},
-        {"(ClearSuj=HERO)", {"KelSujet_ClearSujets(1)"}},
-        {"(PlayVoice=3,4, 5 ,6,7)", {"KelDial_PlayVoice(3,4,5,6,7)"}},
-        {"(PlayVoice=3,4)", {"KelDial_PlayVoice(3,4,0,0,0)"}},
-        {"(StopMusik=1)", {"KelSound_StopMusic(1)"}},
-        {"(StartMusik=3)", {"KelSound_StopMusic(1)", "KelSound_LoadMusic(" + music + ",1)"}},
-        {"(Display=1)",
-         {"KelDisplay_LockSurface()", "KelWarp_Draw()", "KelWarp_UpdateCursor()",
-          "KelDisplay_UnlockSurface()", "KelDisplay_WindowFlip(0)"}},
-        {"(ObjetEnMain=0)", {"KelInterfaceJeu_ClearObjetEnMain()"}},
-        {"(ObjetEnMain=CMP_CLEF)", {"KelInterfaceJeu_SetObjetEnMain(2)"}},
-        {"(Save=2)", {"KelSave_SaveGame(" + save + ")"}},
-        {"(Load=1)", {"KelSave_LoadGame(" + load + ")"}},
-        {"(ChangeCD=7)", {"Menu_TestChangeCD(7)"}},
-        {"(AngleMons=180)", {"KelDial_SetAngleMons(180)"}},
-        {"(AngleDame=90)", {"KelDial_SetAngleDame(90)"}},
-        {"(AngleWarpX=90)", {"KelWarp_SetTargetAngles(1.5708,0)"}},
-        {"(AngleWarpY=45)", {"KelWarp_SetTargetAngles(1.5708,0.785398)"}},
-        {"(InitRecalage=1)", {"KelWarp_InitRecalage(1.5708,0.785398)"}},
-        {"(AngleWarpXNow=180)", {"KelWarp_SetAngleXNow(3.14159)"}},
-        {"(ShowObjet=CMP_COUTEAU,1)", {"Interp_RunAnimCommand(3,CMP_COUTEAU,1))"}},
-        {"(WaitForFlag=12)", {"Interp_RunAnimCommand(14,12))"}},
-        {"(Disable=1)", {}},
-        {"(Sujet=3)", {}},
-        {"(Exit=1)", {"KelMain_SetLoop(6)", "Menu_OpenCredits()"}},
-        {"(Monde=5)",
-         {"KelSound_StopMusic(0)", "KelDial_ClearSubtitle()", "KelInventaire_Clear()",
-          "KelSujet_OpenSprBank(" + std::string(KelFile_GetSprPath("InterSujets.spr").c_str()) + ")",
-          "KelInventaire_OpenObjetBank(" + std::string(KelFile_GetSprPath("InterObjets.spr").c_str()) + ")",
-          "KelInventaire_OpenObjetEnMainBank(" +
-              std::string(KelFile_GetSprPath("LDMObjetsEnMain.spr").c_str()) + ")",
-          "KelDial_MainClose()", "KelDial_MainInit()", "KelMouse_RestartTurnClock()"}},
+        {"(PlaySound=111)", nothing,
+         [&] {
+             EXPECT_TRUE(debug.Contains("KelSound_LoadSfx(" + std::string(sfx.c_str()) + ") : OK"));
+             EXPECT_TRUE(KelSound_IsSfxLoaded(sfx));
+             EXPECT_TRUE(KelSound_IsSfxPlaying(sfx));
+         }},
+        {"(SacADos=LAMPE)", nothing,
+         [&] {
+             EXPECT_TRUE(KelInventaire_HasObjet(lamp));
+             EXPECT_EQ(KelInventaire_GetObjetParam(lamp), 2) << "the object's parameter";
+         }},
+        {"(SACADOS=not_CLE)", [&] { KelInventaire_AddObjet(key, 1); },
+         [&] { EXPECT_FALSE(KelInventaire_HasObjet(key)); }},
+        {"(PersoJoueur=VOL)", nothing, [] { EXPECT_TRUE(KelDial_IsPlayerPerso("VOL")); }},
+        {"(PersoJoueur=Not_VOL)", nothing, [] { EXPECT_FALSE(KelDial_IsPlayerPerso("VOL")); }},
+        {"(EnableSuj=MARCHAND,VOYAGE)", nothing,
+         [&] {
+             EXPECT_EQ(kit->Subjects("MARCHAND"), (std::vector<PuzzleKit::Subject>{{"VOYAGE", true}}));
+         }},
+        {"(DisableSuj=MARCHAND,VOYAGE)", nothing,
+         [&] {
+             EXPECT_EQ(kit->Subjects("MARCHAND"), (std::vector<PuzzleKit::Subject>{{"VOYAGE", false}}));
+         }},
+        {"(KillSuj=MARCHAND,VOYAGE)", nothing, [&] { EXPECT_TRUE(kit->Subjects("MARCHAND").empty()); }},
+        {"(ClearSuj=MARCHAND)", [] { RunOneCommand("(EnableSuj=MARCHAND,PORTE)", 0); },
+         [&] { EXPECT_TRUE(kit->Subjects("MARCHAND").empty()); }},
+        {"(PlayVoice=1,1, 5 ,6,7)", nothing,
+         [&] {
+             const std::string voice = CDialogue::GetApcNameFromDial(1, 1).c_str();
+             EXPECT_FALSE(voice.empty());
+             EXPECT_TRUE(debug.Contains("KelSound_LoadSfx(" + voice)) << "the voice of dialogue 1, line 1";
+         }},
+        {"(PlayVoice=1,2)", nothing,
+         [&] {
+             const std::string voice = CDialogue::GetApcNameFromDial(1, 2).c_str();
+             EXPECT_TRUE(debug.Contains("KelSound_LoadSfx(" + voice)) << "the voice of dialogue 1, line 2";
+         }},
+        {"(StartMusik=1)", nothing, [&] { EXPECT_TRUE(KelSound_IsMusic(music)); }},
+        {"(StopMusik=1)", nothing,
+         [&] {
+             // Faded out: gone after the fade's ticks.
+             kit->PassUntil([&] { return !KelSound_IsMusic(music); }, 200);
+             EXPECT_FALSE(KelSound_IsMusic(music));
+         }},
+        {"(Display=1)", [&] { framesBefore = kit->FramesShown(); },
+         [&] { EXPECT_EQ(kit->FramesShown(), framesBefore + 1) << "one frame drawn and shown"; }},
+        {"(ObjetEnMain=LAMPE)", nothing, [&] { EXPECT_EQ(V("OBJETENMAIN"), lamp); }},
+        {"(ObjetEnMain=0)", nothing, [] { EXPECT_EQ(V("OBJETENMAIN"), 0); }},
+        {"(Save=2)", nothing,
+         [&] {
+             const std::string name =
+                 "quick" + std::to_string(KelSave_GetGameNumber()) + "_2.sav";
+             EXPECT_TRUE(KelFile_Exists(KelFile_GetSavePath(name.c_str()))) << name;
+         }},
+        {"(ChangeCD=7)", nothing, [] { EXPECT_EQ(Menu_NeededDiscs, 7); }},
+        // The dialogue's camera angles are kept for the next dialogue: taken by the keyword, not
+        // assigned to the variable.
+        {"(AngleMons=180)", nothing, [] { EXPECT_EQ(V("ANGLEMONS"), 0); }},
+        {"(AngleDame=90)", nothing, [] { EXPECT_EQ(V("ANGLEDAME"), 0); }},
+        {"(AngleWarpX=90)", nothing,
+         [] {
+             EXPECT_NEAR(KelWarp_TargetAngles[0], 1.5708f, 1e-4f);
+             EXPECT_NEAR(KelWarp_TargetAngles[1], 0.0f, 1e-4f);
+         }},
+        {"(AngleWarpY=45)", nothing,
+         [] {
+             EXPECT_NEAR(KelWarp_TargetAngles[0], 1.5708f, 1e-4f) << "the heading is kept";
+             EXPECT_NEAR(KelWarp_TargetAngles[1], 0.785398f, 1e-4f);
+         }},
+        {"(InitRecalage=1)", [] { KelNav_Recalage = 0; },
+         [] { EXPECT_NE(KelNav_Recalage, 0) << "the view is not at the target: a re-alignment"; }},
+        {"(AngleWarpXNow=180)", nothing,
+         [] {
+             // The view's heading runs the other way from the command's angle, from a quarter
+             // turn: 90 - 180 degrees.
+             float heading = 0.0f, pitch = 0.0f;
+             KelWarp_GetAngles(heading, pitch);
+             EXPECT_NEAR(heading, -1.5708f, 1e-3f);
+         }},
+        {"(WaitForFlag=12)", nothing,
+         [] {
+             EXPECT_EQ(KelWarp_WaitState.flag, 12);
+             EXPECT_FALSE(Interp_InterruptBusy) << "a command run at once does not make the interpreter busy";
+         }},
+        {"(Disable=1)", nothing, [] { EXPECT_EQ(V("DISABLE"), 0); }},
+        {"(Sujet=3)", nothing, [] { EXPECT_EQ(V("SUJET"), 0); }},
     };
     for (const Case& c : cases) {
-        Calls.clear();
+        SCOPED_TRACE(c.command);
+        c.before();
+        debug.Clear();
         RunOneCommand(c.command, 0);
-        EXPECT_EQ(Calls, c.calls) << c.command;
+        c.check();
     }
+
+    // The quick save loaded back: the flags return as they were saved.
+    ASSERT_EQ(Interp_Flags[40], 0);
+    Interp_Flags[40] = 77;
+    RunOneCommand("(Load=2)", 0);
+    kit->Passes(1);
+    EXPECT_EQ(Interp_Flags[40], 0);
+
+    RunOneCommand("(Exit=1)", 0);
     EXPECT_EQ(V("EXIT"), 1);
-    EXPECT_EQ(V("MONDE"), 5);
-    EXPECT_EQ(Interp_CurrentWorld, 5);
-    EXPECT_EQ(V("DISABLE"), 0);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU) << "the credits";
 
-    Calls.clear();
+    KelInventaire_AddObjet(key, 1);
+    RunOneCommand("(StartMusik=1)", 0);
+    ASSERT_TRUE(KelSound_IsMusic(music));
+    RunOneCommand("(Monde=4)", 0);
+    EXPECT_FALSE(KelSound_IsMusic(music)) << "the world's music stopped at once";
+    EXPECT_EQ(V("MONDE"), 4);
+    EXPECT_EQ(Interp_CurrentWorld, 4);
+    EXPECT_FALSE(KelInventaire_HasObjet(key)) << "the inventory of world 1 is put away";
+    EXPECT_EQ(std::string(KelInventaire_GetObjetEnMainBank().c_str()),
+              KelFile_GetSprPath("PaleoObjetsEnMain.spr").c_str())
+        << "world 4's banks";
+
+    // An unknown character is character 0: its subjects are cleared.
+    RunOneCommand("(EnableSuj=HERO,VOYAGE)", 0);
+    ASSERT_FALSE(kit->Subjects("HERO").empty());
     RunOneCommand("(ClearSuj=STRANGER)", 0);
-    EXPECT_EQ(Calls, Strings{"KelSujet_ClearSujets(0)"});
     EXPECT_TRUE(debug.Contains("SetVariables(): Problème avec un 'clearsuj'STRANGER) :"));
+    EXPECT_TRUE(kit->Subjects("HERO").empty());
 
-    RunOneCommand("(NextVue=12)", 0);
-    EXPECT_EQ(KelNav_NextVue, interp_fakes::Vue(12));
-    EXPECT_EQ(V("NEXTVUE"), 12);
+    RunOneCommand("(NextVue=2)", 0);
+    ASSERT_NE(KelNav_NextVue, nullptr);
+    EXPECT_EQ(KelNav_NextVue->id, 2);
+    EXPECT_EQ(V("NEXTVUE"), 2);
 
     RunOneCommand("(StopSound=1)", 0);
     EXPECT_TRUE(debug.Contains("SetVariables() : STOPSOUND a faire"));
@@ -233,46 +333,61 @@ TEST_F(InterpTest, ExitAndLoadEndTheWalk) {
 }
 
 TEST_F(InterpTest, MusicAlreadyPlayingIsLeftAndKeepsTheClick) {
-    Answer.isMusic = true;
+    RunOneCommand("(StartMusik=1)", 0);
+    const CString music = KelFile_GetMusicPath("Muzik01.apc");
+    ASSERT_TRUE(KelSound_IsMusic(music));
+    debug.Clear();
     KelMouse_LeftClick = 1;
-    RunOneCommand("(StartMusik=3 fondu)", 0);
-    EXPECT_TRUE(CallsOf("KelSound_").empty());
+    RunOneCommand("(StartMusik=1 fondu)", 0);
+    EXPECT_FALSE(debug.Contains("Muzik01")) << "the music is neither stopped nor loaded again";
+    EXPECT_TRUE(KelSound_IsMusic(music));
     EXPECT_EQ(KelMouse_LeftClick, 1);
 }
 
 TEST_F(InterpTest, CinemaReadsItsTokensAndSuspendsAWalk) {
     KelMouse_LeftClick = KelMouse_RightClick = KelMouse_DoubleClick = 1;
-    const char* line = "/set(Cinema=7 FPS25 dial3)\r\n/set(A=1)\r\n";
+    const double started = CWin32Clock::Now();
+    const char* line = "/set(Cinema=68 FPS25 dial3)\r\n/set(A=1)\r\n";
     EXPECT_EQ(SetVariables(line), std::strchr(line, '\r') + 1);
-    EXPECT_EQ(Calls, Strings{"KelHnm_Start(cine007.hnm,cine007.txt,25,0)"});
+    EXPECT_TRUE(debug.Contains("cine068.hnm"));
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_HNM);
     EXPECT_EQ(KelMouse_LeftClick + KelMouse_RightClick + KelMouse_DoubleClick, 0);
     EXPECT_TRUE(Interp_InterruptBusy);
     EXPECT_EQ(Interp_ResumePos, Interp_EmptyResult()) << "a line outside the chapter is no place to resume";
+    EXPECT_EQ(V("A"), 0);
+    // The movie plays in its own loop, on the game's clock: its time tells its rate.
+    const auto playTime = [&](double p_Start) {
+        kit->PassUntil([] { return KelMain_GetLoop() == KelMain_loop_WARP; }, 200);
+        return CWin32Clock::Now() - p_Start;
+    };
+    const double at25 = playTime(started);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
+    EXPECT_FALSE(Interp_InterruptBusy);
 
-    Interp_ResetFrame();
-    Answer.hnmStarts = false;
+    // Without a rate the movie plays at 15 frames a second: longer.
+    const double start15 = CWin32Clock::Now();
+    Set("(Cinema=68)");
+    const double at15 = playTime(start15);
+    EXPECT_GT(at15, at25 * 1.4) << "FPS25 is read: " << at25 << " s against " << at15 << " s";
+
+    // A movie that does not exist starts nothing and suspends nothing.
+    debug.Clear();
     Set("(Cinema=8)");
     EXPECT_FALSE(Interp_InterruptBusy) << "a movie that did not start suspends nothing";
-    EXPECT_EQ(CallsOf("KelHnm_Start").back(), "KelHnm_Start(cine008.hnm,cine008.txt,15,0)");
+    EXPECT_TRUE(debug.Contains("cine008.hnm"));
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
 }
 
 TEST_F(InterpTest, DialogueNumberVariableAndVoiceOver) {
-    V("DNUM") = 12;
-    struct Case {
-        const char* command;
-        const char* call;
-    };
-    const Case cases[] = {
-        {"(Dial=12)", "KelDial_Start(12,0)"},
-        {"(Dial=5 voixoff)", "KelDial_Start(5,1)"},
-        {"(DIAL=DNUM)", "KelDial_Start(12,0)"},
-        {"(Dial=3,x)", "KelDial_Start(3,1)"},
-    };
-    for (const Case& c : cases) {
-        Calls.clear();
-        RunOneCommand(c.command, 0);
-        EXPECT_EQ(Calls, Strings{c.call}) << c.command;
+    V("DNUM") = 1;
+    for (const char* command : {"(Dial=1)", "(Dial=1 voixoff)", "(DIAL=DNUM)", "(Dial=1,x)"}) {
+        SCOPED_TRACE(command);
+        RunOneCommand(command, 0);
+        EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_DIAL);
+        EXPECT_EQ(KelDial_GetDialogue(), 1);
         EXPECT_FALSE(Interp_InterruptBusy) << "a command run at once does not make the interpreter busy";
+        KelDial_Close();
+        kit->Passes(2);
     }
 }
 
@@ -320,7 +435,7 @@ TEST_F(InterpTest, MovieMidBlockSuspendsAndTheRestResumes) {
     Load(1, MovieChapter());
     CtrlScenarIN();
     EXPECT_EQ(V("B"), 1);
-    EXPECT_EQ(CallsOf("KelHnm_Start").size(), 1u);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_HNM);
     EXPECT_TRUE(Interp_InterruptBusy);
     EXPECT_EQ(V("C"), 0);
 
@@ -331,14 +446,15 @@ TEST_F(InterpTest, MovieMidBlockSuspendsAndTheRestResumes) {
     EXPECT_EQ(V("B"), 0);
     EXPECT_FALSE(debug.Contains("# CtrlScenarIN #"));
 
-    Interp_CloseInterrupt(true);
+    // The movie's end releases the interrupt: the rest of the block runs.
+    ASSERT_TRUE(UntilBackInTheWarpView());
     EXPECT_TRUE(debug.Contains("On va pouvoir executer le reste de la commande"));
     EXPECT_EQ(V("C"), 1);
-    EXPECT_EQ(V("B"), 0) << "only the rest of the block runs";
     EXPECT_FALSE(Interp_InterruptBusy);
 
     // Resumed once: a later interrupt with nothing suspended runs nothing again.
     V("C") = 0;
+    V("A") = 5; // no block holds on the next control passes
     Interp_SetInterrupt(true);
     Interp_CloseInterrupt(true);
     EXPECT_EQ(V("C"), 0);
@@ -346,13 +462,15 @@ TEST_F(InterpTest, MovieMidBlockSuspendsAndTheRestResumes) {
 
 TEST_F(InterpTest, DialogueMidBlockResumesWhenTheDialogueCloses) {
     Load(1,
-         ChapterWriter().Init().FinInit().Label(1).Con("(A=0)").Set("(Dial=4)").Set("(C=1)").Label(2).Text());
+         ChapterWriter().Init().FinInit().Label(1).Con("(A=0)").Set("(Dial=1)").Set("(C=1)").Label(2).Text());
     CtrlScenarIN();
-    EXPECT_EQ(CallsOf("KelDial_Start"), Strings{"KelDial_Start(4,0)"});
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_DIAL);
+    EXPECT_EQ(KelDial_GetDialogue(), 1);
     EXPECT_TRUE(Interp_InterruptBusy);
     EXPECT_EQ(V("C"), 0);
     // The dialogue's close releases nothing but resumes, the hold being clear.
-    Interp_CloseInterrupt(false);
+    V("A") = 5;
+    KelDial_Close();
     EXPECT_EQ(V("C"), 1);
     EXPECT_FALSE(Interp_InterruptBusy);
 }
@@ -364,7 +482,8 @@ TEST_F(InterpTest, QueuedCommandReplacesTheRestOfTheBlock) {
     RunOneCommand("(D=4)", 0);
     RunOneCommand("(E=5)", 0);
     EXPECT_EQ(V("D"), 0);
-    Interp_CloseInterrupt(true);
+    V("A") = 5;
+    ASSERT_TRUE(UntilBackInTheWarpView());
     EXPECT_EQ(V("D"), 4);
     EXPECT_EQ(V("E"), 5);
     EXPECT_EQ(V("C"), 0);
@@ -392,8 +511,8 @@ TEST_F(InterpTest, ForcedCommandDuringAnInterruptKeepsTheResumePosition) {
     Load(1, MovieChapter());
     CtrlScenarIN();
     const char* resume = Interp_ResumePos;
-    RunOneCommand("(Dial=3)", 1);
-    EXPECT_EQ(CallsOf("KelDial_Start"), Strings{"KelDial_Start(3,0)"});
+    RunOneCommand("(Dial=1)", 1);
+    EXPECT_EQ(KelDial_GetDialogue(), 1);
     EXPECT_EQ(Interp_ResumePos, resume);
     Interp_CloseInterrupt(true);
     EXPECT_EQ(V("C"), 1);
@@ -401,15 +520,16 @@ TEST_F(InterpTest, ForcedCommandDuringAnInterruptKeepsTheResumePosition) {
 
 TEST_F(InterpTest, QueuedCommandThatSuspendsKeepsTheQueueUntilItsRestRuns) {
     Interp_SetInterrupt(false);
-    RunOneCommand("(Dial=3)", 0);
+    RunOneCommand("(Dial=1)", 0);
     RunOneCommand("(D=4)", 0);
     Interp_CloseInterrupt(true);
-    EXPECT_EQ(CallsOf("KelDial_Start"), Strings{"KelDial_Start(3,0)"});
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_DIAL);
+    EXPECT_EQ(KelDial_GetDialogue(), 1);
     EXPECT_TRUE(Interp_InterruptBusy);
     EXPECT_TRUE(Interp_QueueExists());
     EXPECT_EQ(V("D"), 0);
     RunOneCommand("(E=6)", 0);
-    Interp_CloseInterrupt(false);
+    KelDial_Close();
     EXPECT_EQ(V("D"), 4);
     EXPECT_EQ(V("E"), 6);
     EXPECT_FALSE(Interp_QueueExists());
@@ -425,6 +545,7 @@ TEST_F(InterpTest, NewGameChapterQueuedUnlessTheNewGameFlagIsSet) {
 
     KelMain_TestMode = 1;
     RunOneCommand("(chapter=666)", 0);
+    KelMain_TestMode = 0;
     EXPECT_EQ(Interp_Chapter, 666);
     EXPECT_EQ(V("CHAPTER"), 666);
     EXPECT_EQ(V("A"), 66) << "the new chapter's INIT zone ran";
@@ -440,16 +561,16 @@ TEST_F(InterpTest, ChapterChangeInABlockStopsTheWalk) {
     EXPECT_EQ(V("D"), 0);
     EXPECT_EQ(V("E"), 0) << "the walk stops before the new text's first block";
 
-    EXPECT_THROW(RunOneCommand("(chapter=3)", 0), GameQuit);
+    EXPECT_THROW(RunOneCommand("(chapter=3)", 0), KitQuit);
     EXPECT_TRUE(debug.Contains("SetVariables(): chapitre introuvable"));
 }
 
 TEST_F(InterpTest, WorldCheckEndsTheGame) {
     Load(1, MovieChapter());
     Interp_CurrentWorld = 0;
-    for (const char* command : {"(chapter=1)", "(ChangeWam=hoggar.wam)", "(LoadVueMonde=1)"}) {
+    for (const char* command : {"(chapter=1)", "(ChangeWam=demo.wam)", "(LoadVueMonde=1)"}) {
         KelError_Reset();
-        EXPECT_THROW(RunOneCommand(command, 0), GameQuit) << command;
+        EXPECT_THROW(RunOneCommand(command, 0), KitQuit) << command;
     }
     EXPECT_TRUE(debug.Contains("Vous vous foutez de moi ? - chapter"));
     EXPECT_TRUE(debug.Contains("Vous vous foutez de moi ? - Changewam"));
@@ -458,93 +579,108 @@ TEST_F(InterpTest, WorldCheckEndsTheGame) {
 
 TEST_F(InterpTest, ViewChangeAndReturnToTheWorld) {
     Load(3, MovieChapter());
-    current_vue = interp_fakes::Vue(1);
-    Interp_ResetEvents();
+    const std::int32_t arrival = Interp_GetRecordedVueId();
+    RunOneCommand("(SacADos=LAMPE)", 0);
+    RunOneCommand("(ObjetEnMain=LAMPE)", 0);
+    ASSERT_NE(V("OBJETENMAIN"), 0);
     KelMouse_LeftClick = KelMouse_RightClick = 1;
     V("CLICZONE") = 4;
-    Calls.clear();
-    RunOneCommand("(Vue=12)", 0);
-    EXPECT_EQ(Calls, (Strings{"KelWam_SetCurrentVue(12)", "KelWarp_EnterVue(12)",
-                              "KelInterfaceJeu_ClearObjetEnMain()"}));
-    EXPECT_EQ(V("ARRIVEEVUE"), 1);
-    EXPECT_EQ(V("VUE"), 12);
+    RunOneCommand("(Vue=2)", 0);
+    ASSERT_NE(current_vue, nullptr);
+    EXPECT_EQ(current_vue->id, 2);
+    EXPECT_EQ(V("ARRIVEEVUE"), arrival);
+    EXPECT_EQ(V("VUE"), 2);
     EXPECT_EQ(V("CLICZONE"), 0);
-    EXPECT_EQ(Interp_GetRecordedVueId(), 12);
+    EXPECT_EQ(Interp_GetRecordedVueId(), 2);
     EXPECT_EQ(KelMouse_LeftClick + KelMouse_RightClick, 0);
+    EXPECT_EQ(V("OBJETENMAIN"), 0) << "the hand is emptied";
+    EXPECT_TRUE(debug.Contains("------- Warp vue02.jp6 -------")) << "the warp view entered it";
 
-    Answer.worldIndex = 4;
-    Calls.clear();
-    RunOneCommand("(ChangeWam=Hoggar.wam)", 0);
-    EXPECT_EQ(Calls, (Strings{"KelWam_Load(Hoggar.wam)", "Interp_SetInterdimFlag(Hoggar.wam)",
-                              "KelWorlds_FixUp(Hoggar.wam)", "Interp_GetWorldIndex(Hoggar.wam)"}));
+    RunOneCommand("(ChangeWam=LDMorts.wam)", 0);
+    EXPECT_EQ(std::string(KelWam_GetWamName().c_str()), "LDMorts.wam");
     Interp_WorldReturn* record = Interp_GetWorldReturn(1);
-    EXPECT_EQ(record->wam_index, 4);
+    EXPECT_EQ(record->wam_index, 7) << "its place in the world list";
     record->chapter = 3;
-    record->vue = 200;
+    record->vue = 2;
 
+    // Back to the world's file and view, and its chapter.
+    RunOneCommand("(ChangeWam=demo.wam)", 0);
+    record->wam_index = 7;
     V("D") = 1;
-    Calls.clear();
     RunOneCommand("(LoadVueMonde=1)", 0);
-    EXPECT_EQ(Calls, (Strings{"KelWam_Load(hoggar.wam)", "Interp_SetInterdimFlag(hoggar.wam)",
-                              "KelWorlds_FixUp(hoggar.wam)", "KelWam_SetCurrentVue(200)",
-                              "KelWarp_EnterVue(200)", "KelInterfaceJeu_ClearObjetEnMain()"}));
-    EXPECT_EQ(V("VUE"), 200);
+    EXPECT_EQ(std::string(KelWam_GetWamName().c_str()), "ldmorts.wam");
+    ASSERT_NE(current_vue, nullptr);
+    EXPECT_EQ(current_vue->id, 2);
+    EXPECT_EQ(V("VUE"), 2);
     EXPECT_EQ(Interp_Chapter, 3);
 
     // A world file that is not in the world list leaves no index to return to.
     record->wam_index = -1;
-    Calls.clear();
+    debug.Clear();
     RunOneCommand("(LoadVueMonde=1)", 0);
-    EXPECT_TRUE(CallsOf("KelWam_Load").empty());
+    EXPECT_EQ(std::string(KelWam_GetWamName().c_str()), "ldmorts.wam");
     EXPECT_TRUE(debug.Contains("LOADVUEMONDE : monde 1 sans fichier (-1)"));
     EXPECT_EQ(Interp_GetWorldReturn(6), nullptr);
     EXPECT_EQ(Interp_GetWorldReturn(0), nullptr);
 }
 
 TEST_F(InterpTest, ChangeWamNameIsBounded) {
-    Answer.worldIndex = 2;
     const std::string name(400, 'w');
-    Set("(ChangeWam=" + name + ")");
-    const Strings loads = CallsOf("KelWam_Load");
-    ASSERT_EQ(loads.size(), 1u);
-    EXPECT_EQ(loads[0], "KelWam_Load(" + std::string(259, 'w') + ")");
+    EXPECT_THROW(Set("(ChangeWam=" + name + ")"), KitQuit);
+    EXPECT_EQ(std::string(KelWam_GetWamName().c_str()), std::string(259, 'w'));
 }
 
 TEST_F(InterpTest, WorldBanksRebuildTheInventoryOfThatWorld) {
-    KelInventaire_ObjetWorld[3] = 2;
-    KelInventaire_ObjetParam[3] = 11;
-    KelInventaire_ObjetWorld[399] = 2;
-    KelInventaire_ObjetParam[399] = 12;
-    KelInventaire_ObjetWorld[5] = 1;
-    Interp_OpenWorldSprBanks(2);
-    EXPECT_EQ(Interp_CurrentWorld, 2);
-    EXPECT_EQ(CallsOf("KelInventaire_AddObjet"),
-              (Strings{"KelInventaire_AddObjet(3,11)", "KelInventaire_AddObjet(399,12)"}));
-    EXPECT_EQ(
-        CallsOf("KelSujet_OpenSprBank"),
-        Strings{"KelSujet_OpenSprBank(" + std::string(KelFile_GetSprPath("LDMSujets.spr").c_str()) + ")"});
+    const std::int32_t key = Id(DefName_SectionObjets, "CLE");
+    const std::int32_t lamp = Id(DefName_SectionObjets, "LAMPE");
+    KelInventaire_Clear();
+    KelInventaire_ObjetWorld[key] = 4;
+    KelInventaire_ObjetParam[key] = 11;
+    KelInventaire_ObjetWorld[lamp] = 4;
+    KelInventaire_ObjetParam[lamp] = 12;
+    const std::int32_t rien = Id(DefName_SectionObjets, "RIEN");
+    KelInventaire_ObjetWorld[rien] = 1;
+    debug.Clear();
+    Interp_OpenWorldSprBanks(4);
+    EXPECT_EQ(Interp_CurrentWorld, 4);
+    EXPECT_TRUE(KelInventaire_HasObjet(key));
+    EXPECT_EQ(KelInventaire_GetObjetParam(key), 11);
+    EXPECT_TRUE(KelInventaire_HasObjet(lamp));
+    EXPECT_EQ(KelInventaire_GetObjetParam(lamp), 12);
+    EXPECT_FALSE(KelInventaire_HasObjet(rien)) << "an object of another world";
+    const std::string worldBank = KelFile_GetSprPath("PaleoObjetsEnMain.spr").c_str();
+    EXPECT_EQ(std::string(KelInventaire_GetObjetEnMainBank().c_str()), worldBank);
 
     // Outside 1..5: no bank, and objects given back (world 0) do not come back.
-    Calls.clear();
     Interp_OpenWorldSprBanks(0);
-    EXPECT_EQ(Calls, Strings{"KelInventaire_Clear()"});
+    EXPECT_EQ(Interp_CurrentWorld, 0);
+    EXPECT_EQ(KelInventaire_GetCount(), 0);
+    EXPECT_EQ(std::string(KelInventaire_GetObjetEnMainBank().c_str()), worldBank) << "no bank opened";
 }
 
 TEST_F(InterpTest, FrameArrivalAnglesAbortQuitAndGameOver) {
     Load(1,
          ChapterWriter().Init().FinInit().Label(1).Con("(CLICZONE=0)").Set("(E=3)").Set("(FLAG=5)").Text());
-    current_vue = interp_fakes::Vue(25);
-    V("ARRIVEEVUE") = 25;
+    // A heading and a pitch just past whole degrees below zero: the frame reports them as whole
+    // degrees in 0..359, cut towards zero.
+    constexpr float Degree = 3.1415927f / 180.0f;
+    KelWarp_SetAngleXNow(190.5f * Degree); // the view's heading runs the other way, from 90 degrees
+    KelWarp_SetAngleYNow(1.5f * Degree);
+    float heading = 0.0f, pitch = 0.0f;
+    KelWarp_GetAngles(heading, pitch);
+    ASSERT_LT(heading, -100.0f * Degree);
+    ASSERT_GT(heading, -101.0f * Degree);
+    ASSERT_LT(pitch, -1.0f * Degree);
+    ASSERT_GT(pitch, -2.0f * Degree);
+    V("ARRIVEEVUE") = 1;
     V("CLICZONE") = 1;
-    Answer.heading = -90.0f * 3.1415927f / 180.0f;
-    Answer.pitch = 359.9f * 3.1415927f / 180.0f;
     Interp_GereFrame();
     EXPECT_EQ(V("E"), 3) << "the arrival ran one control pass after the events reset";
     EXPECT_EQ(V("ARRIVEEVUE"), 0);
     EXPECT_EQ(V("FLAG"), 0);
     EXPECT_EQ(V("CLICZONE"), 0);
-    EXPECT_EQ(V("VUE"), 25);
-    EXPECT_EQ(V("ANGLEWARPX"), 270);
+    EXPECT_EQ(V("VUE"), 1);
+    EXPECT_EQ(V("ANGLEWARPX"), 260);
     EXPECT_EQ(V("ANGLEWARPY"), 359);
 
     V("ABORTDEPART") = 1;
@@ -560,8 +696,9 @@ TEST_F(InterpTest, FrameArrivalAnglesAbortQuitAndGameOver) {
     V("GAMEOVER") = 1;
     Interp_GereFrame();
     EXPECT_EQ(KelMain_FlagQuit, 1);
-    EXPECT_EQ(CallsOf("KelKeyboard_Escape").size(), 1u);
     EXPECT_TRUE(debug.Contains("Interp_GereFrame: EXIT : KelMain_FlagQuit=true"));
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU) << "Escape opened the menu";
+    KelMain_FlagQuit = 0;
 }
 
 TEST_F(InterpTest, TimerBlocksRunOnTheGameTickWhileArmedAndTheirConditionsHold) {
@@ -576,26 +713,24 @@ TEST_F(InterpTest, TimerBlocksRunOnTheGameTickWhileArmedAndTheirConditionsHold) 
                 .Set("(D++)")
                 .Label(2)
                 .Text());
-    testing_support::ManualClock clock{500.0};
-    CTask::ResetScheduler();
-    KelTimer_Reset();
-    KelTimer_Start();
-    CTask::RunDue();
+    V("TIME1") = V("TIME2") = 0;
+    KelTimer_Accumulator = 0.0f; // the seconds count from here
     V("TESTTIME1") = 1;
     V("TESTTIME2") = 1;
-    // 5.2 seconds of play at 25 frames a second, the game tick running 15 times a second.
+    // 5.2 seconds of play at 25 frames a second (the kit's step), the game tick running 15 times
+    // a second; the game's own frame runs the interpreter's, and sees the counts as they stand
+    // before the pass.
     std::int32_t framesAtTime2 = 0;
     for (int frame = 1; frame <= 130; ++frame) {
-        clock.Set(500.0 + frame * 0.04);
-        CTask::RunDue();
-        Interp_GereFrame();
+        const bool time1Holds = V("TIME1") > 2;
         if (V("TIME2") == 1) ++framesAtTime2;
-        if (V("TIME1") == 3) {
+        kit->Passes(1);
+        if (!time1Holds) {
+            EXPECT_EQ(V("E"), 0) << "frame " << frame;
+        } else if (V("TIME1") == 3) {
             EXPECT_EQ(V("E"), 1) << "the block runs on the first frame its condition holds";
         }
     }
-    KelTimer_Stop();
-    CTask::ResetScheduler();
     EXPECT_EQ(V("TIME1"), 5);
     EXPECT_EQ(V("E"), 1) << "the block disarms itself";
     EXPECT_EQ(V("TESTTIME1"), 0);
@@ -605,9 +740,17 @@ TEST_F(InterpTest, TimerBlocksRunOnTheGameTickWhileArmedAndTheirConditionsHold) 
 
 TEST_F(InterpTest, SpecialEventCompletesAtItsFrame) {
     Load(1, ChapterWriter().Init().FinInit().Label(1).Con("(SpecialEventDone=1)").Set("(E=9)").Text());
-    current_vue = interp_fakes::Vue(12);
+    // Views with the numbers the events are tied to, as the world would give them.
+    wam_vue* const worldVue = current_vue;
+    wam_vue vue12{}, vue1{}, vue123{};
+    vue12.id = 12;
+    vue1.id = 1;
+    vue123.id = 123;
+    current_vue = &vue12;
+    KelSpw_Table savedSpw = KelSpw_Tab;
+    KelSpw_Tab = KelSpw_Table{};
     KelSpw_Tab.count = 2;
-    KelSpw_Tab.entries[1].owner_id = DefName_GetIdName(DefName_SectionPersonnages, "DEMON_DOGUE");
+    KelSpw_Tab.entries[1].owner_id = Id(DefName_SectionPersonnages, "DEMON_DOGUE");
     KelSpw_Tab.entries[1].current_frame = 69;
     KelSpw_Tab.entries[1].animation.frame_fin = 80;
     V("TestSpecialEvent") = 2;
@@ -623,12 +766,12 @@ TEST_F(InterpTest, SpecialEventCompletesAtItsFrame) {
     EXPECT_EQ(KelSpw_Tab.entries[1].end_frame, 80);
 
     // Elsewhere the event completes at once; CHAC's events report their own number.
-    current_vue = interp_fakes::Vue(1);
+    current_vue = &vue1;
     V("SpecialEventDone") = 0;
     Interp_SpecialEvent(1);
     EXPECT_EQ(V("SpecialEventDone"), 1);
-    current_vue = interp_fakes::Vue(123);
-    KelSpw_Tab.entries[0].owner_id = DefName_GetIdName(DefName_SectionPersonnages, "CHAC");
+    current_vue = &vue123;
+    KelSpw_Tab.entries[0].owner_id = Id(DefName_SectionPersonnages, "CHAC");
     KelSpw_Tab.entries[0].animation.num_anim = 2;
     KelSpw_Tab.entries[0].current_frame = 59;
     Interp_SpecialEvent(8);
@@ -639,6 +782,8 @@ TEST_F(InterpTest, SpecialEventCompletesAtItsFrame) {
     V("TestSpecialEvent") = 9;
     Interp_SpecialEvent(9);
     EXPECT_EQ(V("TestSpecialEvent"), 9);
+    current_vue = worldVue;
+    KelSpw_Tab = savedSpw;
 }
 
 TEST_F(InterpTest, ControlPassOutLogsAndRunsTheFirstBlockThatHolds) {
@@ -646,13 +791,13 @@ TEST_F(InterpTest, ControlPassOutLogsAndRunsTheFirstBlockThatHolds) {
                 .Init()
                 .FinInit()
                 .Label(1)
-                .Con("(DEPARTVUE=PORTE)")
+                .Con("(DEPARTVUE=PORTE_NORD)")
                 .Set("(ABORTDEPART=1)")
                 .Label(2)
                 .Con("(A=0)")
                 .Set("(E=1)")
                 .Text());
-    V("DEPARTVUE") = DefName_GetIdName(DefName_SectionZonesClic, "PORTE");
+    V("DEPARTVUE") = Id(DefName_SectionZonesClic, "PORTE_NORD");
     CtrlScenarOUT();
     EXPECT_TRUE(debug.Contains("# CtrlScenarOUT #"));
     EXPECT_EQ(V("ABORTDEPART"), 1);

@@ -1,7 +1,9 @@
 // Chapter files: loading, the INIT walk, the body search with guards and alternatives, running
-// a block's actions with jumps, and the timer blocks.
+// a block's actions with jumps, and the timer blocks. The actions run through the real command
+// runner; the lines it ran are read from its log.
 #include "tests/game/kernel/scenario/scenario_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,28 +16,33 @@ class ChapterTest : public ScenarioTest {
 protected:
     // One control pass over the body: the search, then the block's actions.
     Commands ControlPass() {
-        fakes().commands.clear();
+        debug.Clear();
         const char* found = Interp_NextCondition(Interp_SkipInitZone());
         if (found != nullptr) Interp_RunSets(found);
-        return fakes().commands;
+        return Ran();
     }
 
     Commands RunInit() {
-        fakes().commands.clear();
+        debug.Clear();
         EXPECT_TRUE(Interp_RunInitZone());
-        return fakes().commands;
+        return Ran();
     }
 };
 
+// The script line at the position, without its line end.
+std::string LineAt(const char* p_Position) {
+    return std::string(p_Position, std::strcspn(p_Position, "\r\n"));
+}
+
 TEST_F(ChapterTest, LoadsChapterFilesUpToTheirSizeLimit) {
     LoadStandardNames();
-    fakes().files["scenar\\chapi042.con"] = std::string(Interp_MaxChapterLength, 'x');
+    WriteChapter(42, std::string(Interp_MaxChapterLength, 'x'));
     ASSERT_TRUE(LoadCurrentChap(42));
     EXPECT_STREQ(Interp_GetChapterPath(), "scenar\\chapi042.con");
     EXPECT_EQ(Interp_GetChapterLength(), Interp_MaxChapterLength);
     EXPECT_EQ(Interp_ChapterBuffer[Interp_MaxChapterLength], 0);
 
-    fakes().files["scenar\\chapi666.con"] = std::string(Interp_ChapterBufferSize, 'x');
+    WriteChapter(666, std::string(Interp_ChapterBufferSize, 'x'));
     EXPECT_GAME_ENDS(LoadCurrentChap(666), false,
                      "LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : scenar\\chapi666.con",
                      "Buffer scenario insuffisant");
@@ -43,12 +50,12 @@ TEST_F(ChapterTest, LoadsChapterFilesUpToTheirSizeLimit) {
     EXPECT_FALSE(LoadCurrentChap(7));
     EXPECT_STREQ(Interp_GetChapterPath(), "scenar\\chapi007.con");
 
-    // Later loads reuse the buffer.
+    // Later loads reuse the buffer: the name tables' text and the chapter's are the blocks held.
     LoadChapter("/INIT\r\n/FININIT\r\n", 2);
     EXPECT_EQ(Interp_GetChapterLength(), 17);
-    EXPECT_EQ(fakes().blocks["CHAPTER POINTER"], 1);
+    EXPECT_EQ(KelMemory_Count, 2);
     Interp_FreeChapter();
-    EXPECT_EQ(fakes().blocks["CHAPTER POINTER"], 0);
+    EXPECT_EQ(KelMemory_Count, 1);
 
     Interp_Chapter = 12;
     Interp_SetChapterVar();
@@ -65,7 +72,8 @@ TEST_F(ChapterTest, BodySearchSkipsABlockWhoseGuardFails) {
     Var("A") = 0;
     Var("C") = 1;
     EXPECT_EQ(ControlPass(), (Commands{"/set(D=1)", "/set(D=2)"}));
-    EXPECT_TRUE(fakes().Logged("Condition verifiée:(C=1)"));
+    EXPECT_TRUE(debug.Contains("Condition verifiée:(C=1)"));
+    EXPECT_EQ(Var("D"), 2);
     Var("C") = 0;
     EXPECT_EQ(ControlPass(), Commands{});
 }
@@ -91,6 +99,7 @@ TEST_F(ChapterTest, GuardWithAlternatives) {
         Var("A") = c.a;
         Var("B") = c.b;
         Var("C") = c.c;
+        Var("D") = 0;
         EXPECT_EQ(ControlPass(), c.commands) << c.a << c.b << c.c;
     }
 }
@@ -117,20 +126,23 @@ TEST_F(ChapterTest, HoldingBlocksPassRunsOneAlternativePerBlock) {
     Var("A") = 0;
     for (const Case& c : cases) {
         Var("SUJET") = c.sujet;
-        fakes().commands.clear();
+        Var("A") = 0;
+        debug.Clear();
         Interp_RunHoldingBlocks(Interp_SkipInitZone());
-        EXPECT_EQ(fakes().commands, c.commands) << c.sujet;
+        EXPECT_EQ(Ran(), c.commands) << c.sujet;
     }
 
-    // A run that makes the interpreter busy ends the pass.
-    fakes().commands.clear();
-    fakes().runCommand = [](const char* p_Position) {
-        scenario_fakes::Get().commands.push_back(scenario_fakes::LineAt(p_Position));
-        if (scenario_fakes::Get().commands.size() == 2) Interp_InterruptBusy = 1;
-        return scenario_fakes::AfterLine(p_Position);
-    };
+    // A run that makes the interpreter busy (a wait) ends the pass.
+    ChapterWriter waiting;
+    waiting.Init().FinInit();
+    waiting.Label(1).Con("(CLICPERSO=1)").Con("(SUJET=12)").Set("(B=1)").Con("(A=0)").Set("(B=2)");
+    waiting.Label(3).Con("(A=0)").Set("(WAITFORFLAG=1)").Set("(C=3)");
+    waiting.Label(4).Con("(A=0)").Set("(D=4)");
+    LoadChapter(waiting.Text());
+    debug.Clear();
     Interp_RunHoldingBlocks(Interp_SkipInitZone());
-    EXPECT_EQ(fakes().commands, (Commands{"/set(B=2)", "/set(C=2)"}));
+    EXPECT_EQ(Ran(), (Commands{"/set(B=2)", "/set(WAITFORFLAG=1)"}));
+    EXPECT_TRUE(Interp_InterruptBusy);
 }
 
 TEST_F(ChapterTest, ActionsFollowJumpsAndSkipCommentLines) {
@@ -157,7 +169,7 @@ TEST_F(ChapterTest, AJumpBackIntoItsOwnBlockEnds) {
     const Commands commands = ControlPass();
     ASSERT_EQ(commands.size(), 1002u);
     EXPECT_EQ(commands.back(), "/set(B=2)");
-    EXPECT_TRUE(fakes().Logged("Interp_RunSets(): boucle de /go sans fin, arret : /2"));
+    EXPECT_TRUE(debug.Contains("Interp_RunSets(): boucle de /go sans fin, arret : /2"));
 }
 
 TEST_F(ChapterTest, BodyStartsAfterFinInitOrAtTheStart) {
@@ -168,28 +180,37 @@ TEST_F(ChapterTest, BodyStartsAfterFinInitOrAtTheStart) {
     LoadChapter("/con(A=0)\r\n/set(B=1)\r\n");
     EXPECT_EQ(Interp_SkipInitZone(), Interp_ChapterBuffer);
     EXPECT_EQ(ControlPass(), Commands{"/set(B=1)"});
+
+    // Lines end with CR LF, LF or CR alone; a zero byte ends the text.
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        const std::string text = std::string("/INIT") + end + "/set(A=1)" + end + "/fininit" + end + "/con(A=0)";
+        LoadChapter(text);
+        EXPECT_STREQ(Interp_SkipInitZone(), "/con(A=0)") << text;
+    }
+    LoadChapter(std::string("/INIT\r\n/set(A=1)") + '\0' + "\r\n/FININIT\r\n/con(A=0)");
+    EXPECT_EQ(Interp_SkipInitZone(), Interp_ChapterBuffer) << "no FININIT before the zero";
 }
 
 TEST_F(ChapterTest, InitZoneRunsLaterActionLinesOfAHoldingBlockTwice) {
     ChapterWriter chapter;
-    chapter.Init().Set("(A=1)");
+    chapter.Init().Set("(D=5)");
     chapter.Con("(A=0)").Set("(B=1)").Set("(B=2)");
     chapter.Label(1).Con("(C=1)").Set("(C=2)");
     chapter.Label(2).Set("(D=1)");
     chapter.FinInit().Set("(D=9)");
     LoadChapter(chapter.Text());
-    // The fake runner does not change A, so the guard (A=0) holds.
-    EXPECT_EQ(RunInit(), (Commands{"/set(A=1)", "/set(B=1)", "/set(B=2)", "/set(B=2)", "/set(D=1)"}));
+    EXPECT_EQ(RunInit(), (Commands{"/set(D=5)", "/set(B=1)", "/set(B=2)", "/set(B=2)", "/set(D=1)"}));
+    EXPECT_EQ(Var("D"), 1) << "the zone ends before the line after FININIT";
     Var("C") = 1;
     EXPECT_EQ(RunInit(),
-              (Commands{"/set(A=1)", "/set(B=1)", "/set(B=2)", "/set(B=2)", "/set(C=2)", "/set(D=1)"}));
+              (Commands{"/set(D=5)", "/set(B=1)", "/set(B=2)", "/set(B=2)", "/set(C=2)", "/set(D=1)"}));
 }
 
 TEST_F(ChapterTest, InitZoneWithoutItsMarkersEndsAtTheTextsEnd) {
     LoadChapter("/set(A=1)\r\n/con(A=0)\r\n/set(B=1)");
     EXPECT_EQ(RunInit(), Commands{});
-    EXPECT_TRUE(fakes().Logged("pas de /INIT"));
-    LoadChapter("/INIT\r\n/set(A=1)\r\n/con(A=1)\r\n/set(B=1)\r\n#fin");
+    EXPECT_TRUE(debug.Contains("pas de /INIT"));
+    LoadChapter("/INIT\r\n/set(A=1)\r\n/con(A=2)\r\n/set(B=1)\r\n#fin");
     EXPECT_EQ(RunInit(), Commands{"/set(A=1)"});
     LoadChapter("/INIT");
     EXPECT_EQ(RunInit(), Commands{});
@@ -197,20 +218,17 @@ TEST_F(ChapterTest, InitZoneWithoutItsMarkersEndsAtTheTextsEnd) {
 
 TEST_F(ChapterTest, ABusyInterpreterStopsTheWalks) {
     ChapterWriter chapter;
-    chapter.Init().Set("(A=1)").Set("(FILM=1)").Set("(A=2)").FinInit();
-    chapter.Label(1).Con("(A=0)").Set("(B=1)").Set("(FILM=2)").Set("(B=2)");
+    chapter.Init().Set("(C=1)").Set("(WAITFORFLAG=1)").Set("(C=2)").FinInit();
+    chapter.Label(1).Con("(A=0)").Set("(B=1)").Set("(WAITFORFLAG=2)").Set("(B=2)");
     LoadChapter(chapter.Text());
-    fakes().runCommand = [this](const char* p_Line) {
-        fakes().commands.push_back(scenario_fakes::LineAt(p_Line));
-        if (std::strstr(scenario_fakes::LineAt(p_Line).c_str(), "FILM") != nullptr) Interp_InterruptBusy = 1;
-        return scenario_fakes::AfterLine(p_Line);
-    };
-    EXPECT_EQ(RunInit(), (Commands{"/set(A=1)", "/set(FILM=1)"}));
+    EXPECT_EQ(RunInit(), (Commands{"/set(C=1)", "/set(WAITFORFLAG=1)"}));
+    EXPECT_TRUE(Interp_InterruptBusy);
     Interp_InterruptBusy = 0;
-    EXPECT_EQ(ControlPass(), (Commands{"/set(B=1)", "/set(FILM=2)"}));
+    EXPECT_EQ(ControlPass(), (Commands{"/set(B=1)", "/set(WAITFORFLAG=2)"}));
+    EXPECT_EQ(KelWarp_WaitState.flag, 2);
     Interp_InterruptBusy = 0;
     // A second walk may start once the first has ended.
-    EXPECT_EQ(RunInit(), (Commands{"/set(A=1)", "/set(FILM=1)"}));
+    EXPECT_EQ(RunInit(), (Commands{"/set(C=1)", "/set(WAITFORFLAG=1)"}));
 }
 
 TEST_F(ChapterTest, ChapterChangeInsideTheInitWalkRestartsItOnTheNewText) {
@@ -218,54 +236,44 @@ TEST_F(ChapterTest, ChapterChangeInsideTheInitWalkRestartsItOnTheNewText) {
     first.Init().Set("(A=1)").Set("(CHAPTER=2)").Set("(A=3)").FinInit();
     ChapterWriter second;
     second.Init().Set("(B=1)").FinInit().Label(1).Set("(B=2)");
-    fakes().files["scenar\\chapi002.con"] = second.Text();
+    WriteChapter(2, second.Text());
     LoadChapter(first.Text());
-    fakes().runCommand = [this](const char* p_Line) -> const char* {
-        const std::string line = scenario_fakes::LineAt(p_Line);
-        fakes().commands.push_back(line);
-        if (line == "/set(CHAPTER=2)") {
-            EXPECT_TRUE(LoadCurrentChap(2));
-            // A chapter command inside the walk does not start a second one.
-            EXPECT_TRUE(Interp_RunInitZone());
-            Interp_SetChapterChanged();
-            return std::strstr(Interp_ChapterBuffer, "/1") - 1;
-        }
-        return scenario_fakes::AfterLine(p_Line);
-    };
+    // The chapter command loads the new text and asks for its INIT walk, which does not start a
+    // second walk inside this one: this walk restarts on the new text and stops at its label.
     EXPECT_EQ(RunInit(), (Commands{"/set(A=1)", "/set(CHAPTER=2)", "/set(B=1)"}));
+    EXPECT_FALSE(debug.Contains("PB avec la zone INIT"));
+    EXPECT_EQ(Interp_Chapter, 2);
+    EXPECT_EQ(Var("A"), 1);
+    EXPECT_EQ(Var("B"), 1);
 }
 
 // A chapter whose INIT zone changes to itself restarts the walk again and again: it stops.
 TEST_F(ChapterTest, AChapterChangingToItselfInItsInitZoneStopsTheWalk) {
     ChapterWriter looping;
     looping.Init().Con("(A=0)").Set("(B=1)").Set("(CHAPTER=3)").FinInit();
-    fakes().files["scenar\\chapi003.con"] = looping.Text();
     LoadChapter(looping.Text(), 3);
-    int changes = 0;
-    fakes().runCommand = [&changes](const char* p_Line) -> const char* {
-        if (scenario_fakes::LineAt(p_Line) == "/set(CHAPTER=3)") {
-            ++changes;
-            EXPECT_TRUE(LoadCurrentChap(3));
-            Interp_SetChapterChanged();
-        }
-        return scenario_fakes::AfterLine(p_Line);
-    };
+    debug.Clear();
     EXPECT_FALSE(Interp_RunInitZone());
+    const Commands ran = Ran();
+    const auto changes = std::count(ran.begin(), ran.end(), "/set(CHAPTER=3)");
     // Each pass of the walk runs the change once or twice; the walk stops after 64 restarts.
     EXPECT_GE(changes, 65);
     EXPECT_LE(changes, 2 * 65);
     EXPECT_TRUE(
-        fakes().Logged("changements de chapitre sans fin dans la zone INIT, arret : scenar\\chapi003.con"));
+        debug.Contains("changements de chapitre sans fin dans la zone INIT, arret : scenar\\chapi003.con"));
 }
 
 TEST_F(ChapterTest, ActionLineThatCannotRunEndsTheGame) {
-    LoadChapter("/INIT\r\n/set(IMPOSSIBLE)\r\n/FININIT\r\n");
-    fakes().runCommand = [](const char*) -> const char* { return nullptr; };
-    EXPECT_GAME_ENDS(Interp_RunInitZone(), false, "SearchSetCool(): /set impossible : /set(IMPOSSIBLE)",
+    // A line without a command: the runner cannot run it.
+    LoadChapter("/INIT\r\n/setIMPOSSIBLE\r\n/FININIT\r\n");
+    EXPECT_GAME_ENDS(Interp_RunInitZone(), false, "SearchSetCool(): /set impossible : /setIMPOSSIBLE",
                      "/set impossible");
-    // The walk's guard does not outlive it.
-    fakes().runCommand = nullptr;
-    EXPECT_EQ(RunInit(), Commands{"/set(IMPOSSIBLE)"});
+    EXPECT_TRUE(debug.Contains("SetVariables(): pas de commande"));
+    // The walk's guard does not outlive it: the next walk runs the line again.
+    debug.Clear();
+    EXPECT_GAME_ENDS(Interp_RunInitZone(), false, "SearchSetCool(): /set impossible : /setIMPOSSIBLE",
+                     "/set impossible");
+    EXPECT_EQ(Ran(), Commands{"/setIMPOSSIBLE"});
 }
 
 TEST_F(ChapterTest, TimerBlocks) {
@@ -283,47 +291,46 @@ TEST_F(ChapterTest, TimerBlocks) {
     Var("A") = 1;
     const char* timer1 = Interp_SearchTimer1(Interp_ChapterBuffer);
     ASSERT_NE(timer1, nullptr);
-    EXPECT_EQ(scenario_fakes::LineAt(timer1), "/set(B=2)");
+    EXPECT_EQ(LineAt(timer1), "/set(B=2)");
     EXPECT_EQ(Interp_SearchTimer2(Interp_ChapterBuffer), nullptr);
     Var("A") = 0;
     const char* timer2 = Interp_SearchTimer2(Interp_ChapterBuffer);
     ASSERT_NE(timer2, nullptr);
-    EXPECT_EQ(scenario_fakes::LineAt(timer2), "/set(B=3)");
+    EXPECT_EQ(LineAt(timer2), "/set(B=3)");
     EXPECT_EQ(Interp_SearchTimer1(Interp_ChapterBuffer), nullptr);
 }
 
 TEST_F(ChapterTest, RunSetsEndsAtTheTextsEndAndOnTheEmptyResult) {
     LoadChapter("/set(A=1)\r\n/set(B=1)");
+    debug.Clear();
     EXPECT_EQ(Interp_RunSets(Interp_ChapterBuffer), Interp_EmptyResult());
-    EXPECT_EQ(fakes().commands, (Commands{"/set(A=1)", "/set(B=1)"}));
+    EXPECT_EQ(Ran(), (Commands{"/set(A=1)", "/set(B=1)"}));
     EXPECT_EQ(Interp_RunSets(Interp_EmptyResult()), Interp_EmptyResult());
     EXPECT_EQ(Interp_RunSets(nullptr), nullptr);
     EXPECT_EQ(Interp_RunNextSet(Interp_EmptyResult()), nullptr);
 
     // A command that ends the walk (EXIT, LOAD) returns the empty result.
-    LoadChapter("/set(EXIT=1)\r\n/set(B=1)\r\n");
-    fakes().commands.clear();
-    fakes().runCommand = [this](const char* p_Line) {
-        fakes().commands.push_back(scenario_fakes::LineAt(p_Line));
-        return Interp_EmptyResult();
-    };
+    LoadChapter("/set(LOAD=1)\r\n/set(B=1)\r\n");
+    Var("B") = 0;
+    debug.Clear();
     EXPECT_EQ(Interp_RunSets(Interp_ChapterBuffer), Interp_EmptyResult());
-    EXPECT_EQ(fakes().commands, Commands{"/set(EXIT=1)"});
+    EXPECT_EQ(Ran(), Commands{"/set(LOAD=1)"});
+    EXPECT_EQ(Var("B"), 0);
 }
 
 TEST_F(ChapterTest, CopyScriptLine) {
     char line[8];
     Interp_CopyScriptLine(line, "/set(A)\r\nX", sizeof line);
     EXPECT_STREQ(line, "/set(A)");
-    EXPECT_TRUE(fakes().Logged("Interp_CopyScriptLine(8) Overflow [/set(A)]"));
-    fakes().log.clear();
+    EXPECT_TRUE(debug.Contains("Interp_CopyScriptLine(8) Overflow [/set(A)]"));
+    debug.Clear();
     Interp_CopyScriptLine(line, "/go1", sizeof line);
     EXPECT_STREQ(line, "/go1");
-    EXPECT_TRUE(fakes().log.empty());
+    EXPECT_TRUE(debug.Lines().empty());
     const std::string longLine = "/con" + std::string(300, 'x') + "(A=0)\r\n/set(B=1)\r\n";
     LoadChapter(longLine);
     EXPECT_EQ(ControlPass(), Commands{"/set(B=1)"});
-    EXPECT_TRUE(fakes().Logged("Interp_CopyScriptLine(255) Overflow"));
+    EXPECT_TRUE(debug.Contains("Interp_CopyScriptLine(255) Overflow"));
 }
 
 } // namespace

@@ -19,17 +19,17 @@ protected:
     // What a lookup returned or how it ended, its log lines, and the name the enumeration goes
     // on with.
     std::string Outcome(const std::function<std::string()>& p_Lookup) {
-        fakes().log.clear();
+        debug.Clear();
         std::string outcome;
         try {
             outcome = p_Lookup();
             char next[DefName_NameBufferSize] = "?";
             DefName_FindNext(next);
             outcome += " next=" + std::string(next);
-        } catch (const scenario_fakes::GameEnded& ended) {
+        } catch (const GameEnded& ended) {
             outcome = std::string("ended ") + (ended.fatal ? "fatal " : "") + ended.what();
         }
-        for (const std::string& line : fakes().log)
+        for (const std::string& line : debug.Lines())
             outcome += " | " + line;
         return outcome;
     }

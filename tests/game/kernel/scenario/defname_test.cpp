@@ -91,7 +91,7 @@ TEST_F(DefNameTest, CoolLookupGivesZeroForTheFirstNameAndForAnUnknownOne) {
     EXPECT_EQ(DefName_GetIdNameCool(DefName_SectionObjets, "CMP_CLEF"), 0);
     EXPECT_EQ(DefName_GetIdNameCool(DefName_SectionObjets, "CMP_INCONNU"), 0);
     EXPECT_EQ(DefName_GetIdNameCool(DefName_SectionObjets, "cmp_couteau"), 2);
-    EXPECT_TRUE(fakes().log.empty());
+    EXPECT_TRUE(debug.Lines().empty());
 }
 
 TEST_F(DefNameTest, NameLengthLimitAtLoad) {
@@ -114,7 +114,7 @@ TEST_F(DefNameTest, EndMarkerMustBeFollowedByAnotherLine) {
     EXPECT_GAME_ENDS(LoadNames(names.Text()), true, "error 11", "DefName_Init : DefName overflow");
 
     names.Blank();
-    fakes().log.clear();
+    debug.Clear();
     LoadNames(names.Text());
     EXPECT_TRUE(DefName_IsReady());
     EXPECT_EQ(DefName_GetIdName(DefName_SectionPersonnages, "HERO"), 0);
@@ -191,7 +191,7 @@ TEST_F(DefNameTest, LookupFailuresAreFatal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.detail);
-        fakes().log.clear();
+        debug.Clear();
         EXPECT_GAME_ENDS(c.lookup(), true, c.error, c.detail);
     }
 }
@@ -211,16 +211,16 @@ TEST_F(DefNameTest, EnumerationPastItsEndOnlyLogs) {
     char name[DefName_NameBufferSize] = "x";
     DefName_FindNext(name);
     EXPECT_STREQ(name, "");
-    EXPECT_TRUE(fakes().Logged("<<< erreur : DefName_FindNext : p=NULL >>>"));
+    EXPECT_TRUE(debug.Contains("<<< erreur : DefName_FindNext : p=NULL >>>"));
 }
 
 TEST_F(DefNameTest, ReleaseFreesTheTextAndForgetsTheTables) {
     LoadStandardNames();
-    EXPECT_EQ(fakes().blocks["DEFNAMES POINTER"], 1);
+    EXPECT_EQ(KelMemory_Count, 1);
     LoadStandardNames(); // a reload gives the first text back
-    EXPECT_EQ(fakes().blocks["DEFNAMES POINTER"], 1);
+    EXPECT_EQ(KelMemory_Count, 1);
     DefName_Release();
-    EXPECT_EQ(fakes().blocks["DEFNAMES POINTER"], 0);
+    EXPECT_EQ(KelMemory_Count, 0);
     EXPECT_FALSE(DefName_IsReady());
     const char* first = reinterpret_cast<const char*>(1);
     std::int32_t lines = -1;

@@ -75,7 +75,7 @@ protected:
     }
 
     void RunChapter(const std::string& p_Text) {
-        fakes().files["scenar\\chapi001.con"] = p_Text;
+        WriteChapter(1, p_Text);
         if (Interp_ChapterBuffer != nullptr)
             ASAN_UNPOISON_MEMORY_REGION(Interp_ChapterBuffer, Interp_ChapterBufferSize);
         Guarded([] { LoadCurrentChap(1); });
@@ -94,7 +94,7 @@ protected:
     template <class Operation> void Guarded(Operation p_Operation) {
         try {
             p_Operation();
-        } catch (const scenario_fakes::GameEnded&) {
+        } catch (const GameEnded&) {
         }
         Interp_InterruptBusy = 0;
     }
@@ -103,7 +103,7 @@ protected:
     void Sweep(const std::string& p_Text, std::uint32_t p_Seed,
                const std::function<void(const std::string&)>& p_Run) {
         for (bool returns : {false, true}) {
-            fakes().returnAfterFatal = returns;
+            EndTheGameOnErrors(!returns);
             for (std::size_t length = 0; length <= p_Text.size(); ++length)
                 p_Run(p_Text.substr(0, length));
             Random random{p_Seed};
@@ -118,7 +118,7 @@ TEST_F(GarbledTest, NameTables) {
     Sweep(text, 8, [this](const std::string& p_Text) { Exercise(p_Text); });
     // The intact text still loads after all that.
     Exercise(text);
-    fakes().returnAfterFatal = false;
+    EndTheGameOnErrors(true);
     LoadStandardNames();
     EXPECT_EQ(DefName_GetIdName(DefName_SectionVariables, "ANGLEWARPX"), 18);
 }
@@ -131,7 +131,7 @@ TEST_F(GarbledTest, Chapters) {
     chapter.Label(2).Con("(OBJETENMAIN=NOT_CMP_COUTEAU)").Con("(NUMFRAMEPERSO<CHAC,10)").Set("(A=2)").Go(3);
     chapter.Label(3).Con("(SACADOS=CMP_CLEF)").Set("(A=3)").Comment("").Go(2).Set("(A=4)");
     const std::string text = chapter.Text();
-    LoadStandardNames();
+    LoadNames(CommandNames());
     Sweep(text, 11, [this](const std::string& p_Text) { RunChapter(p_Text); });
     ASAN_UNPOISON_MEMORY_REGION(Interp_ChapterBuffer, Interp_ChapterBufferSize);
     EXPECT_TRUE(DefName_IsReady());

@@ -1,5 +1,6 @@
-// The fixture of the scenario tests: fresh fakes, name tables and chapter for each test, a
-// standard defnames.con, and helpers to load texts and to read variables by name.
+// The fixture of the scenario tests: the real kernel over a fresh data tree for each test, with
+// a standard defnames.con, numbered error texts "error <code>", the game's end turned into an
+// exception that tells how it ended, and helpers to load texts and to read variables by name.
 #pragma once
 
 #include "framework/cstring.h"
@@ -7,24 +8,37 @@
 #include "game/kernel/chapter.h"
 #include "game/kernel/defname.h"
 #include "game/kernel/display.h"
+#include "game/kernel/interp_commands.h"
 #include "game/kernel/interp_frame.h"
+#include "game/kernel/inventaire.h"
 #include "game/kernel/main.h"
 #include "game/kernel/variables.h"
-#include "tests/game/kernel/scenario/scenario_fakes.h"
+#include "game/warp/spw.h"
+#include "game/warp/warp.h"
+#include "tests/game/kernel/kernel_fixture.h"
 #include "tools/writers/scenario_writer.h"
+#include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
+#include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 using tools::ChapterFileName;
 using tools::ChapterWriter;
 using tools::DefNamesWriter;
 
+// The variables of the standard tables, in their order.
+inline constexpr const char* StandardVariables[] = {
+    "FLAG",    "FLAGRECALAGE", "NUMFRAMEOBJET", "NUMFRAMEPERSO", "CLICZONE2", "CLICZONE", "CLICPERSO",
+    "CLICOBJET", "DEPOSEOBJ", "OBJETENMAIN", "SACADOS", "SUJET", "CHAPTER", "VUE", "A", "B", "C", "D",
+    "ANGLEWARPX"};
+
 // The tables most tests run on, with more variables when asked. Object and subject parameters
 // are what the conditions read.
-inline DefNamesWriter StandardNames(std::initializer_list<const char*> p_MoreVariables = {}) {
+inline DefNamesWriter StandardNames(const std::vector<const char*>& p_MoreVariables = {}) {
     DefNamesWriter names;
     names.Comment("scenario names").Blank();
     names.Section(0).Name("HERO").Name("DEMON_RAT").Name("Chac").Name("VOL");
@@ -35,9 +49,7 @@ inline DefNamesWriter StandardNames(std::initializer_list<const char*> p_MoreVar
         .Name("CMP_CORDE");
     names.Section(2).Name("SUJ_BONJOUR", {"12"}).Name("SUJ_ADIEU", {"30"});
     names.Section(3);
-    for (const char* name : {"FLAG", "FLAGRECALAGE", "NUMFRAMEOBJET", "NUMFRAMEPERSO", "CLICZONE2",
-                             "CLICZONE", "CLICPERSO", "CLICOBJET", "DEPOSEOBJ", "OBJETENMAIN", "SACADOS",
-                             "SUJET", "CHAPTER", "VUE", "A", "B", "C", "D", "ANGLEWARPX"})
+    for (const char* name : StandardVariables)
         names.Name(name);
     for (const char* name : p_MoreVariables)
         names.Name(name);
@@ -45,38 +57,118 @@ inline DefNamesWriter StandardNames(std::initializer_list<const char*> p_MoreVar
     return names;
 }
 
-class ScenarioTest : public ::testing::Test {
+// The standard tables with every variable the command runner looks up, as a game's tables have
+// them: chapters whose action lines run need them. The standard names keep their numbers.
+inline std::string CommandNames() {
+    std::vector<const char*> more;
+    for (const char* name : tools::InterpreterVariableNames())
+        if (std::none_of(std::begin(StandardVariables), std::end(StandardVariables),
+                         [&](const char* p_Standard) { return std::string(p_Standard) == name; }))
+            more.push_back(name);
+    return StandardNames(more).End().Text();
+}
+
+// Where the game would have ended: by KelError_Quit (fatal false, with its message) or by
+// KelError_Fatal (fatal true, with the text of its message box, "error <code>" here).
+struct GameEnded : std::runtime_error {
+    GameEnded(bool p_Fatal, const std::string& p_Message) : std::runtime_error(p_Message), fatal(p_Fatal) {}
+    bool fatal;
+};
+
+class ScenarioTest : public KernelTest {
 protected:
     void SetUp() override {
-        scenario_fakes::Reset();
+        KernelTest::SetUp();
+        std::vector<std::pair<int, std::string>> errors;
+        for (int code = 1; code <= 12; ++code)
+            errors.emplace_back(code, "error " + std::to_string(code));
+        tree->Write("loc/text/fra/Errors.txt", tools::WriteErrorsText(errors));
+        // The log's lines reach DebugOut, where the capture reads them; no log file is written.
+        KelDebug_LogOn = 1;
+        Capture = &debug;
+        EndTheGameOnErrors(true);
         DefName_Release();
         Interp_FreeChapter();
         Interp_ResetChapterWalks();
+        Interp_ResetCommands();
+        Interp_ResetFrame();
         Interp_ClearVariables();
+        KelInventaire_Reset();
         Interp_Chapter = 0;
+        Interp_CurrentWorld = 1;
+        KelNav_Recalage = 0;
+        KelSpw_Tab = KelSpw_Table{};
+        KelWarp_WaitState = KelWarp_Waits{};
     }
 
     void TearDown() override {
         DefName_Release();
         Interp_FreeChapter();
+        Interp_ResetCommands();
+        Interp_ResetFrame();
+        KelInventaire_Reset();
+        Capture = nullptr;
+        KernelTest::TearDown();
     }
 
-    scenario_fakes::Fakes& fakes() { return scenario_fakes::Get(); }
+    // True: Quit and Fatal end the game (GameEnded is thrown). False: they return, as while
+    // another report is being handled; each is still logged.
+    static void EndTheGameOnErrors(bool p_End) { KelError_SetQuitFunction(p_End ? &EndGame : &GoOn); }
 
     void LoadNames(const std::string& p_Text) {
-        fakes().files["scenar\\defnames.con"] = p_Text;
+        tree->Write("scenar/defnames.con", p_Text);
         LoadDefNames();
     }
     void LoadStandardNames() { LoadNames(StandardNames().End().Text()); }
 
-    // Loads the text as chapter p_Chapter; the standard tables are loaded first when none are.
+    // Loads the text as chapter p_Chapter; the tables the command runner needs are loaded first
+    // when none are.
     void LoadChapter(const std::string& p_Text, int p_Chapter = 1) {
-        if (!DefName_IsReady()) LoadStandardNames();
-        fakes().files["scenar\\" + ChapterFileName(p_Chapter)] = p_Text;
+        if (!DefName_IsReady()) LoadNames(CommandNames());
+        WriteChapter(p_Chapter, p_Text);
         ASSERT_TRUE(LoadCurrentChap(p_Chapter));
+    }
+    void WriteChapter(int p_Chapter, const std::string& p_Text) {
+        tree->Write("scenar/" + ChapterFileName(p_Chapter), p_Text);
     }
 
     static std::int32_t& Var(const char* p_Name) { return Interp_Var(p_Name); }
+
+    // The action lines the command runner ran since the capture was last cleared, as it logs them.
+    std::vector<std::string> Ran() const {
+        static const std::string prefix = "interp: SET ";
+        std::vector<std::string> lines;
+        for (const std::string& line : debug.Lines())
+            if (line.rfind(prefix, 0) == 0) lines.push_back(WithoutLineEnd(line.substr(prefix.size())));
+        return lines;
+    }
+
+private:
+    static inline testing_support::DebugCapture* Capture = nullptr;
+
+    static std::string WithoutLineEnd(std::string p_Line) {
+        while (!p_Line.empty() && (p_Line.back() == '\n' || p_Line.back() == '\r'))
+            p_Line.pop_back();
+        return p_Line;
+    }
+
+    // The report is over once the exception leaves it: the next one is not taken for a second
+    // report made while this one is handled.
+    static void EndGame() {
+        const std::vector<platform::RecordedMessageBox> boxes = platform::RecordedMessageBoxes();
+        const bool fatal = !boxes.empty();
+        std::string message = fatal ? boxes.back().text : std::string();
+        if (!fatal && Capture != nullptr)
+            for (const std::string& line : Capture->Lines())
+                if (line.rfind("ERREUR: ", 0) == 0) message = WithoutLineEnd(line.substr(8));
+        platform::ClearRecordedMessageBoxes();
+        KelError_Reset();
+        throw GameEnded(fatal, message);
+    }
+    static void GoOn() {
+        platform::ClearRecordedMessageBoxes();
+        KelError_Reset();
+    }
 };
 
 // Runs the statement and expects the game to end, fatally (with "error <code>") or through a
@@ -86,9 +178,9 @@ protected:
         try {                                                                                                \
             statement;                                                                                       \
             ADD_FAILURE() << "the game did not end: " #statement;                                            \
-        } catch (const scenario_fakes::GameEnded& ended) {                                                   \
+        } catch (const GameEnded& ended) {                                                                   \
             EXPECT_EQ(ended.fatal, isFatal);                                                                 \
             EXPECT_EQ(std::string(ended.what()), text);                                                      \
-            EXPECT_TRUE(scenario_fakes::Get().Logged(fragment)) << "no log line with: " << (fragment);       \
+            EXPECT_TRUE(debug.Contains(fragment)) << "no log line with: " << (fragment);                     \
         }                                                                                                    \
     } while (0)

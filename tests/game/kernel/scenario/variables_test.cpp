@@ -87,9 +87,9 @@ TEST_F(ConditionTest, FlagTestsCopyTheFlagIntoFlag) {
 TEST_F(ConditionTest, FlagNumbersOutsideTheArrayAreRefused) {
     Var("FLAG") = 7;
     for (const char* conditions : {"(FLAG2048=0)", "(FLAG99999999999=0)", "(FLAG2048!1)"}) {
-        fakes().log.clear();
+        debug.Clear();
         EXPECT_FALSE(Holds(conditions)) << conditions;
-        EXPECT_TRUE(fakes().Logged("hors limites")) << conditions;
+        EXPECT_TRUE(debug.Contains("hors limites")) << conditions;
         EXPECT_EQ(Var("FLAG"), 7);
     }
     Var("A") = 1;
@@ -194,8 +194,9 @@ TEST_F(ConditionTest, BagTestsSetSacadosToTheObjectsParameter) {
         {false, "(SACADOS=not_CMP_COUTEAU)", true, 5},
     };
     for (const Case& c : cases) {
-        fakes().inventory.clear();
-        if (c.inBag) fakes().inventory.insert(knife);
+        KelInventaire_Clear();
+        if (c.inBag) KelInventaire_AddObjet(knife, 5);
+        ASSERT_EQ(KelInventaire_HasObjet(knife), c.inBag);
         Var("SACADOS") = 99;
         EXPECT_EQ(Holds(c.conditions), c.holds) << c.conditions << " in bag " << c.inBag;
         EXPECT_EQ(Var("SACADOS"), c.sacados) << c.conditions;
@@ -214,7 +215,7 @@ TEST_F(ConditionTest, RealignmentStateIsReadOnlyForANameValue) {
 TEST_F(ConditionTest, OverlongNames) {
     const std::string name64(64, 'N');
     EXPECT_FALSE(Holds("(" + name64 + "=1)"));
-    EXPECT_TRUE(fakes().Logged("      Nom de Variable Trop long!! " + std::string(63, 'N')));
+    EXPECT_TRUE(debug.Contains("      Nom de Variable Trop long!! " + std::string(63, 'N')));
     const std::string name40(40, 'N');
     EXPECT_GAME_ENDS(Holds("(" + name40 + "=1)"), true, "error 8", "trop long");
 }
@@ -223,7 +224,7 @@ TEST_F(ConditionTest, LineWithoutLineEndEndsAtTheTextsEnd) {
     Var("A") = 1;
     for (const char* text : {"(A=1)", "(A=1)|", "(A=1)&(", "(A", "(A=", "(OBJETENMAIN=NOT_"}) {
         const std::string copy = text; // its zero byte ends the text
-        fakes().returnAfterFatal = true;
+        EndTheGameOnErrors(false);
         Interp_ParseCondition(copy.c_str());
     }
     const std::string holds = "(A=1)";
