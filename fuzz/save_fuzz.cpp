@@ -1,21 +1,39 @@
-// Saved games (.sav): the header, then the whole load on the game's own modules over the demo's
-// name tables, world files and chapters, so that a save that passes its checks is applied as a
-// load from the menus would apply it.
+// Saved games (.sav): the header, then the whole load on the game's own modules, so that a save
+// that passes its checks is applied as a load from the menus would apply it: the world file
+// demo.wam (views 1 and 2), chapter 1 and the name tables the seeds name are written once.
 #include "fuzz/fuzz_support.h"
 #include "game/kernel/defname.h"
 #include "game/kernel/interp.h"
 #include "game/kernel/inventaire.h"
 #include "game/kernel/save.h"
 #include "game/kernel/sujet.h"
-#include "tools/demo/demo_tree.h"
+#include "tools/demo/puzzle_world.h"
+#include "tools/writers/scenario_writer.h"
 
 #include <algorithm>
+#include <string>
 
-// The demo's tree (its name tables, world files and chapters) is written once, before the first
-// input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::ResetKernel();
-    tools::WriteDemoTree(fuzz::ScratchRoot());
+    tools::DefNamesWriter names;
+    names.Section(0).Name("HERO").Name("VOL").Name("GARDIEN").Name("MARCHAND");
+    names.Section(1).Name("RIEN").Name("CLE", {"1"}).Name("LAMPE", {"2"});
+    names.Section(2).Name("AUCUN").Name("PORTE", {"14"}).Name("VOYAGE", {"15"}).Name("FONTAINE", {"16"});
+    names.Section(3);
+    for (const char* variable : tools::InterpreterVariableNames())
+        names.Name(variable);
+    names.Section(4);
+    fuzz::WriteData("scenar/defnames.con", names.End().Text());
+    fuzz::WriteData("scenar/" + tools::ChapterFileName(1),
+                    tools::ChapterWriter().Init().Set("(TIME2=1)").FinInit().Label(1).Text());
+    tools::PuzzleWorld world;
+    world.wam = "demo.wam";
+    for (std::int32_t id : {1, 2}) {
+        tools::PuzzleView view;
+        view.id = id;
+        world.views.push_back(view);
+    }
+    tools::WritePuzzleWorld(fuzz::ScratchRoot() + "/Datas", "hoggar", world, false);
     LoadDefNames();
     if (!DefName_IsReady()) __builtin_trap();
     return 0;
