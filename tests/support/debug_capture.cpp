@@ -40,6 +40,19 @@ bool DebugCapture::Contains(const std::string& fragment) const {
 
 void DebugCapture::Clear() { g_lines.clear(); }
 
+std::vector<std::string> DebugCapture::ScriptCommands() const {
+    const std::string marker = "interp: SET ";
+    std::vector<std::string> commands;
+    for (const std::string& line : g_lines) {
+        if (line.rfind(marker, 0) != 0) continue;
+        std::string command = line.substr(marker.size());
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+            command.pop_back();
+        commands.push_back(command);
+    }
+    return commands;
+}
+
 void DebugCapture::OnLine(std::function<void(const std::string&)> p_Hook) { g_hook = std::move(p_Hook); }
 
 } // namespace testing_support

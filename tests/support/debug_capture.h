@@ -17,6 +17,9 @@ public:
     const std::vector<std::string>& Lines() const;
     bool Contains(const std::string& fragment) const;
     void Clear();
+    // The commands the game's interpreter ran, in order (its "interp: SET" lines, without the
+    // line end).
+    std::vector<std::string> ScriptCommands() const;
     // Called with each line as it comes, until replaced or the capture ends: a test acts at a
     // chosen moment of the game's run.
     void OnLine(std::function<void(const std::string&)> p_Hook);

@@ -11,12 +11,14 @@
 #include "game/warp/spw.h"
 #include "game/warp/warp.h"
 #include "tests/game/kernel/kernel_fixture.h"
+#include "tests/game/kernel/name_tables.h"
 #include "tests/support/manual_clock.h"
 #include "tools/writers/scenario_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,13 +37,7 @@ protected:
                                   "BAG_BOULE_LAITEUSEPOSEE"})
             names.Name(objet);
         names.Section(2);
-        names.Section(3);
-        for (const char* variable : tools::InterpreterVariableNames())
-            names.Name(variable);
-        names.Section(4);
-        m_Names = names.End().Text();
-        DefName_Reset();
-        ASSERT_EQ(DefName_Init(m_Names.data(), static_cast<std::int32_t>(m_Names.size())), 1);
+        m_Names = std::make_unique<NameTables>(names);
         Interp_ClearVariables();
         Interp_Var("LIMITEANGLEWARPY") = 70;
         Interp_Var("LIMITEANGLEWARPX") = -1;
@@ -54,7 +50,7 @@ protected:
     void TearDown() override {
         KelSpw_Tab = KelSpw_Table{};
         KelAnim_Reset();
-        DefName_Reset();
+        m_Names.reset();
         KernelTest::TearDown();
     }
 
@@ -76,13 +72,7 @@ protected:
     static std::int32_t Id(std::int32_t p_Section, const char* p_Name) { return DefName_GetIdName(p_Section, p_Name); }
 
     // The commands the interpreter ran since the last clear of the capture, in order.
-    std::vector<std::string> CommandsRun() const {
-        const std::string marker = "interp: SET ";
-        std::vector<std::string> commands;
-        for (const std::string& line : debug.Lines())
-            if (line.rfind(marker, 0) == 0) commands.push_back(Trimmed(line.substr(marker.size())));
-        return commands;
-    }
+    std::vector<std::string> CommandsRun() const { return debug.ScriptCommands(); }
 
     // The error lines logged since the last clear of the capture, one a line.
     std::string Errors() const {
@@ -118,6 +108,6 @@ private:
 public:
 
 private:
-    std::string m_Names;
+    std::unique_ptr<NameTables> m_Names;
     int m_Data = 0;
 };

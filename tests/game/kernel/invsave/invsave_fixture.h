@@ -25,12 +25,14 @@
 #include "platform/file.h"
 #include "platform/message_box.h"
 #include "tests/game/kernel/kernel_fixture.h"
+#include "tests/game/kernel/name_tables.h"
 #include "tools/demo/puzzle_world.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -62,13 +64,7 @@ protected:
         names.Section(2);
         for (int i = 0; i < 17; ++i)
             names.Name(std::string("SUJ_") + char('A' + i), {std::to_string(10 + i)});
-        names.Section(3);
-        for (const char* variable : tools::InterpreterVariableNames())
-            names.Name(variable);
-        names.Section(4);
-        m_Names = names.End().Text();
-        DefName_Reset();
-        ASSERT_EQ(DefName_Init(m_Names.data(), static_cast<std::int32_t>(m_Names.size())), 1);
+        m_Names = std::make_unique<NameTables>(names);
 
         Interp_ClearVariables();
         Interp_CurrentWorld = 1;
@@ -102,7 +98,7 @@ protected:
         platform::ResetDirectDrawStandIn();
         KelInventaire_Reset();
         KelSujet_ResetAll();
-        DefName_Reset();
+        m_Names.reset();
         KernelTest::TearDown();
     }
 
@@ -211,18 +207,7 @@ protected:
     }
 
     // The commands the interpreter ran since the last clear of the capture, in order.
-    std::vector<std::string> CommandsRun() const {
-        const std::string marker = "interp: SET ";
-        std::vector<std::string> commands;
-        for (const std::string& line : debug.Lines())
-            if (line.rfind(marker, 0) == 0) {
-                std::string command = line.substr(marker.size());
-                while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
-                    command.pop_back();
-                commands.push_back(command);
-            }
-        return commands;
-    }
+    std::vector<std::string> CommandsRun() const { return debug.ScriptCommands(); }
 
     // The objects of the name table, with their first parameters.
     static inline const std::vector<std::pair<std::string, std::int32_t>> Objets = {
@@ -282,7 +267,7 @@ private:
         return found;
     }
 
-    std::string m_Names;
+    std::unique_ptr<NameTables> m_Names;
 };
 
 // The save and load tests' fixture: the save folders, a world file with its view 12 and chapter
