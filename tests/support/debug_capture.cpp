@@ -2,13 +2,19 @@
 
 #include "framework/debugstream.h"
 
+#include <utility>
+
 namespace testing_support {
 namespace {
 
 std::vector<std::string> g_lines;
 DebugOutputFunction g_previous = nullptr;
+std::function<void(const std::string&)> g_hook;
 
-void Collect(const char* text) { g_lines.emplace_back(text); }
+void Collect(const char* text) {
+    g_lines.emplace_back(text);
+    if (g_hook) g_hook(g_lines.back());
+}
 
 } // namespace
 
@@ -18,7 +24,10 @@ DebugCapture::DebugCapture() {
     DebugOutputCallback = &Collect;
 }
 
-DebugCapture::~DebugCapture() { DebugOutputCallback = g_previous; }
+DebugCapture::~DebugCapture() {
+    DebugOutputCallback = g_previous;
+    g_hook = nullptr;
+}
 
 const std::vector<std::string>& DebugCapture::Lines() const { return g_lines; }
 
@@ -30,5 +39,20 @@ bool DebugCapture::Contains(const std::string& fragment) const {
 }
 
 void DebugCapture::Clear() { g_lines.clear(); }
+
+std::vector<std::string> DebugCapture::ScriptCommands() const {
+    const std::string marker = "interp: SET ";
+    std::vector<std::string> commands;
+    for (const std::string& line : g_lines) {
+        if (line.rfind(marker, 0) != 0) continue;
+        std::string command = line.substr(marker.size());
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+            command.pop_back();
+        commands.push_back(command);
+    }
+    return commands;
+}
+
+void DebugCapture::OnLine(std::function<void(const std::string&)> p_Hook) { g_hook = std::move(p_Hook); }
 
 } // namespace testing_support

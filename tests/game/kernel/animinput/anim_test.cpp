@@ -23,7 +23,7 @@ TEST_F(AnimTest, FullStateListRefusesNewOwnersButUpdatesKnownOnes) {
     KelAnim_SetState(5000, 0, KelAnim_Objet);
     EXPECT_EQ(KelAnim_GetStateCount(), KelAnim_MaxStates);
     EXPECT_EQ(KelAnim_GetState(5000, KelAnim_Objet), 2);
-    EXPECT_TRUE(fake::Logged("liste pleine"));
+    EXPECT_TRUE(debug.Contains("liste pleine"));
     KelAnim_SetState(3, 0, KelAnim_Objet);
     EXPECT_EQ(KelAnim_GetState(3, KelAnim_Objet), 0);
 }
@@ -110,28 +110,28 @@ TEST_F(AnimTest, ChainChangesNothingWithoutTargetOrPlayingSlot) {
 }
 
 TEST_F(AnimTest, QueriesOverTheSlots) {
-    fake::peers.names[1]["LAMPE"] = 6;
-    KelSpw_Entry& lamp = AddEntry(1, KelAnim_Objet, 6, 4);
-    AddEntry(0, KelAnim_Perso, 6, 1); // a character with the same id comes first
+    const std::int32_t lampe = Id(1, "LAMPE");
+    KelSpw_Entry& lamp = AddEntry(1, KelAnim_Objet, lampe, 4);
+    AddEntry(0, KelAnim_Perso, lampe, 1); // a character with the same id comes first
     lamp.current_frame = 3;
     lamp.finished = 1;
-    EXPECT_EQ(KelAnim_FindSlot(6, KelAnim_Objet), &lamp);
-    EXPECT_EQ(KelAnim_GetSlotName(6, KelAnim_Objet, 4), &lamp);
-    EXPECT_EQ(KelAnim_GetSlotName(6, KelAnim_Objet, 5), nullptr);
+    EXPECT_EQ(KelAnim_FindSlot(lampe, KelAnim_Objet), &lamp);
+    EXPECT_EQ(KelAnim_GetSlotName(lampe, KelAnim_Objet, 4), &lamp);
+    EXPECT_EQ(KelAnim_GetSlotName(lampe, KelAnim_Objet, 5), nullptr);
     EXPECT_EQ(KelAnim_GetFrame("lampe", KelAnim_Objet), 3);
     EXPECT_EQ(KelAnim_GetFlag("lampe", KelAnim_Objet), 1);
     EXPECT_EQ(KelAnim_GetFrame("lampe", KelAnim_Zone), -1);
     EXPECT_EQ(KelAnim_GetFlag("lampe", KelAnim_Zone), 0);
-    EXPECT_EQ(KelAnim_GetCurrentAnim(6, KelAnim_Objet), -1);
+    EXPECT_EQ(KelAnim_GetCurrentAnim(lampe, KelAnim_Objet), -1);
     lamp.shown = 1;
-    EXPECT_EQ(KelAnim_GetCurrentAnim(6, KelAnim_Objet), 4);
+    EXPECT_EQ(KelAnim_GetCurrentAnim(lampe, KelAnim_Objet), 4);
 }
 
 TEST_F(AnimTest, SearchesStopAtTheFirstFreeEntry) {
     AddEntry(0, KelAnim_Objet, 1, 1);
     AddEntry(2, KelAnim_Objet, 2, 1); // entry 1 is free: entry 2 is not in use
     EXPECT_EQ(KelAnim_FindSlot(2, KelAnim_Objet), nullptr);
-    EXPECT_TRUE(fake::Logged("KelSpw_GetNbSpw"));
+    EXPECT_TRUE(debug.Contains("KelSpw_GetNbSpw"));
     // An unknown name is only looked up when a slot is examined.
     KelSpw_Tab = KelSpw_Table{};
     EXPECT_EQ(KelAnim_GetFrame("NOBODY", KelAnim_Objet), -1);

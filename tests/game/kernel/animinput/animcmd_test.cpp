@@ -2,7 +2,6 @@
 #include "table_fixture.h"
 
 #include "game/kernel/animcmd.h"
-#include "tests/support/debug_capture.h"
 #include "game/warp/warp.h"
 
 namespace {
@@ -11,21 +10,10 @@ using K = Interp_AnimKeyword;
 
 class AnimCommandTest : public SpwTableTest {
 protected:
-    void SetUp() override {
-        SpwTableTest::SetUp();
-        fake::peers.names[0] = {{"HERO", 3}, {"GARDE", 4}, {"TWIN", 5}};
-        fake::peers.names[1] = {{"FIRST", 0}, {"LAMPE", 4}, {"CLEF", 6}};
-    }
-
     bool Run(K p_Keyword, const char* p_Arg) { return Interp_RunAnimCommand(p_Keyword, p_Arg); }
 
-    static std::string QuitText(K p_Keyword, const char* p_Arg) {
-        try {
-            Interp_RunAnimCommand(p_Keyword, p_Arg);
-        } catch (const fake::Quit& quit) {
-            return quit.what();
-        }
-        return "";
+    std::string QuitText(K p_Keyword, const char* p_Arg) {
+        return SpwTableTest::QuitText([&] { Interp_RunAnimCommand(p_Keyword, p_Arg); });
     }
 };
 
@@ -110,7 +98,6 @@ TEST_F(AnimCommandTest, ContinueAndStopAnim) {
 }
 
 TEST_F(AnimCommandTest, GotoFrameObjetAcceptsTheFrameCountAndEndsTheGameAbove) {
-    testing_support::DebugCapture debug;
     KelSpw_Entry& lamp = AddEntry(0, KelAnim_Objet, 4, 1, 8);
     Run(K::GotoFrameObjet, "LAMPE,8)");
     EXPECT_EQ(lamp.current_frame, 8);
@@ -127,10 +114,10 @@ TEST_F(AnimCommandTest, GotoFramePersoIsBoundedAndTakesTheFirstEntryOfThatId) {
     EXPECT_EQ(lampWithHeroId.current_frame, 5);
     EXPECT_EQ(hero.current_frame, 0);
     for (const char* arg : {"HERO,7)", "HERO,-1)"}) {
-        fake::peers.logs.clear();
+        debug.Clear();
         Run(K::GotoFramePerso, arg);
         EXPECT_EQ(lampWithHeroId.current_frame, 5) << arg;
-        EXPECT_TRUE(fake::Logged("GOTOFRAMEPERSO")) << arg;
+        EXPECT_TRUE(debug.Contains("GOTOFRAMEPERSO")) << arg;
     }
 }
 
@@ -151,9 +138,9 @@ TEST_F(AnimCommandTest, AnimateAndUnanimateTakeAnIndexInTheTable) {
     Run(K::Unanimate, "5)");
     EXPECT_EQ(e.timed, 0);
     for (const char* index : {"64)", "-1)", "99999999999)"}) {
-        fake::peers.logs.clear();
+        debug.Clear();
         Run(K::Animate, index);
-        EXPECT_TRUE(fake::Logged("hors de 0..63")) << index;
+        EXPECT_TRUE(debug.Contains("hors de 0..63")) << index;
     }
 }
 
@@ -167,14 +154,24 @@ TEST_F(AnimCommandTest, AnimTheFrameTakesOnlyZeroOrOne) {
     EXPECT_EQ(QuitText(K::AnimTheFrame, "NOBODY,1)"), "SetVariables(): ANIM_THE_FRAME : ni obj ni perso");
 }
 
+// The frame tables belong to the object entries of the id the name has in its own section.
 TEST_F(AnimCommandTest, FrameTableCommandsPassIdAndFrame) {
+    AddEntry(0, KelAnim_Objet, 4, 1); // GARDE's id as a character
+    AddEntry(1, KelAnim_Objet, 6, 1); // CLEF's
+    AddEntry(2, KelAnim_Objet, 3, 1); // a bystander
     Run(K::AddFramePerso, "GARDE,7)");
     Run(K::AddFrameObjet, "CLEF,2)");
+    EXPECT_EQ(KelSpw_IsInFrameTab(4, 7), 1);
+    EXPECT_EQ(KelSpw_IsInFrameTab(6, 2), 1);
+    EXPECT_EQ(KelSpw_IsInFrameTab(4, 2), 0);
+    EXPECT_EQ(KelSpw_IsInFrameTab(6, 7), 0);
+    EXPECT_EQ(KelSpw_IsInFrameTab(3, 7) + KelSpw_IsInFrameTab(3, 2), 0);
     Run(K::SupFramePerso, "GARDE,7)");
+    EXPECT_EQ(KelSpw_IsInFrameTab(4, 7), 0);
+    EXPECT_EQ(KelSpw_IsInFrameTab(6, 2), 1);
     Run(K::SupFrameObjet, "CLEF,2)");
-    EXPECT_EQ(fake::peers.calls,
-              (std::vector<std::string>{"AddSpwToFrameTab(4,7)", "AddSpwToFrameTab(6,2)",
-                                        "SubSpwToFrameTab(4,7)", "SubSpwToFrameTab(6,2)"}));
+    EXPECT_EQ(KelSpw_IsInFrameTab(6, 2), 0);
+    EXPECT_FALSE(debug.Contains("impossible"));
 }
 
 TEST_F(AnimCommandTest, WaitsSetTheWaitStateAndSuspend) {

@@ -1,37 +1,67 @@
-// The keyboard and mouse handlers and the warp view's turning, on a manual clock.
-#include "fake_peers.h"
+// The keyboard and mouse handlers and the warp view's turning, on a manual clock, in the window
+// of the display service with the warp camera, the in-game interface and the menus of the game.
+#include "table_fixture.h"
 
 #include "framework/keytables.h"
 #include "game/kernel/config.h"
+#include "game/kernel/display.h"
 #include "game/kernel/input.h"
-#include "game/kernel/interp.h"
-#include "game/kernel/log.h"
 #include "game/kernel/main.h"
 #include "game/movie/cinema.h"
-#include "tests/support/manual_clock.h"
-#include "game/ui/ui.h"
-#include "game/warp/warp.h"
-
-#include <gtest/gtest.h>
+#include "game/ui/interfacejeu.h"
+#include "game/ui/menu.h"
+#include "game/warp/camera.h"
+#include "game/warp/z3d.h"
+#include "platform/ddraw_testing.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr float DegToRad = 3.1415927f / 180.0f;
+constexpr float Pi = 3.1415927f;
+constexpr float DegToRad = Pi / 180.0f;
 
-class InputTest : public ::testing::Test {
+class InputTest : public SpwTableTest {
 protected:
     void SetUp() override {
-        fake::Reset();
+        SpwTableTest::SetUp();
+        platform::ResetDirectDrawStandIn();
+        KelConfig_ScreenWidth = 640;
+        KelConfig_ScreenHeight = 480;
+        KelConfig_FullScreen = 0;
+        KelDisplay_MainInit();
+        KelWarp_SetProjection(640, 480);
+        KelWarp_ResetCamera();
+        KelWarp_SetFocale(76.0f);
+        KelWarp_UnlockRotation();
+        KelInput_Reset();
+        KelMain_SetLoop(KelMain_loop_WARP);
+        KelMain_MenuReturnMode = 1;
+        Menu_CurrentPage = 0;
+        KelNav_Recalage = 0;
+        KelNav_RecalageDone = 0;
+        KelNav_ChangeNow = 0;
+        KelNav_ZoneList = nullptr;
+        KelNav_CentreZone = nullptr;
+        KelConfig_InvertMouseY = 0;
+        KelDebug_InfoOn = 0;
+        KelDebug_SpwOutlineOn = 0;
+        KelHnm_Starting = 0;
+        KelHnm_UseStream = 0;
         std::memset(DXKeyState, 0, sizeof DXKeyState);
         DXMouseButtons = {0, 0};
         DXMousePointer = {false, 0, 0};
+        debug.Clear();
     }
     void TearDown() override {
         std::memset(DXKeyState, 0, sizeof DXKeyState);
         DXMousePointer = {false, 0, 0};
+        if (KelInterfaceJeu_IsInventaireOpen()) KelInterfaceJeu_CloseInventaire();
+        KelInput_Reset();
+        KelDisplay_MainClose();
+        platform::ResetDirectDrawStandIn();
+        SpwTableTest::TearDown();
     }
 
     static void PressKey(std::uint32_t p_Index) {
@@ -56,8 +86,47 @@ protected:
         clock.Advance(p_Seconds);
         KelMouse_RotateWarpView();
     }
+    // The camera's heading and pitch (radians).
+    static float Heading() {
+        float heading = 0.0f, pitch = 0.0f;
+        KelWarp_GetAngles(heading, pitch);
+        return heading;
+    }
+    static float Pitch() {
+        float heading = 0.0f, pitch = 0.0f;
+        KelWarp_GetAngles(heading, pitch);
+        return pitch;
+    }
+    // Turns the camera to a heading and pitch (radians); turning by a takes a from the angle.
+    static void Look(float p_Heading, float p_Pitch) {
+        KelWarp_ResetCamera();
+        KelWarp_TurnX(Heading() - p_Heading);
+        KelWarp_TurnY(Pitch() - p_Pitch);
+        ASSERT_NEAR(Heading(), p_Heading, 1e-4f);
+        ASSERT_NEAR(Pitch(), p_Pitch, 1e-4f);
+    }
+    // The menus' cursor was asked for: sprite 40 of the in-game interface's bank (none opened
+    // here, so the interface refuses it and says so).
+    bool MenuCursorAsked() const {
+        return debug.Contains("KelInterfaceJeu_SetCurseur() : sprite curseur invalide (" +
+                              std::string(KelInterfaceJeu_GetBankName().c_str()) + ",40)");
+    }
 
-    testing_support::ManualClock clock{100.0};
+    // A click zone that holds every direction (one point: every test of its edge gives 0), after
+    // one that holds none: the pick of the centre zone finds the second.
+    wam_point_zclic m_Point{};
+    wam_zclic m_Everywhere{};
+    wam_zclic m_Nowhere{};
+    void UseZones() {
+        m_Point = {};
+        m_Point.z = 1.0f;
+        m_Everywhere = {};
+        m_Everywhere.points = &m_Point;
+        m_Nowhere = {};
+        m_Nowhere.next = &m_Everywhere;
+        KelNav_ZoneList = &m_Nowhere;
+        KelNav_CentreZone = nullptr;
+    }
 };
 
 TEST_F(InputTest, DoubleClickNeedsLessThanAFifthOfASecond) {
@@ -71,7 +140,6 @@ TEST_F(InputTest, DoubleClickNeedsLessThanAFifthOfASecond) {
     clock.Advance(0.25);
     Press(1);
     EXPECT_EQ(KelMouse_DoubleClick, 0);
-    EXPECT_EQ(fake::CallsStartingWith("KelBruitages_Dump").size(), 3u);
 }
 
 TEST_F(InputTest, ReleaseOfTheLeftButtonClicksInTheMenusOnly) {
@@ -79,7 +147,7 @@ TEST_F(InputTest, ReleaseOfTheLeftButtonClicksInTheMenusOnly) {
     Release(1);
     EXPECT_EQ(KelMouse_LeftHeld, 0);
     EXPECT_EQ(KelMouse_LeftClick, 0);
-    fake::peers.loop = KelMain_loop_MENU;
+    KelMain_SetLoop(KelMain_loop_MENU);
     KelMouse_LeftHeld = 1;
     Release(3); // both buttons were down
     EXPECT_EQ(KelMouse_LeftHeld, 1);
@@ -89,17 +157,23 @@ TEST_F(InputTest, ReleaseOfTheLeftButtonClicksInTheMenusOnly) {
 
 TEST_F(InputTest, RightButtonOpensAndClosesTheInventory) {
     Press(2);
-    EXPECT_EQ(fake::peers.calls, std::vector<std::string>{"KelInterfaceJeu_OpenInventaire"});
+    EXPECT_TRUE(KelInterfaceJeu_IsInventaireOpen());
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_INVENTAIRE);
     EXPECT_EQ(KelMouse_RightClick, 0);
     Press(2); // now in mode 7
-    EXPECT_EQ(fake::peers.calls.back(), "KelInterfaceJeu_CloseInventaire");
+    EXPECT_FALSE(KelInterfaceJeu_IsInventaireOpen());
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
     EXPECT_EQ(KelMouse_RightClick, 0);
-    fake::peers.loop = KelMain_loop_CHOOSESUJET;
+    KelInterfaceJeu_OpenChooseSujet();
+    ASSERT_EQ(KelMain_GetLoop(), KelMain_loop_CHOOSESUJET);
     Press(2);
-    EXPECT_EQ(fake::peers.calls.back(), "KelInterfaceJeu_CloseChooseSujet");
-    fake::peers.loop = KelMain_loop_CARTE;
+    EXPECT_FALSE(KelInterfaceJeu_IsChooseSujetOpen());
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
+    KelMain_SetLoop(KelMain_loop_CARTE);
     Press(2);
     EXPECT_EQ(KelMouse_RightClick, 1); // left for the screen
+    EXPECT_FALSE(KelInterfaceJeu_IsInventaireOpen());
+    EXPECT_FALSE(debug.Contains("déjà")) << Errors(); // each close found its page open
 }
 
 TEST_F(InputTest, FrozenInputIgnoresPressesButNotMotion) {
@@ -108,13 +182,15 @@ TEST_F(InputTest, FrozenInputIgnoresPressesButNotMotion) {
     Press(2);
     PressKey(1);
     EXPECT_EQ(KelMouse_LeftClick + KelMouse_RightClick, 0);
-    EXPECT_TRUE(fake::peers.calls.empty());
+    EXPECT_FALSE(KelInterfaceJeu_IsInventaireOpen());
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
+    EXPECT_EQ(Menu_CurrentPage, 0);
     Move(10, 0);
     EXPECT_EQ(KelMouse_X, 10);
 }
 
 TEST_F(InputTest, CursorIsClampedToTheWorkingSurface) {
-    fake::peers.loop = KelMain_loop_MENU;
+    KelMain_SetLoop(KelMain_loop_MENU);
     KelMouse_X = 10;
     Move(-50, 1000);
     EXPECT_EQ(KelMouse_X, 0);
@@ -126,7 +202,7 @@ TEST_F(InputTest, CursorIsClampedToTheWorkingSurface) {
     Move(-5, 5);
     EXPECT_EQ(KelMouse_X, 639);
     KelMain_TestMode = 0;
-    fake::peers.loop = KelMain_loop_WARP;
+    KelMain_SetLoop(KelMain_loop_WARP);
     KelNav_Recalage = 1; // the view is turning by itself
     Move(-5, 5);
     EXPECT_EQ(KelMouse_X, 639);
@@ -137,7 +213,7 @@ TEST_F(InputTest, CursorIsClampedToTheWorkingSurface) {
 // clamped; its motion turns the view as a mouse's would; a mouse's motion after it goes on from
 // there.
 TEST_F(InputTest, AnAbsolutePointerPutsTheCursorWhereItPoints) {
-    fake::peers.loop = KelMain_loop_MENU;
+    KelMain_SetLoop(KelMain_loop_MENU);
     KelMouse_X = 10;
     KelMouse_Y = 20;
     DXMousePointer = {true, 300, 200};
@@ -153,20 +229,22 @@ TEST_F(InputTest, AnAbsolutePointerPutsTheCursorWhereItPoints) {
     EXPECT_EQ(KelMouse_X, 600);
     EXPECT_EQ(KelMouse_Y, 7);
 
-    fake::peers.loop = KelMain_loop_WARP;
+    KelMain_SetLoop(KelMain_loop_WARP);
     DXMousePointer = {true, 420, 240};
     Move(100, 0);
     EXPECT_FLOAT_EQ(KelMouse_SpeedX, 0.05f) << "the pointer's motion turns the view";
 }
 
 TEST_F(InputTest, WarpMotionBecomesTurningSpeedDampedEachStep) {
+    UseZones();
     Move(100, 0);
     EXPECT_FLOAT_EQ(KelMouse_SpeedX, 0.05f);
-    EXPECT_EQ(fake::peers.calls.back(), "z3d_cherche_zone(320,240)");
+    EXPECT_EQ(KelNav_CentreZone, &m_Everywhere) << "the zone under the screen's centre is picked";
     EXPECT_FLOAT_EQ(KelMouse_SwayAmplitude, 1000.0f);
+    const float heading = Heading();
     TurnAfter(0.04); // one step
     EXPECT_FLOAT_EQ(KelMouse_SpeedX, 0.04f);
-    EXPECT_FLOAT_EQ(fake::peers.heading, -0.04f);
+    EXPECT_NEAR(Heading() - heading, -0.04f, 1e-4f);
 }
 
 TEST_F(InputTest, VerticalMotionFollowsInvertMouseY) {
@@ -185,69 +263,86 @@ TEST_F(InputTest, SwayAmplitudeGrowsByAtMostAThousandUpToTenThousand) {
     for (int i = 0; i < 20; ++i)
         Move(100000, 0);
     EXPECT_FLOAT_EQ(KelMouse_SwayAmplitude, 10000.0f);
-    fake::peers.loop = KelMain_loop_MENU;
+    KelMain_SetLoop(KelMain_loop_MENU);
     KelMouse_SwayAmplitude = 0.0f;
     Move(30, 0);
     EXPECT_FLOAT_EQ(KelMouse_SwayAmplitude, 0.0f);
 }
 
 TEST_F(InputTest, PitchIsHeldAtTheLimitAndFreeWithMinusOne) {
-    fake::peers.pitch = 69.0f * DegToRad;
+    Look(0.0f, 69.0f * DegToRad);
     KelMouse_SpeedY = -0.1f;
     TurnAfter(0.04);
-    EXPECT_FLOAT_EQ(fake::peers.pitch, 70.0f * DegToRad);
+    EXPECT_NEAR(Pitch(), 70.0f * DegToRad, 1e-4f);
     EXPECT_EQ(KelMouse_SpeedY, 0.0f);
-    fake::peers.pitch = -69.0f * DegToRad;
+    Look(0.0f, -69.0f * DegToRad);
     KelMouse_SpeedY = 0.1f;
     TurnAfter(0.04);
-    EXPECT_FLOAT_EQ(fake::peers.pitch, -70.0f * DegToRad);
+    EXPECT_NEAR(Pitch(), -70.0f * DegToRad, 1e-4f);
 
-    Interp_Variables[fake::VarId("LIMITEANGLEWARPY")] = -1;
-    fake::peers.pitch = 69.0f * DegToRad;
+    Interp_Var("LIMITEANGLEWARPY") = -1;
+    Look(0.0f, 69.0f * DegToRad);
     KelMouse_SpeedY = -0.1f;
     TurnAfter(0.04);
-    EXPECT_FLOAT_EQ(fake::peers.pitch, 69.0f * DegToRad + 0.08f);
+    EXPECT_NEAR(Pitch(), 69.0f * DegToRad + 0.08f, 1e-4f);
     EXPECT_FLOAT_EQ(KelMouse_SpeedY, -0.08f);
 }
 
 TEST_F(InputTest, HeadingLimitWorksTheSameWay) {
-    Interp_Variables[fake::VarId("LIMITEANGLEWARPX")] = 30;
-    fake::peers.heading = 29.0f * DegToRad;
+    Interp_Var("LIMITEANGLEWARPX") = 30;
+    Look(29.0f * DegToRad, 0.0f);
     KelMouse_SpeedX = -0.1f;
     TurnAfter(0.04);
-    EXPECT_FLOAT_EQ(fake::peers.heading, 30.0f * DegToRad);
+    EXPECT_NEAR(Heading(), 30.0f * DegToRad, 1e-4f);
     EXPECT_EQ(KelMouse_SpeedX, 0.0f);
 }
 
 TEST_F(InputTest, AStallCatchesUpHalfASecondOfSteps) {
+    UseZones();
+    KelWarp_SetFocale(50.0f);
     KelMouse_SpeedX = 1.0f;
+    const float heading = Heading();
     TurnAfter(2.0);
-    EXPECT_EQ(fake::CallsStartingWith("KelWarp_SetFocale(76)").size(), 12u);
+    // Twelve steps, each damping the speed and turning by it.
     EXPECT_FLOAT_EQ(KelMouse_SpeedX, std::pow(0.8f, 12));
+    float turned = 0.0f;
+    for (int step = 1; step <= 12; ++step)
+        turned += std::pow(0.8f, step);
+    EXPECT_NEAR(std::remainder(Heading() - heading + turned, 2.0f * Pi), 0.0f, 1e-3f);
     EXPECT_FLOAT_EQ(KelMouse_TurnTicks, 0.5f);
+    EXPECT_FLOAT_EQ(KelWarp_Focale, 76.0f) << "each step sets the warp's own field of view";
+    EXPECT_EQ(KelNav_CentreZone, &m_Everywhere);
+    KelNav_CentreZone = nullptr;
     clock.Advance(0.02); // the half step left and this half make one
     KelMouse_RotateWarpView();
-    EXPECT_EQ(fake::CallsStartingWith("KelWarp_SetFocale(76)").size(), 13u);
-    EXPECT_EQ(fake::CallsStartingWith("z3d_cherche_zone").size(), 2u);
+    EXPECT_FLOAT_EQ(KelMouse_SpeedX, std::pow(0.8f, 13));
+    EXPECT_EQ(KelNav_CentreZone, &m_Everywhere);
 }
 
 TEST_F(InputTest, NoFieldOfViewChangeInTheDialogue) {
-    fake::peers.loop = KelMain_loop_DIAL;
+    KelWarp_SetFocale(50.0f);
+    KelMain_SetLoop(KelMain_loop_DIAL);
     TurnAfter(0.04);
-    EXPECT_TRUE(fake::CallsStartingWith("KelWarp_SetFocale").empty());
+    EXPECT_FLOAT_EQ(KelWarp_Focale, 50.0f);
 }
 
+// A re-alignment a third of a degree long ends on its second step; one of half a turn runs on.
+constexpr float ShortTurn = 0.0055f, LongTurn = 1.5f;
+
 TEST_F(InputTest, TheEndOfAReAlignmentEndsTheTurningOfTheFrame) {
+    UseZones();
+    const float heading = Heading();
+    ASSERT_EQ(KelWarp_InitRecalage(heading + ShortTurn, Pitch()), 1);
     KelNav_Recalage = 1;
-    fake::peers.recalage = {1, 0};
     KelMouse_SpeedX = 1.0f;
     TurnAfter(0.2); // five steps due
-    EXPECT_EQ(fake::CallsStartingWith("KelWarp_Recalage").size(), 2u);
     EXPECT_EQ(KelNav_Recalage, 0);
     EXPECT_EQ(KelNav_RecalageDone, 1);
     EXPECT_EQ(KelNav_ChangeNow, 1); // the view change comes at the end of this frame
     EXPECT_EQ(KelMouse_SpeedX, 1.0f);
-    EXPECT_TRUE(fake::CallsStartingWith("z3d_cherche_zone").empty());
+    EXPECT_NEAR(Heading(), heading + ShortTurn, 1e-4f) << "at the re-alignment's end, not turned by the mouse";
+    EXPECT_EQ(KelNav_CentreZone, nullptr);
+    EXPECT_FLOAT_EQ(KelMouse_TurnTicks, 3.0f) << "the steps after the end wait";
 }
 
 TEST_F(InputTest, SwayTurnsTheViewAndWidensTheFieldOfView) {
@@ -256,39 +351,42 @@ TEST_F(InputTest, SwayTurnsTheViewAndWidensTheFieldOfView) {
     TurnAfter(0.04);
     EXPECT_FLOAT_EQ(KelMouse_SwayAmplitude, 950.0f);
     EXPECT_FLOAT_EQ(KelMouse_SwayPhase, 0.08f);
-    EXPECT_EQ(fake::peers.calls.front(), "KelWarp_SetFocale(130)");
     const float s = std::sin(0.08f);
-    EXPECT_FLOAT_EQ(fake::peers.pitch, -(s * (950.0f * 0.0001f) * 0.01683f + s * 0.00017f));
+    EXPECT_FLOAT_EQ(KelWarp_Focale, s * 950.0f * 0.0015f + 130.0f);
+    EXPECT_NEAR(Pitch(), -(s * (950.0f * 0.0001f) * 0.01683f + s * 0.00017f), 1e-5f);
 }
 
 TEST_F(InputTest, SwayGoesOnWhileTheViewReAligns) {
+    ASSERT_EQ(KelWarp_InitRecalage(Heading() + LongTurn, Pitch()), 1);
     KelNav_Recalage = 1;
-    fake::peers.recalage = {1, 1};
     KelMouse_SwayOn = 1;
     KelMouse_SwayAmplitude = 1000.0f;
     KelMouse_SpeedX = 1.0f;
     TurnAfter(0.08); // two steps, the re-alignment still running
+    EXPECT_EQ(KelNav_Recalage, 1);
     EXPECT_FLOAT_EQ(KelMouse_SwayAmplitude, 1000.0f * 0.95f * 0.95f);
     EXPECT_FLOAT_EQ(KelMouse_SwayPhase, 0.16f);
-    EXPECT_EQ(fake::CallsStartingWith("KelWarp_SetFocale(130)").size(), 2u);
-    EXPECT_TRUE(fake::CallsStartingWith("KelWarp_SetFocale(76)").empty());
+    EXPECT_FLOAT_EQ(KelWarp_Focale, std::sin(0.16f) * 1000.0f * 0.95f * 0.95f * 0.0015f + 130.0f)
+        << "the sway's field of view, not the warp's";
     EXPECT_EQ(KelMouse_SpeedX, 1.0f); // no turning by the mouse
 
     KelMouse_SwayOn = 0;
-    fake::peers.calls.clear();
-    fake::peers.recalage = {1};
     TurnAfter(0.04);
-    EXPECT_EQ(fake::CallsStartingWith("KelWarp_SetFocale(76)").size(), 2u);
+    EXPECT_EQ(KelNav_Recalage, 1);
+    EXPECT_FLOAT_EQ(KelWarp_Focale, 76.0f);
 }
 
 TEST_F(InputTest, AltReturnTogglesFullScreenAndF1F2NeedTheLog) {
+    ASSERT_FALSE(KelDisplay_IsFullScreen());
     PressKey(28);
-    EXPECT_TRUE(fake::peers.calls.empty());
+    EXPECT_FALSE(KelDisplay_IsFullScreen());
     DXKeyState[DXKeyCodes[122]] = 1;
     PressKey(28);
-    EXPECT_TRUE(fake::peers.full_screen);
+    EXPECT_TRUE(KelDisplay_IsFullScreen());
     PressKey(28);
-    EXPECT_FALSE(fake::peers.full_screen);
+    EXPECT_FALSE(KelDisplay_IsFullScreen());
+    DXKeyState[DXKeyCodes[122]] = 0;
+    KelDebug_LogOn = 0;
     PressKey(59);
     PressKey(60);
     EXPECT_EQ(KelDebug_InfoOn, 0);
@@ -302,18 +400,20 @@ TEST_F(InputTest, AltReturnTogglesFullScreenAndF1F2NeedTheLog) {
 
 TEST_F(InputTest, EscapeInTheWarpViewOpensTheGameMenu) {
     KelWarp_WaitState = {4, 2, 12, 1};
-    fake::peers.heading = 0.5f;
-    fake::peers.pitch = -0.25f;
+    Look(0.5f, -0.25f);
+    const CQuaternion orientation = KelWarp_GetCamera().Transform().GetRotation(CTransform::Root);
     PressKey(1);
-    EXPECT_EQ(fake::peers.calls,
-              (std::vector<std::string>{"KelSound_StopAllSfx", "KelDial_ClearSubtitle",
-                                        "KelDial_StopAllVoices", "KelInterfaceJeu_SetCurseur(interface,40)",
-                                        "KelMain_SetLoop(6)", "Menu_ReloadSpr", "KelWarp_SaveOrientation",
-                                        "KelDisplay_CopyScreen", "KelSound_StopAllSfx"}));
+    EXPECT_TRUE(MenuCursorAsked());
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
     EXPECT_EQ(Menu_CurrentPage, 1);
     EXPECT_EQ(KelMain_MenuReturnMode, 3);
-    EXPECT_EQ(Menu_EscapeHeading, 0.5f);
-    EXPECT_EQ(Menu_EscapePitch, -0.25f);
+    EXPECT_NEAR(Menu_EscapeHeading, 0.5f, 1e-4f);
+    EXPECT_NEAR(Menu_EscapePitch, -0.25f, 1e-4f);
+    const CQuaternion saved = KelWarp_GetOrientation();
+    EXPECT_FLOAT_EQ(saved.x, orientation.x);
+    EXPECT_FLOAT_EQ(saved.y, orientation.y);
+    EXPECT_FLOAT_EQ(saved.z, orientation.z);
+    EXPECT_FLOAT_EQ(saved.w, orientation.w);
     EXPECT_EQ(KelWarp_WaitState.owner, -1);
     EXPECT_EQ(KelWarp_WaitState.anim, -1);
     EXPECT_EQ(KelWarp_WaitState.flag, -1);
@@ -322,92 +422,118 @@ TEST_F(InputTest, EscapeInTheWarpViewOpensTheGameMenu) {
 
 TEST_F(InputTest, EscapeInTestModeReturnsToTheStartPage) {
     KelMain_TestMode = 1;
+    Menu_CurrentPage = 5;
     PressKey(1);
     EXPECT_EQ(Menu_CurrentPage, 0);
     EXPECT_EQ(KelMain_TestMode, 0);
-    EXPECT_EQ(fake::peers.loop, KelMain_loop_MENU);
-    EXPECT_EQ(fake::CallsStartingWith("Menu_ReloadSpr").size(), 1u);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
+    EXPECT_EQ(KelMain_MenuReturnMode, 3);
+    EXPECT_TRUE(MenuCursorAsked());
 }
 
 TEST_F(InputTest, ASwallowedEscapeDoesNothing) {
     KelKeyboard_SkipEscape = 1;
     PressKey(1);
     EXPECT_EQ(KelKeyboard_SkipEscape, 0);
-    EXPECT_TRUE(fake::peers.calls.empty());
-    EXPECT_EQ(fake::peers.loop, KelMain_loop_WARP);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
+    EXPECT_EQ(Menu_CurrentPage, 0);
+    EXPECT_FALSE(MenuCursorAsked());
 }
 
 TEST_F(InputTest, EscapeDuringACinematic) {
-    fake::peers.loop = KelMain_loop_HNM;
+    KelMain_SetLoop(KelMain_loop_HNM);
     KelHnm_Starting = 1;
     KelKeyboard_Escape();
-    EXPECT_EQ(fake::peers.calls, (std::vector<std::string>{"KelHnm_StopIfPlaying", "KelSound_StopAllSfx",
-                                                           "KelDial_ClearSubtitle", "KelHnm_Stop"}));
-    EXPECT_TRUE(fake::Logged("Echap quand ciné initialisée mais jamais continuée"));
+    EXPECT_TRUE(debug.Contains("Echap quand ciné initialisée mais jamais continuée"));
+    EXPECT_EQ(KelHnm_Starting, 0);
+    EXPECT_TRUE(debug.Contains("KelHnm_Stop : UTChain désallouée")) << "the cinematic is stopped";
+    EXPECT_FALSE(MenuCursorAsked());
 
-    fake::peers.calls.clear();
-    KelHnm_Starting = 0;
+    debug.Clear();
+    KelMain_SetLoop(KelMain_loop_HNM);
     KelKeyboard_SkipEscape = 1;
     KelKeyboard_Escape();
-    EXPECT_EQ(fake::peers.calls,
-              (std::vector<std::string>{"KelDial_ClearSubtitle", "Interp_CloseInterrupt(0)"}));
+    EXPECT_TRUE(debug.Contains("KelHnm_Stop : CloseInterrupt demandé"));
+    EXPECT_TRUE(debug.Contains("KelHnm_Stop : Stop effectué avec succès"));
     EXPECT_EQ(KelKeyboard_SkipEscape, 0);
+    EXPECT_EQ(Menu_CurrentPage, 0);
+    EXPECT_FALSE(MenuCursorAsked());
+    EXPECT_FALSE(debug.Contains("UTChain désallouée")) << "the cinematic goes on";
 
-    fake::peers.calls.clear();
+    debug.Clear();
+    KelMain_SetLoop(KelMain_loop_HNM);
     KelKeyboard_Escape();
-    EXPECT_EQ(fake::peers.calls,
-              (std::vector<std::string>{"KelDial_ClearSubtitle", "KelInterfaceJeu_SetCurseur(interface,40)",
-                                        "Interp_SetInterrupt(1)", "KelHnm_Stop", "KelDisplay_CopyScreen",
-                                        "KelMain_SetLoop(6)", "Menu_ReloadSpr"}));
+    EXPECT_TRUE(MenuCursorAsked());
+    EXPECT_TRUE(debug.Contains("KelHnm_Stop : UTChain désallouée")) << "the cinematic is stopped, then the menu shows";
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
     EXPECT_EQ(Menu_CurrentPage, 1);
     EXPECT_EQ(KelMain_MenuReturnMode, 3);
 }
 
 TEST_F(InputTest, EscapeInOtherModes) {
-    fake::peers.loop = KelMain_loop_DIAL;
+    KelMain_SetLoop(KelMain_loop_DIAL);
     KelKeyboard_Escape();
     EXPECT_EQ(KelMouse_LeftClick, 1);
-    EXPECT_TRUE(fake::peers.calls.empty());
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_DIAL);
 
-    fake::peers.loop = KelMain_loop_MENU;
-    KelKeyboard_Escape(); // start page, no game yet
+    // Start page, no game yet: the game menu without load, save and back.
+    KelMain_SetLoop(KelMain_loop_MENU);
+    Menu_PagePrinc.elements.resize(4);
+    const char* const names[] = {"BT_LOAD", "BT_SAVE", "BT_BACK", "BT_QUIT"};
+    for (int i = 0; i < 4; ++i) {
+        Menu_PagePrinc.elements[i].nomref = names[i];
+        Menu_PagePrinc.elements[i].selectable = Menu_PagePrinc.elements[i].clickable = true;
+    }
+    KelMouse_LeftHeld = 1;
+    KelKeyboard_Escape();
     EXPECT_EQ(Menu_CurrentPage, 1);
     EXPECT_EQ(KelMain_MenuReturnMode, 6);
-    EXPECT_EQ(fake::peers.calls,
-              (std::vector<std::string>{"ClearClicked", "Menu_ClearClic", "FindElement(BT_LOAD)",
-                                        "FindElement(BT_SAVE)", "FindElement(BT_BACK)"}));
-    Menu_CurrentPage = 9;
-    KelKeyboard_Escape();
-    EXPECT_EQ(fake::peers.calls.back(), "Menu_Quit");
-
-    fake::peers.calls.clear();
-    fake::peers.loop = KelMain_loop_LICORNE;
-    KelKeyboard_Escape();
-    EXPECT_EQ(fake::peers.calls,
-              (std::vector<std::string>{"KelLicorne_Close", "RunOneCommand((Flag147=0),0)",
-                                        "RunOneCommand((Flag149=0),0)", "RunOneCommand((Flag146=0),0)",
-                                        "RunOneCommand((Flag148=0),0)",
-                                        "RunOneCommand((SacADos=BAG_BOULE_LAITEUSE),0)",
-                                        "RunOneCommand((HideObjet=BAG_BOULE_LAITEUSEPOSEE),0)"}));
-
-    fake::peers.calls.clear();
-    fake::peers.loop = KelMain_loop_INVENTAIRE;
-    KelKeyboard_Escape();
-    EXPECT_EQ(fake::peers.calls.back(), "KelInterfaceJeu_CloseInventaire");
-    EXPECT_EQ(Menu_CurrentPage, 1);
-
-    fake::peers.calls.clear();
-    for (std::int32_t mode : {10, 12, 14, 15, 2, 8, 9, 13, 17, 18}) {
-        fake::peers.loop = mode;
-        KelKeyboard_Escape();
+    EXPECT_EQ(KelMouse_LeftClick + KelMouse_LeftHeld, 0) << "the clicks are cleared";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(Menu_PagePrinc.elements[i].selectable) << names[i];
+        EXPECT_FALSE(Menu_PagePrinc.elements[i].clickable) << names[i];
     }
-    EXPECT_EQ(fake::peers.calls, (std::vector<std::string>{"KelCarteTour_Close", "KelGBoy_Close",
-                                                           "KelEcrin_Stop", "KelCraneBagdad_Stop"}));
+    EXPECT_TRUE(Menu_PagePrinc.elements[3].selectable);
+    Menu_PagePrinc.elements.clear();
+    Menu_CurrentPage = 9;
+    EXPECT_EXIT(KelKeyboard_Escape(), testing::ExitedWithCode(0), "") << "the quit page quits";
 
-    fake::peers.loop = KelMain_loop_INTRO;
+    debug.Clear();
+    KelMain_SetLoop(KelMain_loop_LICORNE);
     KelKeyboard_Escape();
-    EXPECT_EQ(fake::peers.loop, KelMain_loop_MENU);
-    EXPECT_EQ(fake::CallsStartingWith("KelHnm_StopIfPlaying").size(), 1u);
+    EXPECT_EQ(CommandsRun(), (std::vector<std::string>{"(Flag147=0)", "(Flag149=0)", "(Flag146=0)", "(Flag148=0)",
+                                                       "(SacADos=BAG_BOULE_LAITEUSE)",
+                                                       "(HideObjet=BAG_BOULE_LAITEUSEPOSEE)"}));
+    EXPECT_EQ(KelAnim_GetState(Id(1, "BAG_BOULE_LAITEUSEPOSEE"), KelAnim_Objet), 0);
+
+    KelMain_SetLoop(KelMain_loop_WARP);
+    KelInterfaceJeu_OpenInventaire();
+    ASSERT_EQ(KelMain_GetLoop(), KelMain_loop_INVENTAIRE);
+    debug.Clear();
+    KelKeyboard_Escape();
+    EXPECT_FALSE(KelInterfaceJeu_IsInventaireOpen());
+    EXPECT_EQ(Menu_CurrentPage, 1);
+    EXPECT_EQ(KelMain_MenuReturnMode, 3);
+    EXPECT_TRUE(MenuCursorAsked());
+
+    // The overlays (tower map, game boy, jewel case, skull) close themselves; the other modes
+    // ignore Escape. Neither opens the menu.
+    for (std::int32_t mode : {10, 12, 14, 15, 2, 8, 9, 13, 17, 18}) {
+        SCOPED_TRACE(mode);
+        KelMain_SetLoop(mode);
+        Menu_CurrentPage = 0;
+        debug.Clear();
+        KelKeyboard_Escape();
+        if (mode < 10 || mode > 15) {
+            EXPECT_EQ(KelMain_GetLoop(), mode);
+        }
+        EXPECT_EQ(Menu_CurrentPage, 0);
+        EXPECT_FALSE(MenuCursorAsked());
+    }
+
+    KelMain_SetLoop(KelMain_loop_INTRO);
+    KelKeyboard_Escape();
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
 }
 
 } // namespace

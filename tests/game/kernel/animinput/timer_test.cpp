@@ -1,19 +1,24 @@
-// The game tick on a manual clock.
-#include "fake_peers.h"
+// The game tick on a manual clock, in the window of the display service.
+#include "table_fixture.h"
 
 #include "framework/task.h"
-#include "game/kernel/interp.h"
+#include "game/kernel/display.h"
 #include "game/kernel/timer.h"
-#include "tests/support/manual_clock.h"
-
-#include <gtest/gtest.h>
+#include "platform/ddraw_testing.h"
+#include "platform/window.h"
 
 namespace {
 
-class TimerTest : public ::testing::Test {
+class TimerTest : public SpwTableTest {
 protected:
     void SetUp() override {
-        fake::Reset();
+        SpwTableTest::SetUp();
+        platform::ResetDirectDrawStandIn();
+        KelConfig_ScreenWidth = 640;
+        KelConfig_ScreenHeight = 480;
+        KelDisplay_MainInit();
+        ASSERT_TRUE(KelDisplay_IsActive());
+        KelTimer_Reset();
         CTask::ResetScheduler();
         KelTimer_Start();
         RunAt(m_Time); // the first run counts no time
@@ -21,6 +26,9 @@ protected:
     void TearDown() override {
         KelTimer_Stop();
         CTask::ResetScheduler();
+        KelDisplay_MainClose();
+        platform::ResetDirectDrawStandIn();
+        SpwTableTest::TearDown();
     }
 
     // One scheduler pass p_Seconds after the previous one.
@@ -30,9 +38,13 @@ protected:
         clock.Set(p_Time);
         CTask::RunDue();
     }
-    static std::int32_t Var(const char* p_Name) { return Interp_Variables[fake::VarId(p_Name)]; }
+    // The window gains or loses the focus, as the system tells it.
+    static void Activate(bool p_Active) {
+        platform::SendMessage(KelDisplay_GetWindowHandle(), platform::WM_ACTIVATEAPP, p_Active ? 1 : 0, 0);
+        ASSERT_EQ(KelDisplay_IsActive(), p_Active);
+    }
+    static std::int32_t Var(const char* p_Name) { return Interp_Var(p_Name); }
 
-    testing_support::ManualClock clock{1000.0};
     double m_Time = 1000.0;
 };
 
@@ -90,14 +102,14 @@ TEST_F(TimerTest, RandomSamplesTheRunCount) {
 
 TEST_F(TimerTest, AnInactiveWindowChangesNothingAndItsTimeIsNotCounted) {
     KelTimer_SpwTick = KelTimer_SoundTick = KelTimer_DialTick = 0;
-    fake::peers.active = false;
+    Activate(false);
     RunAfter(5.0);
     RunAfter(Frame);
     EXPECT_EQ(KelTimer_RunCount, 1);
     EXPECT_EQ(KelTimer_SpwTick + KelTimer_SoundTick + KelTimer_DialTick, 0);
     EXPECT_EQ(KelTimer_Accumulator, 0.0f);
     EXPECT_EQ(Var("TIME1"), 0);
-    fake::peers.active = true;
+    Activate(true);
     RunAfter(Frame);
     EXPECT_EQ(KelTimer_RunCount, 2);
     EXPECT_NEAR(KelTimer_Accumulator, Frame, 1e-5);

@@ -203,40 +203,51 @@ TEST_F(WorldsTest, PmagiAndPaleo) {
 
 TEST_F(WorldsTest, FixUpRunsTheCommandsQueuedAndSetsTheInterdimFlag) {
     Interp_Flags[46] = 1;
+    debug.Clear();
     KelWorlds_FixUp("CFUNER.WAM");
-    EXPECT_EQ(fake::peers.calls.front(), "RunOneCommand((HideObjet=CHF_OISEAUBOIS),0)");
-    EXPECT_EQ(fake::peers.calls.size(), 4u);
+    EXPECT_EQ(CommandsRun(), FixUp("cfuner.wam", {{46, 1}}));
+    ASSERT_EQ(CommandsRun().size(), 4u);
+    EXPECT_EQ(CommandsRun().front(), HideO("CHF_OISEAUBOIS"));
+    // Each command ran on the animation state of its owner.
+    for (const std::string& command : CommandsRun()) {
+        SCOPED_TRACE(command);
+        const std::size_t equal = command.find('=');
+        const std::string verb = command.substr(1, equal - 1);
+        const std::string name = command.substr(equal + 1, command.size() - equal - 2);
+        const bool objet = verb.ends_with("Objet");
+        const std::int32_t id = Id(objet ? 1 : 0, name.c_str());
+        EXPECT_EQ(KelAnim_GetState(id, objet ? KelAnim_Objet : KelAnim_Perso), verb.starts_with("Show") ? 1 : 0);
+    }
 
-    fake::peers.calls.clear();
+    debug.Clear();
     KelWorlds_FixUp("Interdim.wam");
     EXPECT_EQ(Interp_Flags[897], 1);
-    EXPECT_TRUE(fake::peers.calls.empty());
+    EXPECT_TRUE(CommandsRun().empty());
 
     Interp_SetInterdimFlag("hoggar.wam");
     EXPECT_EQ(Interp_Flags[897], 0);
     Interp_SetInterdimFlag("INTERDIM.WAM");
     EXPECT_EQ(Interp_Flags[897], 1);
-    EXPECT_TRUE(fake::Logged("Interp_SetInterdimFlag pour le wam : interdim.wam"));
-    EXPECT_TRUE(fake::Logged("Flag 897 initialisé à 1"));
+    EXPECT_TRUE(debug.Contains("Interp_SetInterdimFlag pour le wam : interdim.wam"));
+    EXPECT_TRUE(debug.Contains("Flag 897 initialisé à 1"));
 }
 
 TEST_F(WorldsTest, HiddenTestReadsTheObjectFirst) {
-    fake::peers.names[0] = {{"FIRST", 0}, {"HERO", 3}, {"BOTH", 5}};
-    fake::peers.names[1] = {{"LAMPE", 4}, {"BOTH", 6}};
+    // BOTH is character 5 and object 7.
     EXPECT_FALSE(Interp_is_perso_hidden("LAMPE")); // never recorded: shown
     KelAnim_Stop(4, KelAnim_Objet, 1);
     EXPECT_TRUE(Interp_is_perso_hidden("LAMPE"));
     KelAnim_Stop(3, KelAnim_Perso, 1);
     EXPECT_TRUE(Interp_is_perso_hidden("hero"));
-    EXPECT_FALSE(fake::Logged("PB avec SPF"));
+    EXPECT_FALSE(debug.Contains("PB avec SPF"));
 
     KelAnim_Stop(5, KelAnim_Perso, 1);
-    EXPECT_FALSE(Interp_is_perso_hidden("BOTH")); // the object 6 is tested
-    EXPECT_TRUE(fake::Logged("Interp_is_perso_hidden(): PB avec SPF BOTH "));
-    fake::peers.logs.clear();
+    EXPECT_FALSE(Interp_is_perso_hidden("BOTH")); // the object 7 is tested
+    EXPECT_TRUE(debug.Contains("Interp_is_perso_hidden(): PB avec SPF BOTH "));
+    debug.Clear();
     KelAnim_Stop(0, KelAnim_Perso, 1);
     EXPECT_TRUE(Interp_is_perso_hidden("NOBODY")); // character id 0
-    EXPECT_TRUE(fake::Logged("PB avec SPF NOBODY"));
+    EXPECT_TRUE(debug.Contains("PB avec SPF NOBODY"));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // manual clock, hover labels and clicks, and Objects.txt.
 #include "tests/game/kernel/invsave/invsave_fixture.h"
 #include "tests/support/manual_clock.h"
+#include "tools/writers/font_txt_writer.h"
 #include "tools/writers/text_tables.h"
+
+#include "game/text/fonts.h"
 
 #include <stdexcept>
 
@@ -15,25 +18,44 @@ protected:
         KelInventaire_SetLayout();
         KelInventaire_OpenObjetBank("spr\\HoggarObjets.spr");
         KelInventaire_MainInit();
-        peers.draws.clear();
     }
 
     // Objects 0..n-1 of the name table.
     void CarryFirst(int p_Count) {
         for (int id = 0; id < p_Count; ++id)
-            KelInventaire_AddObjet(id, peers.sections[1][id].param);
+            KelInventaire_AddObjet(id, Objets[id].second);
     }
 
-    bool ArrowDrawn(int p_Sprite) const {
-        for (const fakes::Draw& draw : peers.draws)
-            if (draw.bank == "spr\\fleche.SPR" && draw.sprite == p_Sprite) return true;
-        return false;
+    static bool ArrowDrawn(const std::vector<Drawn>& p_Draws, int p_Sprite) {
+        return std::any_of(p_Draws.begin(), p_Draws.end(),
+                           [&](const Drawn& d) { return d.bank == ArrowBank && d.sprite == p_Sprite; });
+    }
+    static std::vector<Drawn> Slots(const std::vector<Drawn>& p_Draws) {
+        std::vector<Drawn> slots;
+        for (const Drawn& d : p_Draws)
+            if (d.bank == ObjetBank) slots.push_back(d);
+        return slots;
+    }
+    std::vector<Drawn> DrawStrip(float p_Opacity = 1.0f) {
+        return Draws([&] { KelInventaire_Draw(p_Opacity); });
     }
 
     void Hover(int p_X, int p_Y, bool p_Click = false) {
         KelMouse_X = p_X;
         KelMouse_Y = p_Y;
         KelMouse_LeftClick = p_Click ? 1 : 0;
+    }
+
+    // The game's fonts, KelFont_Default a sans face of 16 pixels.
+    void UseFont() {
+        tree->Write("font/font.txt",
+                    WriteFontTxt({{"KelFont_Default", "DejaVuSans", -16, 0, "FW_NORMAL", false, "ANSI_CHARSET"}}));
+        KelFont_MainInit();
+        ASSERT_NE(KelFont_GetFont("KelFont_Default"), nullptr);
+    }
+    void TearDown() override {
+        KelFont_MainClose();
+        InvSaveTest::TearDown();
     }
 
     testing_support::ManualClock clock;
@@ -43,16 +65,16 @@ TEST_F(InventaireTest, AddingKeepsOrderAndRecordsWorldAndParam) {
     Interp_CurrentWorld = 3;
     Carry({"CORDE", "CLE", "EPEE"});
     EXPECT_EQ(CarriedNames(), (std::vector<std::string>{"CORDE", "CLE", "EPEE"}));
-    EXPECT_EQ(KelInventaire_ObjetWorld[fakes::Id(1, "CLE")], 3);
-    EXPECT_EQ(KelInventaire_ObjetParam[fakes::Id(1, "CLE")], 3);
-    EXPECT_EQ(KelInventaire_GetObjetParam(fakes::Id(1, "EPEE")), 5);
-    EXPECT_EQ(KelInventaire_GetObjetParam(fakes::Id(1, "PAIN")), -1);
-    EXPECT_TRUE(KelInventaire_HasObjet(fakes::Id(1, "CORDE")));
-    EXPECT_FALSE(KelInventaire_HasObjet(fakes::Id(1, "PAIN")));
+    EXPECT_EQ(KelInventaire_ObjetWorld[Id(DefName_SectionObjets, "CLE")], 3);
+    EXPECT_EQ(KelInventaire_ObjetParam[Id(DefName_SectionObjets, "CLE")], 3);
+    EXPECT_EQ(KelInventaire_GetObjetParam(Id(DefName_SectionObjets, "EPEE")), 5);
+    EXPECT_EQ(KelInventaire_GetObjetParam(Id(DefName_SectionObjets, "PAIN")), -1);
+    EXPECT_TRUE(KelInventaire_HasObjet(Id(DefName_SectionObjets, "CORDE")));
+    EXPECT_FALSE(KelInventaire_HasObjet(Id(DefName_SectionObjets, "PAIN")));
 }
 
 TEST_F(InventaireTest, AddingTwiceKeepsOneEntryAndTheFirstRecord) {
-    const int cle = fakes::Id(1, "CLE");
+    const int cle = Id(DefName_SectionObjets, "CLE");
     KelInventaire_AddObjet(cle, 3);
     Interp_CurrentWorld = 2;
     KelInventaire_AddObjet(cle, 9);
@@ -63,12 +85,12 @@ TEST_F(InventaireTest, AddingTwiceKeepsOneEntryAndTheFirstRecord) {
 }
 
 TEST_F(InventaireTest, RemovingClearsTheRecordAndRefusesAbsentObjects) {
-    const int cle = fakes::Id(1, "CLE"), pain = fakes::Id(1, "PAIN");
+    const int cle = Id(DefName_SectionObjets, "CLE"), pain = Id(DefName_SectionObjets, "PAIN");
     Carry({"CLE", "EPEE", "CORDE"});
-    KelInventaire_RemoveObjet(fakes::Id(1, "EPEE"));
+    KelInventaire_RemoveObjet(Id(DefName_SectionObjets, "EPEE"));
     EXPECT_EQ(CarriedNames(), (std::vector<std::string>{"CLE", "CORDE"}));
-    EXPECT_EQ(KelInventaire_ObjetWorld[fakes::Id(1, "EPEE")], 0);
-    EXPECT_EQ(KelInventaire_ObjetParam[fakes::Id(1, "EPEE")], 0);
+    EXPECT_EQ(KelInventaire_ObjetWorld[Id(DefName_SectionObjets, "EPEE")], 0);
+    EXPECT_EQ(KelInventaire_ObjetParam[Id(DefName_SectionObjets, "EPEE")], 0);
 
     // An object taken in another world: recorded, but not in the list of this world.
     KelInventaire_AddObjet(pain, 4);
@@ -96,27 +118,31 @@ TEST_F(InventaireTest, SlotLayoutFollowsTheScreenWidth) {
     };
     for (const Case& c : {Case{640, 480, 8, 40}, Case{800, 600, 10, 40}, Case{1024, 768, 12, 74}}) {
         SCOPED_TRACE(c.width);
-        peers.screenWidth = c.width;
-        peers.screenHeight = c.height;
+        StartDisplay(c.width, c.height);
         KelInventaire_SetLayout();
+        KelInventaire_ReloadAllSprBanks();
         KelInventaire_Clear();
         CarryFirst(10);
-        peers.draws.clear();
-        KelInventaire_Draw(0.5f);
-        std::vector<fakes::Draw> slots = DrawsOf("spr\\HoggarObjets.spr");
+        const std::vector<Drawn> draws = DrawStrip();
+        const std::vector<Drawn> slots = Slots(draws);
         ASSERT_EQ(static_cast<int>(slots.size()), std::min(c.slots, 10));
-        EXPECT_EQ(slots[0].x, c.firstX);
-        EXPECT_EQ(slots[1].x, c.firstX + 80);
-        EXPECT_EQ(slots[0].y, c.height - 40);
+        EXPECT_EQ(slots[0].CentreX(), c.firstX) << "centred on the slot";
+        EXPECT_EQ(slots[1].CentreX(), c.firstX + 80);
+        EXPECT_EQ(slots[0].CentreY(), c.height - 40);
         EXPECT_EQ(slots[0].sprite, 3) << "the entry's param is its sprite";
-        EXPECT_TRUE(slots[0].centred);
-        EXPECT_FLOAT_EQ(slots[0].opacity, 0.5f);
-        EXPECT_EQ(ArrowDrawn(1), c.slots < 10);
+        EXPECT_EQ(slots[1].sprite, 5);
+        EXPECT_EQ(ArrowDrawn(draws, 1), c.slots < 10);
+        const std::vector<Drawn> faded = Slots(DrawStrip(0.5f));
+        ASSERT_EQ(faded.size(), slots.size());
+        EXPECT_FLOAT_EQ(faded[0].opacity, 0.5f);
+        EXPECT_FLOAT_EQ(slots[0].opacity, 1.0f);
     }
-    // Any other width keeps the layout.
-    peers.screenWidth = 1280;
+    // Any other width (a stretch surface of that size) keeps the layout.
+    KelDisplay_OpenStretchSurface(1280, 1024, CPixelFormat().SetById(PIXFMT_X8R8G8B8));
+    ASSERT_EQ(KelDisplay_GetScreenWidth(), 1280);
     KelInventaire_SetLayout();
     EXPECT_EQ(KelInventaire_GetVisibleSlots(), 12);
+    KelDisplay_CloseStretchSurface();
 }
 
 TEST_F(InventaireTest, EdgeScrollingStepsOncePerQuarterSecond) {
@@ -135,10 +161,13 @@ TEST_F(InventaireTest, EdgeScrollingStepsOncePerQuarterSecond) {
     KelInventaire_Update();
     EXPECT_EQ(KelInventaire_GetFirst(), 2) << "never beyond count - visible slots";
 
-    peers.draws.clear();
-    KelInventaire_Draw(1.0f);
-    EXPECT_TRUE(ArrowDrawn(0));
-    EXPECT_FALSE(ArrowDrawn(1));
+    std::vector<Drawn> draws = DrawStrip();
+    EXPECT_TRUE(ArrowDrawn(draws, 0));
+    EXPECT_FALSE(ArrowDrawn(draws, 1));
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws.front().bank, ArrowBank);
+    EXPECT_EQ(draws.front().left, 0);
+    EXPECT_EQ(draws.front().top, 480 - 110);
 
     Hover(0, 100);
     clock.Advance(0.3);
@@ -152,17 +181,21 @@ TEST_F(InventaireTest, EdgeScrollingStepsOncePerQuarterSecond) {
 
 TEST_F(InventaireTest, NineObjectsAt640ShowTheRightArrowThenTheLeftOne) {
     CarryFirst(9);
-    KelInventaire_Draw(1.0f);
-    EXPECT_FALSE(ArrowDrawn(0));
-    EXPECT_TRUE(ArrowDrawn(1));
+    std::vector<Drawn> draws = DrawStrip();
+    EXPECT_FALSE(ArrowDrawn(draws, 0));
+    EXPECT_TRUE(ArrowDrawn(draws, 1));
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws.back().bank, ArrowBank);
+    EXPECT_EQ(draws.back().left, 640 - 16);
+    EXPECT_EQ(draws.back().top, 480 - 110);
     clock.Advance(1.0);
     Hover(639, 0);
     KelInventaire_Update();
-    peers.draws.clear();
-    KelInventaire_Draw(1.0f);
-    EXPECT_TRUE(ArrowDrawn(0));
-    EXPECT_FALSE(ArrowDrawn(1));
-    EXPECT_EQ(DrawsOf("spr\\HoggarObjets.spr").size(), 8u);
+    draws = DrawStrip();
+    EXPECT_TRUE(ArrowDrawn(draws, 0));
+    EXPECT_FALSE(ArrowDrawn(draws, 1));
+    EXPECT_EQ(Slots(draws).size(), 8u);
+    EXPECT_EQ(Slots(draws)[0].sprite, Objets[1].second) << "the second object first";
 }
 
 TEST_F(InventaireTest, RemovingWhileScrolledShowsFewerSlots) {
@@ -176,12 +209,11 @@ TEST_F(InventaireTest, RemovingWhileScrolledShowsFewerSlots) {
     KelInventaire_RemoveObjet(0);
     KelInventaire_RemoveObjet(1);
     KelInventaire_RemoveObjet(2);
-    peers.draws.clear();
-    KelInventaire_Draw(1.0f);
+    const std::vector<Drawn> draws = DrawStrip();
     EXPECT_EQ(KelInventaire_GetFirst(), 2);
-    EXPECT_EQ(DrawsOf("spr\\HoggarObjets.spr").size(), 5u);
-    EXPECT_TRUE(ArrowDrawn(0));
-    EXPECT_FALSE(ArrowDrawn(1));
+    EXPECT_EQ(Slots(draws).size(), 5u);
+    EXPECT_TRUE(ArrowDrawn(draws, 0));
+    EXPECT_FALSE(ArrowDrawn(draws, 1));
 }
 
 TEST_F(InventaireTest, ClickingASlotGivesItsObjectAndConsumesTheClick) {
@@ -217,38 +249,51 @@ TEST_F(InventaireTest, AnEmptyListConsumesAClickInTheStrip) {
 }
 
 TEST_F(InventaireTest, HoverShowsEveryLabelOfTheObject) {
-    tree->Write(
-        "loc/text/fra/Objects.txt",
-        tools::WriteObjectsText({{"CLE", "une vieille clé"}, {"EPEE", "l'épée"}, {"CLE", "  clé rouillée"}}) +
-            "\n// fin\n");
+    UseFont();
+    tree->Write("loc/text/fra/Objects.txt",
+                tools::WriteObjectsText({{"CLE", "une vieille cle"}, {"EPEE", "l'epee"}, {"CLE", "  cle rouillee"}}) +
+                    "\n// fin\n");
     KelInventaire_LoadObjectsTxt();
     Carry({"CLE", "CORDE"});
-    auto labelsAt = [&](int p_X) {
-        peers.prints.clear();
-        Hover(p_X, 470);
-        KelInventaire_Update();
-        std::vector<std::string> printed;
-        for (const std::string& p : peers.prints)
-            if (p.rfind("print", 0) == 0) printed.push_back(p);
-        return printed;
+    auto hoverAt = [&](int p_X) {
+        return Picture([&] {
+            Hover(p_X, 470);
+            KelInventaire_Update();
+        });
     };
-    EXPECT_EQ(labelsAt(10), (std::vector<std::string>{"print KelFont_Default une vieille clé",
-                                                      "print KelFont_Default clé rouillée"}));
-    EXPECT_TRUE(labelsAt(90).empty()) << "CORDE has no label";
+    // What the labels print there, one over the other.
+    auto labelsAt = [&](int p_X, std::initializer_list<const char*> p_Labels) {
+        return Picture([&] {
+            for (const char* label : p_Labels) {
+                Hover(p_X, 470);
+                KelInventaire_AffLabel(label);
+            }
+        });
+    };
+    const std::vector<std::uint32_t> both = labelsAt(10, {"une vieille cle", "cle rouillee"});
+    ASSERT_FALSE(Blank(both));
+    ASSERT_NE(both, labelsAt(10, {"cle rouillee"}));
+    EXPECT_EQ(hoverAt(10), both);
+    EXPECT_TRUE(Blank(hoverAt(90))) << "CORDE has no label";
 
     // Reading again restarts at the first pair; the pairs after the new count stay in the lookup.
     tree->Write("loc/text/fra/Objects.txt", tools::WriteObjectsText({{"CORDE", "une corde"}}));
     KelInventaire_LoadObjectsTxt();
-    EXPECT_EQ(labelsAt(10), (std::vector<std::string>{"print KelFont_Default clé rouillée"}));
-    EXPECT_EQ(labelsAt(90), (std::vector<std::string>{"print KelFont_Default une corde"}));
+    EXPECT_EQ(hoverAt(10), labelsAt(10, {"cle rouillee"}));
+    EXPECT_EQ(hoverAt(90), labelsAt(90, {"une corde"}));
 }
 
 TEST_F(InventaireTest, ObjectsTxtDamageAndLimits) {
+    UseFont();
     // A missing file: no labels.
     Carry({"CLE"});
-    Hover(10, 470);
-    KelInventaire_Update();
-    EXPECT_TRUE(peers.prints.empty());
+    const auto hover = [&] {
+        return Picture([&] {
+            Hover(10, 470);
+            KelInventaire_Update();
+        });
+    };
+    EXPECT_TRUE(Blank(hover()));
 
     // A line that is no record is a damaged data file: fatal error 8, the line named in the log.
     tree->Write("loc/text/fra/Errors.txt", "#NEW 8 Fichier incorrect\r\n");
@@ -266,44 +311,65 @@ TEST_F(InventaireTest, ObjectsTxtDamageAndLimits) {
     text += "#NEW CLE trop tard\n#NEW EPEE trop tard\n";
     tree->Write("loc/text/fra/Objects.txt", text);
     KelInventaire_LoadObjectsTxt();
-    peers.prints.clear();
-    KelInventaire_Update();
-    EXPECT_TRUE(peers.prints.empty());
+    EXPECT_TRUE(Blank(hover()));
     EXPECT_EQ(ErrorLines("plus de 200 objets"), 1);
 }
 
+// Without a layout of the text (an empty label lays nothing out) the estimate is 20 pixels per
+// character; with one, the laid-out line's rectangle.
 TEST_F(InventaireTest, ALabelIsPushedBackInsideTheWindow) {
-    struct Case {
-        int cursorX, zoneWidth, left, right;
+    UseFont();
+    auto label = [&](const char* p_Text, int p_CursorX, std::int32_t (&p_Rect)[4]) {
+        const std::vector<std::uint32_t> picture = Picture([&] {
+            KelMouse_X = p_CursorX;
+            KelMouse_Y = 400;
+            KelInventaire_AffLabel(p_Text);
+        });
+        KelInventaire_GetLabelRect(p_Rect);
+        return !Blank(picture);
     };
-    // Without a layout the estimate is 20 pixels per character; with one, the line's rectangle.
-    const Case cases[] = {{100, 0, 150, 230}, {600, 0, 560, 640}, {100, 30, 150, 180}, {600, 30, 610, 640}};
-    for (const Case& c : cases) {
+    struct Case {
+        int cursorX, left, right;
+    };
+    for (const Case& c : {Case{100, 150, 150}, Case{630, 640, 640}}) {
         SCOPED_TRACE(c.cursorX);
-        peers.zoneWidth = c.zoneWidth;
-        peers.prints.clear();
-        KelMouse_X = c.cursorX;
-        KelMouse_Y = 400;
-        KelInventaire_AffLabel("abcd");
         std::int32_t rect[4];
-        KelInventaire_GetLabelRect(rect);
+        EXPECT_FALSE(label("", c.cursorX, rect));
         EXPECT_EQ(rect[0], c.left);
         EXPECT_EQ(rect[2], c.right);
         EXPECT_EQ(rect[1], 380);
-        ASSERT_EQ(peers.prints.size(), 3u);
-        EXPECT_EQ(peers.prints[2], "print KelFont_Default abcd");
+        EXPECT_EQ(rect[3], 398);
     }
+    std::int32_t rect[4];
+    ASSERT_TRUE(label("abcd", 100, rect)) << "the label is printed";
+    const std::int32_t width = rect[2] - rect[0];
+    EXPECT_EQ(rect[0], 150);
+    EXPECT_GT(width, 0);
+    EXPECT_LT(width, 80) << "the line's own width, not the estimate";
+    EXPECT_GE(rect[1], 380);
+    const std::int32_t top = rect[1];
+    ASSERT_TRUE(label("abcd", 600, rect));
+    EXPECT_EQ(rect[2], 640);
+    EXPECT_EQ(rect[0], 640 - width);
+    EXPECT_EQ(rect[1], top);
 }
 
 TEST_F(InventaireTest, BanksAreReopenedFromTheirPaths) {
     KelInventaire_OpenObjetEnMainBank("spr\\HoggarObjetsEnMain.spr");
     EXPECT_EQ(KelInventaire_GetObjetEnMainBank(), "spr\\HoggarObjetsEnMain.spr");
     KelInventaire_OpenObjetBank("spr\\LDMObjets.spr");
-    EXPECT_EQ(peers.closed.back(), "spr\\HoggarObjets.spr");
-    peers.opened.clear();
+    EXPECT_FALSE(KelSpr_IsValid("spr\\HoggarObjets.spr", 0)) << "the previous bank is closed";
+    EXPECT_TRUE(KelSpr_IsValid("spr\\LDMObjets.spr", 0));
+    // The files grow a picture: only a bank read again from its file has it.
+    const char* const paths[] = {"spr/LDMObjets.spr", "spr/HoggarObjetsEnMain.spr", "spr/fleche.SPR"};
+    for (const char* path : paths)
+        WriteBank(path, ObjetBank, 6, 4, false, BankPictures + 1);
+    for (const char* bank : {"spr\\LDMObjets.spr", "spr\\HoggarObjetsEnMain.spr", "spr\\fleche.SPR"})
+        EXPECT_FALSE(KelSpr_IsValid(bank, BankPictures)) << bank;
     KelInventaire_ReloadAllSprBanks();
-    EXPECT_EQ(peers.opened, (std::vector<std::string>{"spr\\LDMObjets.spr", "spr\\HoggarObjetsEnMain.spr",
-                                                      "spr\\fleche.SPR"}));
+    for (const char* bank : {"spr\\LDMObjets.spr", "spr\\HoggarObjetsEnMain.spr", "spr\\fleche.SPR"})
+        EXPECT_TRUE(KelSpr_IsValid(bank, BankPictures)) << bank;
+    EXPECT_FALSE(KelSpr_IsValid("spr\\HoggarObjets.spr", 0));
 }
 
 } // namespace

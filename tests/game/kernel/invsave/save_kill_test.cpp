@@ -16,34 +16,33 @@
 
 namespace {
 
-class SaveKillTest : public InvSaveTest {
+class SaveKillTest : public SaveGameTest {
 protected:
-    void SetUp() override {
-        InvSaveTest::SetUp();
-        tree->Write("save/.keep", "");
-        for (const char* width : {"1024", "800", "640"})
-            tree->Write(std::string("menu/spr_") + width + "/32bits/save/.keep", "");
-        tree->Write("wam/HOGGAR.wam", "wam");
-        tree->Write("scenar/chapi007.con", "chapter");
-    }
-
-    // Game 0 or 1: its flags, objects and thumbnails (all bytes of a picture alike, so that a
-    // mix of the two shows).
-    static void Play(int p_Game) {
+    // Game 0 or 1: its flags, objects and screen (all pixels of a screen alike, so that a mix
+    // of the two thumbnails shows).
+    void Play(int p_Game) {
         Interp_CurrentWorld = 1;
+        Interp_SetRecordedVueId(12);
         Interp_Chapter = 7;
         std::fill(Interp_Flags, Interp_Flags + 2048, 0);
         for (int i = 0; i < 400; ++i)
             Interp_Flags[i] = p_Game ? 1000 + i : -1 - i;
         KelInventaire_Clear();
-        KelInventaire_AddObjet(fakes::Id(1, p_Game ? "CLE" : "CORDE"), 0);
-        for (auto& picture : fakes::Get().thumbnails)
-            picture.assign(p_Game ? 30000 : 20000, static_cast<std::uint8_t>(p_Game ? 0xB1 : 0xA0));
+        KelInventaire_AddObjet(Id(DefName_SectionObjets, p_Game ? "CLE" : "CORDE"), 0);
+        Screen(p_Game ? 0xB1B1B1 : 0xA0A0A0);
     }
 
-    static std::string Picture(int p_Game) {
-        return "SPRVESK1" + std::string(p_Game ? 30000 : 20000, static_cast<char>(p_Game ? 0xB1 : 0xA0));
+    // Thumbnail i of each game's screen as its file holds it.
+    void TakePictures() {
+        for (int game = 0; game < 2; ++game) {
+            Play(game);
+            KelDisplay_TakeThumbnails();
+            for (int i = 0; i < 3; ++i)
+                m_Pictures[game][i] = ThumbnailFile(i);
+        }
+        ASSERT_NE(m_Pictures[0][0], m_Pictures[1][0]);
     }
+    std::string Picture(int p_Game, int p_Index) const { return m_Pictures[p_Game][p_Index]; }
 
     std::vector<std::string> Temporaries() const {
         std::vector<std::string> found;
@@ -51,12 +50,15 @@ protected:
             if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
         return found;
     }
+
+    std::string m_Pictures[2][3];
 };
 
 TEST_F(SaveKillTest, AKillAtAnyMomentLeavesTheOldSaveOrTheNewOneWhole) {
     constexpr int Runs = 40;
     std::mt19937 random(20261215);
     int cutShort = 0; // runs whose kill left a temporary behind: the kill fell inside a write
+    TakePictures();
     // The slot holds a save to begin with; the kills fall anywhere within a few saves' time.
     Play(0);
     const auto started = std::chrono::steady_clock::now();
@@ -94,10 +96,11 @@ TEST_F(SaveKillTest, AKillAtAnyMomentLeavesTheOldSaveOrTheNewOneWhole) {
         const int game = Interp_Flags[0] == 1000 ? 1 : 0;
         for (int i = 0; i < 400; ++i)
             ASSERT_EQ(Interp_Flags[i], game ? 1000 + i : -1 - i) << "a save of one game only";
-        for (const char* width : {"1024", "800", "640"}) {
-            const std::string path = std::string("Datas/menu/spr_") + width + "/32bits/save/game1_1.sav.spr";
+        const char* const widths[] = {"1024", "800", "640"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = std::string("Datas/menu/spr_") + widths[i] + "/32bits/save/game1_1.sav.spr";
             const std::string picture = tree->Read(path);
-            EXPECT_TRUE(picture == Picture(0) || picture == Picture(1)) << width << ": " << picture.size();
+            EXPECT_TRUE(picture == Picture(0, i) || picture == Picture(1, i)) << widths[i] << ": " << picture.size();
         }
     }
     std::printf("%d of %d kills fell inside a write (a save takes %lld us)\n", cutShort, Runs,

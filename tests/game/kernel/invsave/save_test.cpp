@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <regex>
@@ -15,7 +16,7 @@ namespace {
 // A save as the game writes it: MARCHAND (1) has SUJ_D disabled, SAGE (2) has SUJ_A.
 const std::string GoodSave = "CurrentCD = 2\n"
                              "DateAndTime = 12/14/26 08:00:00\n"
-                             "Wam = HOGGAR.wam\n"
+                             "Wam = PYRAM.wam\n"
                              "Monde = 1\n"
                              "Vue = 12\n"
                              "Chapitre = 7\n"
@@ -48,28 +49,13 @@ std::string Replace(std::string p_Text, const std::string& p_From, const std::st
     return p_Text;
 }
 
-class SaveTest : public InvSaveTest {
+class SaveTest : public SaveGameTest {
 protected:
-    void SetUp() override {
-        InvSaveTest::SetUp();
-        tree->Write("save/.keep", "");
-        for (const char* width : {"1024", "800", "640"})
-            tree->Write(std::string("menu/spr_") + width + "/32bits/save/.keep", "");
-        // What a load checks before it begins: the world file and the chapter exist.
-        tree->Write("wam/HOGGAR.wam", "wam");
-        tree->Write("scenar/chapi007.con", "chapter");
-        platform::ClearRecordedMessageBoxes();
-    }
-    void TearDown() override {
-        platform::SetWriteLimit(-1);
-        InvSaveTest::TearDown();
-    }
-
     // Sets a game in progress: disc, world, view, chapter, flags, objects, subjects, camera.
     void PlaySomething() {
         Menu_NeededDiscs = 4;
         Interp_CurrentWorld = 1;
-        peers.recordedVue = 12;
+        Interp_SetRecordedVueId(12);
         Interp_Chapter = 7;
         Interp_Flags[0] = -5;
         Interp_Flags[17] = 3;
@@ -78,26 +64,15 @@ protected:
         KelSujet_EnableSuj("MARCHAND,SUJ_A,SUJ_B)");
         KelSujet_DisableSuj("MARCHAND,SUJ_B)");
         KelSujet_EnableSuj("SAGE,SUJ_C)");
-        peers.orientation = {0.5f, -0.5f, 0.5f, 0.5f};
-    }
-
-    // What a new game of the start page clears before a load.
-    void ForgetTheGame() {
-        std::fill(Interp_Flags, Interp_Flags + 2048, 0);
-        KelInventaire_Clear();
-        KelSujet_Reset();
-        Interp_Chapter = 0;
-        Interp_CurrentWorld = 0;
-        peers.commands.clear();
-        peers.calls.clear();
+        KelWarp_SetOrientation({0.5f, -0.5f, 0.5f, 0.5f});
     }
 
     bool Load(const std::string& p_Text) {
         tree->Write("save/game1_1.sav", p_Text);
         return KelSave_LoadGame("save\\game1_1.sav");
     }
-
     std::string SaveFile(const std::string& p_Name) const { return tree->Read("Datas/save/" + p_Name); }
+
 };
 
 TEST_F(SaveTest, AGameSurvivesASaveAndALoad) {
@@ -107,7 +82,7 @@ TEST_F(SaveTest, AGameSurvivesASaveAndALoad) {
     EXPECT_TRUE(KelSave_SaveGame(name));
     const std::string text = SaveFile("game1_1.sav");
     EXPECT_TRUE(std::regex_search(text, std::regex("^CurrentCD = 4\nDateAndTime = \\d\\d/\\d\\d/\\d\\d "
-                                                   "\\d\\d:\\d\\d:\\d\\d\nWam = hoggar.wam\nMonde = 1\n"
+                                                   "\\d\\d:\\d\\d:\\d\\d\nWam = PYRAM.wam\nMonde = 1\n"
                                                    "Vue = 12\nChapitre = 7\nNBFlag = 3\n0 = -5\n17 = 3\n"
                                                    "2047 = 1\nNBObjet = 3\nCORDE\nCLE\nEPEE\n")))
         << text;
@@ -122,37 +97,41 @@ TEST_F(SaveTest, AGameSurvivesASaveAndALoad) {
     EXPECT_FALSE(tree->Exists("Datas/save/game1_1.sav.tmp"));
 
     ForgetTheGame();
-    ASSERT_TRUE(KelSave_LoadGame(name));
+    ASSERT_TRUE(KelSave_LoadGame(name)) << KelSave_GetLoadError().c_str();
     EXPECT_EQ(Interp_Flags[0], -5);
     EXPECT_EQ(Interp_Flags[17], 3);
     EXPECT_EQ(Interp_Flags[2047], 1);
     EXPECT_EQ(std::count_if(Interp_Flags, Interp_Flags + 2048, [](int v) { return v != 0; }), 3);
     EXPECT_EQ(CarriedNames(), (std::vector<std::string>{"CORDE", "CLE", "EPEE"}));
-    EXPECT_EQ(KelInventaire_GetObjetParam(fakes::Id(1, "EPEE")), 5);
+    EXPECT_EQ(KelInventaire_GetObjetParam(Id(DefName_SectionObjets, "EPEE")), 5);
     const KelSujet_Record* marchand = KelSujet_GetRecord(1);
     ASSERT_EQ(marchand->count, 2);
     EXPECT_EQ(marchand->slots[1].param, 11);
     EXPECT_EQ(marchand->slots[1].id, 1);
     EXPECT_EQ(marchand->slots[1].enabled, 0);
     EXPECT_EQ(KelSujet_GetRecord(2)->slots[0].param, 12);
-    ASSERT_TRUE(peers.orientationSet);
-    EXPECT_FLOAT_EQ(peers.orientationGiven.x, 0.5f);
-    EXPECT_FLOAT_EQ(peers.orientationGiven.y, -0.5f);
-    EXPECT_FLOAT_EQ(peers.orientationGiven.z, 0.5f);
-    EXPECT_FLOAT_EQ(peers.orientationGiven.w, 0.5f);
+    ASSERT_TRUE(OrientationSet());
+    EXPECT_FLOAT_EQ(Orientation().x, 0.5f);
+    EXPECT_FLOAT_EQ(Orientation().y, -0.5f);
+    EXPECT_FLOAT_EQ(Orientation().z, 0.5f);
+    EXPECT_FLOAT_EQ(Orientation().w, 0.5f);
     EXPECT_EQ(Interp_Chapter, 7);
+    EXPECT_EQ(Interp_Var("CHAPTER"), 7);
     EXPECT_EQ(std::count(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + 21, 1), 21);
-    EXPECT_EQ(peers.calls,
-              (std::vector<std::string>{"command (changecd=4)", "wam hoggar.wam", "command (monde=1)",
-                                        "fixup hoggar.wam", "ankh reset", "command (Vue=12)",
-                                        "chapter changed", "chapter var 7", "chapter 7", "init zone"}));
-    EXPECT_EQ(peers.commands[0], "(changecd=4)/1");
-    EXPECT_EQ(peers.commands[1], "(monde=1)/1");
-    EXPECT_EQ(peers.commands[2], "(Vue=12)/0");
+    // The disc, the world, the view (which sets its pitch limit), then the new chapter's init zone.
+    EXPECT_EQ(CommandsRun(), (std::vector<std::string>{"(changecd=4)", "(monde=1)", "(Vue=12)",
+                                                       "(LIMITEANGLEWARPY=70)", "/set(TIME2=7)"}));
+    EXPECT_EQ(Menu_NeededDiscs, 4);
+    EXPECT_EQ(KelWam_GetWamName(), "PYRAM.wam");
+    EXPECT_EQ(Interp_CurrentWorld, 1);
+    EXPECT_EQ(Interp_GetRecordedVueId(), 12);
+    ASSERT_NE(current_vue, nullptr);
+    EXPECT_EQ(current_vue->id, 12);
+    EXPECT_EQ(Interp_Var("TIME2"), 7);
     const Interp_WorldReturn* back = Interp_GetWorldReturn(1);
     EXPECT_EQ(back->chapter, 7);
     EXPECT_EQ(back->vue, 12);
-    EXPECT_EQ(back->wam_index, 4);
+    EXPECT_EQ(back->wam_index, Interp_GetWorldIndex("pyram.wam"));
     EXPECT_TRUE(debug.Contains("-- Fin de Load --"));
 }
 
@@ -166,17 +145,23 @@ TEST_F(SaveTest, AnEmptyGameWritesZeroCounts) {
 }
 
 TEST_F(SaveTest, ASaveWritesThreeThumbnailsAndAQuickSaveNone) {
-    peers.thumbnails[0] = {1, 2, 3};
-    peers.thumbnails[1] = {4, 5};
-    peers.thumbnails[2] = {6};
+    Screen(0x336699);
     KelSave_SaveGame("save\\game1_1.sav");
-    EXPECT_EQ(peers.thumbnailsTaken, 1);
-    EXPECT_EQ(tree->Read("Datas/menu/spr_1024/32bits/save/game1_1.sav.spr"), std::string("SPRVESK1\1\2\3"));
-    EXPECT_EQ(tree->Read("Datas/menu/spr_800/32bits/save/game1_1.sav.spr"), std::string("SPRVESK1\4\5"));
-    EXPECT_EQ(tree->Read("Datas/menu/spr_640/32bits/save/game1_1.sav.spr"), std::string("SPRVESK1\6"));
+    const std::string names[] = {"1024", "800", "640"};
+    std::string taken[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        taken[i] = Thumbnail(i);
+        EXPECT_GT(taken[i].size(), 0u);
+        EXPECT_EQ(tree->Read("Datas/menu/spr_" + names[i] + "/32bits/save/game1_1.sav.spr"), ThumbnailFile(i));
+    }
+    EXPECT_NE(taken[0], taken[2]) << "three sizes";
 
+    // Another screen: a quick save takes no thumbnail and writes none.
+    Screen(0x996633);
     KelSave_SaveGame("save\\quick1_3.sav");
-    EXPECT_EQ(peers.thumbnailsTaken, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Thumbnail(i), taken[i]) << names[i];
     EXPECT_TRUE(tree->Exists("Datas/save/quick1_3.sav"));
     EXPECT_FALSE(tree->Exists("Datas/menu/spr_1024/32bits/save/quick1_3.sav.spr"));
 }
@@ -190,14 +175,19 @@ TEST_F(SaveTest, AMissingThumbnailDirectoryIsLogged) {
     EXPECT_EQ(ErrorLines("impossible de créer la vignette"), 3);
 }
 
+// The disk fills up in the middle of the new file: the write stops there.
 TEST_F(SaveTest, ASaveThatDiesHalfwayLeavesTheOldSave) {
     KelSave_SaveGame("save\\game1_1.sav");
     const std::string old = SaveFile("game1_1.sav");
     PlaySomething();
-    peers.crashInOrientation = true;
-    EXPECT_THROW(KelSave_SaveGame("save\\game1_1.sav"), std::runtime_error);
+    KelSave_SaveGame("save\\game1_2.sav");
+    const std::string whole = SaveFile("game1_2.sav");
+    ASSERT_GT(whole.size(), old.size());
+    platform::SetWriteLimit(static_cast<long long>(whole.size() / 2));
+    EXPECT_FALSE(KelSave_SaveGame("save\\game1_1.sav"));
     EXPECT_EQ(SaveFile("game1_1.sav"), old);
-    peers.crashInOrientation = false;
+    EXPECT_FALSE(tree->Exists("Datas/save/game1_1.sav.tmp"));
+    platform::SetWriteLimit(-1);
     KelSave_SaveGame("save\\game1_1.sav");
     EXPECT_NE(SaveFile("game1_1.sav"), old);
     EXPECT_FALSE(tree->Exists("Datas/save/game1_1.sav.tmp"));
@@ -223,7 +213,7 @@ TEST_F(SaveTest, TheHeaderGivesTheDateAndTime) {
 TEST_F(SaveTest, AMissingFileLoadsNothing) {
     Interp_Flags[5] = 9;
     EXPECT_FALSE(KelSave_LoadGame("save\\game1_9.sav"));
-    EXPECT_TRUE(peers.calls.empty());
+    EXPECT_TRUE(CommandsRun().empty());
     EXPECT_EQ(Interp_Flags[5], 9);
 }
 
@@ -274,14 +264,17 @@ TEST_F(SaveTest, QuaternionLinesInAnyOrderWithCommentsAndExtraLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        peers.orientationSet = false;
-        ASSERT_TRUE(Load(head + c.rest));
-        ASSERT_EQ(peers.orientationSet, c.set);
-        if (!c.set) continue;
-        EXPECT_FLOAT_EQ(peers.orientationGiven.x, c.expected.x);
-        EXPECT_FLOAT_EQ(peers.orientationGiven.y, c.expected.y);
-        EXPECT_FLOAT_EQ(peers.orientationGiven.z, c.expected.z);
-        EXPECT_FLOAT_EQ(peers.orientationGiven.w, c.expected.w);
+        ForgetTheGame();
+        ASSERT_TRUE(Load(head + c.rest)) << KelSave_GetLoadError().c_str();
+        ASSERT_EQ(OrientationSet(), c.set);
+        if (!c.set) {
+            EXPECT_FLOAT_EQ(Orientation().w, 1.0f) << "the view's own orientation stays";
+            continue;
+        }
+        EXPECT_FLOAT_EQ(Orientation().x, c.expected.x);
+        EXPECT_FLOAT_EQ(Orientation().y, c.expected.y);
+        EXPECT_FLOAT_EQ(Orientation().z, c.expected.z);
+        EXPECT_FLOAT_EQ(Orientation().w, c.expected.w);
     }
 }
 
@@ -291,13 +284,13 @@ TEST_F(SaveTest, DamagedOrEditedSavesAreRefusedOrSkipped) {
         std::string text;
         bool loaded;
         const char* logged; // a fragment of an error line, or ""
-        std::function<void(fakes::Peers&)> check;
+        std::function<void()> check;
     };
-    auto nothingRan = [](fakes::Peers& p) { EXPECT_TRUE(p.commands.empty()); };
-    auto subjectsOfSage = [](fakes::Peers& p) {
+    auto nothingRan = [this] { EXPECT_TRUE(CommandsRun().empty()); };
+    auto subjectsOfSage = [this] {
         EXPECT_EQ(KelSujet_GetRecord(2)->count, 1);
         EXPECT_EQ(KelSujet_GetRecord(2)->slots[0].param, 10);
-        EXPECT_TRUE(p.orientationSet) << "the lines after the section are still in step";
+        EXPECT_TRUE(OrientationSet()) << "the lines after the section are still in step";
     };
     std::string eighteen = "NBSuj = 18\n";
     for (int i = 0; i < 18; ++i)
@@ -305,9 +298,9 @@ TEST_F(SaveTest, DamagedOrEditedSavesAreRefusedOrSkipped) {
 
     const Case cases[] = {
         {"flag index above 2047", Replace(GoodSave, "17 = 3", "2048 = 3"), true, "ligne de flag ignorée",
-         [](fakes::Peers&) { EXPECT_EQ(Interp_Flags[40], -8); }},
+         [] { EXPECT_EQ(Interp_Flags[40], -8); }},
         {"negative flag index", Replace(GoodSave, "17 = 3", "-1 = 3"), true, "ligne de flag ignorée",
-         [](fakes::Peers&) { EXPECT_EQ(Interp_Flags[40], -8); }},
+         [] { EXPECT_EQ(Interp_Flags[40], -8); }},
         {"flag line without =", Replace(GoodSave, "17 = 3", "17 3"), true, "ligne de flag ignorée", nullptr},
         {"absurd flag count", Replace(GoodSave, "NBFlag = 2", "NBFlag = 99999999"), false,
          "nombre de flags invalide", nothingRan},
@@ -324,55 +317,57 @@ TEST_F(SaveTest, DamagedOrEditedSavesAreRefusedOrSkipped) {
          "personnage hors table", subjectsOfSage},
         {"more than 16 subjects", Replace(GoodSave, "NBSuj = 1\nEtat = 0\nID = 3\nNBSprite = 13\n", eighteen),
          true, "seuls les 16 premiers",
-         [&](fakes::Peers& p) {
+         [&] {
              EXPECT_EQ(KelSujet_GetRecord(1)->count, 16);
              EXPECT_EQ(KelSujet_GetRecord(1)->slots[15].param, 115);
-             subjectsOfSage(p);
+             subjectsOfSage();
          }},
         {"absurd character count", Replace(GoodSave, "NBPersoAvecDial = 2", "NBPersoAvecDial = 100000"), true,
-         "nombre de personnages invalide", [](fakes::Peers&) { EXPECT_EQ(KelSujet_GetCount(2), 0); }},
+         "nombre de personnages invalide", [] { EXPECT_EQ(KelSujet_GetCount(2), 0); }},
         {"ends in the subjects", GoodSave.substr(0, GoodSave.find("NBSuj")), false,
          "fin de fichier inattendue", nothingRan},
         {"commands spliced into the disc", Replace(GoodSave, "CurrentCD = 2", "CurrentCD = 2)(exit=1"), true,
-         "", [](fakes::Peers& p) { EXPECT_EQ(p.commands[0], "(changecd=2)/1"); }},
+         "", [this] { EXPECT_EQ(CommandsRun().at(0), "(changecd=2)"); }},
         {"commands spliced into the world", Replace(GoodSave, "Monde = 1", "Monde = 1)(chapter=3"), true, "",
-         [](fakes::Peers& p) { EXPECT_EQ(p.commands[1], "(monde=1)/1"); }},
+         [this] { EXPECT_EQ(CommandsRun().at(1), "(monde=1)"); }},
         {"commands spliced into the view", Replace(GoodSave, "Vue = 12", "Vue = 12)(exit=1"), true, "",
-         [](fakes::Peers& p) { EXPECT_EQ(p.commands[2], "(Vue=12)/0"); }},
-        {"world file up the tree", Replace(GoodSave, "HOGGAR.wam", "..\\..\\x.wam"), false,
+         [this] { EXPECT_EQ(CommandsRun().at(2), "(Vue=12)"); }},
+        {"world file up the tree", Replace(GoodSave, "PYRAM.wam", "..\\..\\x.wam"), false,
          "nom de fichier wam refusé", nothingRan},
-        {"world file with a slash", Replace(GoodSave, "HOGGAR.wam", "wam/x.wam"), false,
+        {"world file with a slash", Replace(GoodSave, "PYRAM.wam", "wam/x.wam"), false,
          "nom de fichier wam refusé", nothingRan},
-        {"world file with a backslash", Replace(GoodSave, "HOGGAR.wam", "c:\\x.wam"), false,
+        {"world file with a backslash", Replace(GoodSave, "PYRAM.wam", "c:\\x.wam"), false,
          "nom de fichier wam refusé", nothingRan},
         {"quaternion value no float holds",
          Replace(GoodSave, "Quaternion1 = -0.500000", "Quaternion1 = 1e39"), true,
-         "Param 1 de Quaternion hors limites", [](fakes::Peers& p) { EXPECT_FALSE(p.orientationSet); }},
+         "Param 1 de Quaternion hors limites", [this] { EXPECT_FALSE(OrientationSet()); }},
         {"refused quaternion line, then a good one",
          Replace(GoodSave, "Quaternion1 = -0.500000", "Quaternion1 = -1e39\nQuaternion1 = -0.5"), true,
          "Param 1 de Quaternion hors limites",
-         [](fakes::Peers& p) {
-             ASSERT_TRUE(p.orientationSet);
-             EXPECT_FLOAT_EQ(p.orientationGiven.y, -0.5f);
+         [this] {
+             ASSERT_TRUE(OrientationSet());
+             EXPECT_FLOAT_EQ(Orientation().y, -0.5f);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetTheGame();
-        peers.orientationSet = false;
-        debug.Clear();
         EXPECT_EQ(Load(c.text), c.loaded);
         if (*c.logged) {
             EXPECT_GE(ErrorLines(c.logged), 1);
         }
-        if (c.check) c.check(peers);
+        if (c.check) c.check();
     }
 }
 
+// The chapter goes away (a disc taken out) once the save has been checked, before it is read.
 TEST_F(SaveTest, AChapterThatFailsPastItsChecksEndsTheGameInABox) {
-    peers.chapterLoads = false;
+    const std::string chapter = tree->Root() + "/Datas/scenar/chapi007.con";
+    debug.OnLine([&](const std::string& p_Line) {
+        if (p_Line.find("Chargement du quaternion") != std::string::npos) std::filesystem::remove(chapter);
+    });
     EXPECT_THROW(Load(GoodSave), GameQuit);
-    EXPECT_TRUE(debug.Contains("chapitre introuvable Datas\\scenar\\chapi007.con"));
+    EXPECT_TRUE(debug.Contains("chapitre introuvable scenar\\chapi007.con"));
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
     EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("chapitre introuvable"), std::string::npos);
 }
@@ -404,8 +399,8 @@ TEST_F(SaveTest, ARefusedLoadLeavesTheRunningGameExactlyAsItWasAndSaysWhy) {
         {"world not a number", Replace(GoodSave, "Monde = 1", "Monde = un"), "Monde"},
         {"chapter without a file", Replace(GoodSave, "Chapitre = 7", "Chapitre = 99"), "chapitre introuvable"},
         {"negative chapter", Replace(GoodSave, "Chapitre = 7", "Chapitre = -7"), "chapitre introuvable"},
-        {"world file missing", Replace(GoodSave, "HOGGAR.wam", "NOWHERE.wam"), "wam introuvable"},
-        {"world file empty", Replace(GoodSave, "Wam = HOGGAR.wam", "Wam = "), "wam refusé"},
+        {"world file missing", Replace(GoodSave, "PYRAM.wam", "NOWHERE.wam"), "wam introuvable"},
+        {"world file empty", Replace(GoodSave, "Wam = PYRAM.wam", "Wam = "), "wam refusé"},
         {"unknown object", Replace(GoodSave, "CORDE\n", "LICORNE\n"), "objet inconnu"},
         {"cut inside an object name", GoodSave.substr(0, GoodSave.find("CLE\n") + 2), "objet inconnu"},
         {"cut at NBObjet", GoodSave.substr(0, GoodSave.find("NBObjet")), "NBObjet"},
@@ -429,10 +424,11 @@ TEST_F(SaveTest, ARefusedLoadLeavesTheRunningGameExactlyAsItWasAndSaysWhy) {
         ForgetTheGame();
         PlaySomething();
         const GameState before = state();
+        debug.Clear();
         ASSERT_FALSE(Load(c.text));
         EXPECT_TRUE(state() == before);
-        EXPECT_TRUE(peers.calls.empty());
-        EXPECT_FALSE(peers.orientationSet);
+        EXPECT_TRUE(CommandsRun().empty());
+        EXPECT_FALSE(OrientationSet());
         EXPECT_NE(std::string(KelSave_GetLoadError().c_str()).find(c.why), std::string::npos)
             << KelSave_GetLoadError().c_str();
         EXPECT_TRUE(tree->Exists("Datas/save/game1_1.sav")) << "a refused save is kept";
@@ -447,11 +443,12 @@ TEST_F(SaveTest, CrLfLineEndsLoadAsTheGameWroteThem) {
     }
     ForgetTheGame();
     ASSERT_TRUE(Load(crlf)) << KelSave_GetLoadError().c_str();
-    EXPECT_EQ(peers.loadedWam, "HOGGAR.wam");
+    EXPECT_EQ(KelWam_GetWamName(), "PYRAM.wam");
+    EXPECT_EQ(CommandsRun().front(), "(changecd=2)");
     EXPECT_EQ(CarriedNames(), (std::vector<std::string>{"CORDE", "CLE"}));
     EXPECT_EQ(Interp_Flags[40], -8);
     EXPECT_EQ(KelSujet_GetRecord(2)->slots[0].param, 10);
-    EXPECT_TRUE(peers.orientationSet);
+    EXPECT_TRUE(OrientationSet());
     tree->Write("save/game1_1.sav", crlf);
     EXPECT_EQ(KelSave_ReadHeader("save\\game1_1.sav"), "12/14/26 08:00:00");
 }
@@ -467,16 +464,15 @@ TEST_F(SaveTest, ASaveCutAtAnyLineIsRefusedUpToItsOrientation) {
         for (const std::size_t cut : {start, start + (end - start) / 2, end}) {
             SCOPED_TRACE(GoodSave.substr(0, cut));
             ForgetTheGame();
-            peers.orientationSet = false;
             const bool loaded = Load(GoodSave.substr(0, cut));
             // A file that ends right after its last subject line is whole but for the orientation.
             if (cut + 1 < orientation) {
                 EXPECT_FALSE(loaded);
-                EXPECT_TRUE(peers.calls.empty());
+                EXPECT_TRUE(CommandsRun().empty());
                 refused += !loaded;
             } else {
                 EXPECT_TRUE(loaded);
-                EXPECT_EQ(peers.orientationSet, cut + 1 == GoodSave.size()) << "only the whole last line";
+                EXPECT_EQ(OrientationSet(), cut + 1 == GoodSave.size()) << "only the whole last line";
             }
         }
     }
@@ -484,14 +480,12 @@ TEST_F(SaveTest, ASaveCutAtAnyLineIsRefusedUpToItsOrientation) {
 }
 
 TEST_F(SaveTest, AWriteThatFailsKeepsTheOldSaveAndTellsThePlayer) {
-    peers.thumbnails[0] = {1, 2, 3};
-    peers.thumbnails[1] = {4, 5};
-    peers.thumbnails[2] = {6};
+    Screen(0x336699);
     ASSERT_TRUE(KelSave_SaveGame("save\\game1_1.sav"));
     const std::string old = SaveFile("game1_1.sav");
     const std::string oldThumbnail = tree->Read("Datas/menu/spr_800/32bits/save/game1_1.sav.spr");
     PlaySomething();
-    peers.thumbnails[1] = {7, 8, 9, 10};
+    Screen(0x996633);
     // A full disk at every point of the save file: nothing of it lands.
     for (const long long room : {0LL, 1LL, 40LL, static_cast<long long>(old.size())}) {
         SCOPED_TRACE(room);
@@ -509,10 +503,12 @@ TEST_F(SaveTest, AWriteThatFailsKeepsTheOldSaveAndTellsThePlayer) {
     platform::SetWriteLimit(-1);
     KelSave_SaveGame("save\\game1_2.sav");
     const std::size_t saveSize = SaveFile("game1_2.sav").size();
+    ASSERT_NE(ThumbnailFile(1), oldThumbnail) << "the new screen makes new pictures";
     platform::ClearRecordedMessageBoxes();
-    platform::SetWriteLimit(static_cast<long long>(saveSize) + 8 + 3 + 5);
+    platform::SetWriteLimit(static_cast<long long>(saveSize + ThumbnailFile(0).size()) + 5);
     EXPECT_TRUE(KelSave_SaveGame("save\\game1_1.sav"));
     EXPECT_NE(SaveFile("game1_1.sav"), old);
+    EXPECT_EQ(tree->Read("Datas/menu/spr_1024/32bits/save/game1_1.sav.spr"), ThumbnailFile(0));
     EXPECT_EQ(tree->Read("Datas/menu/spr_800/32bits/save/game1_1.sav.spr"), oldThumbnail);
     for (const char* width : {"1024", "800", "640"})
         EXPECT_FALSE(tree->Exists(std::string("Datas/menu/spr_") + width + "/32bits/save/game1_1.sav.spr.tmp"));
@@ -544,7 +540,7 @@ TEST_F(SaveTest, ATenMegabyteSaveLoadsWithABoundedLog) {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(Load(big));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_TRUE(peers.orientationSet);
+    EXPECT_TRUE(OrientationSet());
     const auto& lines = debug.Lines();
     const auto logged = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.find("Ligne : ") != std::string::npos || l.find("Word : ") != std::string::npos;

@@ -9,13 +9,13 @@ protected:
     void SetUp() override {
         InvSaveTest::SetUp();
         KelSujet_OpenSprBank("spr\\HoggarSujets.spr");
-        Interp_Variables[7] = fakes::Id(0, "MARCHAND"); // CLICPERSO
+        Interp_Var("CLICPERSO") = Id(DefName_SectionPersonnages, "MARCHAND");
     }
 
     // The params of the character's slots 0..count-1 and their enabled bytes.
     std::vector<std::pair<int, int>> Slots(const char* p_Perso) const {
         std::vector<std::pair<int, int>> slots;
-        const KelSujet_Record* record = KelSujet_GetRecord(fakes::Id(0, p_Perso));
+        const KelSujet_Record* record = KelSujet_GetRecord(Id(DefName_SectionPersonnages, p_Perso));
         for (int i = 0; i < record->count; ++i)
             slots.emplace_back(record->slots[i].param, record->slots[i].enabled);
         return slots;
@@ -25,8 +25,18 @@ protected:
     void EnableFirst(int p_Count) {
         std::string argument = "MARCHAND";
         for (int i = 0; i < p_Count; ++i)
-            argument += "," + peers.sections[2][i].name;
+            argument += std::string(",SUJ_") + char('A' + i);
         KelSujet_EnableSuj((argument + ")").c_str());
+    }
+
+    std::vector<Drawn> DrawChoice() {
+        return Draws([] { KelSujet_DrawChoice(); });
+    }
+    static std::vector<Drawn> Of(const std::vector<Drawn>& p_Draws, std::uint32_t p_Bank) {
+        std::vector<Drawn> of;
+        for (const Drawn& d : p_Draws)
+            if (d.bank == p_Bank) of.push_back(d);
+        return of;
     }
 
     int ClickAt(int p_X, int p_Y) {
@@ -49,11 +59,11 @@ TEST_F(SujetTest, ScriptCommandsEnableDisableAndKill) {
         << "enabling a present subject only enables it";
     KelSujet_KillSuj("MARCHAND,SUJ_A,SUJ_E)");
     EXPECT_EQ(Slots("MARCHAND"), (std::vector<std::pair<int, int>>{{11, 1}, {12, 1}, {13, 1}}));
-    EXPECT_EQ(KelSujet_GetRecord(fakes::Id(0, "MARCHAND"))->slots[0].id, fakes::Id(2, "SUJ_B"));
+    EXPECT_EQ(KelSujet_GetRecord(Id(DefName_SectionPersonnages, "MARCHAND"))->slots[0].id, Id(DefName_SectionSujets, "SUJ_B"));
 
-    KelSujet_ClearSujets(fakes::Id(0, "MARCHAND"));
-    EXPECT_EQ(KelSujet_GetCount(fakes::Id(0, "MARCHAND")), 0);
-    EXPECT_EQ(KelSujet_GetRecord(fakes::Id(0, "MARCHAND"))->slots[0].param, 11)
+    KelSujet_ClearSujets(Id(DefName_SectionPersonnages, "MARCHAND"));
+    EXPECT_EQ(KelSujet_GetCount(Id(DefName_SectionPersonnages, "MARCHAND")), 0);
+    EXPECT_EQ(KelSujet_GetRecord(Id(DefName_SectionPersonnages, "MARCHAND"))->slots[0].param, 11)
         << "the slots keep their contents";
     EXPECT_EQ(KelSujet_GetRecord(300), nullptr);
     KelSujet_ClearSujets(300);
@@ -61,9 +71,9 @@ TEST_F(SujetTest, ScriptCommandsEnableDisableAndKill) {
 
 TEST_F(SujetTest, ASeventeenthSubjectIsRefused) {
     EnableFirst(17);
-    EXPECT_EQ(KelSujet_GetCount(fakes::Id(0, "MARCHAND")), 16);
+    EXPECT_EQ(KelSujet_GetCount(Id(DefName_SectionPersonnages, "MARCHAND")), 16);
     EXPECT_EQ(ErrorLines("plus de 16 sujets"), 1);
-    EXPECT_EQ(KelSujet_GetRecord(fakes::Id(0, "SAGE"))->slots[0].param, -1) << "the next record is untouched";
+    EXPECT_EQ(KelSujet_GetRecord(Id(DefName_SectionPersonnages, "SAGE"))->slots[0].param, -1) << "the next record is untouched";
 }
 
 TEST_F(SujetTest, TheFirstColumnIsCentredOnTheSubjectCount) {
@@ -76,44 +86,49 @@ TEST_F(SujetTest, TheFirstColumnIsCentredOnTheSubjectCount) {
         SCOPED_TRACE(c.count);
         KelSujet_Reset();
         EnableFirst(c.count);
-        peers.draws.clear();
-        KelSujet_DrawChoice();
-        const std::vector<fakes::Draw> icons = DrawsOf("spr\\HoggarSujets52.spr");
-        const std::vector<fakes::Draw> frames = DrawsOf("Interface.spr");
+        const std::vector<Drawn> draws = DrawChoice();
+        const std::vector<Drawn> icons = Of(draws, SujetBank);
+        const std::vector<Drawn> frames = Of(draws, FrameBank);
         ASSERT_EQ(static_cast<int>(icons.size()), c.count);
         ASSERT_EQ(static_cast<int>(frames.size()), c.count);
-        EXPECT_EQ(icons[0].x, 482);
-        EXPECT_EQ(icons[0].y, c.firstCentreY);
+        EXPECT_EQ(icons[0].CentreX(), 482);
+        EXPECT_EQ(icons[0].CentreY(), c.firstCentreY);
         EXPECT_EQ(icons[0].sprite, 10);
         EXPECT_EQ(frames[0].sprite, 41);
-        EXPECT_EQ(frames[0].x, icons[0].x);
-        EXPECT_EQ(frames[0].y, icons[0].y);
+        EXPECT_EQ(frames[0].CentreX(), icons[0].CentreX());
+        EXPECT_EQ(frames[0].CentreY(), icons[0].CentreY());
         if (c.count > 4) {
-            EXPECT_EQ(icons[4].x, 482 + 64) << "the fifth subject starts the second column";
-            EXPECT_EQ(icons[4].y, 192);
-            EXPECT_EQ(icons[3].y, 192 + 3 * 64);
+            EXPECT_EQ(icons[4].CentreX(), 482 + 64) << "the fifth subject starts the second column";
+            EXPECT_EQ(icons[4].CentreY(), 192);
+            EXPECT_EQ(icons[3].CentreY(), 192 + 3 * 64);
         }
-        // Each frame is drawn over its icon.
-        EXPECT_EQ(peers.draws[0].bank, "spr\\HoggarSujets52.spr");
-        EXPECT_EQ(peers.draws[1].bank, "Interface.spr");
+        // Each frame is drawn over its icon: the frame's edge shows whole, the icon inside it.
+        EXPECT_EQ(frames[0].width, 8);
+        EXPECT_EQ(frames[0].height, 8);
+        EXPECT_EQ(icons[0].width, 6);
+        EXPECT_EQ(icons[0].height, 6);
     }
 }
 
 TEST_F(SujetTest, DisabledSubjectsShowAtHalfOpacityAndCanBeChosen) {
     EnableFirst(3);
     KelSujet_DisableSuj("MARCHAND,SUJ_B)");
-    KelSujet_DrawChoice();
-    const std::vector<fakes::Draw> icons = DrawsOf("spr\\HoggarSujets52.spr");
+    const std::vector<Drawn> draws = DrawChoice();
+    const std::vector<Drawn> icons = Of(draws, SujetBank);
+    ASSERT_EQ(icons.size(), 3u);
     EXPECT_FLOAT_EQ(icons[0].opacity, 1.0f);
     EXPECT_FLOAT_EQ(icons[1].opacity, 0.5f);
-    for (const fakes::Draw& frame : DrawsOf("Interface.spr"))
+    EXPECT_EQ(icons[1].sprite, 11);
+    EXPECT_FLOAT_EQ(icons[2].opacity, 1.0f);
+    ASSERT_EQ(Of(draws, FrameBank).size(), 3u);
+    for (const Drawn& frame : Of(draws, FrameBank))
         EXPECT_FLOAT_EQ(frame.opacity, 1.0f);
     EXPECT_EQ(ClickAt(460, 160 + 64 + 10), 11);
 }
 
 TEST_F(SujetTest, AClickInTheGridGivesTheSubjectAndEdgesAreExclusive) {
     EnableFirst(6); // two columns from (450, 160), 4 rows
-    KelSujet_DrawChoice();
+    DrawChoice();
     struct Case {
         int x, y, result;
     };
@@ -140,7 +155,7 @@ TEST_F(SujetTest, AClickInTheGridGivesTheSubjectAndEdgesAreExclusive) {
 
 TEST_F(SujetTest, TheFourthColumnCanBeClicked) {
     EnableFirst(16);
-    KelSujet_DrawChoice();
+    DrawChoice();
     EXPECT_EQ(ClickAt(450 + 3 * 64 + 5, 160 + 3 * 64 + 5), 25);
 }
 
@@ -163,9 +178,9 @@ TEST_F(SujetTest, TheBankAndLayoutFollowTheScreenWidth) {
                           {1024, "spr\\HoggarSujets80.spr", 720, 256, 100, 43}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        peers.screenWidth = c.width;
+        StartDisplay(c.width, c.width * 3 / 4);
         KelSujet_ReloadSprBank();
-        EXPECT_EQ(peers.opened.back(), c.bank);
+        EXPECT_TRUE(KelSpr_IsValid(c.bank, 0));
         const KelSujet_Layout& layout = KelSujet_GetLayout();
         EXPECT_EQ(layout.x0, c.x0);
         EXPECT_EQ(layout.y0, c.y0);
@@ -173,23 +188,37 @@ TEST_F(SujetTest, TheBankAndLayoutFollowTheScreenWidth) {
         EXPECT_EQ(layout.cellHeight, c.cell);
         EXPECT_EQ(layout.frameSprite, c.frame);
     }
-    // Another width closes the bank and keeps layout and path.
-    peers.screenWidth = 1280;
-    peers.opened.clear();
+    // Another width (a stretch surface of that size) closes the bank and keeps layout and path.
+    KelDisplay_OpenStretchSurface(1280, 1024, CPixelFormat().SetById(PIXFMT_X8R8G8B8));
+    ASSERT_EQ(KelDisplay_GetScreenWidth(), 1280);
+    WriteBank("spr/LDMSujets.spr", SujetBank, 8, 8);
     KelSujet_OpenSprBank("spr\\LDMSujets.spr");
-    EXPECT_EQ(peers.closed.back(), "spr\\HoggarSujets80.spr");
-    EXPECT_TRUE(peers.opened.empty());
+    EXPECT_FALSE(KelSpr_IsValid("spr\\HoggarSujets80.spr", 0));
+    EXPECT_FALSE(KelSpr_IsValid("spr\\LDMSujets.spr", 0)) << "no bank of that width to open";
     EXPECT_EQ(KelSujet_GetLayout().x0, 720);
     // The options page reopens for the current width without laying out again.
-    peers.screenWidth = 640;
+    KelDisplay_CloseStretchSurface();
+    StartDisplay(640, 480);
     KelSujet_ReloadSprBankForScreen();
-    EXPECT_EQ(peers.opened.back(), "spr\\HoggarSujets52.spr");
+    EXPECT_TRUE(KelSpr_IsValid("spr\\HoggarSujets52.spr", 0));
     EXPECT_EQ(KelSujet_GetLayout().x0, 720);
 }
 
 TEST_F(SujetTest, TheScenarioPassStartsAfterTheInitZone) {
+    tree->Write("scenar/" + tools::ChapterFileName(7), tools::ChapterWriter()
+                                                           .Init()
+                                                           .Set("(FLAG1=1)")
+                                                           .FinInit()
+                                                           .Label(1)
+                                                           .Con("(FLAG2=0)")
+                                                           .Set("(FLAG3=1)")
+                                                           .Text());
+    ASSERT_TRUE(LoadCurrentChap(7));
+    debug.Clear();
     KelSujet_RunScenarioPass();
-    EXPECT_EQ(peers.holdingPasses, std::vector<std::string>{"body"});
+    EXPECT_EQ(CommandsRun(), std::vector<std::string>{"/set(FLAG3=1)"});
+    EXPECT_EQ(Interp_Flags[3], 1);
+    EXPECT_EQ(Interp_Flags[1], 0) << "the init zone is not run";
 }
 
 } // namespace
