@@ -34,37 +34,62 @@ protected:
         KelInput_Reset();
         KelTimer_Reset();
         Interp_ResetCommands();
+        Interp_CurrentWorld = 1; // the first world, whose directories the tests' files go into
         Interp_ClearVariables();
         KelSpw_MainInit();
         std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
         OpenLog();
+        // The error texts a fatal error shows.
+        std::string errors;
+        for (int n = 1; n <= 12; ++n)
+            errors += "#NEW " + std::to_string(n) + " erreur " + std::to_string(n) + "\r\n";
+        tree->Write("loc/text/fra/Errors.txt", errors);
         debug.Clear();
     }
 
     void TearDown() override {
+        // A failed test shows the end of what the game logged.
+        if (HasFailure()) {
+            const std::vector<std::string> lines = Log();
+            std::string tail;
+            for (std::size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+                tail += lines[i] + "\n";
+            ADD_FAILURE() << "the end of the game's log:\n" << tail;
+        }
         KelSpr_MainClose();
         KelSound_MainClose();
         KelDisplay_MainClose();
-        KelSpw_MainInit();
+        KelSpw_FreeAll();
         DefName_Reset();
         platform::ResetDirectDrawStandIn();
         platform::ResetDirectSoundStandIn();
         KernelTest::TearDown();
     }
 
-    // The name tables: characters, objects and variables (VUE and OBJETENMAIN always), no
-    // subjects or zones unless given.
-    void Names(const std::vector<std::string>& p_Persos, const std::vector<std::string>& p_Objets,
-               std::vector<std::string> p_Variables = {}, const std::vector<std::string>& p_Zones = {}) {
-        p_Variables.insert(p_Variables.begin(), {"NONE", "VUE", "OBJETENMAIN"});
+    // The name tables, section by section ("NAME" or "NAME,PARAM"); the interpreter's own names
+    // lead the variables, and an empty section holds one name.
+    struct NameTables {
+        std::vector<std::string> persos, objets, sujets, variables, zones;
+    };
+    void Names(NameTables p_Tables) {
+        std::vector<std::string> variables = {"NONE"};
+        for (const char* name : tools::InterpreterVariableNames())
+            variables.emplace_back(name);
+        p_Tables.variables.insert(p_Tables.variables.begin(), variables.begin(), variables.end());
         tools::DefNamesWriter names;
-        const std::vector<std::string> none = {"AUCUN"};
-        const std::vector<std::string>* sections[] = {&p_Persos, &p_Objets, &none, &p_Variables,
-                                                      p_Zones.empty() ? &none : &p_Zones};
+        const std::vector<std::string>* sections[] = {&p_Tables.persos, &p_Tables.objets, &p_Tables.sujets,
+                                                      &p_Tables.variables, &p_Tables.zones};
         for (int section = 0; section < 5; ++section) {
             names.Section(section);
-            for (const std::string& name : *sections[section])
-                names.Name(name);
+            if (sections[section]->empty()) names.Name("AUCUN");
+            // "NAME,PARAM": a name with its parameter.
+            for (const std::string& name : *sections[section]) {
+                const std::size_t comma = name.find(',');
+                if (comma == std::string::npos)
+                    names.Name(name);
+                else
+                    names.Name(name.substr(0, comma), {std::string_view(name).substr(comma + 1)});
+            }
         }
         m_Names = names.End().Text();
         ASSERT_EQ(DefName_Init(m_Names.data(), static_cast<std::int32_t>(m_Names.size())), 1);
@@ -75,12 +100,13 @@ protected:
     }
     static std::int32_t& Var(const char* p_Name) { return Interp_Var(p_Name); }
 
-    // The game's window at that size (a working surface for the units that draw).
+    // The game's window at that size and the sprite library drawing into it.
     void StartDisplay(std::int32_t p_Width = 800, std::int32_t p_Height = 600) {
         KelConfig_FullScreen = 0;
         KelConfig_ScreenWidth = p_Width;
         KelConfig_ScreenHeight = p_Height;
         KelDisplay_MainInit();
+        KelSpr_MainInit();
     }
     // The sound device, mixed by hand (nothing plays on its own).
     void StartSound() {
@@ -115,6 +141,12 @@ protected:
             if (line.rfind(Prefix, 0) == 0) commands.push_back(line.substr(Prefix.size() - 1));
         return commands;
     }
+    std::vector<std::string> CommandsStarting(const std::string& p_Prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& command : Commands())
+            if (command.rfind(p_Prefix, 0) == 0) out.push_back(command);
+        return out;
+    }
     std::size_t CountCommand(const std::string& p_Command) const {
         const std::vector<std::string> commands = Commands();
         return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), p_Command));
@@ -122,18 +154,21 @@ protected:
     void ClearLog() { debug.Clear(); }
 
     // Appends a view animation of an owner at a position among its owner's animations, as
-    // entering a view fills the table; its index.
+    // entering a view fills the table (a small block stands for its loaded file); its index.
     static std::int32_t AddEntry(std::int32_t p_Kind, std::int32_t p_Owner, std::int32_t p_Position,
                                  std::int32_t p_Shown = 1) {
         const std::int32_t i = KelSpw_Tab.count++;
         KelSpw_Entry& e = KelSpw_Tab.entries[i];
         e = KelSpw_Entry{};
+        e.spw = KelMemory_Alloc(16, "SPW TEST");
         e.owner_kind = p_Kind;
         e.owner_id = p_Owner;
         e.shown = p_Shown;
         e.timed = 1;
+        std::fill(std::begin(e.frame_tab), std::end(e.frame_tab), KelSpw_FrameFree);
         KelSpw_PosTab[i][0] = p_Owner;
         KelSpw_PosTab[i][1] = p_Position;
+        KelSpw_Ready = 1;
         return i;
     }
 
