@@ -20,6 +20,7 @@
 #include "tools/writers/scenario_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ protected:
     }
 
     // The name tables, section by section ("NAME" or "NAME,PARAM"); the interpreter's own names
-    // lead the variables, and an empty section holds one name.
+    // lead the variables, and every other section starts with the name of id 0, "AUCUN".
     struct NameTables {
         std::vector<std::string> persos, objets, sujets, variables, zones;
     };
@@ -81,7 +82,8 @@ protected:
                                                       &p_Tables.variables, &p_Tables.zones};
         for (int section = 0; section < 5; ++section) {
             names.Section(section);
-            if (sections[section]->empty()) names.Name("AUCUN");
+            // Id 0 stands for none (an empty hand, no character): the first name is no one's.
+            if (section != DefName_SectionVariables) names.Name("AUCUN");
             // "NAME,PARAM": a name with its parameter.
             for (const std::string& name : *sections[section]) {
                 const std::size_t comma = name.find(',');
@@ -99,6 +101,13 @@ protected:
         return DefName_GetIdName(DefName_SectionPersonnages, p_Name);
     }
     static std::int32_t& Var(const char* p_Name) { return Interp_Var(p_Name); }
+
+    // Removes a file of the data tree named as the game names it ("sfx\\x.apc").
+    void RemoveData(const std::string& p_Path) {
+        std::string path = tree->Root() + "/Datas/" + p_Path;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        std::remove(path.c_str());
+    }
 
     // The game's window at that size and the sprite library drawing into it.
     void StartDisplay(std::int32_t p_Width = 800, std::int32_t p_Height = 600) {
@@ -159,6 +168,7 @@ protected:
                                  std::int32_t p_Shown = 1) {
         const std::int32_t i = KelSpw_Tab.count++;
         KelSpw_Entry& e = KelSpw_Tab.entries[i];
+        if (e.spw != nullptr) KelMemory_Free(e.spw, "SPW TEST"); // a table cut short by the test
         e = KelSpw_Entry{};
         e.spw = KelMemory_Alloc(16, "SPW TEST");
         e.owner_kind = p_Kind;
