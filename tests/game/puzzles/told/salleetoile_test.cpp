@@ -130,7 +130,7 @@ TEST_F(SalleEtoileTest, TheFirstVisitPlaysTheThreeTipsInTurn) {
     EXPECT_TRUE(Playing(Voice(216, 2)));
     EXPECT_EQ(VoicesLoaded(216, 2), 1u);
     // A voice that does not load has ended at once: the third tip passes in the same frame.
-    RemoveFile(Voice(216, 3));
+    RemoveData(Voice(216, 3));
     Ends(Voice(216, 2));
     Frame();
     EXPECT_EQ(MissingPlays(Voice(216, 3)), 1u);

@@ -101,11 +101,6 @@ protected:
         const std::vector<std::uint8_t> bytes = ApcEncodeFile(samples, false, 22050);
         tree->Write(p_Path, std::string(bytes.begin(), bytes.end()));
     }
-    void RemoveFile(const std::string& p_Path) {
-        std::string path = tree->Root() + "/Datas/" + p_Path;
-        std::replace(path.begin(), path.end(), '\\', '/');
-        std::remove(path.c_str());
-    }
 
     // The voice file of a dialogue line, as the dialogue tables name it.
     static std::string Voice(std::int32_t p_Dialogue, std::int32_t p_Line) {
