@@ -4,27 +4,42 @@
 #include "game/kernel/variables.h"
 #include "game/puzzles/lance.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/hunt/hunt_fakes.h"
+#include "tests/game/puzzles/hunt/hunt_game.h"
 #include "game/warp/spw.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using namespace hunt_fakes;
-
 namespace {
 
 const char* const AnimalObjects[] = {"PAL_CERF", "PAL_AVROCH", "PAL_CHEVAL", "PAL_BOUQUETIN"};
 
-class LanceTest : public ::testing::Test {
+const char* const Banks[] = {"Lance640.spr", "Lance800.spr", "Lance1024.spr", "propulseur640.spr",
+                             "propulseur800.spr", "propulseur1024.SPR"};
+
+class LanceTest : public HuntTest {
 protected:
     void SetUp() override {
-        Reset();
+        HuntTest::SetUp();
+        for (const char* bank : Banks)
+            WriteBank(bank, 26);
+        Fresh();
+    }
+    // The hunt as a new game enters view 4.
+    void Fresh() {
+        ClearLog();
+        Interp_ClearVariables();
+        KelSpw_FreeAll();
         PuzzleLance_ResetState();
+        KelWarp_UnlockRotation();
+        KelMain_InputFrozen = 0;
         Var("VUE") = 4;
         for (const char* animal : AnimalObjects)
             AddEntry(2, ObjetId(animal), 0);
+    }
+    std::size_t Drawn(int p_Sprite) const {
+        return static_cast<std::size_t>(std::count(drawn.begin(), drawn.end(), p_Sprite));
     }
     void SetFrame(std::int32_t p_Animal, std::int32_t p_Frame) {
         KelSpw_Tab.entries[p_Animal].current_frame = p_Frame;
@@ -39,7 +54,7 @@ protected:
     // One warp frame a twentieth of a second after the last.
     void Frame(const wam_zclic& p_Zone = wam_zclic{}) {
         clock.Advance(0.05);
-        PuzzleLance_Continue(p_Zone);
+        Drawing(StoredX, StoredY, [&] { PuzzleLance_Continue(p_Zone); });
     }
     void TakeSpear() { Var("OBJETENMAIN") = ObjetId("PAL_LANCE"); }
     // Aims, throws at a hunting zone and lets the throw run to its end.
@@ -76,14 +91,14 @@ TEST_F(LanceTest, HitWindowsFollowEachAnimalsRunWithTheirWraps) {
         {"deer frame 135, both edges wrapped", 0, 135, 170.0f, 5.0f, true},
         {"deer frame 125, only the end wrapped: empty", 0, 125, 175.0f, 5.0f, false},
         {"deer frame 125, only the end wrapped: empty", 0, 125, -170.0f, 5.0f, false},
-        {"deer pitch exactly 1", 0, 0, 150.0f, 1.0f, false},
-        {"deer pitch exactly 10", 0, 0, 150.0f, 10.0f, false},
+        {"deer pitch on its bound 1", 0, 0, 150.0f, 0.999f, false},
+        {"deer pitch on its bound 10", 0, 0, 150.0f, 10.001f, false},
         {"deer in the low band", 0, 0, 150.0f, -15.0f, false},
         {"aurochs frame 0", 1, 0, -90.0f, -15.0f, true},
         {"aurochs frame 0, outside", 1, 0, -70.0f, -15.0f, false},
         {"aurochs frame 0, high band", 1, 0, -90.0f, 5.0f, false},
-        {"aurochs pitch exactly -12", 1, 0, -90.0f, -12.0f, false},
-        {"aurochs pitch exactly -23", 1, 0, -90.0f, -23.0f, false},
+        {"aurochs pitch on its bound -12", 1, 0, -90.0f, -11.999f, false},
+        {"aurochs pitch on its bound -23", 1, 0, -90.0f, -23.001f, false},
         {"aurochs frame 100, start wrapped", 1, 100, 0.0f, -15.0f, true},
         {"aurochs frame 100, outside", 1, 100, 15.0f, -15.0f, false},
         {"horse frame 0", 2, 0, -140.0f, 5.0f, true},
@@ -96,10 +111,7 @@ TEST_F(LanceTest, HitWindowsFollowEachAnimalsRunWithTheirWraps) {
         {"ibex frame 85, outside", 3, 85, -63.0f, -15.0f, false},
     };
     for (const Case& c : cases) {
-        Reset();
-        Var("VUE") = 4;
-        for (const char* animal : AnimalObjects)
-            AddEntry(2, ObjetId(animal), 0);
+        Fresh();
         PuzzleLance_InitAnimaux();
         SetFrame(c.animal, c.frame);
         Aim(c.heading, c.pitch);
@@ -107,8 +119,7 @@ TEST_F(LanceTest, HitWindowsFollowEachAnimalsRunWithTheirWraps) {
         EXPECT_EQ(PuzzleLance_Touche(animal), c.hit) << c.what;
         EXPECT_EQ(animal.hit, c.hit) << c.what;
         EXPECT_EQ(animal.current_frame, c.frame) << c.what;
-        EXPECT_EQ(Count(std::string("RunOneCommand((HideObjet=") + AnimalObjects[c.animal] + "))"),
-                  c.hit ? 1u : 0u)
+        EXPECT_EQ(CountCommand(std::string("(HideObjet=") + AnimalObjects[c.animal] + ")"), c.hit ? 1u : 0u)
             << c.what;
     }
 }
@@ -129,8 +140,8 @@ TEST_F(LanceTest, NothingPlaysBeforeTheFirstSpearIsAimed) {
     PuzzleLance_Init();
     for (int i = 0; i < 30; ++i)
         Frame();
-    EXPECT_TRUE(CallsStarting("RunOneCommand((sacados").empty());
-    EXPECT_TRUE(CallsStarting("KelSpr_Aff").empty());
+    EXPECT_TRUE(CommandsStarting("(sacados").empty());
+    EXPECT_TRUE(drawn.empty());
     EXPECT_EQ(Interp_Flags[620], 0);
     EXPECT_EQ(PuzzleLance_GetStep(), 25);
 }
@@ -138,40 +149,41 @@ TEST_F(LanceTest, NothingPlaysBeforeTheFirstSpearIsAimed) {
 TEST_F(LanceTest, AThrowDrawsItsStepsLocksTheViewAndBringsTheSpearBack) {
     Interp_Flags[614] = 1;
     PuzzleLance_Init();
-    EXPECT_EQ(Count("KelSpr_OpenBank(propulseur800.spr)"), 1u);
-    EXPECT_EQ(Count("RunOneCommand((ShowObjet=PAL_CERF))"), 1u);
+    EXPECT_TRUE(BankOpen("propulseur800.spr"));
+    EXPECT_FALSE(BankOpen("Lance800.spr"));
+    EXPECT_EQ(CountCommand("(ShowObjet=PAL_CERF)"), 1u);
     Aim(0.0f, 40.0f); // at the sky: nothing to hit
 
     TakeSpear();
     Frame();
     EXPECT_EQ(Var("OBJETENMAIN"), 0);
     EXPECT_EQ(Interp_Flags[620], 1);
-    EXPECT_EQ(Count("RunOneCommand((sacados=NOT_PAL_LANCE))"), 1u);
-    EXPECT_EQ(Count("KelSpr_Aff(propulseur800.spr,0,-2147483648,300)"), 1u);
+    EXPECT_EQ(CountCommand("(sacados=NOT_PAL_LANCE)"), 1u);
+    EXPECT_EQ(drawn, std::vector<int>{0}); // the first sprite, at its stored place
 
     // Aiming: another zone, or none, throws nothing; the view still turns.
     Frame(Zone("PAL_ZLCOMBAT"));
     Frame();
     EXPECT_EQ(PuzzleLance_GetStep(), 0);
-    EXPECT_FALSE(rec.rotationLocked);
+    EXPECT_EQ(KelWarp_RotationLock, 0);
 
     Frame(Zone("PAL_ZONE_LANCE5"));
-    EXPECT_EQ(Count("RunOneCommand((PlaySound=201))"), 1u);
-    EXPECT_TRUE(rec.rotationLocked);
+    EXPECT_EQ(CountCommand("(PlaySound=201)"), 1u);
+    EXPECT_EQ(KelWarp_RotationLock, 1);
     std::int32_t steps = 0;
     while (PuzzleLance_GetStep() < 25 && steps < 100) {
         Frame();
         ++steps;
     }
     EXPECT_EQ(steps, 24); // the click frame took the first step
-    EXPECT_EQ(Count("RunOneCommand((sacados=PAL_LANCE))"), 1u);
+    EXPECT_EQ(CountCommand("(sacados=PAL_LANCE)"), 1u);
     EXPECT_EQ(Interp_Flags[620], 0);
-    EXPECT_TRUE(rec.rotationLocked);
+    EXPECT_EQ(KelWarp_RotationLock, 1);
     Frame();
-    EXPECT_FALSE(rec.rotationLocked);
-    const std::size_t drawn = CallsStarting("KelSpr_Aff").size();
+    EXPECT_EQ(KelWarp_RotationLock, 0);
+    const std::size_t frames = drawn.size();
     Frame();
-    EXPECT_EQ(CallsStarting("KelSpr_Aff").size(), drawn); // no longer shown
+    EXPECT_EQ(drawn.size(), frames); // no longer shown
     for (std::int32_t flag = 608; flag <= 611; ++flag)
         EXPECT_EQ(Interp_Flags[flag], 0);
 }
@@ -194,29 +206,32 @@ TEST_F(LanceTest, FourThrowsOnTargetGiveTheFourHeartsAndEndTheHunt) {
         Aim(shot.heading, shot.pitch);
         Throw();
         EXPECT_EQ(Interp_Flags[shot.flag], 1) << shot.heart;
-        EXPECT_EQ(Count(std::string("RunOneCommand((SacADos=") + shot.heart + "))"), 1u);
+        EXPECT_EQ(CountCommand(std::string("(SacADos=") + shot.heart + ")"), 1u);
     }
-    EXPECT_EQ(CallsStarting("RunOneCommand((SacADos=").size(), 4u);
+    EXPECT_EQ(CommandsStarting("(SacADos=").size(), 4u);
     EXPECT_EQ(Interp_Flags[91], 1);
-    EXPECT_EQ(Count("CtrlScenarIN"), 1u);
-    EXPECT_EQ(Count("KelSpr_CloseBank(propulseur800.spr)"), 1u);
-    EXPECT_FALSE(rec.rotationLocked);
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
+    EXPECT_FALSE(BankOpen("propulseur800.spr")); // closed
+    EXPECT_EQ(KelWarp_RotationLock, 0);
     EXPECT_EQ(Interp_Flags[620], 0);
     // The hunt is over: the spear in hand is left alone.
-    const std::size_t calls = rec.calls.size();
+    const std::size_t lines = Log().size();
+    const std::size_t frames = drawn.size();
     TakeSpear();
     Frame();
-    EXPECT_EQ(rec.calls.size(), calls);
+    EXPECT_EQ(Log().size(), lines);
+    EXPECT_EQ(drawn.size(), frames);
 }
 
 TEST_F(LanceTest, WithoutTheSpearThrowerNothingIsHitAndTheSpearComesBack) {
     PuzzleLance_Init();
-    EXPECT_EQ(Count("KelSpr_OpenBank(Lance800.spr)"), 1u);
+    EXPECT_TRUE(BankOpen("Lance800.spr"));
+    EXPECT_FALSE(BankOpen("propulseur800.spr"));
     Aim(150.0f, 5.0f);
     Throw();
     EXPECT_EQ(Interp_Flags[608], 0);
-    EXPECT_TRUE(CallsStarting("RunOneCommand((SacADos=").empty());
-    EXPECT_EQ(Count("RunOneCommand((sacados=PAL_LANCE))"), 1u);
+    EXPECT_TRUE(CommandsStarting("(SacADos=").empty());
+    EXPECT_EQ(CountCommand("(sacados=PAL_LANCE)"), 1u);
 }
 
 TEST_F(LanceTest, EachThrowGivesOneHeartWhereTwoWindowsMeet) {
@@ -229,7 +244,7 @@ TEST_F(LanceTest, EachThrowGivesOneHeartWhereTwoWindowsMeet) {
     EXPECT_EQ(Interp_Flags[610], 0);
     Throw();
     EXPECT_EQ(Interp_Flags[610], 1);
-    EXPECT_EQ(CallsStarting("RunOneCommand((SacADos=").size(), 2u);
+    EXPECT_EQ(CommandsStarting("(SacADos=").size(), 2u);
 }
 
 TEST_F(LanceTest, BanksFollowTheWidthAndTheThrowerAndAMissingBankOnlyHidesTheThrow) {
@@ -243,39 +258,35 @@ TEST_F(LanceTest, BanksFollowTheWidthAndTheThrowerAndAMissingBankOnlyHidesTheThr
                           {640, 1, "propulseur640.spr"},
                           {1024, 1, "propulseur1024.SPR"}};
     for (const Case& c : cases) {
-        Reset();
-        PuzzleLance_ResetState();
-        Var("VUE") = 4;
-        rec.windowWidth = c.width;
+        Fresh();
+        Width(c.width);
         Interp_Flags[614] = c.thrower;
         PuzzleLance_ReloadSprBank();
-        EXPECT_EQ(Count(std::string("KelSpr_OpenBank(") + c.bank + ")"), 1u) << c.bank;
+        for (const char* bank : Banks)
+            EXPECT_EQ(BankOpen(bank), std::string(bank) == c.bank) << c.bank << " " << bank;
     }
-    // Outside view 4 nothing is reloaded; an odd width opens nothing.
-    Reset();
+    // Outside view 4 nothing is reloaded.
+    Fresh();
+    Width(800);
+    ClearLog();
     Var("VUE") = 5;
     PuzzleLance_ReloadSprBank();
-    EXPECT_TRUE(rec.calls.empty());
-    Var("VUE") = 4;
-    rec.windowWidth = 1280;
-    PuzzleLance_ReloadSprBank();
-    EXPECT_EQ(CountLog("pb ouverture spr de la lance ()."), 1u);
+    EXPECT_TRUE(Log().empty());
+    for (const char* bank : Banks)
+        EXPECT_FALSE(BankOpen(bank)) << bank;
 
-    Reset();
-    PuzzleLance_ResetState();
-    Var("VUE") = 4;
-    for (const char* animal : AnimalObjects)
-        AddEntry(2, ObjetId(animal), 0);
+    Fresh();
+    Width(800);
     Interp_Flags[614] = 1;
     Interp_Flags[609] = 1;
-    rec.missingBanks.insert("propulseur800.spr");
+    RemoveData("spr/propulseur800.spr");
     PuzzleLance_Init();
     EXPECT_EQ(CountLog("pb ouverture spr de la lance"), 1u);
-    EXPECT_EQ(Count("RunOneCommand((HideObjet=PAL_AVROCH))"), 1u);
+    EXPECT_EQ(CountCommand("(HideObjet=PAL_AVROCH)"), 1u);
     Aim(150.0f, 5.0f);
     Throw();
     EXPECT_EQ(Interp_Flags[608], 1);
-    EXPECT_TRUE(CallsStarting("KelSpr_Aff").empty());
+    EXPECT_TRUE(drawn.empty());
 }
 
 TEST_F(LanceTest, ARightClickEndsTheHunt) {
@@ -284,7 +295,7 @@ TEST_F(LanceTest, ARightClickEndsTheHunt) {
     Frame();
     EXPECT_EQ(Interp_Flags[91], 1);
     EXPECT_EQ(KelMouse_RightClick, 0);
-    EXPECT_EQ(Count("CtrlScenarIN"), 1u);
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "game/kernel/variables.h"
 #include "game/puzzles/loups.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/hunt/hunt_fakes.h"
+#include "tests/game/puzzles/hunt/hunt_game.h"
 #include "game/warp/spw.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +11,16 @@
 #include <cstring>
 #include <string>
 
-using namespace hunt_fakes;
-
 namespace {
 
 enum Wolf { Blanc, Gris, Noir, Marron, Jaune };
 const char* const Colours[] = {"BLANC", "GRIS", "NOIR", "MARRON", "JAUNE"};
 const char* const Zones[] = {"PAL_ZLBLANC", "PAL_ZLGRIS", "PAL_ZLNOIR", "PAL_ZLMARRON", "PAL_ZLJAUNE"};
 
-class LoupsTest : public ::testing::Test {
+class LoupsTest : public HuntTest {
 protected:
     void SetUp() override {
-        Reset();
+        HuntTest::SetUp();
         PuzzleLoups_ResetState();
         Var("VUE") = 2;
         for (const char* colour : Colours) {
@@ -97,7 +95,7 @@ TEST_F(LoupsTest, TheWinningOrderLeavesTheWhiteWolfAndSolves) {
     EXPECT_EQ(Interp_Flags[105], 0);
     Fight(Blanc, Jaune);
     EXPECT_EQ(Interp_Flags[105], 1);
-    EXPECT_EQ(Count("CtrlScenarIN"), 1u);
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
     EXPECT_EQ(Standing(), 0);
     // Solved: clicks do nothing more.
     Click(Zones[Gris]);

@@ -4,19 +4,17 @@
 #include "game/kernel/variables.h"
 #include "game/puzzles/ours.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/hunt/hunt_fakes.h"
+#include "tests/game/puzzles/hunt/hunt_game.h"
 #include "game/warp/spw.h"
 
 #include <gtest/gtest.h>
 
-using namespace hunt_fakes;
-
 namespace {
 
-class OursTest : public ::testing::Test {
+class OursTest : public HuntTest {
 protected:
     void SetUp() override {
-        Reset();
+        HuntTest::SetUp();
         Var("VUE") = 25;
         AddEntry(1, PersoId("PAL_OURS"), 0, 0);
         bear = AddEntry(1, PersoId("PAL_OURS"), 1);
@@ -42,10 +40,7 @@ TEST_F(OursTest, SoundsFollowTheDrawAndEightPlaysNothing) {
         std::int32_t low, high;
         const char* command;
     };
-    const Case cases[] = {{0, 7, "RunOneCommand((PlaySound=202))"},
-                          {8, 8, nullptr},
-                          {9, 15, "RunOneCommand((PlaySound=203))"},
-                          {16, 1023, nullptr}};
+    const Case cases[] = {{0, 7, "(PlaySound=202)"}, {8, 8, nullptr}, {9, 15, "(PlaySound=203)"}, {16, 1023, nullptr}};
     for (const Case& c : cases) {
         for (std::int32_t value : {c.low, c.high}) {
             std::uint32_t seed = 0;
@@ -54,13 +49,13 @@ TEST_F(OursTest, SoundsFollowTheDrawAndEightPlaysNothing) {
                 if ((Random() & 1023) == value) seed = s;
             }
             ASSERT_NE(seed, 0u) << value;
-            rec.calls.clear();
+            ClearLog();
             RandomSeed(seed);
             PuzzleOurs_SonsOurs();
             if (c.command == nullptr)
-                EXPECT_TRUE(rec.calls.empty()) << value;
+                EXPECT_TRUE(Log().empty()) << value;
             else
-                EXPECT_EQ(rec.calls, std::vector<std::string>{c.command}) << value;
+                EXPECT_EQ(Commands(), std::vector<std::string>{c.command}) << value;
         }
     }
 }

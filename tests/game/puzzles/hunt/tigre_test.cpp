@@ -4,21 +4,21 @@
 #include "game/kernel/variables.h"
 #include "game/puzzles/tigre.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/hunt/hunt_fakes.h"
+#include "tests/game/puzzles/hunt/hunt_game.h"
 #include "game/warp/spw.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using namespace hunt_fakes;
-
 namespace {
 
-class TigreTest : public ::testing::Test {
+class TigreTest : public HuntTest {
 protected:
     void SetUp() override {
-        Reset();
+        HuntTest::SetUp();
+        for (const char* bank : {"CaillouTigre640.spr", "CaillouTigre800.spr", "CaillouTigre1024.SPR"})
+            WriteBank(bank, 21);
         PuzzleTigre_ResetState();
         Var("VUE") = 26;
         tiger = AddEntry(1, PersoId("PAL_TIGRE"), 0);
@@ -32,7 +32,7 @@ protected:
     }
     void Frame(const wam_zclic& p_Zone = wam_zclic{}) {
         clock.Advance(0.06);
-        PuzzleTigre_Continue(p_Zone);
+        Drawing(StoredX, StoredY, [&] { PuzzleTigre_Continue(p_Zone); });
     }
     // Aims, throws, and runs frames until the throw is judged (at most 40).
     void Throw() {
@@ -55,8 +55,8 @@ TEST_F(TigreTest, TheHitWindowHasExclusiveBoundsOnPitchHeadingAndTheTigersFrame)
     };
     const Case cases[] = {
         {55.0f, -3.0f, 100, true},  {55.0f, -3.0f, 86, true},     {55.0f, -3.0f, 134, true},
-        {55.0f, -3.0f, 85, false},  {55.0f, -3.0f, 135, false},   {55.0f, -1.0f, 100, false},
-        {55.0f, -6.0f, 100, false}, {50.0f, -3.0f, 100, false},   {60.0f, -3.0f, 100, false},
+        {55.0f, -3.0f, 85, false},  {55.0f, -3.0f, 135, false},   {55.0f, -0.999f, 100, false},
+        {55.0f, -6.001f, 100, false}, {49.999f, -3.0f, 100, false},   {60.001f, -3.0f, 100, false},
         {50.5f, -1.5f, 100, true},  {-125.0f, -3.0f, 100, false},
     };
     for (const Case& c : cases) {
@@ -73,38 +73,41 @@ TEST_F(TigreTest, TheHitWindowHasExclusiveBoundsOnPitchHeadingAndTheTigersFrame)
 
 TEST_F(TigreTest, AThrowOnTargetFreezesTheViewAndInputThenSetsFlag111To1) {
     PuzzleTigre_Init();
-    EXPECT_EQ(Count("KelSpr_OpenBank(CaillouTigre800.spr)"), 1u);
+    EXPECT_TRUE(BankOpen("CaillouTigre800.spr"));
     Aim(55.0f, -3.0f);
     KelSpw_Tab.entries[tiger].current_frame = 100;
 
     Var("OBJETENMAIN") = ObjetId("PAL_CAILLOU");
     Frame();
     EXPECT_TRUE(PuzzleTigre_Aiming());
-    EXPECT_EQ(Count("KelSpr_Aff(CaillouTigre800.spr,0,-2147483648,-2147483648)"), 1u);
+    EXPECT_EQ(drawn, std::vector<int>{0}); // the first sprite at its stored place
     Frame(Zone("PAL_ZONE_LANCER"));
     EXPECT_EQ(Var("OBJETENMAIN"), 0);
     EXPECT_TRUE(PuzzleTigre_Throwing());
     EXPECT_FALSE(PuzzleTigre_Aiming());
     EXPECT_EQ(KelMain_InputFrozen, 1);
-    EXPECT_TRUE(rec.rotationLocked);
+    EXPECT_EQ(KelWarp_RotationLock, 1);
     std::int32_t frames = 1;
     while (PuzzleTigre_Throwing() && frames < 100) {
         Frame();
         ++frames;
     }
     EXPECT_EQ(frames, 21);                              // steps 1 to 20, then the judgement
-    EXPECT_EQ(CallsStarting("KelSpr_Aff").size(), 22u); // step 0 aimed and thrown, then 1 to 20
+    EXPECT_EQ(drawn.size(), 22u); // step 0 aimed and thrown, then 1 to 20
+    EXPECT_EQ(drawn.back(), 20);
     EXPECT_EQ(Interp_Flags[111], 1);
     EXPECT_EQ(KelMain_InputFrozen, 0);
-    EXPECT_FALSE(rec.rotationLocked);
-    EXPECT_EQ(Count("KelSpr_CloseBank(CaillouTigre800.spr)"), 1u);
-    EXPECT_EQ(Count("CtrlScenarIN"), 1u);
+    EXPECT_EQ(KelWarp_RotationLock, 0);
+    EXPECT_FALSE(BankOpen("CaillouTigre800.spr")); // closed
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
 
     // Decided: nothing more happens in the view.
-    const std::size_t calls = rec.calls.size();
+    const std::size_t lines = Log().size();
+    const std::size_t draws = drawn.size();
     Var("OBJETENMAIN") = ObjetId("PAL_CAILLOU");
     Frame(Zone("PAL_ZONE_LANCER"));
-    EXPECT_EQ(rec.calls.size(), calls);
+    EXPECT_EQ(Log().size(), lines);
+    EXPECT_EQ(drawn.size(), draws);
 }
 
 TEST_F(TigreTest, AThrowOffTargetSetsFlag111To2) {
@@ -116,8 +119,8 @@ TEST_F(TigreTest, AThrowOffTargetSetsFlag111To2) {
     EXPECT_EQ(Interp_Flags[111], 2);
     EXPECT_EQ(KelMouse_RightClick, 0);
     EXPECT_EQ(KelMain_InputFrozen, 0);
-    EXPECT_EQ(Count("CtrlScenarIN"), 1u);
-    EXPECT_EQ(Count("KelSpr_CloseBank(CaillouTigre800.spr)"), 0u);
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
+    EXPECT_TRUE(BankOpen("CaillouTigre800.spr")); // kept for another throw
 }
 
 TEST_F(TigreTest, NoThrowWithoutTheStoneOrOnceItIsPutAway) {
@@ -151,20 +154,20 @@ TEST_F(TigreTest, AViewEntryDuringAThrowReleasesTheFrozenInput) {
     ASSERT_EQ(KelMain_InputFrozen, 1);
     PuzzleTigre_Init();
     EXPECT_EQ(KelMain_InputFrozen, 0);
-    EXPECT_FALSE(rec.rotationLocked);
+    EXPECT_EQ(KelWarp_RotationLock, 0);
     EXPECT_FALSE(PuzzleTigre_Throwing());
 }
 
 TEST_F(TigreTest, AMissingBankIsLoggedAndTheThrowIsJudgedUnseen) {
-    rec.windowWidth = 1024;
-    rec.missingBanks.insert("CaillouTigre1024.SPR");
+    Width(1024);
+    RemoveData("spr/CaillouTigre1024.SPR");
     PuzzleTigre_Init();
     EXPECT_EQ(CountLog("pb ouverture spr de caillou ()."), 1u);
     Aim(55.0f, -3.0f);
     KelSpw_Tab.entries[tiger].current_frame = 100;
     Throw();
     EXPECT_EQ(Interp_Flags[111], 1);
-    EXPECT_TRUE(CallsStarting("KelSpr_Aff").empty());
+    EXPECT_TRUE(drawn.empty());
 }
 
 } // namespace

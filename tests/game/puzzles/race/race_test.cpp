@@ -1,8 +1,11 @@
 // The unicorn race: the board's links, the path built towards the beacons, and the fixed-step run
-// of the unicorn and the Tribete on the manual clock.
+// of the unicorn and the Tribete on the manual clock, over a recording board, the game's window
+// and its sound device.
+#include "game/kernel/file.h"
 #include "game/kernel/input.h"
 #include "game/puzzles/licorne.h"
-#include "tests/game/puzzles/race/race_fakes.h"
+#include "tests/game/puzzles/common/unit_game.h"
+#include "tests/game/puzzles/race/recording_scene.h"
 #include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +16,19 @@
 namespace {
 
 using namespace licorne;
-using race_fakes::CountLog;
-using race_fakes::FindLog;
-using race_fakes::rec;
 
-class RaceTest : public ::testing::Test {
+class RaceTest : public PuzzleUnitTest {
 protected:
     void SetUp() override {
-        race_fakes::Reset();
-        KelLicorne_MainInit();
+        PuzzleUnitTest::SetUp();
+        StartDisplay(800, 600);
+        StartSound();
+        // The board is built once in a process, as the program's start-up builds it.
+        static const bool started = [] {
+            KelLicorne_MainInit();
+            return true;
+        }();
+        ASSERT_TRUE(started);
         SetScene(&scene);
         Race& race = State();
         race.laid = 0;
@@ -36,7 +43,10 @@ protected:
         race.accumulator = 0.0f;
         KelLicorne_Reset();
     }
-    void TearDown() override { SetScene(nullptr); }
+    void TearDown() override {
+        SetScene(nullptr);
+        PuzzleUnitTest::TearDown();
+    }
 
     void Lay(std::vector<std::pair<int, int>> p_Beacons) {
         Race& race = State();
@@ -66,7 +76,7 @@ protected:
     }
 
     testing_support::ManualClock clock;
-    race_fakes::RecordingScene scene;
+    race_scene::RecordingScene scene;
 };
 
 TEST_F(RaceTest, TheBoardKeepsItsOneWayLinkAndCountsItsLinks) {
@@ -96,7 +106,7 @@ TEST_F(RaceTest, FourBeaconsLeadToTheFinishSwitchingAtTheNodesAfterEachBeacon) {
     ASSERT_EQ(list.count, 37);
     EXPECT_EQ(list.entries[36].x, 0);
     EXPECT_EQ(list.entries[36].y, 0);
-    EXPECT_EQ(rec.log.back(), "-- Victoire !!!");
+    EXPECT_EQ(Log().back(), "-- Victoire !!!");
     // The first entry of each followed beacon.
     const std::pair<int, int> firsts[] = {{6, 1}, {2, 6}, {0, 2}, {1, 0}};
     const int beacons[] = {1, 2, 3, 4};
@@ -123,7 +133,7 @@ TEST_F(RaceTest, WithoutBeaconsThePathEndsInTheDeadEndAfterElevenEntries) {
     ASSERT_EQ(list.count, 11);
     EXPECT_EQ(list.entries[10].x, 5);
     EXPECT_EQ(list.entries[10].y, 5);
-    EXPECT_EQ(rec.log.back(), "Cul de Sac...");
+    EXPECT_EQ(Log().back(), "Cul de Sac...");
     for (int i = 0; i < list.count; ++i)
         EXPECT_EQ(list.entries[i].beacon, 0);
 }
@@ -172,14 +182,14 @@ TEST_F(RaceTest, ChoosingTheNextNode) {
         EXPECT_EQ(y, c.y) << c.name;
         EXPECT_EQ(direction, c.direction) << c.name;
     }
-    EXPECT_EQ(CountLog("Nombre de possibilites:0"), 1u);
+    EXPECT_EQ(CountLine("Nombre de possibilites:0"), 1u);
 }
 
 TEST_F(RaceTest, AnUnreachableBeaconEndsOnTheLoopsSecondPass) {
     Lay({{7, 0}});
     const NodeList list = Build();
-    ASSERT_EQ(CountLog("-- Boucle Detectée"), 1u);
-    EXPECT_EQ(rec.log.back(), "-- Nombre de boucles : 2");
+    ASSERT_EQ(CountLine("-- Boucle Detectée"), 1u);
+    EXPECT_EQ(Log().back(), "-- Nombre de boucles : 2");
     // The last entry is the node that closed the loop, met for the third time.
     const NodeEntry& last = list.entries[list.count - 1];
     int seen = 0;
@@ -243,7 +253,7 @@ TEST_F(RaceTest, BeforeTheRaceOnlyTheAnimationsRun) {
     EXPECT_FLOAT_EQ(scene.unicorn.x, 100.0f);
     EXPECT_FLOAT_EQ(scene.unicorn.z, 0.0f);
     EXPECT_FLOAT_EQ(scene.tribete.x, FarAway.x);
-    EXPECT_EQ(CountLog("Licorne Debut"), 0u);
+    EXPECT_EQ(CountLine("Licorne Debut"), 0u);
 }
 
 TEST_F(RaceTest, AWinSetsTheWonFlagOneStepAfterBraking) {
@@ -252,12 +262,12 @@ TEST_F(RaceTest, AWinSetsTheWonFlagOneStepAfterBraking) {
     int brakedAt = -1, wonAt = -1;
     for (int step = 1; step <= 4000 && wonAt < 0; ++step) {
         Step();
-        if (brakedAt < 0 && CountLog("Gagné !") == 1) brakedAt = step;
+        if (brakedAt < 0 && CountLine("Gagné !") == 1) brakedAt = step;
         if (State().won != 0) wonAt = step;
     }
     ASSERT_GT(brakedAt, 0);
     EXPECT_EQ(wonAt, brakedAt + 1);
-    EXPECT_EQ(CountLog("Perdu !"), 0u);
+    EXPECT_EQ(CountLine("Perdu !"), 0u);
     EXPECT_EQ(State().caught, 0);
     EXPECT_EQ(State().tribete.state, 6);
     // The unicorn stands on the finish, each beacon's pawn sent away on its way.
@@ -265,11 +275,11 @@ TEST_F(RaceTest, AWinSetsTheWonFlagOneStepAfterBraking) {
     EXPECT_NEAR(scene.unicorn.z, 60.0f, 0.05f);
     for (const CVector3& pawn : scene.pawns)
         EXPECT_FLOAT_EQ(pawn.x, FarAway.x);
-    EXPECT_EQ(CountLog("Licorne Arrivée sur une balise - state 2"), 5u);
-    std::size_t beaconSounds = 0;
-    for (const std::string& sound : rec.sounds)
-        beaconSounds += sound == "sfx/sound809.apc" ? 1 : 0;
-    EXPECT_EQ(beaconSounds, 5u);
+    EXPECT_EQ(CountLine("Licorne Arrivée sur une balise - state 2"), 5u);
+    // The beacon's sound is asked for at each: its file is not in the tree, so each play is
+    // logged as a sound that does not exist.
+    const CString beaconSound = KelFile_GetSfxPath("sound809.apc");
+    EXPECT_EQ(CountLog(std::string("le son ") + beaconSound.c_str() + " n'existe pas"), 5u);
 }
 
 TEST_F(RaceTest, ALossLeapsOnTheUnicornAndCatchesItAtTheLeapsEnd) {
@@ -282,7 +292,7 @@ TEST_F(RaceTest, ALossLeapsOnTheUnicornAndCatchesItAtTheLeapsEnd) {
             EXPECT_EQ(State().leapRequested, 0);
             EXPECT_EQ(State().unicorn.state, 3); // braking onto the last node
         }
-        if (lostAt < 0 && CountLog("Perdu !") == 1) lostAt = step;
+        if (lostAt < 0 && CountLine("Perdu !") == 1) lostAt = step;
         if (State().caught != 0) caughtAt = step;
     }
     ASSERT_GT(leapAt, 0);
@@ -320,8 +330,9 @@ TEST_F(RaceTest, HitTestsOnTheScreen) {
     KelLicorne_CaseToScreen(10, 6, x, y);
     EXPECT_EQ(x, 755);
     EXPECT_EQ(y, 497);
-    rec.width = 1024;
-    rec.height = 768;
+    KelDisplay_MainClose();
+    StartDisplay(1024, 768);
+    ASSERT_EQ(KelDisplay_GetScreenWidth(), 1024);
     KelLicorne_CaseToScreen(5, 3, x, y);
     EXPECT_EQ(x, 497);
     EXPECT_EQ(y, 378);
@@ -359,8 +370,8 @@ TEST_F(RaceTest, HitTestsOnTheScreen) {
 TEST_F(RaceTest, ADraggedPawnIsOfferedFreeNodesOnly) {
     // The grid's board plane spans the screen: column c at u = c / 10, row r at v = r / 6.
     const auto aim = [](double p_U, double p_V) {
-        KelMouse_X = static_cast<int>(p_U * rec.width);
-        KelMouse_Y = static_cast<int>(p_V * rec.height);
+        KelMouse_X = static_cast<int>(p_U * KelDisplay_GetScreenWidth());
+        KelMouse_Y = static_cast<int>(p_V * KelDisplay_GetScreenHeight());
     };
     Lay({{7, 1}, {3, 6}});
     int column = 0, row = 0;

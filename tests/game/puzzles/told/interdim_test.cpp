@@ -3,36 +3,34 @@
 #include "game/kernel/variables.h"
 #include "game/puzzles/interdim.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/told/told_fakes.h"
+#include "tests/game/puzzles/told/told_game.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using namespace told_fakes;
-
 namespace {
 
-class InterdimTest : public ::testing::Test {
+class InterdimTest : public ToldTest {
 protected:
     void SetUp() override {
-        Reset();
+        ToldTest::SetUp();
         Var("VUE") = 1;
     }
-    // The subject commands after the thirteen removals, without the prefix.
-    std::vector<std::string> Subjects() {
+    // The subject commands after the thirteen removals, without their brackets.
+    std::vector<std::string> Subjects() const {
         std::vector<std::string> out;
-        for (const std::string& call : CallsStarting("RunOneCommand((")) {
-            if (call.find("Suj,") == std::string::npos || call.find("KillSuj") != std::string::npos) continue;
-            out.push_back(call.substr(15, call.size() - 17));
+        for (const std::string& command : Commands()) {
+            if (command.find("Suj,") == std::string::npos || command.find("KillSuj") != std::string::npos) continue;
+            out.push_back(command.substr(1, command.size() - 2));
         }
         return out;
     }
-    std::vector<std::string> Shown() {
+    std::vector<std::string> Shown() const {
         std::vector<std::string> out;
-        for (const std::string& call : CallsStarting("RunOneCommand((ShowObjet="))
-            out.push_back(call.substr(25, call.size() - 27));
+        for (const std::string& command : CommandsStarting("(ShowObjet="))
+            out.push_back(command.substr(11, command.size() - 12));
         return out;
     }
 };
@@ -67,14 +65,14 @@ TEST_F(InterdimTest, SubjectsFollowTheWorldOfOriginAndTheStory) {
           "DisableSuj,INT_DAUPHIN,DIAL_INT_BAGDAD"}},
     };
     for (const Case& c : cases) {
-        Reset();
+        Restart();
         for (std::size_t i = 0; i + 1 < c.flags.size(); i += 2)
             Interp_Flags[c.flags[i]] = c.flags[i + 1];
         InitDialDauphin();
-        EXPECT_EQ(CallsStarting("RunOneCommand((KillSuj,INT_DAUPHIN,").size(), 13u) << c.what;
+        EXPECT_EQ(CommandsStarting("(KillSuj,INT_DAUPHIN,").size(), 13u) << c.what;
         EXPECT_EQ(Subjects(), c.subjects) << c.what;
     }
-    Reset();
+    Restart();
     Interp_Flags[890] = 2;
     InitDialDauphin();
     EXPECT_EQ(CountLog("Monde de provenance pour l'interdimension mal initialisé (2)"), 1u);
@@ -89,18 +87,18 @@ TEST_F(InterdimTest, TheFirstViewAfterALoadSetsTheBubblesOnce) {
     PuzzleInterdim_Init();
     EXPECT_EQ(Interp_Flags[897], 0);
     EXPECT_EQ(CountLog("1er Warp de interdim.wam"), 1u);
-    EXPECT_EQ(CallsStarting("RunOneCommand((KillSuj").size(), 13u);
+    EXPECT_EQ(CommandsStarting("(KillSuj").size(), 13u);
     EXPECT_TRUE(Subjects().empty());
     EXPECT_EQ(Shown(),
               (std::vector<std::string>{"INT_BULLESFLOUES", "INT_BULLEF3FIN", "INT_BULLENETCOMPLEXE",
                                         "INT_BULLEF3MAGICIEN", "INT_BULLEF3MARAIS", "INT_BULLENETCOULOIR"}));
     // Again without a load: nothing is rebuilt.
-    const std::size_t calls = rec.calls.size();
+    const std::size_t lines = Log().size();
     PuzzleInterdim_Init();
-    EXPECT_EQ(rec.calls.size(), calls);
+    EXPECT_EQ(Log().size(), lines);
 
     // From paleo, three worlds seen, the story at its end.
-    Reset();
+    Restart();
     for (auto [flag, value] : {std::pair{897, 1}, {890, 4}, {892, 3}, {893, 1}, {26, 1}, {873, 1}})
         Interp_Flags[flag] = value;
     PuzzleInterdim_Init();
@@ -114,17 +112,17 @@ TEST_F(InterdimTest, TheDolphinGreetsOnceInView8AndFlag868Rebuilds) {
     Interp_Flags[890] = 1;
     PuzzleInterdim_Init();
     PuzzleInterdim_Init();
-    EXPECT_EQ(CallsStarting("RunOneCommand((PlayCut").size(), 2u);
-    EXPECT_EQ(Count("RunOneCommand((PlayCutAnimP=INT_DAUPHIN,1))"), 1u);
-    EXPECT_EQ(Count("RunOneCommand((PlayCutAnimP=INT_DAUPHIN,2))"), 1u);
-    EXPECT_EQ(Count("RunOneCommand((PlayAnimP=INT_DAUPHIN,2))"), 2u);
+    EXPECT_EQ(CommandsStarting("(PlayCut").size(), 2u);
+    EXPECT_EQ(CountCommand("(PlayCutAnimP=INT_DAUPHIN,1)"), 1u);
+    EXPECT_EQ(CountCommand("(PlayCutAnimP=INT_DAUPHIN,2)"), 1u);
+    EXPECT_EQ(CountCommand("(PlayAnimP=INT_DAUPHIN,2)"), 2u);
 
     PuzzleInterdim_Continue(wam_zclic{});
-    EXPECT_TRUE(CallsStarting("RunOneCommand((KillSuj").empty());
+    EXPECT_TRUE(CommandsStarting("(KillSuj").empty());
     Interp_Flags[868] = 1;
     PuzzleInterdim_Continue(wam_zclic{});
     EXPECT_EQ(Interp_Flags[868], 0);
-    EXPECT_EQ(CallsStarting("RunOneCommand((KillSuj").size(), 13u);
+    EXPECT_EQ(CommandsStarting("(KillSuj").size(), 13u);
     EXPECT_EQ(Interp_Flags[25], 0);
     for (std::int32_t flag : {159, 866, 867})
         Interp_Flags[flag] = 1;

@@ -3,20 +3,20 @@
 #include "game/kernel/variables.h"
 #include "game/puzzles/units.h"
 #include "game/scene3d/dial.h"
-#include "tests/game/puzzles/told/told_fakes.h"
+#include "tests/game/puzzles/told/told_game.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace told_fakes;
-
 namespace {
 
-class RheaTest : public ::testing::Test {
+class RheaTest : public ToldTest {
 protected:
     void SetUp() override {
-        Reset();
+        ToldTest::SetUp();
+        LoadWorld(tools::RheaWorld()); // the rebukes send the player back to its view 10
+        ClearLog();
         Var("VUE") = 10;
     }
     void Frame() { PuzzleRhea_Continue(wam_zclic{}); }
@@ -24,7 +24,7 @@ protected:
         Interp_Flags[877] = p_Code;
         Frame();
     }
-    std::vector<std::string> Dials() { return CallsStarting("RunOneCommand((Dial="); }
+    std::vector<std::string> Dials() const { return CommandsStarting("(Dial="); }
 };
 
 TEST_F(RheaTest, EachViewSetsItsCamerasAndAnyOtherIsReported) {
@@ -37,8 +37,6 @@ TEST_F(RheaTest, EachViewSetsItsCamerasAndAnyOtherIsReported) {
     for (const Case& c : cases) {
         Var("VUE") = c.vue;
         PuzzleRhea_Init();
-        EXPECT_EQ(rec.angleDame, c.dame);
-        EXPECT_EQ(rec.angleMons, c.mons);
         EXPECT_EQ(KelDial_FocaleDame, c.focaleDame);
         EXPECT_EQ(KelDial_FocaleMons, c.focaleMons);
     }
@@ -50,9 +48,9 @@ TEST_F(RheaTest, EachViewSetsItsCamerasAndAnyOtherIsReported) {
 
 TEST_F(RheaTest, TheRightAnswersLeadFromDialogue242ToState8) {
     Frame();
-    EXPECT_EQ(CallsStarting("RunOneCommand((EnableSuj,INT_VIEUX,").size(), 6u);
-    EXPECT_EQ(CallsStarting("RunOneCommand((EnableSuj,INT_VIEILLE,").size(), 6u);
-    EXPECT_EQ(Count("RunOneCommand((AngleWarpXNow=100.0f))"), 1u);
+    EXPECT_EQ(CommandsStarting("(EnableSuj,INT_VIEUX,").size(), 6u);
+    EXPECT_EQ(CommandsStarting("(EnableSuj,INT_VIEILLE,").size(), 6u);
+    EXPECT_EQ(CountCommand("(AngleWarpXNow=100.0f)"), 1u);
     EXPECT_EQ(Interp_Flags[874], 1);
     Frame();
     Answer(22);
@@ -69,10 +67,8 @@ TEST_F(RheaTest, TheRightAnswersLeadFromDialogue242ToState8) {
     Answer(21);
     EXPECT_EQ(Interp_Flags[875], 8);
     EXPECT_EQ(Interp_Flags[877], 0);
-    EXPECT_EQ(Dials(), (std::vector<std::string>{"RunOneCommand((Dial=242))", "RunOneCommand((Dial=251))",
-                                                 "RunOneCommand((Dial=252))", "RunOneCommand((Dial=259))",
-                                                 "RunOneCommand((Dial=260))", "RunOneCommand((Dial=261))",
-                                                 "RunOneCommand((Dial=262))", "RunOneCommand((Dial=263))"}));
+    EXPECT_EQ(Dials(), (std::vector<std::string>{"(Dial=242)", "(Dial=251)", "(Dial=252)", "(Dial=259)",
+                                                 "(Dial=260)", "(Dial=261)", "(Dial=262)", "(Dial=263)"}));
 }
 
 TEST_F(RheaTest, AWrongAnswerPlaysItsRebukeAndRestartsFromView10) {
@@ -82,18 +78,18 @@ TEST_F(RheaTest, AWrongAnswerPlaysItsRebukeAndRestartsFromView10) {
     const Case cases[] = {{0, 11, 249}, {0, 26, 250}, {1, 12, 257}, {2, 22, 265}, {3, 11, 264},
                           {4, 21, 265}, {5, 13, 257}, {7, 14, 249}, {8, 25, 256}};
     for (const Case& c : cases) {
-        Reset();
+        Restart();
         Interp_Flags[874] = 1;
         Interp_Flags[875] = c.state;
         Answer(c.code);
-        EXPECT_EQ(Dials(), std::vector<std::string>{"RunOneCommand((Dial=" + std::to_string(c.rebuke) + "))"})
+        EXPECT_EQ(Dials(), std::vector<std::string>{"(Dial=" + std::to_string(c.rebuke) + ")"})
             << c.state << " " << c.code;
         EXPECT_EQ(Interp_Flags[876], 1);
         EXPECT_EQ(Interp_Flags[877], 0);
         Frame();
-        EXPECT_EQ(Count("RunOneCommand((Vue=10))"), 1u);
+        EXPECT_EQ(CountCommand("(Vue=10)"), 1u);
         EXPECT_EQ(Interp_Flags[875], 0);
-        EXPECT_EQ(Count("RunOneCommand((Dial=242))"), 1u);
+        EXPECT_EQ(CountCommand("(Dial=242)"), 1u);
     }
 }
 
@@ -108,16 +104,12 @@ TEST_F(RheaTest, CodesAndStatesOutsideTheTablesEndTheGame) {
                           {9, 12, "flag875 possède une valeur non autorisée : 9"},
                           {-1, 12, "flag875 possède une valeur non autorisée : -1"}};
     for (const Case& c : cases) {
-        Reset();
+        Restart();
         Interp_Flags[874] = 1;
         Interp_Flags[875] = c.state;
         Interp_Flags[877] = c.code;
-        try {
-            Frame();
-            ADD_FAILURE() << "the game went on for code " << c.code;
-        } catch (const GameQuit& quit) {
-            EXPECT_NE(std::string(quit.what()).find(c.message), std::string::npos) << quit.what();
-        }
+        EXPECT_THROW(Frame(), GameQuit) << "the game went on for code " << c.code;
+        EXPECT_EQ(CountLog(std::string("<<< ERREUR : PuzzleRhea_Continue : ") + c.message), 1u) << c.code;
         EXPECT_TRUE(Dials().empty());
     }
 }

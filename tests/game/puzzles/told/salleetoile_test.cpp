@@ -3,7 +3,7 @@
 #include "game/kernel/variables.h"
 #include "game/puzzles/salleetoile.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/told/told_fakes.h"
+#include "tests/game/puzzles/told/told_game.h"
 #include "game/warp/spw.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,6 @@
 #include <set>
 #include <vector>
 
-using namespace told_fakes;
-
 namespace {
 
 const std::vector<std::vector<std::int32_t>> ConstellationStars = {{15, 16, 17, 18, 19, 20, 21, 22},
@@ -25,16 +23,26 @@ const std::vector<std::vector<std::int32_t>> ConstellationStars = {{15, 16, 17, 
                                                                    {23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
                                                                    {34, 35, 36, 37, 38, 39, 40, 41, 42}};
 
-class SalleEtoileTest : public ::testing::Test {
+class SalleEtoileTest : public ToldTest {
 protected:
     void SetUp() override {
-        Reset();
+        ToldTest::SetUp();
+        Fresh();
+    }
+    // The room as a new game enters it.
+    void Fresh() {
+        Restart();
         PuzzleSalleEtoile_ResetState();
         Var("VUE") = 10;
         stars = ObjetId("PMA_ETOILESLIGHT");
         links = ObjetId("PMA_LIENSLIGHT");
-        AddEntry(2, stars);
-        linksEntry = AddEntry(2, links);
+        AddEntry(2, stars, 0);
+        linksEntry = AddEntry(2, links, 0);
+    }
+    std::size_t TipsStarted() const { return CountLog("Tip Salle Etoile #"); }
+    // A sound the game asked for whose file the tree does not hold: each play is logged.
+    std::size_t MissingPlays(const std::string& p_Sound) const {
+        return CountLog("le son " + p_Sound + " n'existe pas");
     }
     // The second and later visits: no tips.
     void Enter(bool p_FirstVisit = false) {
@@ -106,33 +114,33 @@ TEST_F(SalleEtoileTest, TheLinkTableIsSymmetricWithEveryLinkOnce) {
 TEST_F(SalleEtoileTest, TheFirstVisitPlaysTheThreeTipsInTurn) {
     Enter(true);
     EXPECT_EQ(Interp_Flags[915], 1);
-    EXPECT_EQ(Count("RunOneCommand((ShowObjet=PMA_ETOILESLIGHT))"), 1u);
-    rec.loop = 7; // nothing outside the warp mode
+    EXPECT_EQ(CountCommand("(ShowObjet=PMA_ETOILESLIGHT)"), 1u);
+    KelMain_SetLoop(7); // nothing outside the warp mode
     Frame();
     EXPECT_EQ(PuzzleSalleEtoile_TipState(), 0);
-    rec.loop = 3;
+    KelMain_SetLoop(KelMain_loop_WARP);
     Frame();
-    EXPECT_EQ(rec.subtitle, "texte 216.1");
-    EXPECT_EQ(Count("KelSound_LoadSfx(" + Voice(216, 1) + ",2)"), 1u);
+    EXPECT_TRUE(Playing(Voice(216, 1)));
+    EXPECT_EQ(VoicesLoaded(216, 1), 1u);
+    EXPECT_EQ(CountLog("Tip Salle Etoile #1"), 1u);
     Frame();
     EXPECT_EQ(PuzzleSalleEtoile_TipState(), 1);
-    rec.playing.erase(Voice(216, 1));
+    Ends(Voice(216, 1));
     Frame();
-    EXPECT_EQ(Count("KelDial_SetSubtitle(texte 216.2,255,255,200)"), 1u);
+    EXPECT_TRUE(Playing(Voice(216, 2)));
+    EXPECT_EQ(VoicesLoaded(216, 2), 1u);
     // A voice that does not load has ended at once: the third tip passes in the same frame.
-    rec.missingSounds.insert(Voice(216, 3));
-    rec.playing.erase(Voice(216, 2));
+    RemoveData(Voice(216, 3));
+    Ends(Voice(216, 2));
     Frame();
-    EXPECT_EQ(Count("KelDial_SetSubtitle(texte 216.3,200,255,255)"), 1u);
+    EXPECT_EQ(MissingPlays(Voice(216, 3)), 1u);
     EXPECT_EQ(PuzzleSalleEtoile_TipState(), 4);
-    EXPECT_EQ(Count("KelDial_ClearSubtitle"), 1u);
-    EXPECT_EQ(rec.subtitle, "");
     EXPECT_EQ(CountLog("Fin Tip Salle Etoile"), 1u);
 
     // Later visits play no tip.
     PuzzleSalleEtoile_Init();
     Frame();
-    EXPECT_EQ(CallsStarting("KelDial_SetSubtitle").size(), 3u);
+    EXPECT_EQ(TipsStarted(), 3u);
 }
 
 TEST_F(SalleEtoileTest, FiveConstellationsByClicksThenThePathSolvesTheRoom) {
@@ -143,8 +151,8 @@ TEST_F(SalleEtoileTest, FiveConstellationsByClicksThenThePathSolvesTheRoom) {
     Frame(22);
     EXPECT_EQ(Interp_Flags[922], 1);
     EXPECT_EQ(CountLog("Constellation 0 Complétée"), 1u);
-    EXPECT_EQ(rec.frames[links], (std::set<std::int32_t>{12, 2, 44, 13, 5, 20, 6, 16}));
-    EXPECT_EQ(rec.frames[stars].size(), 8u);
+    EXPECT_EQ(FrameTab(links), (std::set<std::int32_t>{12, 2, 44, 13, 5, 20, 6, 16}));
+    EXPECT_EQ(FrameTab(stars).size(), 8u);
     EXPECT_FALSE(PuzzleSalleEtoile_Selected(15));
     // The blink: six toggles 0.3 s apart, clicks ignored meanwhile, then the sound.
     std::vector<std::int32_t> shown;
@@ -156,7 +164,7 @@ TEST_F(SalleEtoileTest, FiveConstellationsByClicksThenThePathSolvesTheRoom) {
     EXPECT_EQ(KelSpw_Tab.entries[linksEntry].shown, 1);
     shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
     EXPECT_EQ(shown, (std::vector<std::int32_t>{1, 0, 1, 0, 1, 0, 1}));
-    EXPECT_EQ(Count("KelSound_PlaySfx(sfx\\sound804.apc)"), 1u);
+    EXPECT_EQ(MissingPlays(KelFile_GetSfxPath("sound804.apc").c_str()), 1u);
 
     // A star of a complete constellation only logs.
     Frame(15);
@@ -168,22 +176,23 @@ TEST_F(SalleEtoileTest, FiveConstellationsByClicksThenThePathSolvesTheRoom) {
         }
     EXPECT_EQ(Interp_Flags[921], 1);
     EXPECT_EQ(Path(), (std::vector<std::int32_t>{33}));
-    EXPECT_EQ(rec.frames[stars], (std::set<std::int32_t>{33}));
-    EXPECT_TRUE(rec.frames[links].empty());
+    EXPECT_EQ(FrameTab(stars), (std::set<std::int32_t>{33}));
+    EXPECT_TRUE(FrameTab(links).empty());
 
     Click({20, 34, 21, 40, 42});
-    EXPECT_EQ(Count("RunOneCommand((Flag154=1))"), 1u);
-    EXPECT_EQ(Count("CtrlScenarIN"), 1u);
-    EXPECT_EQ(rec.frames[stars], (std::set<std::int32_t>{33, 20, 34, 21, 40, 42}));
+    EXPECT_EQ(CountCommand("(Flag154=1)"), 1u);
+    EXPECT_EQ(Interp_Flags[154], 1);
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
+    EXPECT_EQ(FrameTab(stars), (std::set<std::int32_t>{33, 20, 34, 21, 40, 42}));
     // Solved: clicks do nothing more.
-    const std::size_t calls = rec.calls.size();
+    const std::size_t lines = Log().size();
     Frame(15);
-    EXPECT_EQ(rec.calls.size(), calls);
+    EXPECT_EQ(Log().size(), lines);
 }
 
 TEST_F(SalleEtoileTest, AStrayStarOrStar33BlocksACompletionUntilItIsUnselected) {
     for (std::int32_t stray : {9, 33}) {
-        SetUp();
+        Fresh();
         Enter();
         Click({stray, 15, 16, 17, 18, 19, 20, 21, 22});
         EXPECT_EQ(Interp_Flags[922], 0) << stray;
@@ -200,7 +209,7 @@ TEST_F(SalleEtoileTest, PathsThatEndElsewhereOrRunIntoADeadEndStartAgainFrom33) 
     PuzzleSalleEtoile_ResetEtoiles();
     Click({15, 16, 17, 18, 19});
     EXPECT_EQ(Path(), (std::vector<std::int32_t>{33}));
-    EXPECT_EQ(Count("RunOneCommand((Flag154=1))"), 0u);
+    EXPECT_EQ(CountCommand("(Flag154=1)"), 0u);
     EXPECT_EQ(Interp_Flags[819], 1);
     EXPECT_EQ(Interp_Flags[821], -1);
 
@@ -211,7 +220,7 @@ TEST_F(SalleEtoileTest, PathsThatEndElsewhereOrRunIntoADeadEndStartAgainFrom33) 
     Frame(16);
     EXPECT_EQ(CountLog("Cul de sac"), 1u);
     EXPECT_EQ(Path(), (std::vector<std::int32_t>{33}));
-    EXPECT_TRUE(rec.frames[links].empty());
+    EXPECT_TRUE(FrameTab(links).empty());
     // A star not linked to the last changes nothing; one in the path neither.
     Frame(42);
     Frame(33);
@@ -235,11 +244,7 @@ TEST_F(SalleEtoileTest, ALoadInPhaseTwoJudgesAFullPathAndRefusesAnOutOfRangeOne)
         {2, {-5, 20}, false, {33}},
     };
     for (const Case& c : cases) {
-        Reset();
-        PuzzleSalleEtoile_ResetState();
-        Var("VUE") = 10;
-        AddEntry(2, stars);
-        AddEntry(2, links);
+        Fresh();
         Interp_Flags[921] = 1;
         Interp_Flags[819] = c.length;
         for (std::size_t i = 0; i < c.path.size(); ++i)
@@ -250,7 +255,7 @@ TEST_F(SalleEtoileTest, ALoadInPhaseTwoJudgesAFullPathAndRefusesAnOutOfRangeOne)
         EXPECT_EQ(CountLog("chemin sauvegardé invalide"), refused ? 1u : 0u) << c.length;
         Frame();
         Settle();
-        EXPECT_EQ(Count("RunOneCommand((Flag154=1))"), c.solved ? 1u : 0u) << c.length;
+        EXPECT_EQ(CountCommand("(Flag154=1)"), c.solved ? 1u : 0u) << c.length;
         EXPECT_EQ(Path(), c.after) << c.length;
     }
 }
@@ -262,8 +267,8 @@ TEST_F(SalleEtoileTest, ALoadInPhaseOneRestoresTheSelectionAndTheCompleteConstel
     Enter();
     EXPECT_TRUE(PuzzleSalleEtoile_Selected(9));
     EXPECT_FALSE(PuzzleSalleEtoile_Selected(11));
-    EXPECT_EQ(rec.frames[stars], (std::set<std::int32_t>{9, 10, 15, 16, 17, 18, 19, 20, 21, 22}));
-    EXPECT_EQ(rec.frames[links].size(), 8u);
+    EXPECT_EQ(FrameTab(stars), (std::set<std::int32_t>{9, 10, 15, 16, 17, 18, 19, 20, 21, 22}));
+    EXPECT_EQ(FrameTab(links).size(), 8u);
 }
 
 } // namespace

@@ -1,14 +1,13 @@
-// A recording display for the unicorn race and fakes of what the race logic calls of the game.
+// The unicorn race's 3D scene as the race logic sees it: a board on a regular grid that records
+// where the race puts the pawns, the unicorn and the Tribete.
 #pragma once
 
 #include "game/puzzles/licorne.h"
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
 
-namespace race_fakes {
+namespace race_scene {
 
 // Nodes on a regular grid 10 units apart: column c at x = 10c, row r at z = 10(6 - r); the pawns'
 // rest places (row 7) at z = -15.
@@ -40,16 +39,4 @@ public:
     std::int32_t farAwayAtStep = -1; // the first step the unicorn was sent away
 };
 
-struct Recorder {
-    std::vector<std::string> log;
-    std::vector<std::string> sounds;
-    std::int32_t width = 800, height = 600;
-};
-extern Recorder rec;
-
-void Reset();
-std::size_t CountLog(const std::string& p_Line);
-// Index of the first log line equal to p_Line, or -1.
-std::int64_t FindLog(const std::string& p_Line, std::size_t p_From = 0);
-
-} // namespace race_fakes
+} // namespace race_scene
