@@ -6,6 +6,7 @@
 
 #include "framework/bitmap.h"
 #include "framework/pixelformat.h"
+#include "game/kernel/display.h"
 #include "game/scene3d/voice_lines.h"
 #include "game/text/fonts.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,8 +64,10 @@ inline std::vector<std::uint32_t> EmptyShot() {
     return ShotPixels(SubtitleSurface());
 }
 
-// The prints drawn in order through the fonts; each must show.
+// The prints drawn in order through the fonts; each must show. The fonts are the presentation's:
+// a movie's player may be drawing subtitles on its own thread meanwhile.
 inline std::vector<std::uint32_t> PrintsShot(const std::vector<SubtitlePrint>& p_Prints) {
+    std::lock_guard lock(KelDisplay_PresentationMutex());
     SubtitleSurface surface;
     for (const SubtitlePrint& p : p_Prints) {
         const std::vector<std::uint32_t> before = ShotPixels(surface);
