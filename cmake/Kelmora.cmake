@@ -82,6 +82,15 @@ if(KELMORA_SANITIZE)
     list(APPEND KELMORA_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endif()
 
+# kelmora_test_launcher(name [VAR=value...]): the program's tests, and their listing, run under
+# "cmake -E env" with the test environment and the given variables. Not an ENVIRONMENT property:
+# gtest_discover_tests flattens its PROPERTIES, so a list there keeps only its first variable
+# and turns the others into property names. gtest_discover_tests takes the launcher when called.
+function(kelmora_test_launcher name)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+        ${CMAKE_COMMAND} -E env ${KELMORA_TEST_ENVIRONMENT} ${ARGN})
+endfunction()
+
 # kelmora_test(name [SERIAL] [TIMEOUT seconds] LIBS ...): one GoogleTest program of every .cpp in the calling
 # folder, registered with CTest.
 function(kelmora_test name)
@@ -103,8 +112,12 @@ function(kelmora_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" ${timeout_property})
+    kelmora_test_launcher(${name})
+    if(timeout_property)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${timeout_property})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()
 
 # kelmora_test_per_form(name [FILTER gtest-filter] [TIMEOUT seconds] FORMS value...): the tests of
@@ -122,9 +135,15 @@ function(kelmora_test_per_form name)
     endif()
     foreach(form ${ARG_FORMS})
         string(REGEX REPLACE "^:" "" prefix "${form}")
-        gtest_discover_tests(${name} TEST_PREFIX "${prefix}:" DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_FILTER}"
-            PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT};KELMORA_CPU=${form}" ${timeout_property})
+        kelmora_test_launcher(${name} "KELMORA_CPU=${form}")
+        if(timeout_property)
+            gtest_discover_tests(${name} TEST_PREFIX "${prefix}:" DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_FILTER}"
+                PROPERTIES ${timeout_property})
+        else()
+            gtest_discover_tests(${name} TEST_PREFIX "${prefix}:" DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_FILTER}")
+        endif()
     endforeach()
+    kelmora_test_launcher(${name})
 endfunction()
 
 # kelmora_bench(name LIBS ...): one Google Benchmark program from name.cpp.
