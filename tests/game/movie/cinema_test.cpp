@@ -1,44 +1,118 @@
-// The cinematics mode: refused starts, the single subtitle's fade and the chain's records, the
-// threaded movie stopped by Space or Escape or ending by itself, and the frame-by-frame
-// transition paced at its rate and ended by a click or by its last frame.
-#include "cinema_fakes.h"
+// The cinematics mode on the real display, sound service, dialogue tables and script: refused
+// starts, the single subtitle's fade and the chain's records, the threaded movie stopped by
+// Space or Escape or ending by itself, and the frame-by-frame transition paced at its rate, with
+// the view's characters drawn over it, ended by a click or by its last frame.
+#include "framework/app.h"
+#include "framework/callback.h"
+#include "game/kernel/anim.h"
+#include "game/kernel/defname.h"
 #include "game/kernel/input.h"
+#include "game/kernel/interp_commands.h"
+#include "game/kernel/interp_frame.h"
+#include "game/kernel/main.h"
 #include "game/movie/cinema.h"
 #include "game/movie/hnm_stream.h"
-#include "tests/media/movie/movie_fixtures.h"
+#include "game/scene3d/dial.h"
+#include "game/scene3d/dialogue_tables.h"
+#include "game/sound/sound.h"
+#include "game/sprite/kelspr.h"
+#include "game/text/fonts.h"
+#include "game/warp/spf.h"
+#include "game/warp/wam.h"
+#include "media/sound/apc_codec.h"
+#include "movie_display.h"
+#include "platform/cpu.h"
+#include "platform/dsound_testing.h"
 #include "platform/window.h"
-#include "tests/game/kernel/kernel_fixture.h"
+#include "tests/media/movie/movie_fixtures.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/subtitle_shot.h"
+#include "tools/writers/apc_writer.h"
+#include "tools/writers/dialogue_tables_writer.h"
+#include "tools/writers/font_txt_writer.h"
+#include "tools/writers/scenario_writer.h"
+#include "tools/writers/sprite_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
-
-using fake::Subtitle;
 
 namespace {
 
-constexpr std::uint32_t Red = 0xE02020, Green = 0x20E020, Blue = 0x2020E0;
+using namespace testing_support;
 
-class CinemaTest : public KernelTest {
+constexpr std::uint32_t Red = 0xE02020, Green = 0x20E020, Blue = 0x2020E0;
+constexpr std::int32_t WarpMode = KelMain_loop_WARP;
+
+// Ten seconds of a tone, as an APC file.
+std::string LongSound() {
+    static const std::string bytes = [] {
+        std::vector<std::int16_t> samples(220500);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(i % 50 < 25 ? 4000 : -4000);
+        const std::vector<std::uint8_t> apc = ApcEncodeFile(samples, false, 22050);
+        return std::string(apc.begin(), apc.end());
+    }();
+    return bytes;
+}
+
+class CinemaTest : public MovieDisplayTest {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
-        fake::ResetCinemaPeers();
-        OpenLog();
+        MovieDisplayTest::SetUp();
+        platform::ResetDirectSoundStandIn();
+        platform::SetDirectSoundHandMixing(true);
+        KelSound_MainInit();
+        tree->Write("font/font.txt", WriteFontTxt(DemoFontTxtEntries()));
+        KelFont_MainInit();
+        // The chain's texts come from the dialogue tables.
+        tools::PersoBlock speaker;
+        speaker.name = "gardien";
+        speaker.mesh = "hh";
+        CDialogue::ResetForTests();
+        tree->Write("scenar/info.txt", tools::WriteInfoText({speaker}));
+        tree->Write("scenar/com.txt", tools::WriteComText({{3, 1, "v31", "gardien", 0, 0, 0},
+                                                           {3, 2, "v32", "gardien", 0, 0, 0}}));
+        tree->Write("loc/text/fra/dial.txt",
+                    tools::WriteDialText({{"gardien", 3, 1, "Ligne un"}, {"gardien", 3, 2, "Ligne deux"}}));
+        KelDial_MainInit();
+        KelDial_ClearSubtitle();
+        KelInput_Reset();
+        Interp_ResetFrame();
+        KelMain_SetLoop(WarpMode);
         KelHnm_MainInit();
     }
     void TearDown() override {
         KelHnm_MainClose();
-        fake::ReleaseCinemaPeers();
-        KernelTest::TearDown();
+        KelDial_ClearSubtitle();
+        CDialogue::ResetForTests();
+        KelFont_MainClose();
+        KelFont_SetWorkingSurface(nullptr, 0, 0, 0, 0, 0, 0);
+        KelSound_MainClose();
+        KelMain_SetLoop(KelMain_loop_IDLE);
+        Interp_ResetFrame();
+        Interp_ResetCommands();
+        KelInput_Reset();
+        MovieDisplayTest::TearDown();
+        platform::ResetDirectSoundStandIn();
+        Adpcm_Reset();
     }
     // A movie of p_Frames frames of 16 x 8 where the threaded player finds it without a chain.
     void WriteMovie(const std::string& p_Name, int p_Frames) {
         tree->Write(std::string(KelFile_GetHnmPath(p_Name.c_str()).c_str()),
                     FlatMovie(16, 8, std::vector<std::uint32_t>(p_Frames, Green)));
+    }
+    // A music and an effect, both playing for ten seconds.
+    void StartMusicAndEffect() {
+        tree->Write("music/theme.apc", LongSound());
+        tree->Write("sfx/pas.apc", LongSound());
+        ASSERT_TRUE(KelSound_LoadMusic("music\\theme.apc", true));
+        ASSERT_TRUE(KelSound_LoadSfx("sfx\\pas.apc", 1, KelSound_KindSfx));
+        ASSERT_TRUE(KelSound_PlaySfx("sfx\\pas.apc"));
     }
     // The lines logged so far, for failure messages.
     std::string Logged() const {
@@ -46,6 +120,11 @@ protected:
         for (const std::string& line : debug.Lines())
             text += line + "\n";
         return text;
+    }
+    static bool OnStretchSurface(std::uint32_t p_Width, std::uint32_t p_Height) {
+        const CBitmap* surface = KelDisplay_GetWorkingSurface();
+        return surface != KelDisplay_GetBackSurface() && surface->m_Width == p_Width &&
+               surface->m_Height == p_Height;
     }
     // Ends the running threaded movie and the mode.
     void EndMovie() {
@@ -59,6 +138,7 @@ TEST_F(CinemaTest, RefusedStartsKeepTheModeAndThePlayingMoviesSubtitles) {
     WriteMovie("cine002.hnm", 200);
     tree->Write("loc\\text\\fra\\cine001.txt", "#NEW 10 100 Premier film\n");
     tree->Write("loc\\text\\fra\\cine002.txt", "#NEW 10 100 Second film\n");
+    StartMusicAndEffect();
     const struct {
         const char* what;
         const char* movie;
@@ -71,20 +151,22 @@ TEST_F(CinemaTest, RefusedStartsKeepTheModeAndThePlayingMoviesSubtitles) {
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.what);
         EXPECT_FALSE(KelHnm_Start(r.movie, "cine002.txt", r.fps, 0));
-        EXPECT_EQ(fake::cinema.mode, 3);
+        EXPECT_EQ(KelMain_GetLoop(), WarpMode);
         EXPECT_TRUE(debug.Contains(r.message));
     }
-    EXPECT_TRUE(fake::cinema.Calls().empty()) << "nothing opened, nothing stopped";
+    // Nothing opened, nothing stopped.
+    EXPECT_EQ(KelDisplay_GetWorkingSurface(), KelDisplay_GetBackSurface());
+    EXPECT_TRUE(KelSound_IsMusic("music\\theme.apc"));
+    EXPECT_TRUE(KelSound_IsSfxPlaying("sfx\\pas.apc"));
 
     ASSERT_TRUE(KelHnm_Start("cine001.hnm", "cine001.txt", 25, 0)) << Logged();
-    EXPECT_EQ(fake::cinema.mode, 4);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_HNM);
     EXPECT_FALSE(KelHnm_Start("cine002.hnm", "cine002.txt", 25, 0));
     EXPECT_TRUE(debug.Contains("deja en KelMain_loop_HNM!!"));
     KelHnm_UpdateSubtitles(11);
-    ASSERT_FALSE(fake::cinema.Subtitles().empty());
-    EXPECT_EQ(fake::cinema.Subtitles().back().text, "Premier film");
+    EXPECT_EQ(SubtitleShot(), PrintsShot(SharedSubtitle("Premier film", 12, 11, 10, true)));
     EndMovie();
-    EXPECT_EQ(fake::cinema.mode, 3);
+    EXPECT_EQ(KelMain_GetLoop(), WarpMode);
 }
 
 TEST_F(CinemaTest, SingleSubtitleFadesInThenOut) {
@@ -92,19 +174,27 @@ TEST_F(CinemaTest, SingleSubtitleFadesInThenOut) {
     tree->Write("loc\\text\\fra\\cine003.txt",
                 "// ignored\n#NEW 1 2 Brouillon\n  #NEW 10 100 Au loin, la ville\n");
     ASSERT_TRUE(KelHnm_Start("cine003.hnm", "cine003.txt", 25, 0)) << Logged();
-    fake::cinema.subtitles.clear();
-    for (std::int32_t frame = 1; frame <= 170; ++frame)
+    KelHnm_StopIfPlaying(); // the subtitles are driven by hand below
+    // Each change of what the subtitles show, frame after frame.
+    std::vector<std::vector<std::uint32_t>> shown;
+    std::vector<std::uint32_t> last = SubtitleShot();
+    ASSERT_EQ(last, EmptyShot());
+    for (std::int32_t frame = 1; frame <= 170; ++frame) {
         KelHnm_UpdateSubtitles(frame);
-    const std::vector<Subtitle> shown = fake::cinema.Subtitles();
+        std::vector<std::uint32_t> shot = SubtitleShot();
+        if (shot != last) shown.push_back(shot);
+        last = std::move(shot);
+    }
     ASSERT_EQ(shown.size(), 71u) << "20 steps in, 50 out, the clear";
     const std::string text = "Au loin, la ville";
-    EXPECT_EQ(shown[0], (Subtitle{text, 12, 11, 10, true})) << "frame 11";
-    EXPECT_EQ(shown[18], (Subtitle{text, 242, 218, 190, true})) << "frame 29";
-    EXPECT_EQ(shown[19], (Subtitle{text, 255, 230, 200, true})) << "frame 30, the 20th new frame";
-    EXPECT_EQ(shown[20], (Subtitle{text, 249, 225, 196, true})) << "frame 101";
-    EXPECT_EQ(shown[69], (Subtitle{text, 0, 0, 0, true})) << "frame 150";
-    EXPECT_EQ(shown[70], Subtitle{}) << "frame 151 clears it";
-    EndMovie();
+    EXPECT_EQ(shown[0], PrintsShot(SharedSubtitle(text, 12, 11, 10, true))) << "frame 11";
+    EXPECT_EQ(shown[18], PrintsShot(SharedSubtitle(text, 242, 218, 190, true))) << "frame 29";
+    EXPECT_EQ(shown[19], PrintsShot(SharedSubtitle(text, 255, 230, 200, true)))
+        << "frame 30, the 20th new frame";
+    EXPECT_EQ(shown[20], PrintsShot(SharedSubtitle(text, 249, 225, 196, true))) << "frame 101";
+    EXPECT_EQ(shown[69], PrintsShot(SharedSubtitle(text, 0, 0, 0, true))) << "frame 150";
+    EXPECT_EQ(shown[70], EmptyShot()) << "frame 151 clears it";
+    KelHnm_Stop();
 }
 
 TEST_F(CinemaTest, ChainRecordsShowAndClearByFrame) {
@@ -112,17 +202,27 @@ TEST_F(CinemaTest, ChainRecordsShowAndClearByFrame) {
     tree->Write(std::string(KelFile_GetLocHnmPath("cine004.hnm").c_str()),
                 FlatMovie(16, 8, {Red, Red, Red}, 40));
     tree->Write("hnm\\cine004.txt", "// chain\n#NEW 3 1 0 5 10 20 30\n\n#NEW 3 2 3 0 40 50 60\n");
-    fake::cinema.dialogueTexts[{3, 1}] = "Ligne un";
-    fake::cinema.dialogueTexts[{3, 2}] = "Ligne deux";
     ASSERT_TRUE(KelHnm_Start("cine004.hnm", "cine004.txt", 15, 0)) << Logged();
-    fake::cinema.subtitles.clear();
-    for (std::int32_t frame = 1; frame <= 8; ++frame)
+    KelHnm_StopIfPlaying(); // the subtitles are driven by hand below
+    const std::vector<std::uint32_t> lineOne = PrintsShot(ShadowedLine("Ligne un", 5, 10, 20, 30));
+    const std::vector<std::uint32_t> lineTwo = PrintsShot(ShadowedLine("Ligne deux", 5, 40, 50, 60));
+    const std::vector<std::uint32_t> none = EmptyShot();
+    const std::vector<std::uint32_t>* const expected[] = {&lineOne, &lineOne, &lineTwo, &none};
+    for (std::int32_t frame = 1; frame <= 4; ++frame) {
         KelHnm_UpdateSubtitles(frame);
-    EXPECT_EQ(fake::cinema.Subtitles(), (std::vector<Subtitle>{{"Ligne un", 10, 20, 30, false},   // frame 1
-                                                               {"Ligne deux", 40, 50, 60, false}, // frame 3
-                                                               {},                                // frame 4
-                                                               {}}));                             // frame 5
-    EndMovie();
+        EXPECT_EQ(SubtitleShot(), *expected[frame - 1]) << "frame " << frame;
+    }
+    // The first record's own end clears whatever shows at frame 5.
+    KelDial_SetSubtitle("entre-temps", 1, 2, 3, false);
+    KelHnm_UpdateSubtitles(5);
+    EXPECT_EQ(SubtitleShot(), none) << "frame 5";
+    for (std::int32_t frame = 6; frame <= 8; ++frame) {
+        KelDial_SetSubtitle("entre-temps", 1, 2, 3, false);
+        KelHnm_UpdateSubtitles(frame);
+        EXPECT_NE(SubtitleShot(), none) << "frame " << frame << ": nothing left to clear";
+    }
+    KelDial_ClearSubtitle();
+    KelHnm_Stop();
 
     tree->Write("hnm\\bad.txt", "#NEW 3 1 0 5 10 20 30\nNEW 3 2 3 0 40 50 60\n");
     EXPECT_THROW(Kel_Hnm_LoadUnderTitleFile("hnm\\bad.txt"), GameQuit);
@@ -138,26 +238,32 @@ TEST_F(CinemaTest, SpaceOrEscapeStopsTheThreadedMovie) {
     } keys[] = {{"space", 32, 0}, {"escape", 27, 1}};
     for (const auto& k : keys) {
         SCOPED_TRACE(k.what);
-        fake::cinema.calls.clear();
+        StartMusicAndEffect();
         KelKeyboard_SkipEscape = 0;
+        Interp_SetInterrupt(1); // the script waits for the movie, held
         ASSERT_TRUE(KelHnm_Start("long.hnm", "Rien.txt", 25, 0)) << Logged();
         EXPECT_EQ(KelHnm_Starting, 1);
+        EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_HNM);
+        EXPECT_TRUE(OnStretchSurface(16, 12)) << "the movie's width on a 4:3 surface";
+        EXPECT_FALSE(KelSound_IsMusic("music\\theme.apc")) << "the music stops at once";
+        EXPECT_TRUE(KelSound_IsSfxPlaying("sfx\\pas.apc"));
         platform::PostMessage(nullptr, platform::WM_KEYDOWN, k.key, 0);
-        const int flips = fake::cinema.Flips();
+        const int presented = Presented();
         EXPECT_FALSE(KelHnm_Continue());
         // Stopped by the key, not at the movie's end: fewer than its 250 frames shown.
-        EXPECT_LT(fake::cinema.Flips() - flips, 250);
+        EXPECT_LT(Presented() - presented, 250);
         EXPECT_EQ(KelHnm_Starting, 0);
         EXPECT_EQ(KelKeyboard_SkipEscape, k.skipEscape);
         EXPECT_TRUE(debug.Contains("Cinématique interrompue par l'utilisateur"));
+        EXPECT_FALSE(KelSound_IsSfxPlaying("sfx\\pas.apc")) << "the key silences the effects";
         KelHnm_Stop();
-        EXPECT_EQ(fake::cinema.Calls(),
-                  (std::vector<std::string>{"KelMain_SetLoop(4)", "KelDisplay_OpenStretchSurface(16,12)",
-                                            "KelDisplay_ClearWorkingSurface", "KelSound_StopMusic(0)",
-                                            "KelSound_StopAllSfx", "KelSound_PlayLastMusik",
-                                            "KelDisplay_CloseStretchSurface", "KelMain_SetLoop(3)",
-                                            "Interp_CloseInterrupt(1)"}));
-        EXPECT_EQ(fake::cinema.mode, 3);
+        EXPECT_TRUE(KelSound_IsMusic("music\\theme.apc")) << "the last music again";
+        EXPECT_EQ(KelDisplay_GetWorkingSurface(), KelDisplay_GetBackSurface());
+        EXPECT_EQ(KelMain_GetLoop(), WarpMode);
+        EXPECT_EQ(Interp_InterruptHold, 0) << "the hold released";
+        EXPECT_EQ(Interp_InterruptBusy, 0) << "the script resumed";
+        KelSound_StopMusic(0);
+        KelSound_RemoveSfx("sfx\\pas.apc");
     }
 }
 
@@ -175,12 +281,14 @@ TEST_F(CinemaTest, StopsFromAnotherThreadAtAnyMoment) {
         EXPECT_FALSE(KelHnm_Continue());
         poster.join();
         KelHnm_Stop();
-        // The player's presenting threads are stopped: its timer ended, nothing playing; a
-        // presentation that came after the stop all the same is counted by the display.
+        // The player's presenting threads are stopped: its timer ended, nothing playing, and
+        // nothing presented any more.
         EXPECT_FALSE(KelHnm_Stream.Player().Playing());
         EXPECT_FALSE(KelHnm_Stream.Player().TimerActive());
-        EXPECT_EQ(fake::cinema.FlipsOutsideTheMovie(), 0);
-        EXPECT_EQ(fake::cinema.mode, 3);
+        const int presented = Presented();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(Presented(), presented);
+        EXPECT_EQ(KelMain_GetLoop(), WarpMode);
         // A key the loop did not take before the movie ended stays for the next round.
         platform::Msg left;
         while (platform::PeekMessage(left, true)) {
@@ -190,6 +298,15 @@ TEST_F(CinemaTest, StopsFromAnotherThreadAtAnyMoment) {
 
 using CinemaDeathTest = CinemaTest;
 
+// The game's shut-down, reduced to what the fixture opened: it says whether the threaded player
+// still ran, and closes the fonts.
+void ReportThePlayer(CApplication*) {
+    std::fprintf(stderr, "shut-down, the player %s\n",
+                 KelHnm_Stream.Player().Playing() ? "playing" : "stopped");
+    std::fflush(stderr);
+    KelFont_MainClose();
+}
+
 // The window's close turns into the quit message: the movie's own loop takes it and ends the
 // game, the player stopped first, whether the message comes first or while the movie plays.
 TEST_F(CinemaDeathTest, TheQuitMessageEndsTheGameFromTheMoviesLoop) {
@@ -198,6 +315,7 @@ TEST_F(CinemaDeathTest, TheQuitMessageEndsTheGameFromTheMoviesLoop) {
         SCOPED_TRACE(delayMs);
         EXPECT_EXIT(
             {
+                AppSetOnTerminate(CAppCallbackHolder(CFunctionCallback<CApplication*>(&ReportThePlayer)));
                 if (!KelHnm_Start("long.hnm", "Rien.txt", 25, 0)) std::_Exit(3);
                 std::thread poster([delayMs] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -207,7 +325,7 @@ TEST_F(CinemaDeathTest, TheQuitMessageEndsTheGameFromTheMoviesLoop) {
                 KelHnm_Continue();
                 std::_Exit(4); // the movie ended without the quit
             },
-            testing::ExitedWithCode(0), "KelMain_Quit, the player stopped");
+            testing::ExitedWithCode(0), "shut-down, the player stopped");
     }
 }
 
@@ -216,57 +334,117 @@ TEST_F(CinemaTest, ThreadedMovieEndsByItselfCentredOnAFourThirdsScreen) {
     ASSERT_TRUE(KelHnm_Start("short.hnm", "Rien.txt", 25, 0)) << Logged();
     EXPECT_FALSE(KelHnm_Continue());
     EXPECT_TRUE(debug.Contains("Fin de la cinématique"));
-    EXPECT_GE(fake::cinema.Flips(), 6) << "each frame presented";
+    EXPECT_GE(Presented(), 6) << "each frame presented";
     // 16 x 8 on 16 x 12: the picture in rows 2 to 9.
-    const std::vector<std::uint32_t> pixels = fake::Pixels(*fake::cinema.stretch);
+    ASSERT_TRUE(OnStretchSurface(16, 12));
+    const std::vector<std::uint32_t> pixels = Pixels(*KelDisplay_GetWorkingSurface());
     for (int y = 0; y < 12; ++y)
         EXPECT_EQ(Near(pixels[y * 16 + 7], Green), y >= 2 && y < 10) << "row " << y;
     EXPECT_EQ(pixels[0], 0u);
     KelHnm_Stop();
-    EXPECT_EQ(fake::cinema.stretch, nullptr);
+    EXPECT_EQ(KelDisplay_GetWorkingSurface(), KelDisplay_GetBackSurface());
 }
 
+// A transition from view 12 to view 7 with one character, KABIR, whose bank draws a green
+// square at (100, 100) on the movie's first frame and a blue one at (200, 200) on the second.
 class TransitionTest : public CinemaTest {
 protected:
+    void SetUp() override {
+        CinemaTest::SetUp();
+        for (const auto& p : platform::CpuProfiles())
+            if (std::string(p.name) == "pentium2") platform::SetCpuOverride(p.answers);
+        tools::DefNamesWriter names;
+        names.Section(0).Name("KABIR").Section(1).Name("CMP_CLEF").Section(2).Name("SUJ_BONJOUR");
+        names.Section(3).Name("VUE").Section(4).Name("Z_AUCUNE");
+        tree->Write("scenar/defnames.con", names.End().Text());
+        DefName_Release();
+        LoadDefNames();
+        KelAnim_Reset();
+        std::strcpy(m_Perso.nom_defname, "KABIR");
+        std::strcpy(m_Perso.prefixe, "kb");
+        m_SavedPersos = std::exchange(wam_game.persos, &m_Perso);
+        m_Depart.id = 12;
+        m_Arrivee.id = 7;
+        m_Destination.vue = 7;
+        m_Depart.destinations = &m_Destination;
+        m_Destination.id_spfs = &m_Spf;
+        std::strcpy(m_Spf.nom_perso, "KABIR");
+        std::string bank = KelFile_GetSpfPath("kb012007.spr").c_str();
+        const std::vector<std::uint8_t> bytes =
+            tools::WriteSpriteFile({Square(100, 100, 0xFF00FF00), Square(200, 200, 0xFF0000FF)});
+        tree->Write(bank, std::string(bytes.begin(), bytes.end()));
+        KelSpr_InitSpf(&m_Depart, &m_Arrivee);
+        ASSERT_EQ(KelSpf_GetBanks().size(), 1u) << Logged();
+    }
+    void TearDown() override {
+        KelSpf_MainClose();
+        KelSpr_MainClose();
+        wam_game.persos = m_SavedPersos;
+        DefName_Release();
+        CinemaTest::TearDown();
+        platform::SetCpuOverride(std::nullopt);
+    }
+    static tools::SprPicture Square(int p_X, int p_Y, std::uint32_t p_Colour) {
+        tools::SprPicture picture;
+        picture.Width = picture.Height = 4;
+        picture.X = p_X;
+        picture.Y = p_Y;
+        picture.Pixels.assign(16, p_Colour);
+        return picture;
+    }
+
     testing_support::ManualClock clock;
+    wam_perso m_Perso;
+    wam_perso* m_SavedPersos = nullptr;
+    wam_vue m_Depart, m_Arrivee;
+    wam_destination m_Destination;
+    wam_id_spf m_Spf;
 };
 
 TEST_F(TransitionTest, OneFrameAFifteenthOnBandsAndAClickEndsIt) {
     tree->Write("hnmtraj\\traj.hnm", FlatMovie(640, 360, {Red, Green, Blue, Red}));
+    Interp_SetInterrupt(1);
     ASSERT_TRUE(KelHnm_Start("hnmtraj\\traj.hnm", "", 15, 1)) << Logged();
     EXPECT_TRUE(debug.Contains("KelHnm_Start : Hnm Traj demandée : hnmtraj\\traj.hnm"));
-    EXPECT_EQ(fake::cinema.Calls(),
-              (std::vector<std::string>{"KelMain_SetLoop(4)", "KelDisplay_OpenStretchSurface(640,480)",
-                                        "KelDisplay_ClearWorkingSurface"}));
-    fake::cinema.calls.clear();
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_HNM);
+    ASSERT_TRUE(OnStretchSurface(640, 480));
+    EXPECT_EQ(Pixels(*KelDisplay_GetWorkingSurface()), std::vector<std::uint32_t>(640 * 480, 0u))
+        << "cleared";
 
+    const int presented = Presented();
     EXPECT_TRUE(KelHnm_Continue()) << "too early";
-    EXPECT_EQ(fake::cinema.Flips(), 0);
+    EXPECT_EQ(Presented(), presented);
     clock.Advance(0.07);
     EXPECT_TRUE(KelHnm_Continue());
-    EXPECT_EQ(fake::cinema.Calls(),
-              (std::vector<std::string>{"KelDisplay_LockSurface", "KelSpf_Aff(0)", "KelDisplay_UnlockSurface",
-                                        "KelDisplay_WindowFlip(0)"}));
-    const std::vector<std::uint32_t> pixels = fake::Pixels(*fake::cinema.stretch);
+    EXPECT_EQ(Presented(), presented + 1);
+    EXPECT_FALSE(KelDisplay_IsLocked());
+    // The first frame between black bands, the character's first sprite over it, presented.
+    const std::vector<std::uint32_t> pixels = Pixels(*KelDisplay_GetWorkingSurface());
     for (int y : {0, 59, 60, 419, 420, 479})
         EXPECT_EQ(Near(pixels[y * 640 + 320], Red), y >= 60 && y < 420) << "row " << y;
     EXPECT_EQ(pixels[59 * 640], 0u);
     EXPECT_EQ(pixels[420 * 640], 0u);
+    EXPECT_EQ(pixels[101 * 640 + 101], 0x00FF00u) << "sprite 0 of the bank, for frame 0";
+    EXPECT_TRUE(Near(pixels[201 * 640 + 201], Red)) << "not sprite 1";
+    EXPECT_TRUE(Near(PresentedPixel(320, 240), Red));
+    EXPECT_EQ(PresentedPixel(320, 10), 0u);
+    EXPECT_EQ(PresentedPixel(101, 101), 0x00FF00u);
 
     clock.Advance(0.03);
     EXPECT_TRUE(KelHnm_Continue());
-    EXPECT_EQ(fake::cinema.Flips(), 1) << "the 15th of a second is not over";
+    EXPECT_EQ(Presented(), presented + 1) << "the 15th of a second is not over";
     KelMouse_LeftClick = 1;
     clock.Advance(0.04);
     EXPECT_FALSE(KelHnm_Continue()) << "the click ends it after this frame";
-    EXPECT_EQ(fake::cinema.Flips(), 2);
+    EXPECT_EQ(Presented(), presented + 2);
+    EXPECT_EQ(PresentedPixel(201, 201), 0x0000FFu) << "sprite 1 over frame 1";
     EXPECT_EQ(KelMouse_LeftClick, 0);
-    fake::cinema.calls.clear();
     KelHnm_Stop();
     EXPECT_TRUE(debug.Contains("Nb Frames : 4."));
-    EXPECT_EQ(fake::cinema.Calls(),
-              (std::vector<std::string>{"KelDisplay_CloseStretchSurface", "KelMain_SetLoop(3)",
-                                        "Interp_CloseInterrupt(1)"}));
+    EXPECT_EQ(KelDisplay_GetWorkingSurface(), KelDisplay_GetBackSurface());
+    EXPECT_EQ(KelMain_GetLoop(), WarpMode);
+    EXPECT_EQ(Interp_InterruptHold, 0);
+    EXPECT_EQ(Interp_InterruptBusy, 0);
     EXPECT_FALSE(KelHnm_Stream.IsOpen());
 }
 

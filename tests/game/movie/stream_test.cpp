@@ -1,9 +1,8 @@
 // CHnmStream over the file service: the vertical bands, the restart past the end, a frame that
 // cannot be read, and the refusals that end the game.
-#include "cinema_fakes.h"
 #include "game/movie/hnm_stream.h"
+#include "movie_display.h"
 #include "tests/media/movie/movie_fixtures.h"
-#include "tests/game/kernel/kernel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +12,15 @@ namespace {
 
 constexpr std::uint32_t Red = 0xE02020, Green = 0x20E020, Blue = 0x2020E0, Stale = 0x123456;
 
-class HnmStreamTest : public KernelTest {
+class HnmStreamTest : public MovieDisplayTest {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        fake::ResetCinemaPeers();
-        OpenLog();
-    }
     void TearDown() override {
         stream.reset();
-        fake::ReleaseCinemaPeers();
-        KernelTest::TearDown();
+        MovieDisplayTest::TearDown();
     }
-    // A 32-bit surface of that size, filled with stale pixels.
-    CDirectDrawSurface& Surface(int p_Width, int p_Height) {
-        KelDisplay_OpenStretchSurface(p_Width, p_Height, CPixelFormat());
-        return *fake::cinema.stretch;
+    // The display's stretch surface at that size and 32 bits, filled with stale pixels.
+    static CDirectDrawSurface& Surface(int p_Width, int p_Height) {
+        return StretchSurface(p_Width, p_Height, Stale);
     }
     std::unique_ptr<CHnmStream> stream = std::make_unique<CHnmStream>();
 };
@@ -51,7 +43,7 @@ TEST_F(HnmStreamTest, PictureCentredBetweenBlackBands) {
         ASSERT_TRUE(stream->IsOpen());
         CDirectDrawSurface& surface = Surface(640, c.surfaceHeight);
         EXPECT_EQ(*stream >> surface, 1);
-        const std::vector<std::uint32_t> pixels = fake::Pixels(surface);
+        const std::vector<std::uint32_t> pixels = Pixels(surface);
         for (int y = 0; y < c.surfaceHeight; ++y) {
             for (int x : {0, 333, 639}) {
                 const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * 640 + x];
@@ -81,7 +73,7 @@ TEST_F(HnmStreamTest, ReadingPastTheEndRestartsTheMovie) {
         EXPECT_EQ(stream->GetCurrentFrame(), delivered[read] - 1);
         EXPECT_EQ(stream->EndOfFile(), ended[read]);
         EXPECT_FALSE(stream->FrameFailed());
-        EXPECT_TRUE(Near(fake::Pixels(surface)[5], expected[read]));
+        EXPECT_TRUE(Near(Pixels(surface)[5], expected[read]));
     }
 }
 
@@ -104,7 +96,7 @@ TEST_F(HnmStreamTest, AFrameThatCannotBeReadEndsTheMovie) {
     EXPECT_EQ(failed, "..x");
     EXPECT_EQ(*stream >> surface, 1) << "read again, it starts over";
     EXPECT_FALSE(stream->FrameFailed());
-    EXPECT_TRUE(Near(fake::Pixels(surface)[0], Red));
+    EXPECT_TRUE(Near(Pixels(surface)[0], Red));
 }
 
 TEST_F(HnmStreamTest, DepthTwentyFourLeavesTheStreamClosed) {
@@ -131,7 +123,7 @@ TEST_F(HnmStreamTest, RefusalsEndTheGameWithTheirMessage) {
          "CHnmStream::Open() : p_BitsPerPix is invalid!", "Erreur un"},
         {"missing file", [](CHnmStream& s) { s.Open("hnm\\absent.hnm", 32, false); },
          "CHnmStream::Open() : file does not exist!", "Erreur huit"},
-        {"read while closed", [](CHnmStream& s) { s >> *fake::cinema.stretch; },
+        {"read while closed", [](CHnmStream& s) { s >> *KelDisplay_GetWorkingSurface(); },
          "CHnmStream::operator>>() : stream is not open.", "Erreur neuf"},
         {"end while closed", [](CHnmStream& s) { s.EndOfFile(); },
          "CHnmStream::EndOfFile() : stream is not open.", "Erreur neuf"},

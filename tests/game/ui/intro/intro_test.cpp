@@ -1,80 +1,97 @@
-// The intro movies by language, from the cinematics mode's recorded calls: the list and its
-// order, the rates, the world while a movie opens, the stop after a refused start, and the menus
-// after it.
+// The intro movies by language, played by the real cinematics mode on short movies of a data
+// tree: the list and its order, the rates, the world while a movie opens, the stop after a
+// refused start, and the menus after it.
 #include "game/kernel/config.h"
 #include "game/kernel/input.h"
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/main.h"
 #include "game/movie/cinema.h"
+#include "game/sound/sound.h"
 #include "game/ui/menu.h"
+#include "media/sound/apc_codec.h"
+#include "platform/ddraw_testing.h"
+#include "platform/dsound_testing.h"
+#include "tests/game/kernel/kernel_fixture.h"
+#include "tests/media/movie/movie_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-// What the intro reaches of its peers, recorded.
-CString KelConfig_Langue;
-std::int32_t Interp_CurrentWorld = 1;
-std::uint8_t KelKeyboard_SkipEscape = 0;
-std::int32_t Menu_CurrentPage = 0;
-
 namespace {
 
-struct Recorder {
-    std::vector<std::string> calls;
-    std::set<std::string> refused; // movies whose start fails
-    int continues = 0;             // KelHnm_Continue answers true this many times per movie
-    int left = 0;
-    std::int32_t mode = KelMain_loop_INTRO;
-};
-Recorder R;
+const char* const AllMovies[] = {"intro.hnm",      "intro_usa.hnm",  "intro_ger.hnm",
+                                 "intro_ita.hnm",  "intro_cze.hnm",  "intro_gre1.hnm",
+                                 "intro_gre2.hnm", "intro_rus1.hnm", "intro_rus2.hnm"};
 
-} // namespace
-
-bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32_t p_Fps,
-                  std::int32_t p_Choice) {
-    R.calls.push_back("Start " + std::string(p_Movie.c_str()) + " " + p_Subtitles.c_str() + " " +
-                      std::to_string(p_Fps) + " " + std::to_string(p_Choice) + " world " +
-                      std::to_string(Interp_CurrentWorld));
-    R.left = R.continues;
-    return !R.refused.count(p_Movie.c_str());
-}
-
-bool KelHnm_Continue() {
-    R.calls.push_back("Continue world " + std::to_string(Interp_CurrentWorld));
-    return R.left-- > 0;
-}
-
-void KelHnm_Stop() {
-    R.calls.push_back("Stop");
-}
-
-std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {
-    return std::exchange(R.mode, p_Mode);
-}
-
-namespace {
-
-class IntroTest : public ::testing::Test {
+class IntroTest : public KernelTest {
 protected:
     void SetUp() override {
-        R = Recorder{};
-        Interp_CurrentWorld = 1;
+        KernelTest::SetUp();
+        OpenLog();
+        platform::ResetDirectDrawStandIn();
+        platform::ResetDirectSoundStandIn();
+        platform::SetDirectSoundHandMixing(true);
+        KelConfig_ScreenWidth = 640;
+        KelConfig_ScreenHeight = 480;
+        KelDisplay_MainInit();
+        KelSound_MainInit();
+        KelHnm_MainInit();
+        KelInput_Reset();
+        KelMain_SetLoop(KelMain_loop_INTRO);
         Menu_CurrentPage = 5;
         KelKeyboard_SkipEscape = 1;
+        // The movies sit where the intro opens them: the folder of no world.
+        for (const char* name : AllMovies)
+            WriteMovie(name);
+    }
+    void TearDown() override {
+        KelHnm_MainClose();
+        KelSound_MainClose();
+        KelDisplay_MainClose();
+        KelMain_SetLoop(KelMain_loop_IDLE);
+        Interp_ResetCommands();
+        platform::ResetDirectDrawStandIn();
+        platform::ResetDirectSoundStandIn();
+        Adpcm_Reset();
+        KernelTest::TearDown();
+    }
+    void WriteMovie(const std::string& p_Name) {
+        tree->Write("hnm/" + p_Name, FlatMovie(16, 8, {0x20E020, 0x2020E0}));
+    }
+    void RemoveMovie(const std::string& p_Name) {
+        std::remove((tree->Root() + "/Datas/hnm/" + p_Name).c_str());
+    }
+
+    // What the cinematics mode did, in order: each accepted start with its rate, each refused
+    // start, each end of a played movie and each stop.
+    std::vector<std::string> Steps() const {
+        std::vector<std::string> steps;
+        const std::string started = "KelHnm_Start() : hnm hnm\\", missing = "): cinématique introuvable";
+        for (const std::string& line : debug.Lines()) {
+            if (line.rfind(started, 0) == 0) {
+                const std::size_t name = started.size(), end = line.find(' ', name);
+                const std::size_t rate = line.find("à ", end) + std::string("à ").size();
+                steps.push_back("start " + line.substr(name, end - name) + " " +
+                                line.substr(rate, line.find(' ', rate) - rate));
+            } else if (line.find(missing) != std::string::npos) {
+                const std::size_t name = line.find("hnm\\") + 4;
+                steps.push_back("refused " + line.substr(name, line.find(missing) - name));
+            } else if (line.find("Fin de la cinématique") != std::string::npos) {
+                steps.push_back("ended");
+            } else if (line.find("KelHnm_Stop : Stop effectué avec succès") != std::string::npos) {
+                steps.push_back("stop");
+            }
+        }
+        return steps;
     }
     // The movies started, with their rates.
-    static std::vector<std::string> Movies() {
+    std::vector<std::string> Movies() const {
         std::vector<std::string> movies;
-        for (const std::string& call : R.calls)
-            if (call.rfind("Start ", 0) == 0) {
-                const std::size_t name = call.find(' ') + 1, subtitles = call.find(' ', name);
-                const std::size_t fps = call.find(' ', subtitles + 1) + 1;
-                movies.push_back(call.substr(name, subtitles - name) + " " +
-                                 call.substr(fps, call.find(' ', fps) - fps));
-            }
+        for (const std::string& step : Steps())
+            if (step.rfind("start ", 0) == 0) movies.push_back(step.substr(6));
         return movies;
     }
 };
@@ -97,43 +114,40 @@ TEST_F(IntroTest, TheMoviesOfEachLanguageInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        SetUp();
+        debug.Clear();
+        KelMain_SetLoop(KelMain_loop_INTRO);
+        Menu_CurrentPage = 5;
+        KelKeyboard_SkipEscape = 1;
         KelConfig_Langue = c.language;
         EXPECT_TRUE(Menu_PlayIntro());
         EXPECT_EQ(Movies(), c.movies);
-        EXPECT_EQ(R.mode, KelMain_loop_MENU);
+        EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
         EXPECT_EQ(Menu_CurrentPage, 0);
         EXPECT_EQ(KelKeyboard_SkipEscape, 0);
+        EXPECT_EQ(Interp_CurrentWorld, 1);
     }
 }
 
 TEST_F(IntroTest, EachMovieOpensInWorldZeroPlaysInWorldOneAndIsStoppedEvenWhenRefused) {
     KelConfig_Langue = "gre";
-    R.refused = {"intro_gre1.hnm"};
-    R.continues = 2;
+    RemoveMovie("intro_gre1.hnm");
     Menu_PlayIntro();
-    const std::vector<std::string> expected = {"Start intro.hnm Rien.txt 15 0 world 0",
-                                               "Continue world 1",
-                                               "Continue world 1",
-                                               "Continue world 1",
-                                               "Stop",
-                                               "Start intro_gre1.hnm Rien.txt 15 0 world 0",
-                                               "Stop", // refused: no Continue, but a stop
-                                               "Start intro_gre2.hnm Rien.txt 15 0 world 0",
-                                               "Continue world 1",
-                                               "Continue world 1",
-                                               "Continue world 1",
-                                               "Stop"};
-    EXPECT_EQ(R.calls, expected);
+    // Each movie was found in the folder of no world, and each played to its end.
+    const std::vector<std::string> expected = {"start intro.hnm 15",      "ended", "stop",
+                                               "refused intro_gre1.hnm",  "stop", // no play, but a stop
+                                               "start intro_gre2.hnm 15", "ended", "stop"};
+    EXPECT_EQ(Steps(), expected);
     EXPECT_EQ(Interp_CurrentWorld, 1);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
 }
 
 TEST_F(IntroTest, ALastMovieThatCannotStartLeavesWorldZero) {
     KelConfig_Langue = "fra";
-    R.refused = {"intro.hnm"};
+    RemoveMovie("intro.hnm");
     Menu_PlayIntro();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"refused intro.hnm", "stop"}));
     EXPECT_EQ(Interp_CurrentWorld, 0);
-    EXPECT_EQ(R.mode, KelMain_loop_MENU);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
 }
 
 } // namespace
