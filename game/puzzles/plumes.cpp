@@ -182,7 +182,8 @@ void PuzzlePlumes_InitPlumes() {
     bool taken[FeatherCount] = {};
     for (std::int32_t k = 0; k < FeatherCount; ++k) {
         Feather& feather = S.feathers[k];
-        std::snprintf(feather.name, sizeof feather.name, "LDM_PLUME%d", static_cast<int>(k));
+        // k is below ten: one digit, which the byte type lets the compiler see fits the name.
+        std::snprintf(feather.name, sizeof feather.name, "LDM_PLUME%d", static_cast<unsigned char>(k));
         feather.id = DefName_GetIdName(DefName_SectionObjets, feather.name);
         feather.param = 27 + k;
         feather.panFrame = 0;
