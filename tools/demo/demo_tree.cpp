@@ -720,4 +720,8 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     }
 }
 
+std::span<const char* const> PuzzleHandObjetNames() {
+    return PuzzleHandObjets;
+}
+
 } // namespace tools

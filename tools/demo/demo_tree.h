@@ -92,6 +92,10 @@ std::string DemoDialogueLine(int p_Line);
 // marker), joined with ':' as KELMORA_DISCS takes them.
 std::string DemoDiscFolders(const std::string& p_Root);
 
+// The objects whose presence in the hand the puzzle dispatcher tests on every frame: any name
+// tables a frame of the game runs over must know them.
+std::span<const char* const> PuzzleHandObjetNames();
+
 // The registry file's text for a language and an install kind.
 std::string DemoRegistryText(const std::string& p_Language, const std::string& p_Install);
 

@@ -61,6 +61,8 @@ protected:
         names.Section(1);
         for (const auto& [objet, param] : Objets)
             names.Name(objet, {std::to_string(param)});
+        for (const auto& [objet, param] : extraObjets)
+            names.Name(objet, {std::to_string(param)});
         names.Section(2);
         for (int i = 0; i < 17; ++i)
             names.Name(std::string("SUJ_") + char('A' + i), {std::to_string(10 + i)});
@@ -156,6 +158,19 @@ protected:
         KelDisplay_UnlockSurface();
         return found;
     }
+    // The same for a step that locks the working surface itself: it runs unlocked.
+    template <class Step> std::vector<Drawn> DrawsUnlocked(Step p_Step) {
+        KelDisplay_LockSurface();
+        CBitmap& surface = *KelDisplay_GetWorkingSurface();
+        for (std::uint32_t y = 0; y < surface.m_Height; ++y)
+            std::fill_n(Row(surface, y), surface.m_Width, 0u);
+        KelDisplay_UnlockSurface();
+        p_Step();
+        KelDisplay_LockSurface();
+        std::vector<Drawn> found = Scan(*KelDisplay_GetWorkingSurface());
+        KelDisplay_UnlockSurface();
+        return found;
+    }
     // The same, keeping only one bank's pictures.
     template <class Step> std::vector<Drawn> DrawsOf(std::uint32_t p_Bank, Step p_Step) {
         std::vector<Drawn> all = Draws(p_Step);
@@ -213,6 +228,8 @@ protected:
     static inline const std::vector<std::pair<std::string, std::int32_t>> Objets = {
         {"CLE", 3},    {"EPEE", 5}, {"CORDE", 7}, {"BOLA", 2},   {"PAIN", 4},
         {"PIERRE", 6}, {"VASE", 8}, {"TAPIS", 9}, {"LAMPE", 11}, {"OR", 12}};
+    // Objects a derived fixture adds after those (set before SetUp).
+    std::vector<std::pair<std::string, std::int32_t>> extraObjets;
 
 private:
     static std::uint32_t* Row(CBitmap& p_Surface, std::uint32_t p_Y) {
@@ -231,25 +248,35 @@ private:
     // Every picture's top-left corner: a pixel of a known colour with none of the same colour
     // just left of it or just above it.
     static std::vector<Drawn> Scan(CBitmap& p_Surface) {
+        return Scan(reinterpret_cast<const std::uint32_t*>(p_Surface.m_Pixels), std::int32_t(p_Surface.m_Width),
+                    std::int32_t(p_Surface.m_Height), std::int32_t(p_Surface.m_Pitch));
+    }
+
+protected:
+    // The same over 32-bit pixels, p_Pitch pixels a row (a presented frame).
+    static std::vector<Drawn> Scan(const std::uint32_t* p_Pixels, std::int32_t p_Width, std::int32_t p_Height,
+                                   std::int32_t p_Pitch) {
         struct Known {
             std::uint32_t bank;
             std::int32_t sprite;
             float opacity;
         };
+        // Opaque, half, and the fifths a fade steps through (opacity x 31, truncated).
+        constexpr std::pair<int, float> levels[] = {{31, 1.0f}, {15, 0.5f}, {6, 0.2f},
+                                                    {12, 0.4f}, {18, 0.6f}, {24, 0.8f}};
         std::vector<std::pair<std::uint32_t, Known>> known;
         for (std::uint32_t bank : {ObjetBank, ArrowBank, SujetBank, FrameBank})
-            for (std::int32_t n = 0; n < BankPictures; ++n) {
-                known.push_back({Colour(bank, n), {bank, n, 1.0f}});
-                known.push_back({Faded(Colour(bank, n), 15), {bank, n, 0.5f}});
-            }
+            for (std::int32_t n = 0; n < BankPictures; ++n)
+                for (const auto& [level, opacity] : levels)
+                    known.push_back({level == 31 ? Colour(bank, n) : Faded(Colour(bank, n), level),
+                                     {bank, n, opacity}});
         auto at = [&](std::int32_t x, std::int32_t y) -> std::uint32_t {
-            if (x < 0 || y < 0 || x >= std::int32_t(p_Surface.m_Width) || y >= std::int32_t(p_Surface.m_Height))
-                return 0xFFFFFFFFu;
-            return Row(p_Surface, std::uint32_t(y))[x] & 0xFFFFFF;
+            if (x < 0 || y < 0 || x >= p_Width || y >= p_Height) return 0xFFFFFFFFu;
+            return p_Pixels[std::size_t(y) * std::size_t(p_Pitch) + std::size_t(x)] & 0xFFFFFF;
         };
         std::vector<Drawn> found;
-        for (std::int32_t y = 0; y < std::int32_t(p_Surface.m_Height); ++y)
-            for (std::int32_t x = 0; x < std::int32_t(p_Surface.m_Width); ++x) {
+        for (std::int32_t y = 0; y < p_Height; ++y)
+            for (std::int32_t x = 0; x < p_Width; ++x) {
                 const std::uint32_t c = at(x, y);
                 if (c == 0 || at(x - 1, y) == c || at(x, y - 1) == c) continue;
                 const auto k = std::find_if(known.begin(), known.end(), [&](const auto& e) { return e.first == c; });
@@ -267,6 +294,7 @@ private:
         return found;
     }
 
+private:
     std::unique_ptr<NameTables> m_Names;
 };
 
