@@ -13,6 +13,7 @@
 #include "game/kernel/variables.h"
 #include "game/puzzles/puzzle.h"
 #include "game/warp/spw.h"
+#include "platform/clock.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/picture_paint.h"
@@ -22,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -46,10 +49,15 @@ inline std::ostream& operator<<(std::ostream& p_Out, const DrawnSprite& p_Sprite
 
 // A probe bank: see PuzzleUnitTest::WriteProbeBanks.
 struct ProbeBank {
+    using Sizes = std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>>;
+    ProbeBank(std::string p_File, std::int32_t p_Count, bool p_Solid = false, Sizes p_Sizes = {})
+        : file(std::move(p_File)), count(p_Count), solid(p_Solid), sizes(std::move(p_Sizes)) {}
     std::string file; // "GBoy.spr"
     std::int32_t count = 1;
+    // Solid pictures, of the sizes given (16 x 16 when not), for the banks whose pictures are
+    // hit-tested (a hit looks at drawn pixels); else marks.
     bool solid = false;
-    std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> sizes;
+    Sizes sizes;
 };
 
 class PuzzleUnitTest : public ::testing::Test {
@@ -111,6 +119,11 @@ public:
     static void ClearFlags() {
         std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
         std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
+    }
+
+    // Moves the game's fixed clock on, as the passes of the main loop would.
+    static void Advance(double p_Seconds) {
+        platform::AdvanceFixedClock(static_cast<std::uint32_t>(std::lround(p_Seconds * 1000.0)));
     }
 
     static std::int32_t& Var(const char* p_Name) { return Interp_Var(p_Name); }
@@ -187,16 +200,18 @@ public:
     }
     // Whether the sound service was asked for anything at all (loaded or played).
     std::size_t SoundCalls() const { return CountLog("KelSound_"); }
-    // Probe banks, written before StartIn over the demo's own: picture n of a probe bank is a
-    // rectangle in a colour of its own (bank and number), so that the working surface tells
-    // which pictures were drawn and where. A picture's size is p_Size(n) when given, else one of
-    // its own, so that pictures drawn at one point do not cover each other's right and bottom
-    // edges; solid pictures (hit tests look at drawn pixels) or outlines (the default: several
-    // pictures drawn at one point all stay visible).
+    // Probe banks, written over the demo's own: every picture has a colour of its own (its bank
+    // and number), so that the working surface tells which pictures were drawn and where. A
+    // mark picture is transparent but for a block of 2 x 2 pixels at a place of its own in it,
+    // so that pictures drawn at one point do not cover each other; a solid picture is filled.
+    static constexpr std::int32_t MarkSize = 34;
     static std::pair<std::int32_t, std::int32_t> ProbeSize(const ProbeBank& p_Bank, std::int32_t p_Number) {
+        if (!p_Bank.solid) return {MarkSize, MarkSize};
         const auto found = p_Bank.sizes.find(p_Number);
-        if (found != p_Bank.sizes.end()) return found->second;
-        return {16 + (p_Number % 13) * 2, 14 + (p_Number % 11) * 2};
+        return found != p_Bank.sizes.end() ? found->second : std::pair{16, 16};
+    }
+    static std::pair<std::int32_t, std::int32_t> MarkPlace(std::int32_t p_Number) {
+        return {(p_Number % 16) * 2, (p_Number / 16 % 16) * 2};
     }
     static std::uint32_t ProbeColour(std::size_t p_Bank, std::int32_t p_Number) {
         return (0xF0u + static_cast<std::uint32_t>(p_Bank)) << 16 | static_cast<std::uint32_t>(p_Number);
@@ -210,14 +225,10 @@ public:
                 const auto [w, h] = ProbeSize(m_Probes[b], n);
                 const std::uint32_t colour = 0xFF000000u | ProbeColour(b, n);
                 tools::SprPicture picture = tools::BlankPicture(w, h, m_Probes[b].solid ? colour : 0u);
-                for (int x = 0; x < w; ++x) {
-                    tools::PutPixel(picture, x, 0, colour);
-                    tools::PutPixel(picture, x, h - 1, colour);
-                }
-                for (int y = 0; y < h; ++y) {
-                    tools::PutPixel(picture, 0, y, colour);
-                    tools::PutPixel(picture, w - 1, y, colour);
-                }
+                const auto [mx, my] = MarkPlace(n);
+                for (int y = my; y < my + 2 && !m_Probes[b].solid; ++y)
+                    for (int x = mx; x < mx + 2; ++x)
+                        tools::PutPixel(picture, x, y, colour);
                 pictures.push_back(std::move(picture));
             }
             const std::vector<std::uint8_t> bytes = tools::WriteSpriteFile(pictures);
@@ -225,8 +236,8 @@ public:
         }
     }
     // The probe pictures the working surface shows, sorted by bank, number and point; a
-    // picture's point is found from its bottom right corner. p_Centred: the points of the
-    // pictures drawn centred on them.
+    // picture's point is found from the top left of its colour's pixels. p_Centred: the points
+    // of the pictures drawn centred on them.
     std::vector<DrawnSprite> Drawn(bool p_Centred = false) const {
         CBitmap* surface = KelDisplay_GetWorkingSurface();
         std::vector<DrawnSprite> out;
@@ -247,15 +258,15 @@ public:
                 const std::size_t bank = tag - 0xF0u;
                 const auto number = static_cast<std::int32_t>(pixel & 0xFFFFu);
                 if (number >= m_Probes[bank].count) continue;
-                auto& corner = corners.try_emplace({bank, number}, -1, -1).first->second;
-                corner.first = std::max(corner.first, static_cast<std::int32_t>(x));
-                corner.second = std::max(corner.second, static_cast<std::int32_t>(y));
+                auto& corner = corners.try_emplace({bank, number}, x, y).first->second;
+                corner.first = std::min(corner.first, static_cast<std::int32_t>(x));
             }
         }
         surface->Unlock();
         for (const auto& [key, corner] : corners) {
             const auto [w, h] = ProbeSize(m_Probes[key.first], key.second);
-            std::int32_t x = corner.first - w + 1, y = corner.second - h + 1;
+            const auto [mx, my] = m_Probes[key.first].solid ? std::pair{0, 0} : MarkPlace(key.second);
+            std::int32_t x = corner.first - mx, y = corner.second - my;
             if (p_Centred) {
                 x += w / 2;
                 y += h / 2;
