@@ -24,14 +24,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <tuple>
-#include <utility>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -127,9 +127,7 @@ public:
     }
 
     static std::int32_t& Var(const char* p_Name) { return Interp_Var(p_Name); }
-    static std::int32_t Objet(const char* p_Name) {
-        return DefName_GetIdName(DefName_SectionObjets, p_Name);
-    }
+    static std::int32_t Objet(const char* p_Name) { return DefName_GetIdName(DefName_SectionObjets, p_Name); }
     static std::int32_t Perso(const char* p_Name) {
         return DefName_GetIdName(DefName_SectionPersonnages, p_Name);
     }
@@ -178,9 +176,10 @@ public:
     // The log and error lines holding the fragment; an error line starts "<<< erreur : ".
     std::size_t CountLog(const std::string& p_Fragment) const {
         const std::vector<std::string> lines = Lines();
-        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(p_Fragment) != std::string::npos;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(p_Fragment) != std::string::npos;
+            }));
     }
     // The log lines starting with the text, without it.
     std::vector<std::string> LogStarting(const std::string& p_Start) const {

@@ -126,7 +126,8 @@ TEST_F(Tower, TheDemonsCourseFrom40) {
     EXPECT_EQ(CountLog("Démon Lune"), 1u);
     EXPECT_EQ(CaseJoueur, 44);
     EXPECT_EQ(Interp_Flags[801], 90);
-    EXPECT_EQ(CommandsStarting("(Vue="), (Strings{"(Vue=40)", "(Vue=41)", "(Vue=42)", "(Vue=43)", "(Vue=44)"}));
+    EXPECT_EQ(CommandsStarting("(Vue="),
+              (Strings{"(Vue=40)", "(Vue=41)", "(Vue=42)", "(Vue=43)", "(Vue=44)"}));
     EXPECT_EQ(CountLog("-------- Lancement Game Boy"), 5u);
 }
 
@@ -264,8 +265,9 @@ TEST_F(Tower, InputFoundFrozenWhileIdleIsLoggedAndFreed) {
     KelMain_InputFrozen = 1;
     Frame();
     EXPECT_EQ(KelMain_InputFrozen, 0);
-    EXPECT_EQ(CountLog("<<< erreur : PuzzleTour : InputFreezed alors que le démon n'est pas en train de jouer"),
-              1u);
+    EXPECT_EQ(
+        CountLog("<<< erreur : PuzzleTour : InputFreezed alors que le démon n'est pas en train de jouer"),
+        1u);
 }
 
 TEST_F(Tower, ThePawnLeavesTheTableWhereverItStoodAndAMissingOwnerShowsNone) {
