@@ -276,7 +276,7 @@ public:
         return out;
     }
     // The drawn pictures of one bank.
-    std::vector<DrawnSprite> Drawn(const std::string& p_Bank, bool p_Centred = false) const {
+    std::vector<DrawnSprite> DrawnOf(const std::string& p_Bank, bool p_Centred = false) const {
         std::vector<DrawnSprite> out;
         for (const DrawnSprite& sprite : Drawn(p_Centred))
             if (sprite.bank == p_Bank) out.push_back(sprite);
