@@ -1,51 +1,57 @@
 // The handheld console played by presses on its button on the manual clock: the throw each
-// indicator frame gives, the result animation, the blinks and the close.
+// indicator frame gives, the result animation, the blinks and the close, in the real game with
+// probe pictures for the console's.
 #include "game/kernel/config.h"
 #include "game/kernel/input.h"
+#include "game/kernel/main.h"
 #include "game/puzzles/gboy.h"
-#include "tests/game/puzzles/play/play_fakes.h"
-#include "tests/support/manual_clock.h"
+#include "game/sound/sound.h"
+#include "tests/support/puzzle_unit.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-using namespace play_fakes;
+using testing_support::DrawnSprite;
 using Strings = std::vector<std::string>;
+using Sprites = std::vector<DrawnSprite>;
 
 namespace {
 
-struct Sprite {
-    std::string bank;
-    std::int32_t number = 0, x = 0, y = 0;
-};
+// The console's screen background; the indicator's pictures lie between the columns' and it.
+constexpr std::int32_t ScreenBackground = 240;
 
-Sprite Parse(const std::string& p_Line) {
-    Sprite s;
-    std::istringstream in(p_Line);
-    in >> s.bank >> s.number >> s.x >> s.y;
-    return s;
-}
-
-class Console : public ::testing::Test {
+class Console : public testing_support::PuzzleUnitTest {
 protected:
-    void SetUp() override {
-        Reset();
-        KelGBoy_MainInit();
+    // Each test opens the console on its screen.
+    void Open(std::int32_t p_Width = 800, std::int32_t p_Height = 600) {
+        StartIn("tourmagi.wam", 39, {}, 1, {{"GBoy.spr", ScreenBackground + 1}, {"Boitier.spr", 9}},
+                Screen(p_Width, p_Height));
+        KelGBoy_ReloadSprBank();
         KelGBoy_Start();
         Frame(0.0);
     }
-    void TearDown() override { KelGBoy_Close(); }
+    void TearDown() override {
+        if (KelMain_GetLoop() == KelMain_loop_GBOY) KelGBoy_Close();
+        PuzzleUnitTest::TearDown();
+    }
 
     // One frame after the clock moved on; false once the console has finished.
     bool Frame(double p_Seconds) {
-        clock.Advance(p_Seconds);
-        rec.sprites.clear();
-        return KelGBoy_Continue();
+        Advance(p_Seconds);
+        ClearSurface();
+        const bool goesOn = KelGBoy_Continue();
+        sprites = PuzzleUnitTest::Drawn(false);
+        return goesOn;
     }
 
-    // The indicator: the last sprite drawn, less the strip's offset.
-    std::int32_t Drawn() { return Parse(rec.sprites.back()).number; }
+    // The indicator: the picture drawn last, among the console screen's beyond its columns.
+    std::int32_t Indicator() const {
+        std::int32_t indicator = -1;
+        for (const DrawnSprite& s : sprites)
+            if (s.bank == "GBoy.spr" && s.number >= 42 && s.number < ScreenBackground) indicator = s.number;
+        return indicator;
+    }
+    std::int32_t Drawn() const { return Indicator(); }
+    using PuzzleUnitTest::Drawn;
 
     // Frames shorter than a tick until the indicator shows p_Frame.
     void RunTo(std::int32_t p_Frame) {
@@ -68,10 +74,8 @@ protected:
         for (int i = 0; i < 2000; ++i) {
             if (!Frame(0.04)) return blinks;
             bool now = false;
-            for (const std::string& line : rec.sprites) {
-                const Sprite s = Parse(line);
+            for (const DrawnSprite& s : sprites)
                 now = now || (s.bank == "Boitier.spr" && s.number >= 3 && s.number <= 8);
-            }
             if (shown && !now) ++blinks;
             shown = now;
         }
@@ -79,10 +83,11 @@ protected:
         return blinks;
     }
 
-    testing_support::ManualClock clock;
+    Sprites sprites; // the last frame's
 };
 
 TEST_F(Console, EachIndicatorFrameGivesItsThrow) {
+    Open();
     const std::pair<std::int32_t, std::int32_t> cases[] = {{112, 0}, {113, 1}, {115, 1}, {116, 2},
                                                            {122, 2}, {123, 3}, {126, 4}, {128, 5},
                                                            {129, 6}, {132, 6}, {133, 0}, {141, 0}};
@@ -107,6 +112,7 @@ TEST_F(Console, EachIndicatorFrameGivesItsThrow) {
 }
 
 TEST_F(Console, PressesAfterTheResultChangeNothingAndTheIndicatorStopsAt141) {
+    Open();
     RunTo(113);
     Press();
     RunTo(116 + 26); // the result's strip from its threshold on
@@ -120,6 +126,7 @@ TEST_F(Console, PressesAfterTheResultChangeNothingAndTheIndicatorStopsAt141) {
 }
 
 TEST_F(Console, TheButtonIsADiscOfFifteenPixels) {
+    Open();
     const struct {
         std::int32_t dx, dy;
         bool on;
@@ -128,22 +135,30 @@ TEST_F(Console, TheButtonIsADiscOfFifteenPixels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
         Press(c.dx, c.dy);
-        const Sprite button = Parse(rec.sprites[1]);
-        EXPECT_EQ(button.number, c.on ? 1 : 2) << "the pressed button";
+        std::vector<std::int32_t> buttons;
+        for (const DrawnSprite& s : sprites)
+            if (s.bank == "Boitier.spr" && (s.number == 1 || s.number == 2)) buttons.push_back(s.number);
+        EXPECT_EQ(buttons, std::vector<std::int32_t>{c.on ? 1 : 2}) << "the pressed button";
     }
 }
 
 TEST_F(Console, AFrameDrawsTheCasingScreenColumnsAndIndicatorFromTheFullSize) {
-    rec.screenWidth = 1024;
-    rec.screenHeight = 768;
+    Open(1024, 768);
     Frame(0.0);
-    EXPECT_EQ(rec.sprites, (Strings{"Boitier.spr 0 624 468", "Boitier.spr 2 624 468", "GBoy.spr 240 774 558",
-                                    "GBoy.spr 0 774 558", "GBoy.spr 7 774 558", "GBoy.spr 14 774 558",
-                                    "GBoy.spr 21 774 558", "GBoy.spr 28 774 558", "GBoy.spr 35 774 558",
-                                    "GBoy.spr 42 774 558"}));
+    EXPECT_EQ(sprites, (Sprites{{"Boitier.spr", 0, 624, 468},
+                                {"Boitier.spr", 2, 624, 468},
+                                {"GBoy.spr", 0, 774, 558},
+                                {"GBoy.spr", 7, 774, 558},
+                                {"GBoy.spr", 14, 774, 558},
+                                {"GBoy.spr", 21, 774, 558},
+                                {"GBoy.spr", 28, 774, 558},
+                                {"GBoy.spr", 35, 774, 558},
+                                {"GBoy.spr", 42, 774, 558},
+                                {"GBoy.spr", 240, 774, 558}}));
 }
 
 TEST_F(Console, TheFirstReadingAddsNothingAndAPauseRunsEveryMissedTick) {
+    Open();
     EXPECT_EQ(Drawn(), 42);
     Frame(0.5);
     EXPECT_EQ(Drawn(), 42) << "the first reading of the timer";
@@ -152,7 +167,8 @@ TEST_F(Console, TheFirstReadingAddsNothingAndAPauseRunsEveryMissedTick) {
 }
 
 TEST_F(Console, EscapeMidAnimationKeepsTheColumnsLitSoFar) {
-    KelSound_MusicVolume = 99;
+    Open();
+    KelSound_SetMusicVolume(99);
     KelGBoy_SavedMusicVolume = 40;
     RunTo(129);
     Press();
@@ -162,13 +178,13 @@ TEST_F(Console, EscapeMidAnimationKeepsTheColumnsLitSoFar) {
     ClearRecords();
     KelGBoy_Close();
     EXPECT_EQ(KelGBoy_Resultat, 2);
-    EXPECT_EQ(rec.loop, 3);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
     EXPECT_EQ(KelSound_MusicVolume, 40);
     EXPECT_EQ(Commands(), (Strings{"(StopMusik=1)", "(StartMusik=6)"}));
-    EXPECT_EQ(CallsStarting("CtrlScenarIN").size(), 1u);
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
     ClearRecords();
     KelGBoy_Close();
-    EXPECT_EQ(rec.log, (Strings{"erreur: KelGBoy_Close() : déjà fermé."}));
+    EXPECT_EQ(Lines(), (Strings{"<<< erreur : KelGBoy_Close() : déjà fermé. >>>"}));
     EXPECT_TRUE(Commands().empty());
     KelGBoy_Start();
 }

@@ -1,40 +1,40 @@
 // The corridor doors played door by door: a click on a door zone (the chapter sets flag 920), the
-// door's opening animation, and what follows when it ends.
+// door's opening animation, and what follows when it ends, in the demo's corridor.
 #include "game/kernel/anim.h"
 #include "game/kernel/input.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/puzzle.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/play/play_fakes.h"
+#include "tests/support/puzzle_unit.h"
 
 #include <gtest/gtest.h>
 
-using namespace play_fakes;
 using Strings = std::vector<std::string>;
 
 namespace {
 
 constexpr std::int32_t RequiredFlags[] = {159, 866, 867, 908, 605};
 
-class Corridor : public ::testing::Test {
+class Corridor : public testing_support::PuzzleUnitTest {
 protected:
     void SetUp() override {
-        Reset();
+        StartIn("couloir.wam", 15);
+        NewGame();
+    }
+
+    // The flags of a new game, with those the solution needs; the records emptied.
+    void NewGame() {
+        ClearRecords();
+        ClearFlags();
         for (std::int32_t flag : RequiredFlags)
             Interp_Flags[flag] = 1;
     }
 
     // Entering a view rebuilds its table: both doors, closed.
-    void Enter(std::int32_t p_Vue) {
-        for (KelSpw_Entry& entry : KelSpw_Tab.entries)
-            entry = KelSpw_Entry{};
-        KelSpw_Tab.count = 0;
-        for (const char side : {'G', 'D'}) {
-            const std::string door = "COU_PORTE" + std::to_string(p_Vue) + side;
-            AddEntry(KelAnim_Objet, door.c_str(), 1, "COa1015015");
-        }
-        Var("VUE") = p_Vue;
-        PuzzleCouloir_Init();
+    void Enter(std::int32_t p_Vue) { EnterVue(p_Vue); }
+
+    static KelSpw_Entry& Door(std::int32_t p_Vue, char p_Side) {
+        return Entry(("COU_PORTE" + std::to_string(p_Vue) + p_Side).c_str(), 1);
     }
 
     // One frame as the dispatcher gives it.
@@ -51,7 +51,7 @@ protected:
         Frame();
         EXPECT_EQ(KelMain_InputFrozen, 1);
         EXPECT_EQ(Interp_Flags[872], 1);
-        KelSpw_Entry& door = KelSpw_Tab.entries[p_Side == 'G' ? 0 : 1];
+        KelSpw_Entry& door = Door(p_Vue, p_Side);
         ASSERT_EQ(door.timed, 1) << "the opening animation started";
         Frame();
         EXPECT_EQ(KelMain_InputFrozen, 1) << "held until the door has opened";
@@ -78,12 +78,13 @@ TEST_F(Corridor, SixDoorsInOrderWithTheFiveFlagsSolveItWithoutTheTurnBack) {
     EXPECT_EQ(CountLog("Puzzle Résolu"), 1u);
     EXPECT_EQ(Interp_Flags[873], 1);
     EXPECT_EQ(Interp_Flags[17], 1);
-    EXPECT_EQ(CallsStarting("CtrlScenarIN").size(), 1u);
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
     // Solved: the frames stop, a door zone does nothing.
     ClearRecords();
     Interp_Flags[920] = 30;
     Frame();
-    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_TRUE(debug.Lines().empty());
+    EXPECT_EQ(KelMain_InputFrozen, 0);
 }
 
 TEST_F(Corridor, WrongDoorsStartTheSequenceOverAndTheFirstDoorCountsAgain) {
@@ -100,7 +101,7 @@ TEST_F(Corridor, WrongDoorsStartTheSequenceOverAndTheFirstDoorCountsAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        NewGame();
         for (const auto& [vue, side] : c.doors)
             Open(vue, side);
         EXPECT_EQ(Interp_Flags[871], c.step);
@@ -124,15 +125,15 @@ TEST_F(Corridor, SixDoorsWithAFlagMissingStayUnsolvedAndTheSeventhStartsOver) {
 
 TEST_F(Corridor, ADoorWithoutAnimationInTheViewIsLoggedAndLeavesTheInputFree) {
     Enter(17);
-    KelSpw_Tab.entries[1] = KelSpw_Entry{}; // the left door only
-    KelSpw_Tab.count = 1;
+    Door(17, 'D').owner_id = 0; // the left door's animation only
+    ASSERT_EQ(Index("COU_PORTE17D", 1), -1);
     Interp_Flags[920] = 31;
     Frame();
     EXPECT_EQ(KelMain_InputFrozen, 0);
     EXPECT_EQ(Interp_Flags[872], 0);
     EXPECT_EQ(Interp_Flags[920], 0);
     EXPECT_EQ(Interp_Flags[906], 0) << "not counted";
-    EXPECT_EQ(CountLog("erreur: PuzzleCouloir : la porte COU_PORTE17D"), 1u);
+    EXPECT_EQ(CountLog("<<< erreur : PuzzleCouloir : la porte COU_PORTE17D"), 1u);
     Open(15, 'G');
     EXPECT_EQ(Interp_Flags[871], 1);
 }
@@ -147,17 +148,17 @@ TEST_F(Corridor, ALoadRestoresTheSequenceAndASolvedCorridor) {
     EXPECT_EQ(Interp_Flags[906], 3);
 
     // Resolu records the solution in flag 873, which a later load reads back too.
-    SetUp();
+    NewGame();
     Interp_Flags[918] = 1;
     Interp_Flags[873] = 1;
     Enter(15);
     EXPECT_TRUE(PuzzleCouloir_IsSolved());
-    SetUp();
+    NewGame();
     Interp_Flags[918] = 1;
     Interp_Flags[870] = 1;
     Enter(15);
     EXPECT_TRUE(PuzzleCouloir_IsSolved());
-    SetUp();
+    NewGame();
     Enter(15);
     EXPECT_FALSE(PuzzleCouloir_IsSolved());
 }

@@ -1,17 +1,17 @@
 // The drawer chest and the locking cabinet of pmagi.wam, played by clicks on drawer objects
-// (CLICOBJET) and on the cabinet's bottom-row zones.
+// (CLICOBJET) and on the cabinet's bottom-row zones, in the demo's pmagi.wam.
 #include "game/kernel/anim.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/drawers.h"
 #include "game/puzzles/puzzle.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/play/play_fakes.h"
+#include "tests/support/puzzle_unit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
-using namespace play_fakes;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -21,9 +21,11 @@ std::string Drawer(const char* p_Stem, std::int32_t p_Row, std::int32_t p_Column
 }
 
 KelSpw_Entry* EntryOf(const std::string& p_Objet) {
+    const std::int32_t id = testing_support::PuzzleUnitTest::Objet(p_Objet.c_str());
     for (std::int32_t i = 0; i < KelSpw_Tab.count; ++i)
-        if (KelSpw_Tab.entries[i].owner_id == Objet(p_Objet.c_str())) return &KelSpw_Tab.entries[i];
-    return nullptr;
+        if (KelSpw_Tab.entries[i].owner_id == id) return &KelSpw_Tab.entries[i];
+    ADD_FAILURE() << p_Objet << " has no animation in the view";
+    return &KelSpw_Tab.entries[0];
 }
 
 // The frames an object's frame table shows.
@@ -35,25 +37,16 @@ std::vector<std::int32_t> Shown(const std::string& p_Objet) {
 }
 
 // The chest: views 111 and 112 hold the sixteen drawers, the cupboard, the cord and the lamp.
-class Chest : public ::testing::Test {
+class Chest : public testing_support::PuzzleUnitTest {
 protected:
     void SetUp() override {
-        Reset();
+        StartIn("pmagi.wam", 111);
+        ClearFlags();
         Enter(111);
+        ClearRecords();
     }
 
-    void Enter(std::int32_t p_Vue) {
-        for (KelSpw_Entry& entry : KelSpw_Tab.entries)
-            entry = KelSpw_Entry{};
-        KelSpw_Tab.count = 0;
-        for (std::int32_t r = 1; r <= 4; ++r)
-            for (std::int32_t c = 1; c <= 4; ++c)
-                AddEntry(KelAnim_Objet, Drawer("PMA_TR", r, c).c_str());
-        for (const char* objet : {"PMA_PLACARD01", "PMA_TIRETTE", "PMA_LAMPE"})
-            AddEntry(KelAnim_Objet, objet);
-        Var("VUE") = p_Vue;
-        PuzzleTiroirs_Init();
-    }
+    void Enter(std::int32_t p_Vue) { EnterVue(p_Vue); }
 
     void Click(std::int32_t p_Row, std::int32_t p_Column) {
         Var("CLICOBJET") = Objet(Drawer("PMA_TR", p_Row, p_Column).c_str());
@@ -77,12 +70,12 @@ TEST_F(Chest, TheFourDrawersInOrderOpenTheCupboardThenTheLampAndCord) {
               (Strings{"(ObjetEnMain=0)", "(SacADos=NOT_PMA_INDICE1)", "(SacADos=NOT_PMA_INDICE2)",
                        "(SacADos=NOT_PMA_INDICE3)", "(SacADos=NOT_PMA_INDICE4)", "(ShowObjet=PMA_TIRETTE)",
                        "(ShowObjet=PMA_LAMPE)", "(ShowObjet=PMA_CHIFFON)"}));
-    EXPECT_EQ(CallsStarting("KelSound_PlaySfx").back(), "KelSound_PlaySfx(sfx\\sound808.apc)");
+    EXPECT_EQ(PlayedSounds().back(), "sfx\\sound808.apc");
     EXPECT_EQ(EntryOf("PMA_PLACARD01")->timed, 1) << "the cupboard opens";
     // The drawers are solved: clicks do nothing more.
     ClearRecords();
     Click(4, 3);
-    EXPECT_TRUE(CallsStarting("KelSound").empty());
+    EXPECT_EQ(SoundCalls(), 0u);
     EXPECT_EQ(Interp_Flags[850 + 4 * 3 + 2], 1);
 
     EntryOf("PMA_PLACARD01")->finished = 1;
@@ -92,14 +85,14 @@ TEST_F(Chest, TheFourDrawersInOrderOpenTheCupboardThenTheLampAndCord) {
     Frame();
     EXPECT_EQ(EntryOf("PMA_LAMPE")->timed, 1);
     EXPECT_EQ(EntryOf("PMA_TIRETTE")->timed, 1);
-    EXPECT_TRUE(CallsStarting("CtrlScenarIN").empty());
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 0u);
     EntryOf("PMA_TIRETTE")->finished = 1;
     Frame();
     EXPECT_EQ(Shown("PMA_LAMPE"), (std::vector<std::int32_t>{9}));
     EXPECT_EQ(Shown("PMA_TIRETTE"), (std::vector<std::int32_t>{9}));
-    EXPECT_EQ(CallsStarting("CtrlScenarIN").size(), 1u);
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
     Frame();
-    EXPECT_EQ(CallsStarting("CtrlScenarIN").size(), 1u) << "one control pass";
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u) << "one control pass";
 
     // A load shows the end state at once.
     PuzzleFirstEntry(PuzzleUnit::Tiroirs) = 1;
@@ -125,8 +118,9 @@ TEST_F(Chest, OtherOpenDrawersAndStrayDrawersLoseTheStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Reset();
+        ClearFlags();
         Enter(111);
+        ClearRecords();
         for (const auto& [r, col] : c.clicks)
             Click(r, col);
         EXPECT_EQ(Interp_Flags[818], c.step);
@@ -140,33 +134,26 @@ TEST_F(Chest, DrawersShowTheirFrameAndPlayTheirSounds) {
     Click(3, 2);
     EXPECT_EQ(Shown(Drawer("PMA_TR", 3, 2)), (std::vector<std::int32_t>{1}));
     EXPECT_EQ(Interp_Flags[850 + 4 * 2 + 1], 1);
-    EXPECT_EQ(CallsStarting("KelSound_PlaySfx"), (Strings{"KelSound_PlaySfx(sfx\\sound805.apc)"}));
+    EXPECT_EQ(PlayedSounds(), (Strings{"sfx\\sound805.apc"}));
     EXPECT_EQ(CountLog("-- Ouverture Tiroir 2;1 (3;2)"), 1u);
     Click(3, 2);
     EXPECT_EQ(Shown(Drawer("PMA_TR", 3, 2)), (std::vector<std::int32_t>{0}));
     EXPECT_EQ(Interp_Flags[850 + 4 * 2 + 1], 0);
-    EXPECT_EQ(CallsStarting("KelSound_PlaySfx").back(), "KelSound_PlaySfx(sfx\\sound806.apc)");
+    EXPECT_EQ(PlayedSounds().back(), "sfx\\sound806.apc");
     EXPECT_EQ(CountLog("-- Fermeture Tiroir 2;1 (3;2)"), 1u);
 }
 
 // The cabinet: views 11 and 12 hold the twenty drawers and the four clues.
-class Cabinet : public ::testing::Test {
+class Cabinet : public testing_support::PuzzleUnitTest {
 protected:
     void SetUp() override {
-        Reset();
+        StartIn("pmagi.wam", 11);
+        ClearFlags();
         Enter(11);
+        ClearRecords();
     }
 
-    void Enter(std::int32_t p_Vue) {
-        for (KelSpw_Entry& entry : KelSpw_Tab.entries)
-            entry = KelSpw_Entry{};
-        KelSpw_Tab.count = 0;
-        for (std::int32_t r = 1; r <= 5; ++r)
-            for (std::int32_t c = 1; c <= 4; ++c)
-                AddEntry(KelAnim_Objet, Drawer("PMA_TT", r, c).c_str());
-        Var("VUE") = p_Vue;
-        PuzzleTiroirsVerrou_Init();
-    }
+    void Enter(std::int32_t p_Vue) { EnterVue(p_Vue); }
 
     // One frame as the dispatcher gives it, with the object or zone clicked.
     void Frame(std::int32_t p_Objet = 0, const char* p_Zone = nullptr) {
@@ -187,7 +174,10 @@ protected:
     bool IsOpen(std::int32_t p_Row, std::int32_t p_Column) {
         return Interp_Flags[830 + 4 * (p_Row - 1) + (p_Column - 1)] == 1;
     }
-    std::size_t Unlocks() { return CallsStarting("KelSound_PlaySfx(sfx\\sound807.apc)").size(); }
+    std::size_t Unlocks() {
+        const Strings sounds = PlayedSounds();
+        return static_cast<std::size_t>(std::count(sounds.begin(), sounds.end(), "sfx\\sound807.apc"));
+    }
 
     // A click on the drawer that acts on drawer (row, column) with the current rotation.
     void ClickFor(std::int32_t p_Row, std::int32_t p_Column) {
@@ -233,10 +223,10 @@ TEST_F(Cabinet, AFifthUpperDrawerNeverOpensButAnOpenTargetStillCloses) {
     ClickFor(4, 4);
     EXPECT_FALSE(IsOpen(4, 4));
     EXPECT_EQ(Interp_Flags[817], rotation) << "a refused drawer keeps the rotation";
-    EXPECT_TRUE(CallsStarting("KelSound").empty());
+    EXPECT_EQ(SoundCalls(), 0u);
     ClickFor(2, 1);
     EXPECT_FALSE(IsOpen(2, 1));
-    EXPECT_EQ(CallsStarting("KelSound_PlaySfx"), (Strings{"KelSound_PlaySfx(sfx\\sound806.apc)"}));
+    EXPECT_EQ(PlayedSounds(), (Strings{"sfx\\sound806.apc"}));
 }
 
 TEST_F(Cabinet, TheFourLocksOpenTheBottomRowUntilOneClosesAgain) {

@@ -1,103 +1,116 @@
 // The tower map: the plan at the screen centre and, in tourmagi.wam only, both pawns at their
 // squares scaled to the screen width.
 #include "game/kernel/input.h"
+#include "game/kernel/main.h"
 #include "game/puzzles/cartetour.h"
 #include "game/puzzles/puzzle.h"
 #include "game/puzzles/tour.h"
-#include "tests/game/puzzles/play/play_fakes.h"
-#include "tests/support/manual_clock.h"
+#include "tests/support/puzzle_unit.h"
 
 #include <gtest/gtest.h>
 
-using namespace play_fakes;
-using Strings = std::vector<std::string>;
+#include <filesystem>
+
+using testing_support::DrawnSprite;
+using Sprites = std::vector<DrawnSprite>;
 
 namespace {
 
-class TowerMap : public ::testing::Test {
+class TowerMap : public testing_support::PuzzleUnitTest {
 protected:
-    void SetUp() override {
-        Reset();
-        KelCarteTour_MainInit();
-    }
-    void TearDown() override {
-        if (rec.loop == 10) KelCarteTour_Close();
-    }
-
+    // The game in the garden, where the map is found, on a screen of that size; the plans and
+    // the pawns' pictures are probes.
     void Open(std::int32_t p_Width, std::int32_t p_Height) {
-        rec.screenWidth = p_Width;
-        rec.screenHeight = p_Height;
+        const std::string plan = "CarteTour" + std::to_string(p_Width) + ".spr";
+        StartIn("jardin.wam", 19, {}, 1, {{plan, 1}, {"PionsTour.spr", 80}}, Screen(p_Width, p_Height));
         KelCarteTour_ReloadSprBank();
         KelCarteTour_Start();
     }
-
-    Strings Frame(double p_Seconds = 0.0) {
-        clock.Advance(p_Seconds);
-        rec.sprites.clear();
-        EXPECT_TRUE(KelCarteTour_Continue());
-        return rec.sprites;
+    void TearDown() override {
+        if (KelMain_GetLoop() == KelMain_loop_CARTETOUR) KelCarteTour_Close();
+        PuzzleUnitTest::TearDown();
     }
 
-    testing_support::ManualClock clock;
+    Sprites Frame(double p_Seconds = 0.0) {
+        Advance(p_Seconds);
+        ClearSurface();
+        EXPECT_TRUE(KelCarteTour_Continue());
+        return Drawn();
+    }
 };
 
 TEST_F(TowerMap, InTheTowerBothPawnsAreDrawnScaledToTheScreenWidth) {
+    Open(1024, 768);
     Puzzle_FlagTour = 1;
     CaseJoueur = 39;
     CaseDemon = 99;
-    Open(1024, 768);
     // Square 39 at (312, 442), square 99 at (350, 232), times 1.28.
-    EXPECT_EQ(Frame(), (Strings{"CarteTour1024.spr 0 512 384", "PionsTour.spr 0 448 277",
-                                "PionsTour.spr 75 399 533"}));
-    EXPECT_EQ(Frame(0.07)[1], "PionsTour.spr 1 448 277") << "the pawns animate at 15 frames a second";
+    EXPECT_EQ(Frame(), (Sprites{{"CarteTour1024.spr", 0, 512, 384},
+                                {"PionsTour.spr", 0, 448, 277},
+                                {"PionsTour.spr", 75, 399, 533}}));
+    EXPECT_EQ(Frame(0.07).at(1), (DrawnSprite{"PionsTour.spr", 1, 448, 277}))
+        << "the pawns animate at 15 frames a second";
+}
 
-    KelCarteTour_Close();
+// The same squares on a screen of 800: unscaled.
+TEST_F(TowerMap, InTheTowerOnAScreenOf800ThePawnsAreAtTheirSquares) {
     Open(800, 600);
-    EXPECT_EQ(Frame(),
-              (Strings{"CarteTour800.spr 0 400 300", "PionsTour.spr 0 350 217", "PionsTour.spr 75 312 417"}));
+    Puzzle_FlagTour = 1;
+    CaseJoueur = 39;
+    CaseDemon = 99;
+    EXPECT_EQ(Frame(), (Sprites{{"CarteTour800.spr", 0, 400, 300},
+                                {"PionsTour.spr", 0, 350, 217},
+                                {"PionsTour.spr", 75, 312, 417}}));
 }
 
 TEST_F(TowerMap, OutsideTheTowerThePlanShowsWithoutPawns) {
-    Puzzle_FlagTour = 0;
     Open(640, 480);
-    EXPECT_EQ(Frame(), (Strings{"CarteTour640.spr 0 320 240"}));
+    Puzzle_FlagTour = 0;
+    EXPECT_EQ(Frame(), (Sprites{{"CarteTour640.spr", 0, 320, 240}}));
 }
 
 TEST_F(TowerMap, ASquareOffTheBoardDrawsNoPawn) {
+    Open(800, 600);
     Puzzle_FlagTour = 1;
     CaseJoueur = 39;
     CaseDemon = 130;
-    Open(800, 600);
-    EXPECT_EQ(Frame(), (Strings{"CarteTour800.spr 0 400 300", "PionsTour.spr 75 312 417"}));
+    EXPECT_EQ(Frame(), (Sprites{{"CarteTour800.spr", 0, 400, 300}, {"PionsTour.spr", 75, 312, 417}}));
 }
 
 TEST_F(TowerMap, FramesAreOnlyWrappedNeverMovedIntoTheirRange) {
+    Open(800, 600);
     Puzzle_FlagTour = 1;
     CaseJoueur = 50;
     CaseDemon = 52;
-    Open(800, 600);
+    const auto demonFrame = [this](double p_Seconds) { return Frame(p_Seconds).at(1).number; };
     for (int i = 0; i < 10; ++i)
         Frame(0.07);
-    EXPECT_EQ(Frame()[1].substr(0, 17), "PionsTour.spr 10 ");
+    EXPECT_EQ(demonFrame(0.0), 10);
     CaseDemon = 48; // falls behind: the frame runs on to 74, then cycles through 30-74
     for (int i = 0; i < 64; ++i)
         Frame(0.07);
-    EXPECT_EQ(Frame()[1].substr(0, 17), "PionsTour.spr 74 ");
-    EXPECT_EQ(Frame(0.07)[1].substr(0, 17), "PionsTour.spr 30 ");
+    EXPECT_EQ(demonFrame(0.0), 74);
+    EXPECT_EQ(demonFrame(0.07), 30);
     CaseDemon = 60; // ahead again: above 29 goes back to 0
-    EXPECT_EQ(Frame(0.07)[1].substr(0, 16), "PionsTour.spr 0 ");
+    EXPECT_EQ(demonFrame(0.07), 0);
 }
 
 TEST_F(TowerMap, AnyClickClosesItAndStartReopensMissingBanks) {
-    rec.missingBanks.insert("PionsTour.spr");
     Open(800, 600);
-    EXPECT_EQ(CallsStarting("KelSpr_OpenBank(spr\\CarteTour800.spr)").size(), 2u)
-        << "Start reloads an empty handle";
-    rec.missingBanks.clear();
+    KelCarteTour_Close();
+    // The pawns' bank gone: the reload and then Start, which reloads an empty handle, miss it.
+    const std::string pawns = kit->Root() + "/Datas/spr/PionsTour.spr";
+    const std::string bytes = kit->Read("Datas/spr/PionsTour.spr");
+    std::filesystem::remove(pawns);
+    ClearRecords();
+    KelCarteTour_ReloadSprBank();
+    KelCarteTour_Start();
+    EXPECT_EQ(CountLog("PionsTour.spr est introuvable"), 2u) << "Start reloads an empty handle";
+    kit->Write("Datas/spr/PionsTour.spr", bytes);
     KelMouse_RightClick = 1;
     EXPECT_FALSE(KelCarteTour_Continue());
     KelCarteTour_Close();
-    EXPECT_EQ(rec.loop, 3);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
     KelCarteTour_Start();
     KelMouse_LeftClick = 1;
     EXPECT_FALSE(KelCarteTour_Continue());

@@ -3,88 +3,70 @@
 #include "framework/random.h"
 #include "game/kernel/anim.h"
 #include "game/kernel/config.h"
+#include "game/kernel/file.h"
 #include "game/kernel/input.h"
+#include "game/kernel/main.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/gboy.h"
 #include "game/puzzles/puzzle.h"
 #include "game/puzzles/tour.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/play/play_fakes.h"
+#include "game/sound/sound.h"
+#include "game/warp/wam.h"
+#include "tests/support/puzzle_unit.h"
+#include "tools/writers/apc_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using namespace play_fakes;
 using Strings = std::vector<std::string>;
 using Squares = std::vector<std::int32_t>;
 
 namespace {
 
-constexpr const char* PawnOwners[] = {"TAS_DEMONPLUS1", "TAS_DEMONPLUS2", "TAS_DEMONMOINS1",
-                                      "TAS_DEMONMOINS2"};
-constexpr const char* PawnFiles[] = {"pda1000000.spw", "pda2000000.spw", "pdb1000000.spw", "pdb2000000.spw",
-                                     "pdc1000000.spw", "pdc2000000.spw", "pdd1000000.spw", "pdd2000000.spw"};
+// The sound a test plays to see the demon's win stop every sound.
+const char* const Rumble = "sound990.apc";
 
-class Tower : public ::testing::Test {
+class Tower : public testing_support::PuzzleUnitTest {
 protected:
+    // The board of the demo's tourmagi.wam, whose squares are views 39 to 99.
     void SetUp() override {
-        Reset();
-        for (const char* file : PawnFiles)
-            rec.spwFiles.insert(std::string("spw\\") + file);
-        // The world file's pawn owners, each with two animation records.
-        for (int i = 0; i < 4; ++i) {
-            wam_perso& owner = owners[i];
-            owner = wam_perso{};
-            std::strcpy(owner.nom, PawnOwners[i]);
-            std::strcpy(owner.nom_defname, PawnOwners[i]);
-            owner.type_perso = KelAnim_Perso;
-            owner.id = Perso(PawnOwners[i]);
-            animations[i][0] = wam_animation{};
-            animations[i][1] = wam_animation{};
-            animations[i][0].num_anim = 1;
-            animations[i][1].num_anim = 2;
-            animations[i][0].next = &animations[i][1];
-            owner.animations = &animations[i][0];
-            owner.next = i < 3 ? &owners[i + 1] : nullptr;
-        }
-        wam_game.persos = &owners[0];
+        StartIn("tourmagi.wam", 39);
+        NewGame();
     }
     void TearDown() override {
-        if (rec.loop == 12) KelGBoy_Close();
-        KelSpw_FreeAll();
+        if (KelMain_GetLoop() == KelMain_loop_GBOY) KelGBoy_Close();
+        PuzzleUnitTest::TearDown();
     }
 
-    // A saved board (flags 800, 801 and 914) loaded.
-    void Load(std::int32_t p_Player, std::int32_t p_Demon) {
+    // The flags of a new game and the records emptied.
+    void NewGame() {
+        ClearFlags();
+        ClearRecords();
+    }
+
+    // A saved board (flags 800, 801 and 914) loaded, in the player's view (or another when his
+    // square is off the board, which has no view).
+    void Load(std::int32_t p_Player, std::int32_t p_Demon, std::int32_t p_Vue = 0) {
         Interp_Flags[800] = p_Player;
         Interp_Flags[801] = p_Demon;
         Interp_Flags[914] = 1;
         PuzzleFirstEntry(PuzzleUnit::Tour) = 1;
-        Enter(p_Player);
+        Enter(p_Vue != 0 ? p_Vue : p_Player);
     }
 
-    // The view of a square: its own animation, then what the board game loads.
-    void Enter(std::int32_t p_Vue) {
-        KelSpw_FreeAll();
-        AddEntry(KelAnim_Objet, "TAS_TORCHE", 1, "TTa1039039");
-        Var("VUE") = p_Vue;
-        PuzzleTour_Init();
-    }
+    // The view of a square: the board game loads its pawn there.
+    void Enter(std::int32_t p_Vue) { EnterVue(p_Vue); }
 
-    // One warp frame; a view change enters the new view as the warp view does.
+    // One warp frame; the unit's view changes enter their views.
     void Frame(bool p_Click = false) {
         wam_zclic zone{};
         if (p_Click) {
             zone.id = 4;
             std::strcpy(zone.nom, "TAS_ZONE_CASESUIV");
         }
-        const std::size_t before = rec.calls.size();
         PuzzleTour(zone);
-        for (std::size_t i = before; i < rec.calls.size(); ++i) {
-            std::int32_t vue = 0;
-            if (std::sscanf(rec.calls[i].c_str(), "RunOneCommand((Vue=%d))", &vue) == 1) Enter(vue);
-        }
     }
 
     // A whole turn: the click, the demon's moves until the console opens, the console's throw,
@@ -92,9 +74,9 @@ protected:
     void Turn(std::int32_t p_Throw) {
         Frame(true);
         EXPECT_EQ(KelMain_InputFrozen, 1);
-        for (int i = 0; i < 20 && rec.loop != 12; ++i)
+        for (int i = 0; i < 20 && KelMain_GetLoop() != KelMain_loop_GBOY; ++i)
             Frame();
-        ASSERT_EQ(rec.loop, 12) << "the console opened";
+        ASSERT_EQ(KelMain_GetLoop(), KelMain_loop_GBOY) << "the console opened";
         EXPECT_EQ(KelMain_InputFrozen, 0);
         KelGBoy_Close();
         KelGBoy_Resultat = p_Throw;
@@ -105,22 +87,19 @@ protected:
     // The squares in the log lines that start with the text.
     Squares Logged(const std::string& p_Start) {
         Squares squares;
-        for (const std::string& line : rec.log)
-            if (line.rfind(p_Start, 0) == 0) squares.push_back(std::stoi(line.substr(p_Start.size())));
+        for (const std::string& line : LogStarting(p_Start))
+            squares.push_back(std::stoi(line));
         return squares;
     }
 
     // The pawn files in the view's table.
-    Strings Pawn() {
+    static Strings Pawn() {
         Strings files;
         for (std::int32_t i = 0; i < KelSpw_Tab.count; ++i)
             if (std::strncmp(KelSpw_Tab.entries[i].name.c_str(), "pd", 2) == 0)
                 files.push_back(KelSpw_Tab.entries[i].name.c_str());
         return files;
     }
-
-    wam_perso owners[4];
-    wam_animation animations[4][2];
 };
 
 TEST_F(Tower, ANewBoardPutsThePlayerOn39AndTheDemonOn40AheadOfHim) {
@@ -131,7 +110,8 @@ TEST_F(Tower, ANewBoardPutsThePlayerOn39AndTheDemonOn40AheadOfHim) {
     EXPECT_EQ(Interp_Flags[801], 40);
     EXPECT_EQ(Interp_Flags[914], 1);
     EXPECT_EQ(Pawn(), (Strings{"pda1000000", "pda2000000"}));
-    EXPECT_EQ(KelSpw_Tab.entries[1].owner_id, Perso("TAS_DEMONPLUS1"));
+    EXPECT_GE(Index("TAS_DEMONPLUS1", 1, true), 0);
+    EXPECT_GE(Index("TAS_DEMONPLUS1", 2, true), 0);
 }
 
 TEST_F(Tower, TheDemonsCourseFrom40) {
@@ -139,17 +119,15 @@ TEST_F(Tower, TheDemonsCourseFrom40) {
     for (int turn = 0; turn < 5; ++turn)
         Turn(1);
     EXPECT_EQ(Logged("---------------- DemonGotoCase : "), (Squares{46, 56, 62, 52, 58, 78, 84, 90}));
-    EXPECT_EQ(CallsStarting("RunOneCommand((Cinema="),
-              (Strings{"RunOneCommand((Cinema=69,fps=25))", "RunOneCommand((Cinema=70,fps=25))",
-                       "RunOneCommand((Cinema=69,fps=25))"}));
+    EXPECT_EQ(CommandsStarting("(Cinema="),
+              (Strings{"(Cinema=69,fps=25)", "(Cinema=70,fps=25)", "(Cinema=69,fps=25)"}));
     EXPECT_EQ(CountLog("Démon Lion"), 1u);
     EXPECT_EQ(CountLog("Démon Serpent"), 1u);
     EXPECT_EQ(CountLog("Démon Lune"), 1u);
     EXPECT_EQ(CaseJoueur, 44);
     EXPECT_EQ(Interp_Flags[801], 90);
-    EXPECT_EQ(CallsStarting("RunOneCommand((Vue="),
-              (Strings{"RunOneCommand((Vue=40))", "RunOneCommand((Vue=41))", "RunOneCommand((Vue=42))",
-                       "RunOneCommand((Vue=43))", "RunOneCommand((Vue=44))"}));
+    EXPECT_EQ(CommandsStarting("(Vue="),
+              (Strings{"(Vue=40)", "(Vue=41)", "(Vue=42)", "(Vue=43)", "(Vue=44)"}));
     EXPECT_EQ(CountLog("-------- Lancement Game Boy"), 5u);
 }
 
@@ -177,7 +155,7 @@ TEST_F(Tower, FromTheSquaresBeforeTheWellTheDemonFallsInAboutFortyPercentOfItsTu
     }
     Load(39, 92);
     EXPECT_EQ(DemonLancerDe(), 6);
-    EXPECT_EQ(CountLog("erreur: DemonLancerDe n'a pas trouvé un lancer correct"), 1u);
+    EXPECT_EQ(CountLog("<<< erreur : DemonLancerDe n'a pas trouvé un lancer correct"), 1u);
 }
 
 TEST_F(Tower, ADemonLandingOnThePlayerStepsBackAndThatSquaresKindApplies) {
@@ -187,11 +165,11 @@ TEST_F(Tower, ADemonLandingOnThePlayerStepsBackAndThatSquaresKindApplies) {
     EXPECT_EQ(CaseDemon, 45);
     EXPECT_EQ(Pawn(), (Strings{"pdc1000000", "pdc2000000"})) << "one square behind";
 
-    SetUp();
+    NewGame();
     Load(51, 45);
     Turn(0);
     EXPECT_EQ(Logged("---------------- DemonGotoCase : "), (Squares{51, 50, 40}));
-    EXPECT_EQ(CallsStarting("RunOneCommand((Cinema="), (Strings{"RunOneCommand((Cinema=70,fps=25))"}));
+    EXPECT_EQ(CommandsStarting("(Cinema="), (Strings{"(Cinema=70,fps=25)"}));
     EXPECT_EQ(CaseJoueur, 51) << "a throw of 0 moves nothing";
 }
 
@@ -210,7 +188,7 @@ TEST_F(Tower, PlayerMovesBouncesSpecialSquaresAndTheDemonsSquare) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        NewGame();
         Load(c.player, c.demon);
         KelSound_MusicVolume = 70;
         Turn(c.throwValue);
@@ -231,14 +209,22 @@ TEST_F(Tower, PlayerMovesBouncesSpecialSquaresAndTheDemonsSquare) {
     EXPECT_EQ(CountLog("Joueur a Gagne !!!"), 1u);
     const Strings commands = Commands();
     EXPECT_NE(std::find(commands.begin(), commands.end(), "(AngleWarpX=-90)"), commands.end());
-    EXPECT_EQ(CallsStarting("CtrlScenarIN").size(), 2u) << "the console's close, then the win";
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 2u) << "the console's close, then the win";
     ClearRecords();
     Frame(true);
     EXPECT_EQ(KelMain_InputFrozen, 0) << "game over: the next-square zone does nothing";
-    EXPECT_TRUE(rec.log.empty());
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(Tower, TheDemonWinningResetsTheBoardForTheNextEntry) {
+    // A sound playing when the demon wins: every sound stops.
+    const std::vector<std::int16_t> samples(22050 * 4, 8000);
+    const std::vector<std::uint8_t> rumble = ApcEncodeFile(samples, false, 22050);
+    kit->Write("Datas/sfx/" + std::string(Rumble), std::string(rumble.begin(), rumble.end()));
+    const CString rumblePath = KelFile_GetSfxPath(Rumble);
+    ASSERT_TRUE(KelSound_LoadSfx(rumblePath, 0, 1));
+    ASSERT_TRUE(KelSound_PlaySfx(rumblePath));
+    ASSERT_TRUE(KelSound_IsSfxPlaying(rumblePath));
     Load(80, 93);
     Frame(true);
     Frame();
@@ -246,10 +232,10 @@ TEST_F(Tower, TheDemonWinningResetsTheBoardForTheNextEntry) {
     EXPECT_EQ(Interp_Flags[914], 0);
     EXPECT_EQ(Interp_Flags[981], 1);
     EXPECT_EQ(KelMain_InputFrozen, 0);
-    EXPECT_EQ(CallsStarting("KelSound_StopAllSfx").size(), 1u);
-    EXPECT_EQ(CallsStarting("CtrlScenarIN").size(), 1u);
+    EXPECT_FALSE(KelSound_IsSfxPlaying(rumblePath)) << "every sound stopped";
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
     Frame();
-    EXPECT_NE(rec.loop, 12) << "no console after the demon's win";
+    EXPECT_NE(KelMain_GetLoop(), KelMain_loop_GBOY) << "no console after the demon's win";
     Enter(80);
     EXPECT_EQ(CaseJoueur, 39);
     EXPECT_EQ(CaseDemon, 40);
@@ -265,12 +251,12 @@ TEST_F(Tower, ALoadRestoresTheSquaresAndGameOverAndRefusesSquaresOffTheBoard) {
     EXPECT_EQ(KelMain_InputFrozen, 0) << "game over restored";
 
     for (const auto& [player, demon] : {std::pair{120, 50}, {60, -4}, {38, 40}}) {
-        SetUp();
-        Load(player, demon);
+        NewGame();
+        Load(player, demon, 60);
         EXPECT_EQ(CaseJoueur, 39);
         EXPECT_EQ(CaseDemon, 40);
         EXPECT_EQ(Interp_Flags[800], 39);
-        EXPECT_EQ(CountLog("erreur: PuzzleTour_Init : cases hors du plateau"), 1u);
+        EXPECT_EQ(CountLog("<<< erreur : PuzzleTour_Init : cases hors du plateau"), 1u);
     }
 }
 
@@ -279,36 +265,51 @@ TEST_F(Tower, InputFoundFrozenWhileIdleIsLoggedAndFreed) {
     KelMain_InputFrozen = 1;
     Frame();
     EXPECT_EQ(KelMain_InputFrozen, 0);
-    EXPECT_EQ(CountLog("erreur: PuzzleTour : InputFreezed alors que le démon n'est pas en train de jouer"),
-              1u);
+    EXPECT_EQ(
+        CountLog("<<< erreur : PuzzleTour : InputFreezed alors que le démon n'est pas en train de jouer"),
+        1u);
 }
 
 TEST_F(Tower, ThePawnLeavesTheTableWhereverItStoodAndAMissingOwnerShowsNone) {
     Enter(39);
-    // Another animation loaded after the pawn, chained to the view's own.
-    KelSpw_Entry& late = AddEntry(KelAnim_Objet, "TAS_PORTE", 1, "TPa1039039");
-    late.chain_target = 0;
-    KelSpw_Tab.entries[0].chain_target = 3;
+    // Two other animations loaded after the pawn, the second chained to the first and back.
+    // (A pawn's entry not freed as it leaves would be a leak the sanitizer reports at the end.)
+    wam_perso* owner = wam_game.persos;
+    ASSERT_NE(owner, nullptr);
+    for (const char* file : {"TPa1039039.spw", "TTa1039039.spw"}) {
+        kit->Write(std::string("Datas/") + KelFile_GetSpwPath(file).c_str(),
+                   kit->Read(std::string("Datas/") + KelFile_GetSpwPath("pda1000000.spw").c_str()));
+        ASSERT_GE(KelSpw_load(KelFile_GetSpwPath(file), owner, owner->animations), 0) << file;
+    }
+    ASSERT_EQ(KelSpw_Tab.count, 4);
+    KelSpw_Tab.entries[2].chain_target = 3;
+    KelSpw_Tab.entries[3].chain_target = 2;
     ClearRecords();
     CaseJoueur = 44;
     CaseDemon = 42; // two squares behind
     PuzzleTour_LoadDemon();
-    EXPECT_EQ(CallsStarting("KelMemory_Free(spw)").size(), 2u);
     ASSERT_EQ(KelSpw_Tab.count, 4);
-    EXPECT_EQ(std::string(KelSpw_Tab.entries[1].name.c_str()), "TPa1039039");
+    EXPECT_EQ(std::string(KelSpw_Tab.entries[0].name.c_str()), "TPa1039039");
+    EXPECT_EQ(std::string(KelSpw_Tab.entries[1].name.c_str()), "TTa1039039");
     EXPECT_EQ(KelSpw_Tab.entries[0].chain_target, 1);
     EXPECT_EQ(KelSpw_Tab.entries[1].chain_target, 0);
     EXPECT_EQ(Pawn(), (Strings{"pdd1000000", "pdd2000000"}));
     EXPECT_EQ(KelSpw_GetNbSpw(), 4) << "no hole";
 
     // The pawn two squares behind is missing from the world file.
-    owners[2].next = nullptr;
+    wam_perso** link = &wam_game.persos;
+    while (*link != nullptr && std::strcmp((*link)->nom_defname, "TAS_DEMONMOINS2") != 0)
+        link = &(*link)->next;
+    ASSERT_NE(*link, nullptr);
+    wam_perso* missing = *link;
+    *link = missing->next;
     ClearRecords();
     Load(44, 42);
     EXPECT_TRUE(Pawn().empty());
-    EXPECT_EQ(CountLog("erreur: PuzzleTour_LoadDemon : pion TAS_DEMONMOINS2"), 1u);
+    EXPECT_EQ(CountLog("<<< erreur : PuzzleTour_LoadDemon : pion TAS_DEMONMOINS2"), 1u);
     Load(44, 50);
     EXPECT_TRUE(Pawn().empty()) << "too far for any pawn";
+    *link = missing; // the world file whole again, as the game frees it
 }
 
 } // namespace
