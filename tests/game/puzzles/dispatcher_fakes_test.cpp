@@ -1,0 +1,317 @@
+// Not yet converted to the real game modules: the puzzle dispatcher over recording units: which hooks run for each world file and view, the
+// clicked zone's life, the object-in-hand launchers, the garden and the bank reloads.
+#include "game/kernel/variables.h"
+#include "game/puzzles/puzzle.h"
+#include "tests/game/puzzles/fakes.h"
+#include "game/warp/spw.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace puzzle_fakes;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+class Dispatcher : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+
+    void In(const char* p_Wam, std::int32_t p_Vue) {
+        rec.wam = p_Wam;
+        Var("VUE") = p_Vue;
+    }
+    void Hold(const char* p_Objet) { Var("OBJETENMAIN") = ObjetId(p_Objet); }
+    static wam_zclic Zone(std::int32_t p_Kind, std::int32_t p_Id, const char* p_Name) {
+        wam_zclic zone;
+        zone.type_zone = p_Kind;
+        zone.id = p_Id;
+        std::strncpy(zone.nom, p_Name, sizeof zone.nom - 1);
+        return zone;
+    }
+};
+
+struct ViewCase {
+    const char* wam;
+    std::int32_t vue;
+    Calls calls;
+};
+
+TEST_F(Dispatcher, ViewEntryRunsTheHooksOfTheWorldFileAndView) {
+    const ViewCase cases[] = {
+        {"Paleo.WAM", 1, {"PuzzleLoups_Init"}}, // the name is compared in lower case
+        {"paleo.wam", 4, {"PuzzleLance_Init"}},
+        {"paleo.wam", 9, {"PuzzleCoeurs_Init"}},
+        {"paleo.wam", 26, {"PuzzleOurs_Init", "PuzzleTigre_Init"}},
+        {"paleo.wam", 30, {}},
+        {"hoggar.wam", 3, {"PuzzleToupies_Init"}},
+        {"hoggar.wam", 4, {}},
+        {"ldmorts.wam", 2, {"PuzzlePlumes_Init"}},
+        {"ldmorts.wam", 11, {"PuzzleBalance_Init"}},
+        {"mmarchd.wam", 99, {"PuzzleGarde_Init"}},
+        {"tourmagi.wam", 1, {"PuzzleTour_Init"}},
+        {"pmagi.wam", 10, {"RunOneCommand((LIMITEANGLEWARPY=85))", "PuzzleSalleEtoile_Init"}},
+        {"pmagi.wam", 12, {"PuzzleTiroirsVerrou_Init"}},
+        {"pmagi.wam", 111, {"PuzzleTiroirs_Init"}},
+        {"couloir.wam", 5, {"PuzzleCouloir_Init"}},
+        {"rhea.wam", 5, {"PuzzleRhea_Init"}},
+        {"cfuner.wam", 4, {"PuzzleEtoilesCFuner_Init"}},
+        {"demo.wam", 1, {}},
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
+        Reset();
+        In(c.wam, c.vue);
+        Puzzle_InitVue();
+        Calls expected = {"RunOneCommand((LIMITEANGLEWARPY=70))"};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        EXPECT_EQ(rec.calls, expected);
+        EXPECT_EQ(Puzzle_FlagInterdim, 0);
+    }
+}
+
+TEST_F(Dispatcher, HubViewsSetTheSwayFlagAndOtherWorldFilesClearIt) {
+    In("interdim.wam", 3);
+    Puzzle_InitVue();
+    EXPECT_EQ(rec.calls.back(), "PuzzleInterdim_Init");
+    EXPECT_EQ(Puzzle_FlagInterdim, 1);
+    In("hoggar.wam", 9);
+    Puzzle_InitVue();
+    EXPECT_EQ(Puzzle_FlagInterdim, 0);
+}
+
+TEST_F(Dispatcher, IsisViewEntryDropsAPendingClick) {
+    Puzzle_ZoneCliquee.id = 12;
+    In("ldmorts.wam", 8);
+    Puzzle_InitVue();
+    EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
+    EXPECT_EQ(rec.calls.back(), "PuzzleIsis_Init");
+}
+
+struct FrameCase {
+    const char* wam;
+    std::int32_t vue;
+    Calls calls;
+    std::int32_t idAfter;
+};
+
+// Hooks given the clicked zone clear its id after the call; the rest leave it.
+TEST_F(Dispatcher, FramesRunTheUnitOfTheViewAndClearTheZoneAfterHooksGivenIt) {
+    const FrameCase cases[] = {
+        {"Paleo.WAM", 1, {"PuzzleLoups_Continue(7)"}, 0},
+        {"paleo.wam", 4, {"PuzzleLance_Continue(7)"}, 0},
+        {"paleo.wam", 8, {"PuzzleCoeurs_Continue(7)"}, 0},
+        {"paleo.wam", 9, {}, 7}, // hearts: an Init but no frames
+        {"paleo.wam", 22, {"PuzzleOurs_Continue"}, 7},
+        {"paleo.wam", 26, {"PuzzleOurs_Continue", "PuzzleTigre_Continue(7)"}, 0},
+        {"hoggar.wam", 2, {"PuzzleToupies_Continue"}, 7},
+        {"cfuner.wam", 1, {"PuzzleEtoilesCFuner_Continue(7)"}, 0},
+        {"cfuner.wam", 2, {}, 7},
+        {"ldmorts.wam", 2, {}, 7}, // feathers: an Init but no frames
+        {"ldmorts.wam", 20, {"PuzzlePlumes_Continue(7)"}, 0},
+        {"ldmorts.wam", 9, {}, 7},
+        {"ldmorts.wam", 10, {"PuzzleIsis_Continue(7)"}, 0},
+        {"ldmorts.wam", 11, {"PuzzleBalance_Continue(7)"}, 0},
+        {"mmarchd.wam", 3, {"PuzzleGarde_Continue(7)"}, 0},
+        {"jardin.wam", 19, {"PuzzleBananes_Continue"}, 7},
+        {"pmagi.wam", 10, {"PuzzleSalleEtoile_Continue(7)"}, 0},
+        {"pmagi.wam", 112, {"PuzzleTiroirs_Continue(7)"}, 0},
+        {"interdim.wam", 4, {"PuzzleInterdim_Continue(7)"}, 0},
+        {"rhea.wam", 1, {"PuzzleRhea_Continue(7)"}, 0},
+        {"demo.wam", 1, {}, 7}, // no unit: the click stays until the next overwrites it
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
+        Reset();
+        In(c.wam, c.vue);
+        Puzzle_ZoneCliquee.id = 7;
+        Puzzle_Continue();
+        EXPECT_EQ(rec.calls, c.calls);
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, c.idAfter);
+        EXPECT_EQ(Puzzle_FlagTour, 0);
+    }
+}
+
+TEST_F(Dispatcher, TowerFramesRaiseTheTowerFlagUntilAnotherWorldFile) {
+    In("tourmagi.wam", 5);
+    Puzzle_ZoneCliquee.id = 3;
+    Puzzle_Continue();
+    EXPECT_EQ(rec.calls, Calls{"PuzzleTour(3)"});
+    EXPECT_EQ(Puzzle_FlagTour, 1);
+    In("hoggar.wam", 9);
+    Puzzle_Continue();
+    EXPECT_EQ(Puzzle_FlagTour, 0);
+    Puzzle_FlagTour = 1;
+    Puzzle_MainInit();
+    EXPECT_EQ(Puzzle_FlagTour, 0);
+}
+
+// Units with a solved state get no frames once solved, and Resolu after the frame that solved.
+TEST_F(Dispatcher, SolvedUnitsStopGettingFrames) {
+    struct Case {
+        const char* wam;
+        std::int32_t vue;
+        const char* unit;
+    };
+    for (const Case& c :
+         {Case{"pmagi.wam", 11, "PuzzleTiroirsVerrou"}, Case{"couloir.wam", 2, "PuzzleCouloir"}}) {
+        SCOPED_TRACE(c.unit);
+        Reset();
+        In(c.wam, c.vue);
+        Puzzle_ZoneCliquee.id = 4;
+        Puzzle_Continue();
+        EXPECT_EQ(rec.calls, Calls{std::string(c.unit) + "_Continue(4)"});
+        rec.calls.clear();
+        rec.solvesOnContinue = true;
+        Puzzle_Continue();
+        EXPECT_EQ(rec.calls, (Calls{std::string(c.unit) + "_Continue(0)", std::string(c.unit) + "_Resolu"}));
+        rec.calls.clear();
+        Puzzle_Continue();
+        EXPECT_TRUE(rec.calls.empty());
+    }
+}
+
+struct LauncherCase {
+    const char* name;
+    const char* objet;
+    std::vector<std::pair<std::int32_t, std::int32_t>> flags;
+    Calls calls;
+};
+
+TEST_F(Dispatcher, ObjectsInHandStartTheirScreensAndEmptyTheHand) {
+    const LauncherCase cases[] = {
+        {"map", "LDM_CARTELIEUX", {}, {"KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"tower map", "BAG_MAP_TOUR", {}, {"KelCarteTour_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"scarab", "CHF_ECRIN_SCARABEE", {}, {"KelScarabee_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"hoggar skull",
+         "HOG_OBJ_CRANE",
+         {{891, 1}},
+         {"KelCraneBagdad_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"pmagi skull",
+         "PMA_CRANE",
+         {{893, 1}},
+         {"KelCraneBagdad_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"paleo skull",
+         "PAL_CRANE",
+         {{117, 1}},
+         {"KelCraneBagdad_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"skull not allowed yet", "HOG_OBJ_CRANE", {{893, 1}}, {}},
+        {"skull after the jump", "PAL_CRANE", {{117, 1}, {901, 1}}, {}},
+        {"pending jump wins over a skull",
+         "PAL_CRANE",
+         {{117, 1}, {900, 1}},
+         {"KelInterfaceJeu_ClearObjetEnMain", "KelCraneBagdad_GotoInterdim"}},
+        {"remote control",
+         "CMP_TELECOMMANDE",
+         {},
+         {"PuzzleTelecommande_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"bagdad remote",
+         "BAG_TELECOMMANDE",
+         {},
+         {"PuzzleTelecommande_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"paleo remote",
+         "PAL_TELECOMMANDE",
+         {},
+         {"PuzzleTelecommande_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"omega", "CMP_OMEGA", {}, {"KelCraneBagdad_GotoInterdim"}},
+        {"unicorn race before the map",
+         "LDM_CARTELIEUX",
+         {{147, 1}},
+         {"KelLicorne_Start", "KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
+        {"another object", "CLE", {}, {}},
+        {"empty hand, first object a launcher", "OBJ_RIEN", {}, {}},
+    };
+    for (const LauncherCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        In("demo.wam", 1);
+        Hold(c.objet);
+        for (auto [flag, value] : c.flags)
+            Interp_Flags[flag] = value;
+        const std::int32_t flag901 = Interp_Flags[901];
+        Puzzle_Continue();
+        EXPECT_EQ(rec.calls, c.calls);
+        if (std::string(c.name) == "pending jump wins over a skull") {
+            EXPECT_EQ(Interp_Flags[900], 0);
+            EXPECT_EQ(Interp_Flags[901], 1);
+        } else {
+            EXPECT_EQ(Interp_Flags[901], flag901);
+        }
+    }
+}
+
+TEST_F(Dispatcher, GardenEntryFixesTheGuardsAndPlaysItsVoiceOnce) {
+    In("jardin.wam", 5);
+    Interp_Flags[128] = Interp_Flags[134] = Interp_Flags[139] = 1;
+    Puzzle_InitVue();
+    EXPECT_EQ(
+        rec.calls,
+        (Calls{"RunOneCommand((LIMITEANGLEWARPY=70))", "RunOneCommand((HidePerso=BAG_SOLDAT_BOIS))",
+               "RunOneCommand((ShowObjet=BAG_POT_TERRE))", "RunOneCommand((HidePerso=BAG_SOLDAT_TERRE))",
+               "RunOneCommand((HidePerso=BAG_SOLDAT_PIERRE))", "RunOneCommand((HideObjet=BAG_PIERRES_GARDE))",
+               "KelDial_PlayVoice(199,1,200,255,255)", "PuzzleSinge_Init"}));
+    EXPECT_EQ(Interp_Flags[829], 1);
+
+    rec.calls.clear();
+    Interp_Flags[128] = Interp_Flags[134] = Interp_Flags[139] = 0;
+    In("JARDIN.wam", 31);
+    Puzzle_InitVue();
+    EXPECT_EQ(rec.calls, (Calls{"RunOneCommand((LIMITEANGLEWARPY=70))", "PuzzleSinge_Init",
+                                "RunOneCommand((showperso=BAG_HOURISBLEUE_DEDANS))",
+                                "RunOneCommand((hideperso=BAG_HOURISBLEUE_DEHORS))"}));
+    rec.calls.clear();
+    In("jardin.wam", 19);
+    Puzzle_InitVue();
+    EXPECT_EQ(rec.calls,
+              (Calls{"RunOneCommand((LIMITEANGLEWARPY=70))", "PuzzleSinge_Init", "PuzzleBananes_Init"}));
+}
+
+TEST_F(Dispatcher, GardenGuardLeavesItsObjectOnceItsAnimationHasEnded) {
+    In("jardin.wam", 3);
+    KelSpw_Tab.count = 2;
+    KelSpw_PosTab[0][0] = PersoId("BAG_SOLDAT_TERRE");
+    KelSpw_PosTab[0][1] = 2;
+    KelSpw_PosTab[1][0] = PersoId("BAG_SOLDAT_TERRE");
+    KelSpw_PosTab[1][1] = 3;
+    Puzzle_Continue();
+    EXPECT_TRUE(rec.calls.empty()); // the animation has not ended
+    KelSpw_Tab.entries[1].finished = 1;
+    Puzzle_Continue();
+    Puzzle_Continue();
+    EXPECT_EQ(rec.calls, Calls{"RunOneCommand((ShowObjet=BAG_POT_TERRE))"});
+    EXPECT_EQ(Interp_Flags[827], 1);
+
+    // A guard without an animation at its position gives nothing (the lookup logs it).
+    rec.calls.clear();
+    In("jardin.wam", 6);
+    Puzzle_Continue();
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(CountLog("GetSPWid : Perso 2 - Pos 2"), 1u);
+}
+
+TEST_F(Dispatcher, ClickedZonesAreCopiedAndTheGardenZoneOpensTheJewelCaseOnce) {
+    In("hoggar.wam", 1);
+    const wam_zclic top = Zone(5, 42, "HOG_TOUPIE");
+    Puzzle_ClicZone(&top);
+    EXPECT_EQ(rec.calls, Calls{"PuzzleToupies_ClicZone(42)"});
+    EXPECT_EQ(Puzzle_ZoneCliquee.type_zone, 5);
+    EXPECT_EQ(Puzzle_ZoneCliquee.id, 42);
+    EXPECT_STREQ(Puzzle_ZoneCliquee.nom, "HOG_TOUPIE");
+
+    rec.calls.clear();
+    In("jardin.wam", 12);
+    const wam_zclic lower = Zone(4, 9, "bag_zone_ecrin");
+    const wam_zclic ecrin = Zone(4, 9, "BAG_ZONE_ECRIN");
+    Puzzle_ClicZone(&ecrin); // flag 144 not yet set
+    Interp_Flags[144] = 1;
+    Puzzle_ClicZone(&lower); // the zone name is compared with its case
+    EXPECT_TRUE(rec.calls.empty());
+    Puzzle_ClicZone(&ecrin);
+    Puzzle_ClicZone(&ecrin);
+    EXPECT_EQ(rec.calls, Calls{"KelEcrin_Start"});
+    EXPECT_EQ(Interp_Flags[131], 1);
+}
+
+} // namespace
