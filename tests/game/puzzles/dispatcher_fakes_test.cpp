@@ -173,73 +173,13 @@ TEST_F(Dispatcher, SolvedUnitsStopGettingFrames) {
     }
 }
 
-struct LauncherCase {
-    const char* name;
-    const char* objet;
-    std::vector<std::pair<std::int32_t, std::int32_t>> flags;
-    Calls calls;
-};
-
-TEST_F(Dispatcher, ObjectsInHandStartTheirScreensAndEmptyTheHand) {
-    const LauncherCase cases[] = {
-        {"map", "LDM_CARTELIEUX", {}, {"KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"tower map", "BAG_MAP_TOUR", {}, {"KelCarteTour_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"scarab", "CHF_ECRIN_SCARABEE", {}, {"KelScarabee_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"hoggar skull",
-         "HOG_OBJ_CRANE",
-         {{891, 1}},
-         {"KelCraneBagdad_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"pmagi skull",
-         "PMA_CRANE",
-         {{893, 1}},
-         {"KelCraneBagdad_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"paleo skull",
-         "PAL_CRANE",
-         {{117, 1}},
-         {"KelCraneBagdad_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"skull not allowed yet", "HOG_OBJ_CRANE", {{893, 1}}, {}},
-        {"skull after the jump", "PAL_CRANE", {{117, 1}, {901, 1}}, {}},
-        {"pending jump wins over a skull",
-         "PAL_CRANE",
-         {{117, 1}, {900, 1}},
-         {"KelInterfaceJeu_ClearObjetEnMain", "KelCraneBagdad_GotoInterdim"}},
-        {"remote control",
-         "CMP_TELECOMMANDE",
-         {},
-         {"PuzzleTelecommande_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"bagdad remote",
-         "BAG_TELECOMMANDE",
-         {},
-         {"PuzzleTelecommande_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"paleo remote",
-         "PAL_TELECOMMANDE",
-         {},
-         {"PuzzleTelecommande_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"omega", "CMP_OMEGA", {}, {"KelCraneBagdad_GotoInterdim"}},
-        {"unicorn race before the map",
-         "LDM_CARTELIEUX",
-         {{147, 1}},
-         {"KelLicorne_Start", "KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"another object", "CLE", {}, {}},
-        {"empty hand, first object a launcher", "OBJ_RIEN", {}, {}},
-    };
-    for (const LauncherCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        In("demo.wam", 1);
-        Hold(c.objet);
-        for (auto [flag, value] : c.flags)
-            Interp_Flags[flag] = value;
-        const std::int32_t flag901 = Interp_Flags[901];
-        Puzzle_Continue();
-        EXPECT_EQ(rec.calls, c.calls);
-        if (std::string(c.name) == "pending jump wins over a skull") {
-            EXPECT_EQ(Interp_Flags[900], 0);
-            EXPECT_EQ(Interp_Flags[901], 1);
-        } else {
-            EXPECT_EQ(Interp_Flags[901], flag901);
-        }
-    }
+// Not yet on the real modules: the race's board needs its own files to open.
+TEST_F(Dispatcher, TheUnicornRaceStartsBeforeTheMap) {
+    In("demo.wam", 1);
+    Hold("LDM_CARTELIEUX");
+    Interp_Flags[147] = 1;
+    Puzzle_Continue();
+    EXPECT_EQ(rec.calls, (Calls{"KelLicorne_Start", "KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}));
 }
 
 TEST_F(Dispatcher, GardenEntryFixesTheGuardsAndPlaysItsVoiceOnce) {

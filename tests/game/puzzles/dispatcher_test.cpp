@@ -2,7 +2,13 @@
 // world file and view, seen through what they do (their state, their bytes, the banks they open
 // and the game's log), with small world files written under the names the dispatcher knows.
 #include "game/kernel/variables.h"
+#include "game/kernel/interp_commands.h"
+#include "game/kernel/interp_frame.h"
+#include "game/kernel/main.h"
+#include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/overlays.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/units.h"
 #include "game/warp/warp.h"
 #include "tests/game/puzzles/common/unit_game.h"
 #include "tools/demo/puzzle_world.h"
@@ -16,8 +22,11 @@ namespace {
 
 // The names the units look up.
 const std::vector<std::string> Persos = {"PAL_OURS", "PAL_TIGRE"};
-const std::vector<std::string> Objets = {"PAL_LANCE", "PAL_CAILLOU", "PAL_CERF", "PAL_AVROCH", "PAL_CHEVAL",
-                                         "PAL_BOUQUETIN"};
+const std::vector<std::string> Objets = {
+    "PAL_LANCE",        "PAL_CAILLOU",      "PAL_CERF",         "PAL_AVROCH",       "PAL_CHEVAL",
+    "PAL_BOUQUETIN",    "LDM_CARTELIEUX",   "BAG_MAP_TOUR",     "CHF_ECRIN_SCARABEE", "HOG_OBJ_CRANE",
+    "PMA_CRANE",        "PAL_CRANE",        "CMP_TELECOMMANDE", "BAG_TELECOMMANDE", "PAL_TELECOMMANDE",
+    "CMP_OMEGA",        "CLE"};
 
 class Dispatcher : public PuzzleUnitTest {
 protected:
@@ -40,6 +49,7 @@ protected:
             world.views.push_back(view);
             tools::WritePuzzleWorld(tree->Root() + "/Datas", "hoggar", world, false);
         }
+        Interp_CurrentWorld = 1; // the directories the file was written into
         KelWam_Load(p_Wam.c_str());
         ASSERT_EQ(KelWam_GetWamName(), p_Wam.c_str());
         Var("VUE") = p_Vue;
@@ -73,7 +83,34 @@ protected:
         return owners;
     }
 
+    void Hold(const char* p_Objet) { Var("OBJETENMAIN") = ObjetId(p_Objet); }
+
+    // Every overlay screen closed (a closed one logs its refusal) and the warp mode back.
+    void CloseOverlays() {
+        KelLicorne_Close();
+        KelCarte_Close();
+        KelCarteTour_Close();
+        KelScarabee_Close();
+        KelCraneBagdad_Stop();
+        PuzzleTelecommande_Close();
+        KelEcrin_Stop();
+        KelMain_SetLoop(KelMain_loop_WARP);
+        ClearLog();
+    }
+
+    // A frame run as during an interrupt: the commands the units run wait in the queue (a jump
+    // to another world would otherwise load it at once). The queue's text; the queue emptied.
+    std::string FrameQueued() {
+        Interp_InterruptBusy = 1;
+        Puzzle_Continue();
+        Interp_InterruptBusy = 0;
+        std::string queued = Interp_QueueExists() ? Interp_ResumePos : "";
+        Interp_FreeQueue();
+        return queued;
+    }
+
     std::set<std::string> written;
+    std::string firstIsLauncher; // name tables the game points into
 };
 
 struct BankCase {
@@ -104,6 +141,81 @@ TEST_F(Dispatcher, BanksAreReloadedByWorldFileAndViewThenTheSharedOnes) {
         expected.insert(expected.end(), shared.begin(), shared.end());
         EXPECT_EQ(Reloaded(), expected);
     }
+}
+
+struct LauncherCase {
+    const char* name;
+    const char* objet;
+    std::vector<std::pair<std::int32_t, std::int32_t>> flags;
+    std::int32_t loop;  // the mode of the screen started; 3, the warp: none
+    bool handEmptied;
+    bool jump;          // to the interdimension hub
+};
+
+TEST_F(Dispatcher, ObjectsInHandStartTheirScreensAndEmptyTheHand) {
+    const LauncherCase cases[] = {
+        {"map", "LDM_CARTELIEUX", {}, 9, true, false},
+        {"tower map", "BAG_MAP_TOUR", {}, 10, true, false},
+        {"scarab", "CHF_ECRIN_SCARABEE", {}, 13, true, false},
+        {"hoggar skull", "HOG_OBJ_CRANE", {{891, 1}}, 15, true, false},
+        {"pmagi skull", "PMA_CRANE", {{893, 1}}, 15, true, false},
+        {"paleo skull", "PAL_CRANE", {{117, 1}}, 15, true, false},
+        {"skull not allowed yet", "HOG_OBJ_CRANE", {{893, 1}}, 3, false, false},
+        {"skull after the jump", "PAL_CRANE", {{117, 1}, {901, 1}}, 3, false, false},
+        {"pending jump wins over a skull", "PAL_CRANE", {{117, 1}, {900, 1}}, 3, true, true},
+        {"remote control", "CMP_TELECOMMANDE", {}, 18, true, false},
+        {"bagdad remote", "BAG_TELECOMMANDE", {}, 18, true, false},
+        {"paleo remote", "PAL_TELECOMMANDE", {}, 18, true, false},
+        {"omega", "CMP_OMEGA", {}, 3, false, true},
+        {"another object", "CLE", {}, 3, false, false},
+    };
+    In("demo.wam", 1);
+    for (const LauncherCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseOverlays();
+        std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
+        Hold(c.objet);
+        for (auto [flag, value] : c.flags)
+            Interp_Flags[flag] = value;
+        const std::int32_t flag901 = Interp_Flags[901];
+        const std::string queued = FrameQueued();
+        EXPECT_EQ(KelMain_GetLoop(), c.loop);
+        EXPECT_EQ(Var("OBJETENMAIN"), c.handEmptied ? 0 : ObjetId(c.objet));
+        // The jump to the interdimension hub.
+        EXPECT_EQ(queued.find("/set(changewam=Interdim.wam)") != std::string::npos, c.jump) << queued;
+        if (std::string(c.name) == "pending jump wins over a skull") {
+            EXPECT_EQ(Interp_Flags[900], 0);
+            EXPECT_EQ(Interp_Flags[901], 1);
+        } else {
+            EXPECT_EQ(Interp_Flags[901], flag901);
+        }
+    }
+    CloseOverlays();
+}
+
+// An empty hand holds nothing, even when the name table's first object is a launcher.
+TEST_F(Dispatcher, AnEmptyHandStartsNothing) {
+    std::vector<std::string> variables = {"NONE"};
+    for (const char* name : tools::InterpreterVariableNames())
+        variables.emplace_back(name);
+    tools::DefNamesWriter names;
+    names.Section(DefName_SectionPersonnages).Name("AUCUN");
+    names.Section(DefName_SectionObjets).Name("LDM_CARTELIEUX");
+    names.Section(DefName_SectionSujets).Name("AUCUN");
+    names.Section(DefName_SectionVariables);
+    for (const std::string& name : variables)
+        names.Name(name);
+    names.Section(DefName_SectionZonesClic).Name("AUCUN");
+    firstIsLauncher = names.End().Text();
+    DefName_Reset();
+    ASSERT_EQ(DefName_Init(firstIsLauncher.data(), static_cast<std::int32_t>(firstIsLauncher.size())), 1);
+    ASSERT_EQ(ObjetId("LDM_CARTELIEUX"), 0);
+    In("demo.wam", 1);
+    CloseOverlays();
+    Var("OBJETENMAIN") = 0;
+    Puzzle_Continue();
+    EXPECT_EQ(KelMain_GetLoop(), 3);
+    EXPECT_EQ(CountLog("erreur"), 0u);
 }
 
 TEST_F(Dispatcher, EveryUnitHasItsOwnRestoreByte) {
