@@ -182,55 +182,6 @@ TEST_F(Dispatcher, TheUnicornRaceStartsBeforeTheMap) {
     EXPECT_EQ(rec.calls, (Calls{"KelLicorne_Start", "KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}));
 }
 
-TEST_F(Dispatcher, GardenEntryFixesTheGuardsAndPlaysItsVoiceOnce) {
-    In("jardin.wam", 5);
-    Interp_Flags[128] = Interp_Flags[134] = Interp_Flags[139] = 1;
-    Puzzle_InitVue();
-    EXPECT_EQ(
-        rec.calls,
-        (Calls{"RunOneCommand((LIMITEANGLEWARPY=70))", "RunOneCommand((HidePerso=BAG_SOLDAT_BOIS))",
-               "RunOneCommand((ShowObjet=BAG_POT_TERRE))", "RunOneCommand((HidePerso=BAG_SOLDAT_TERRE))",
-               "RunOneCommand((HidePerso=BAG_SOLDAT_PIERRE))", "RunOneCommand((HideObjet=BAG_PIERRES_GARDE))",
-               "KelDial_PlayVoice(199,1,200,255,255)", "PuzzleSinge_Init"}));
-    EXPECT_EQ(Interp_Flags[829], 1);
-
-    rec.calls.clear();
-    Interp_Flags[128] = Interp_Flags[134] = Interp_Flags[139] = 0;
-    In("JARDIN.wam", 31);
-    Puzzle_InitVue();
-    EXPECT_EQ(rec.calls, (Calls{"RunOneCommand((LIMITEANGLEWARPY=70))", "PuzzleSinge_Init",
-                                "RunOneCommand((showperso=BAG_HOURISBLEUE_DEDANS))",
-                                "RunOneCommand((hideperso=BAG_HOURISBLEUE_DEHORS))"}));
-    rec.calls.clear();
-    In("jardin.wam", 19);
-    Puzzle_InitVue();
-    EXPECT_EQ(rec.calls,
-              (Calls{"RunOneCommand((LIMITEANGLEWARPY=70))", "PuzzleSinge_Init", "PuzzleBananes_Init"}));
-}
-
-TEST_F(Dispatcher, GardenGuardLeavesItsObjectOnceItsAnimationHasEnded) {
-    In("jardin.wam", 3);
-    KelSpw_Tab.count = 2;
-    KelSpw_PosTab[0][0] = PersoId("BAG_SOLDAT_TERRE");
-    KelSpw_PosTab[0][1] = 2;
-    KelSpw_PosTab[1][0] = PersoId("BAG_SOLDAT_TERRE");
-    KelSpw_PosTab[1][1] = 3;
-    Puzzle_Continue();
-    EXPECT_TRUE(rec.calls.empty()); // the animation has not ended
-    KelSpw_Tab.entries[1].finished = 1;
-    Puzzle_Continue();
-    Puzzle_Continue();
-    EXPECT_EQ(rec.calls, Calls{"RunOneCommand((ShowObjet=BAG_POT_TERRE))"});
-    EXPECT_EQ(Interp_Flags[827], 1);
-
-    // A guard without an animation at its position gives nothing (the lookup logs it).
-    rec.calls.clear();
-    In("jardin.wam", 6);
-    Puzzle_Continue();
-    EXPECT_TRUE(rec.calls.empty());
-    EXPECT_EQ(CountLog("GetSPWid : Perso 2 - Pos 2"), 1u);
-}
-
 TEST_F(Dispatcher, ClickedZonesAreCopiedAndTheGardenZoneOpensTheJewelCaseOnce) {
     In("hoggar.wam", 1);
     const wam_zclic top = Zone(5, 42, "HOG_TOUPIE");

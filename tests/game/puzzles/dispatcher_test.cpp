@@ -9,9 +9,13 @@
 #include "game/puzzles/overlays.h"
 #include "game/puzzles/puzzle.h"
 #include "game/puzzles/units.h"
+#include "game/scene3d/dial.h"
+#include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/voice_lines.h"
 #include "game/warp/warp.h"
 #include "tests/game/puzzles/common/unit_game.h"
 #include "tools/demo/puzzle_world.h"
+#include "tools/writers/dialogue_tables_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +25,26 @@
 namespace {
 
 // The names the units look up.
-const std::vector<std::string> Persos = {"PAL_OURS", "PAL_TIGRE"};
+const std::vector<std::string> Persos = {"PAL_OURS",
+                                         "PAL_TIGRE",
+                                         "BAG_SOLDAT_BOIS",
+                                         "BAG_SOLDAT_TERRE",
+                                         "BAG_SOLDAT_PIERRE",
+                                         "BAG_SINGE",
+                                         "BAG_HOURISBLEUE_DEDANS",
+                                         "BAG_HOURISBLEUE_DEHORS"};
 const std::vector<std::string> Objets = {
     "PAL_LANCE",        "PAL_CAILLOU",      "PAL_CERF",         "PAL_AVROCH",       "PAL_CHEVAL",
     "PAL_BOUQUETIN",    "LDM_CARTELIEUX",   "BAG_MAP_TOUR",     "CHF_ECRIN_SCARABEE", "HOG_OBJ_CRANE",
     "PMA_CRANE",        "PAL_CRANE",        "CMP_TELECOMMANDE", "BAG_TELECOMMANDE", "PAL_TELECOMMANDE",
-    "CMP_OMEGA",        "CLE"};
+    "CMP_OMEGA",        "CLE",              "BAG_POT_TERRE",    "BAG_PIERRES_GARDE"};
+const std::vector<std::string> Variables = {"BAG_PUZZLESINGEOK"};
 
 class Dispatcher : public PuzzleUnitTest {
 protected:
     void SetUp() override {
         PuzzleUnitTest::SetUp();
-        Names({Persos, Objets, {}, {}, {}});
+        Names({Persos, Objets, {}, Variables, {}});
         StartDisplay();
         ClearLog();
     }
@@ -109,6 +121,32 @@ protected:
         return queued;
     }
 
+    // The dialogue line the garden's entry plays as a voice (its sound file left out).
+    void StartDialogue() {
+        CDialogue::ResetForTests();
+        tools::PersoBlock hero;
+        hero.name = hero.mesh = "hero";
+        tree->Write("scenar/info.txt", tools::WriteInfoText({hero}));
+        tree->Write("scenar/com.txt", tools::WriteComText({{199, 1, "d199_1", "hero", 1, 0, 0}}));
+        tree->Write("loc/text/fra/dial.txt", tools::WriteDialText({{"hero", 199, 1, "texte"}}));
+        KelDial_MainInit();
+        StartSound();
+        dialogue = true;
+    }
+    // The times the garden's line was started as a voice: the sound service looks for its file.
+    std::size_t VoiceStarts() const {
+        return CountLog(std::string("KelSound_LoadSfx : le fichier ") + CDialogue::GetApcNameFromDial(199, 1).c_str());
+    }
+    void TearDown() override {
+        if (dialogue) {
+            KelDial_ReleaseOnQuit();
+            KelDial_StopAllVoices();
+            CDialogue::ResetForTests();
+        }
+        PuzzleUnitTest::TearDown();
+    }
+
+    bool dialogue = false;
     std::set<std::string> written;
     std::string firstIsLauncher; // name tables the game points into
 };
@@ -216,6 +254,53 @@ TEST_F(Dispatcher, AnEmptyHandStartsNothing) {
     Puzzle_Continue();
     EXPECT_EQ(KelMain_GetLoop(), 3);
     EXPECT_EQ(CountLog("erreur"), 0u);
+}
+
+TEST_F(Dispatcher, GardenEntryFixesTheGuardsAndPlaysItsVoiceOnce) {
+    StartDialogue();
+    In("jardin.wam", 5);
+    Interp_Flags[128] = Interp_Flags[134] = Interp_Flags[139] = 1;
+    Puzzle_InitVue();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"(LIMITEANGLEWARPY=70)", "(HidePerso=BAG_SOLDAT_BOIS)",
+                                                    "(ShowObjet=BAG_POT_TERRE)", "(HidePerso=BAG_SOLDAT_TERRE)",
+                                                    "(HidePerso=BAG_SOLDAT_PIERRE)",
+                                                    "(HideObjet=BAG_PIERRES_GARDE)"}));
+    EXPECT_EQ(VoiceStarts(), 1u);
+    EXPECT_EQ(Interp_Flags[829], 1);
+    EXPECT_EQ(Interp_Flags[912], 1); // the monkey's first entry
+    EXPECT_EQ(Interp_Flags[911], 0); // the bananas only in view 19
+
+    // Once played, not again; the water-carrier's view shows her inside.
+    Interp_Flags[128] = Interp_Flags[134] = Interp_Flags[139] = 0;
+    In("JARDIN.wam", 31);
+    Puzzle_InitVue();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"(LIMITEANGLEWARPY=70)", "(showperso=BAG_HOURISBLEUE_DEDANS)",
+                                                    "(hideperso=BAG_HOURISBLEUE_DEHORS)"}));
+    EXPECT_EQ(VoiceStarts(), 0u);
+    In("jardin.wam", 19);
+    Puzzle_InitVue();
+    EXPECT_EQ(Commands(), std::vector<std::string>{"(LIMITEANGLEWARPY=70)"});
+    EXPECT_EQ(Interp_Flags[911], 1); // the bananas set up
+}
+
+TEST_F(Dispatcher, GardenGuardLeavesItsObjectOnceItsAnimationHasEnded) {
+    In("jardin.wam", 3);
+    const std::int32_t soldier = PersoId("BAG_SOLDAT_TERRE");
+    AddEntry(1, soldier, 2);
+    const std::int32_t run = AddEntry(1, soldier, 3);
+    Puzzle_Continue();
+    EXPECT_TRUE(Commands().empty()); // the animation has not ended
+    KelSpw_Tab.entries[run].finished = 1;
+    Puzzle_Continue();
+    Puzzle_Continue();
+    EXPECT_EQ(Commands(), std::vector<std::string>{"(ShowObjet=BAG_POT_TERRE)"});
+    EXPECT_EQ(Interp_Flags[827], 1);
+
+    // A guard without an animation at its position gives nothing (the lookup logs it).
+    In("jardin.wam", 6);
+    Puzzle_Continue();
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(CountLog("GetSPWid : Perso " + std::to_string(PersoId("BAG_SOLDAT_PIERRE")) + " - Pos 2"), 1u);
 }
 
 TEST_F(Dispatcher, EveryUnitHasItsOwnRestoreByte) {
