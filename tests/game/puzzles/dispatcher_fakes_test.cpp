@@ -182,27 +182,4 @@ TEST_F(Dispatcher, TheUnicornRaceStartsBeforeTheMap) {
     EXPECT_EQ(rec.calls, (Calls{"KelLicorne_Start", "KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}));
 }
 
-TEST_F(Dispatcher, ClickedZonesAreCopiedAndTheGardenZoneOpensTheJewelCaseOnce) {
-    In("hoggar.wam", 1);
-    const wam_zclic top = Zone(5, 42, "HOG_TOUPIE");
-    Puzzle_ClicZone(&top);
-    EXPECT_EQ(rec.calls, Calls{"PuzzleToupies_ClicZone(42)"});
-    EXPECT_EQ(Puzzle_ZoneCliquee.type_zone, 5);
-    EXPECT_EQ(Puzzle_ZoneCliquee.id, 42);
-    EXPECT_STREQ(Puzzle_ZoneCliquee.nom, "HOG_TOUPIE");
-
-    rec.calls.clear();
-    In("jardin.wam", 12);
-    const wam_zclic lower = Zone(4, 9, "bag_zone_ecrin");
-    const wam_zclic ecrin = Zone(4, 9, "BAG_ZONE_ECRIN");
-    Puzzle_ClicZone(&ecrin); // flag 144 not yet set
-    Interp_Flags[144] = 1;
-    Puzzle_ClicZone(&lower); // the zone name is compared with its case
-    EXPECT_TRUE(rec.calls.empty());
-    Puzzle_ClicZone(&ecrin);
-    Puzzle_ClicZone(&ecrin);
-    EXPECT_EQ(rec.calls, Calls{"KelEcrin_Start"});
-    EXPECT_EQ(Interp_Flags[131], 1);
-}
-
 } // namespace

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -37,7 +38,8 @@ const std::vector<std::string> Objets = {
     "PAL_LANCE",        "PAL_CAILLOU",      "PAL_CERF",         "PAL_AVROCH",       "PAL_CHEVAL",
     "PAL_BOUQUETIN",    "LDM_CARTELIEUX",   "BAG_MAP_TOUR",     "CHF_ECRIN_SCARABEE", "HOG_OBJ_CRANE",
     "PMA_CRANE",        "PAL_CRANE",        "CMP_TELECOMMANDE", "BAG_TELECOMMANDE", "PAL_TELECOMMANDE",
-    "CMP_OMEGA",        "CLE",              "BAG_POT_TERRE",    "BAG_PIERRES_GARDE"};
+    "CMP_OMEGA",        "CLE",              "BAG_POT_TERRE",    "BAG_PIERRES_GARDE",
+    "HOG_OBJ_TOUPIE",   "HOG_ANIM_TOUPIE01", "BAG_SAPHIR",      "BAG_RUBIS",        "BAG_EMERAUDE"};
 const std::vector<std::string> Variables = {"BAG_PUZZLESINGEOK"};
 
 class Dispatcher : public PuzzleUnitTest {
@@ -95,6 +97,13 @@ protected:
         return owners;
     }
 
+    static wam_zclic Zone(std::int32_t p_Kind, std::int32_t p_Id, const char* p_Name) {
+        wam_zclic zone{};
+        zone.type_zone = p_Kind;
+        zone.id = p_Id;
+        std::strncpy(zone.nom, p_Name, sizeof zone.nom - 1);
+        return zone;
+    }
     void Hold(const char* p_Objet) { Var("OBJETENMAIN") = ObjetId(p_Objet); }
 
     // Every overlay screen closed (a closed one logs its refusal) and the warp mode back.
@@ -301,6 +310,41 @@ TEST_F(Dispatcher, GardenGuardLeavesItsObjectOnceItsAnimationHasEnded) {
     Puzzle_Continue();
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(CountLog("GetSPWid : Perso " + std::to_string(PersoId("BAG_SOLDAT_PIERRE")) + " - Pos 2"), 1u);
+}
+
+TEST_F(Dispatcher, ClickedZonesAreCopiedAndTheGardenZoneOpensTheJewelCaseOnce) {
+    // The tops take clicks in view 1 only: a top in hand dropped on its place, which has no
+    // animation here, is refused with a line in the log.
+    const std::string refused = "PuzzleToupies : pas d'animation pour HOG_ANIM_TOUPIE01";
+    const wam_zclic place = Zone(5, 42, "HOG_TOUPIE_ZONE01");
+    for (const std::int32_t vue : {2, 1}) {
+        SCOPED_TRACE(vue);
+        In("hoggar.wam", vue);
+        Puzzle_InitVue();
+        Hold("HOG_OBJ_TOUPIE");
+        ClearLog();
+        Puzzle_ClicZone(&place);
+        EXPECT_EQ(CountLog(refused), vue == 1 ? 1u : 0u);
+        EXPECT_EQ(Puzzle_ZoneCliquee.type_zone, 5);
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, 42);
+        EXPECT_STREQ(Puzzle_ZoneCliquee.nom, "HOG_TOUPIE_ZONE01");
+    }
+
+    In("jardin.wam", 12);
+    CloseOverlays();
+    const wam_zclic lower = Zone(4, 9, "bag_zone_ecrin");
+    const wam_zclic ecrin = Zone(4, 9, "BAG_ZONE_ECRIN");
+    Puzzle_ClicZone(&ecrin); // flag 144 not yet set
+    Interp_Flags[144] = 1;
+    Puzzle_ClicZone(&lower); // the zone name is compared with its case
+    EXPECT_EQ(KelMain_GetLoop(), 3);
+    EXPECT_EQ(Interp_Flags[131], 0);
+    Puzzle_ClicZone(&ecrin);
+    EXPECT_EQ(KelMain_GetLoop(), 14); // the jewel case
+    EXPECT_EQ(Interp_Flags[131], 1);
+    CloseOverlays();
+    Puzzle_ClicZone(&ecrin);
+    EXPECT_EQ(KelMain_GetLoop(), 3);
 }
 
 TEST_F(Dispatcher, EveryUnitHasItsOwnRestoreByte) {
