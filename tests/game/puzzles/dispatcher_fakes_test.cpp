@@ -1,5 +1,5 @@
-// Not yet converted to the real game modules: the puzzle dispatcher over recording units: which hooks run for each world file and view, the
-// clicked zone's life, the object-in-hand launchers, the garden and the bank reloads.
+// Not yet converted to the real game modules: the puzzle dispatcher over recording units, for
+// which unit hooks run at each view entry and frame, the solved units and the unicorn race.
 #include "game/kernel/variables.h"
 #include "game/puzzles/puzzle.h"
 #include "tests/game/puzzles/fakes.h"
@@ -72,24 +72,6 @@ TEST_F(Dispatcher, ViewEntryRunsTheHooksOfTheWorldFileAndView) {
     }
 }
 
-TEST_F(Dispatcher, HubViewsSetTheSwayFlagAndOtherWorldFilesClearIt) {
-    In("interdim.wam", 3);
-    Puzzle_InitVue();
-    EXPECT_EQ(rec.calls.back(), "PuzzleInterdim_Init");
-    EXPECT_EQ(Puzzle_FlagInterdim, 1);
-    In("hoggar.wam", 9);
-    Puzzle_InitVue();
-    EXPECT_EQ(Puzzle_FlagInterdim, 0);
-}
-
-TEST_F(Dispatcher, IsisViewEntryDropsAPendingClick) {
-    Puzzle_ZoneCliquee.id = 12;
-    In("ldmorts.wam", 8);
-    Puzzle_InitVue();
-    EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
-    EXPECT_EQ(rec.calls.back(), "PuzzleIsis_Init");
-}
-
 struct FrameCase {
     const char* wam;
     std::int32_t vue;
@@ -132,20 +114,6 @@ TEST_F(Dispatcher, FramesRunTheUnitOfTheViewAndClearTheZoneAfterHooksGivenIt) {
         EXPECT_EQ(Puzzle_ZoneCliquee.id, c.idAfter);
         EXPECT_EQ(Puzzle_FlagTour, 0);
     }
-}
-
-TEST_F(Dispatcher, TowerFramesRaiseTheTowerFlagUntilAnotherWorldFile) {
-    In("tourmagi.wam", 5);
-    Puzzle_ZoneCliquee.id = 3;
-    Puzzle_Continue();
-    EXPECT_EQ(rec.calls, Calls{"PuzzleTour(3)"});
-    EXPECT_EQ(Puzzle_FlagTour, 1);
-    In("hoggar.wam", 9);
-    Puzzle_Continue();
-    EXPECT_EQ(Puzzle_FlagTour, 0);
-    Puzzle_FlagTour = 1;
-    Puzzle_MainInit();
-    EXPECT_EQ(Puzzle_FlagTour, 0);
 }
 
 // Units with a solved state get no frames once solved, and Resolu after the frame that solved.

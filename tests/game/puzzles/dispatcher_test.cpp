@@ -7,6 +7,7 @@
 #include "game/kernel/main.h"
 #include "game/puzzles/hand_overlays.h"
 #include "game/puzzles/overlays.h"
+#include "game/puzzles/picture_units.h"
 #include "game/puzzles/puzzle.h"
 #include "game/puzzles/units.h"
 #include "game/scene3d/dial.h"
@@ -40,13 +41,17 @@ const std::vector<std::string> Objets = {
     "PMA_CRANE",        "PAL_CRANE",        "CMP_TELECOMMANDE", "BAG_TELECOMMANDE", "PAL_TELECOMMANDE",
     "CMP_OMEGA",        "CLE",              "BAG_POT_TERRE",    "BAG_PIERRES_GARDE",
     "HOG_OBJ_TOUPIE",   "HOG_ANIM_TOUPIE01", "BAG_SAPHIR",      "BAG_RUBIS",        "BAG_EMERAUDE"};
-const std::vector<std::string> Variables = {"BAG_PUZZLESINGEOK"};
+const std::vector<std::string> Variables = {"BAG_PUZZLESINGEOK", "LDM_CARREAUENMAIN"};
 
 class Dispatcher : public PuzzleUnitTest {
 protected:
     void SetUp() override {
         PuzzleUnitTest::SetUp();
-        Names({Persos, Objets, {}, Variables, {}});
+        std::vector<std::string> objets = Objets;
+        for (const char* set : {"LDM_ISISKI", "LDM_ISISKS"}) // the tiles
+            for (int n = 0; n < PuzzleIsis_TilesPerSet; ++n)
+                objets.push_back(set + std::to_string(n));
+        Names({Persos, objets, {}, Variables, {}});
         StartDisplay();
         ClearLog();
     }
@@ -345,6 +350,41 @@ TEST_F(Dispatcher, ClickedZonesAreCopiedAndTheGardenZoneOpensTheJewelCaseOnce) {
     CloseOverlays();
     Puzzle_ClicZone(&ecrin);
     EXPECT_EQ(KelMain_GetLoop(), 3);
+}
+
+TEST_F(Dispatcher, HubViewsSetTheSwayFlagAndOtherWorldFilesClearIt) {
+    In("interdim.wam", 3);
+    Puzzle_InitVue();
+    EXPECT_EQ(PuzzleFirstEntry(PuzzleUnit::Interdim), 0); // the hub's unit has run
+    EXPECT_EQ(Puzzle_FlagInterdim, 1);
+    In("hoggar.wam", 9);
+    Puzzle_InitVue();
+    EXPECT_EQ(Puzzle_FlagInterdim, 0);
+}
+
+TEST_F(Dispatcher, IsisViewEntryDropsAPendingClick) {
+    In("ldmorts.wam", 8);
+    Puzzle_ZoneCliquee.id = 12;
+    Var("LDM_CARREAUENMAIN") = 5;
+    Puzzle_InitVue();
+    EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
+    // The tiles' unit has run: no tile in hand, their places saved.
+    EXPECT_EQ(Var("LDM_CARREAUENMAIN"), 0);
+    EXPECT_EQ(Interp_Flags[506], 1);
+}
+
+TEST_F(Dispatcher, TowerFramesRaiseTheTowerFlagUntilAnotherWorldFile) {
+    In("tourmagi.wam", 5);
+    Puzzle_ZoneCliquee.id = 3;
+    Puzzle_Continue();
+    EXPECT_EQ(Puzzle_ZoneCliquee.id, 0); // the tower had the click
+    EXPECT_EQ(Puzzle_FlagTour, 1);
+    In("hoggar.wam", 9);
+    Puzzle_Continue();
+    EXPECT_EQ(Puzzle_FlagTour, 0);
+    Puzzle_FlagTour = 1;
+    Puzzle_MainInit();
+    EXPECT_EQ(Puzzle_FlagTour, 0);
 }
 
 TEST_F(Dispatcher, EveryUnitHasItsOwnRestoreByte) {
