@@ -53,7 +53,11 @@ protected:
                 objets.push_back(set + std::to_string(n));
         Names({Persos, objets, {}, Variables, {}});
         StartDisplay();
-        ClearLog();
+        // The dispatcher's own record as a new game has it, every screen closed.
+        Puzzle_ZoneCliquee = wam_zclic{};
+        Puzzle_FlagTour = 0;
+        Puzzle_FlagInterdim = 0;
+        CloseOverlays();
     }
 
     // Enters a view of a world file of that name (a file of one view, written once per name),

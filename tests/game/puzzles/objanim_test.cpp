@@ -32,6 +32,7 @@ class ObjAnimTest : public PuzzleUnitTest {
 protected:
     void SetUp() override {
         PuzzleUnitTest::SetUp();
+        Puzzle_ZoneCliquee = wam_zclic{}; // no click left by an earlier test
         world = tools::LdmMortsWorld();
         std::vector<std::string> objets = {"CLE"};
         for (const std::string& name : tools::PuzzleWorldNames(world, DefName_SectionObjets))
