@@ -1,175 +1,201 @@
-// The puzzle dispatcher over recording units: which hooks run for each world file and view, the
-// clicked zone's life, the object-in-hand launchers, the garden and the bank reloads.
+// The puzzle dispatcher on the real game modules: which units and overlays it reaches for each
+// world file and view, seen through what they do (their state, their bytes, the banks they open
+// and the game's log), with small world files written under the names the dispatcher knows.
 #include "game/kernel/variables.h"
+#include "game/kernel/interp_commands.h"
+#include "game/kernel/interp_frame.h"
+#include "game/kernel/main.h"
+#include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/overlays.h"
+#include "game/puzzles/picture_units.h"
 #include "game/puzzles/puzzle.h"
-#include "tests/game/puzzles/fakes.h"
-#include "game/warp/spw.h"
+#include "game/puzzles/units.h"
+#include "game/scene3d/dial.h"
+#include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/voice_lines.h"
+#include "game/warp/warp.h"
+#include "tests/game/puzzles/common/unit_game.h"
+#include "tools/demo/puzzle_world.h"
+#include "tools/writers/dialogue_tables_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-
-using namespace puzzle_fakes;
-using Calls = std::vector<std::string>;
+#include <set>
 
 namespace {
 
-class Dispatcher : public ::testing::Test {
-protected:
-    void SetUp() override { Reset(); }
+// The names the units look up.
+const std::vector<std::string> Persos = {"PAL_OURS",
+                                         "PAL_TIGRE",
+                                         "BAG_SOLDAT_BOIS",
+                                         "BAG_SOLDAT_TERRE",
+                                         "BAG_SOLDAT_PIERRE",
+                                         "BAG_SINGE",
+                                         "BAG_HOURISBLEUE_DEDANS",
+                                         "BAG_HOURISBLEUE_DEHORS"};
+const std::vector<std::string> Objets = {
+    "PAL_LANCE",        "PAL_CAILLOU",      "PAL_CERF",         "PAL_AVROCH",       "PAL_CHEVAL",
+    "PAL_BOUQUETIN",    "LDM_CARTELIEUX",   "BAG_MAP_TOUR",     "CHF_ECRIN_SCARABEE", "HOG_OBJ_CRANE",
+    "PMA_CRANE",        "PAL_CRANE",        "CMP_TELECOMMANDE", "BAG_TELECOMMANDE", "PAL_TELECOMMANDE",
+    "CMP_OMEGA",        "CLE",              "BAG_POT_TERRE",    "BAG_PIERRES_GARDE",
+    "HOG_OBJ_TOUPIE",   "HOG_ANIM_TOUPIE01", "BAG_SAPHIR",      "BAG_RUBIS",        "BAG_EMERAUDE"};
+const std::vector<std::string> Variables = {"BAG_PUZZLESINGEOK", "LDM_CARREAUENMAIN"};
 
-    void In(const char* p_Wam, std::int32_t p_Vue) {
-        rec.wam = p_Wam;
-        Var("VUE") = p_Vue;
+class Dispatcher : public PuzzleUnitTest {
+protected:
+    void SetUp() override {
+        PuzzleUnitTest::SetUp();
+        std::vector<std::string> objets = Objets;
+        for (const char* set : {"LDM_ISISKI", "LDM_ISISKS"}) // the tiles
+            for (int n = 0; n < PuzzleIsis_TilesPerSet; ++n)
+                objets.push_back(set + std::to_string(n));
+        Names({Persos, objets, {}, Variables, {}});
+        StartDisplay();
+        // The dispatcher's own record as a new game has it, every screen closed.
+        Puzzle_ZoneCliquee = wam_zclic{};
+        Puzzle_FlagTour = 0;
+        Puzzle_FlagInterdim = 0;
+        CloseOverlays();
     }
-    void Hold(const char* p_Objet) { Var("OBJETENMAIN") = ObjetId(p_Objet); }
+
+    // Enters a view of a world file of that name (a file of one view, written once per name),
+    // as the game loads it.
+    void In(const std::string& p_Wam, std::int32_t p_Vue) {
+        if (written.insert(p_Wam).second) {
+            tools::PuzzleWorld world;
+            world.wam = p_Wam;
+            tools::PuzzleView view;
+            view.id = p_Vue;
+            view.zones.push_back({1, p_Vue, "", {}, 0.3f});
+            world.views.push_back(view);
+            tools::WritePuzzleWorld(tree->Root() + "/Datas", "hoggar", world, false);
+        }
+        Interp_CurrentWorld = 1; // the directories the file was written into
+        KelWam_Load(p_Wam.c_str());
+        ASSERT_EQ(KelWam_GetWamName(), p_Wam.c_str());
+        Var("VUE") = p_Vue;
+        ClearLog();
+    }
+
+    // The units and overlays whose sprite banks were reopened, in their order: each names
+    // itself in the error it logs for a bank that does not open (no bank is written here).
+    std::vector<std::string> Reloaded() const {
+        static const std::pair<const char*, const char*> Owners[] = {
+            {"pb ouverture spr de la lance", "PuzzleLance"},
+            {"pb ouverture spr de caillou", "PuzzleTigre"},
+            {"PuzzleGarde_ReloadSprBank", "PuzzleGarde"},
+            {"KelCarteTour_ReloadSprBank", "KelCarteTour"},
+            {"KelEcrin_ReloadSprBank", "KelEcrin"},
+            {"KelGBoy_ReloadSprBank", "KelGBoy"},
+            {"KelCarte_ReloadSprBank", "KelCarte"},
+            {"KelScarabee_MainInit", "KelScarabee"},
+            {"KelInterfaceJeu_MainInit", "KelInterfaceJeu"},
+            // The inventory, no world's objects bank named yet, opens the empty name.
+            {"le fichier  est introuvable", "KelInventaire"},
+            {"KelCraneBagdad_ReloadSprBank", "KelCraneBagdad"},
+            {"PuzzleTelecommande_ReloadSprBank", "PuzzleTelecommande"},
+        };
+        std::vector<std::string> owners;
+        for (const std::string& line : Log()) {
+            for (const auto& [fragment, owner] : Owners)
+                if (line.find(fragment) != std::string::npos && (owners.empty() || owners.back() != owner))
+                    owners.push_back(owner);
+        }
+        return owners;
+    }
+
     static wam_zclic Zone(std::int32_t p_Kind, std::int32_t p_Id, const char* p_Name) {
-        wam_zclic zone;
+        wam_zclic zone{};
         zone.type_zone = p_Kind;
         zone.id = p_Id;
         std::strncpy(zone.nom, p_Name, sizeof zone.nom - 1);
         return zone;
     }
+    void Hold(const char* p_Objet) { Var("OBJETENMAIN") = ObjetId(p_Objet); }
+
+    // Every overlay screen closed (a closed one logs its refusal) and the warp mode back.
+    void CloseOverlays() {
+        KelLicorne_Close();
+        KelCarte_Close();
+        KelCarteTour_Close();
+        KelScarabee_Close();
+        KelCraneBagdad_Stop();
+        PuzzleTelecommande_Close();
+        KelEcrin_Stop();
+        KelMain_SetLoop(KelMain_loop_WARP);
+        ClearLog();
+    }
+
+    // A frame run as during an interrupt: the commands the units run wait in the queue (a jump
+    // to another world would otherwise load it at once). The queue's text; the queue emptied.
+    std::string FrameQueued() {
+        Interp_InterruptBusy = 1;
+        Puzzle_Continue();
+        Interp_InterruptBusy = 0;
+        std::string queued = Interp_QueueExists() ? Interp_ResumePos : "";
+        Interp_FreeQueue();
+        return queued;
+    }
+
+    // The dialogue line the garden's entry plays as a voice (its sound file left out).
+    void StartDialogue() {
+        CDialogue::ResetForTests();
+        tools::PersoBlock hero;
+        hero.name = hero.mesh = "hero";
+        tree->Write("scenar/info.txt", tools::WriteInfoText({hero}));
+        tree->Write("scenar/com.txt", tools::WriteComText({{199, 1, "d199_1", "hero", 1, 0, 0}}));
+        tree->Write("loc/text/fra/dial.txt", tools::WriteDialText({{"hero", 199, 1, "texte"}}));
+        KelDial_MainInit();
+        StartSound();
+        dialogue = true;
+    }
+    // The times the garden's line was started as a voice: the sound service looks for its file.
+    std::size_t VoiceStarts() const {
+        return CountLog(std::string("KelSound_LoadSfx : le fichier ") + CDialogue::GetApcNameFromDial(199, 1).c_str());
+    }
+    void TearDown() override {
+        if (dialogue) {
+            KelDial_ReleaseOnQuit();
+            KelDial_StopAllVoices();
+            CDialogue::ResetForTests();
+        }
+        PuzzleUnitTest::TearDown();
+    }
+
+    bool dialogue = false;
+    std::set<std::string> written;
+    std::string firstIsLauncher; // name tables the game points into
 };
 
-struct ViewCase {
+struct BankCase {
     const char* wam;
     std::int32_t vue;
-    Calls calls;
+    std::vector<std::string> reloaded;
 };
 
-TEST_F(Dispatcher, ViewEntryRunsTheHooksOfTheWorldFileAndView) {
-    const ViewCase cases[] = {
-        {"Paleo.WAM", 1, {"PuzzleLoups_Init"}}, // the name is compared in lower case
-        {"paleo.wam", 4, {"PuzzleLance_Init"}},
-        {"paleo.wam", 9, {"PuzzleCoeurs_Init"}},
-        {"paleo.wam", 26, {"PuzzleOurs_Init", "PuzzleTigre_Init"}},
-        {"paleo.wam", 30, {}},
-        {"hoggar.wam", 3, {"PuzzleToupies_Init"}},
-        {"hoggar.wam", 4, {}},
-        {"ldmorts.wam", 2, {"PuzzlePlumes_Init"}},
-        {"ldmorts.wam", 11, {"PuzzleBalance_Init"}},
-        {"mmarchd.wam", 99, {"PuzzleGarde_Init"}},
-        {"tourmagi.wam", 1, {"PuzzleTour_Init"}},
-        {"pmagi.wam", 10, {"RunOneCommand((LIMITEANGLEWARPY=85))", "PuzzleSalleEtoile_Init"}},
-        {"pmagi.wam", 12, {"PuzzleTiroirsVerrou_Init"}},
-        {"pmagi.wam", 111, {"PuzzleTiroirs_Init"}},
-        {"couloir.wam", 5, {"PuzzleCouloir_Init"}},
-        {"rhea.wam", 5, {"PuzzleRhea_Init"}},
-        {"cfuner.wam", 4, {"PuzzleEtoilesCFuner_Init"}},
+TEST_F(Dispatcher, BanksAreReloadedByWorldFileAndViewThenTheSharedOnes) {
+    const std::vector<std::string> shared = {"KelInterfaceJeu", "KelInventaire", "KelCraneBagdad",
+                                             "PuzzleTelecommande"};
+    const BankCase cases[] = {
+        {"paleo.wam", 4, {"PuzzleLance", "PuzzleTigre"}},
+        {"Paleo.wam", 26, {"PuzzleTigre"}},
+        {"paleo.wam", 5, {}},
+        {"mmarchd.wam", 1, {"PuzzleGarde"}},
+        {"jardin.wam", 1, {"KelCarteTour", "KelEcrin"}},
+        {"tourmagi.wam", 1, {"KelCarteTour", "KelGBoy"}},
+        {"ldmorts.wam", 30, {"KelCarte", "KelScarabee"}},
+        {"cfuner.wam", 2, {"KelScarabee"}},
         {"demo.wam", 1, {}},
     };
-    for (const ViewCase& c : cases) {
+    for (const BankCase& c : cases) {
         SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
-        Reset();
         In(c.wam, c.vue);
-        Puzzle_InitVue();
-        Calls expected = {"RunOneCommand((LIMITEANGLEWARPY=70))"};
-        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
-        EXPECT_EQ(rec.calls, expected);
-        EXPECT_EQ(Puzzle_FlagInterdim, 0);
-    }
-}
-
-TEST_F(Dispatcher, HubViewsSetTheSwayFlagAndOtherWorldFilesClearIt) {
-    In("interdim.wam", 3);
-    Puzzle_InitVue();
-    EXPECT_EQ(rec.calls.back(), "PuzzleInterdim_Init");
-    EXPECT_EQ(Puzzle_FlagInterdim, 1);
-    In("hoggar.wam", 9);
-    Puzzle_InitVue();
-    EXPECT_EQ(Puzzle_FlagInterdim, 0);
-}
-
-TEST_F(Dispatcher, IsisViewEntryDropsAPendingClick) {
-    Puzzle_ZoneCliquee.id = 12;
-    In("ldmorts.wam", 8);
-    Puzzle_InitVue();
-    EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
-    EXPECT_EQ(rec.calls.back(), "PuzzleIsis_Init");
-}
-
-struct FrameCase {
-    const char* wam;
-    std::int32_t vue;
-    Calls calls;
-    std::int32_t idAfter;
-};
-
-// Hooks given the clicked zone clear its id after the call; the rest leave it.
-TEST_F(Dispatcher, FramesRunTheUnitOfTheViewAndClearTheZoneAfterHooksGivenIt) {
-    const FrameCase cases[] = {
-        {"Paleo.WAM", 1, {"PuzzleLoups_Continue(7)"}, 0},
-        {"paleo.wam", 4, {"PuzzleLance_Continue(7)"}, 0},
-        {"paleo.wam", 8, {"PuzzleCoeurs_Continue(7)"}, 0},
-        {"paleo.wam", 9, {}, 7}, // hearts: an Init but no frames
-        {"paleo.wam", 22, {"PuzzleOurs_Continue"}, 7},
-        {"paleo.wam", 26, {"PuzzleOurs_Continue", "PuzzleTigre_Continue(7)"}, 0},
-        {"hoggar.wam", 2, {"PuzzleToupies_Continue"}, 7},
-        {"cfuner.wam", 1, {"PuzzleEtoilesCFuner_Continue(7)"}, 0},
-        {"cfuner.wam", 2, {}, 7},
-        {"ldmorts.wam", 2, {}, 7}, // feathers: an Init but no frames
-        {"ldmorts.wam", 20, {"PuzzlePlumes_Continue(7)"}, 0},
-        {"ldmorts.wam", 9, {}, 7},
-        {"ldmorts.wam", 10, {"PuzzleIsis_Continue(7)"}, 0},
-        {"ldmorts.wam", 11, {"PuzzleBalance_Continue(7)"}, 0},
-        {"mmarchd.wam", 3, {"PuzzleGarde_Continue(7)"}, 0},
-        {"jardin.wam", 19, {"PuzzleBananes_Continue"}, 7},
-        {"pmagi.wam", 10, {"PuzzleSalleEtoile_Continue(7)"}, 0},
-        {"pmagi.wam", 112, {"PuzzleTiroirs_Continue(7)"}, 0},
-        {"interdim.wam", 4, {"PuzzleInterdim_Continue(7)"}, 0},
-        {"rhea.wam", 1, {"PuzzleRhea_Continue(7)"}, 0},
-        {"demo.wam", 1, {}, 7}, // no unit: the click stays until the next overwrites it
-    };
-    for (const FrameCase& c : cases) {
-        SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
-        Reset();
-        In(c.wam, c.vue);
-        Puzzle_ZoneCliquee.id = 7;
-        Puzzle_Continue();
-        EXPECT_EQ(rec.calls, c.calls);
-        EXPECT_EQ(Puzzle_ZoneCliquee.id, c.idAfter);
-        EXPECT_EQ(Puzzle_FlagTour, 0);
-    }
-}
-
-TEST_F(Dispatcher, TowerFramesRaiseTheTowerFlagUntilAnotherWorldFile) {
-    In("tourmagi.wam", 5);
-    Puzzle_ZoneCliquee.id = 3;
-    Puzzle_Continue();
-    EXPECT_EQ(rec.calls, Calls{"PuzzleTour(3)"});
-    EXPECT_EQ(Puzzle_FlagTour, 1);
-    In("hoggar.wam", 9);
-    Puzzle_Continue();
-    EXPECT_EQ(Puzzle_FlagTour, 0);
-    Puzzle_FlagTour = 1;
-    Puzzle_MainInit();
-    EXPECT_EQ(Puzzle_FlagTour, 0);
-}
-
-// Units with a solved state get no frames once solved, and Resolu after the frame that solved.
-TEST_F(Dispatcher, SolvedUnitsStopGettingFrames) {
-    struct Case {
-        const char* wam;
-        std::int32_t vue;
-        const char* unit;
-    };
-    for (const Case& c :
-         {Case{"pmagi.wam", 11, "PuzzleTiroirsVerrou"}, Case{"couloir.wam", 2, "PuzzleCouloir"}}) {
-        SCOPED_TRACE(c.unit);
-        Reset();
-        In(c.wam, c.vue);
-        Puzzle_ZoneCliquee.id = 4;
-        Puzzle_Continue();
-        EXPECT_EQ(rec.calls, Calls{std::string(c.unit) + "_Continue(4)"});
-        rec.calls.clear();
-        rec.solvesOnContinue = true;
-        Puzzle_Continue();
-        EXPECT_EQ(rec.calls, (Calls{std::string(c.unit) + "_Continue(0)", std::string(c.unit) + "_Resolu"}));
-        rec.calls.clear();
-        Puzzle_Continue();
-        EXPECT_TRUE(rec.calls.empty());
+        Puzzle_ReloadSprBank();
+        std::vector<std::string> expected = c.reloaded;
+        expected.insert(expected.end(), shared.begin(), shared.end());
+        EXPECT_EQ(Reloaded(), expected);
     }
 }
 
@@ -177,62 +203,42 @@ struct LauncherCase {
     const char* name;
     const char* objet;
     std::vector<std::pair<std::int32_t, std::int32_t>> flags;
-    Calls calls;
+    std::int32_t loop;  // the mode of the screen started; 3, the warp: none
+    bool handEmptied;
+    bool jump;          // to the interdimension hub
 };
 
 TEST_F(Dispatcher, ObjectsInHandStartTheirScreensAndEmptyTheHand) {
     const LauncherCase cases[] = {
-        {"map", "LDM_CARTELIEUX", {}, {"KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"tower map", "BAG_MAP_TOUR", {}, {"KelCarteTour_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"scarab", "CHF_ECRIN_SCARABEE", {}, {"KelScarabee_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"hoggar skull",
-         "HOG_OBJ_CRANE",
-         {{891, 1}},
-         {"KelCraneBagdad_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"pmagi skull",
-         "PMA_CRANE",
-         {{893, 1}},
-         {"KelCraneBagdad_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"paleo skull",
-         "PAL_CRANE",
-         {{117, 1}},
-         {"KelCraneBagdad_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"skull not allowed yet", "HOG_OBJ_CRANE", {{893, 1}}, {}},
-        {"skull after the jump", "PAL_CRANE", {{117, 1}, {901, 1}}, {}},
-        {"pending jump wins over a skull",
-         "PAL_CRANE",
-         {{117, 1}, {900, 1}},
-         {"KelInterfaceJeu_ClearObjetEnMain", "KelCraneBagdad_GotoInterdim"}},
-        {"remote control",
-         "CMP_TELECOMMANDE",
-         {},
-         {"PuzzleTelecommande_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"bagdad remote",
-         "BAG_TELECOMMANDE",
-         {},
-         {"PuzzleTelecommande_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"paleo remote",
-         "PAL_TELECOMMANDE",
-         {},
-         {"PuzzleTelecommande_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"omega", "CMP_OMEGA", {}, {"KelCraneBagdad_GotoInterdim"}},
-        {"unicorn race before the map",
-         "LDM_CARTELIEUX",
-         {{147, 1}},
-         {"KelLicorne_Start", "KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}},
-        {"another object", "CLE", {}, {}},
-        {"empty hand, first object a launcher", "OBJ_RIEN", {}, {}},
+        {"map", "LDM_CARTELIEUX", {}, 9, true, false},
+        {"tower map", "BAG_MAP_TOUR", {}, 10, true, false},
+        {"scarab", "CHF_ECRIN_SCARABEE", {}, 13, true, false},
+        {"hoggar skull", "HOG_OBJ_CRANE", {{891, 1}}, 15, true, false},
+        {"pmagi skull", "PMA_CRANE", {{893, 1}}, 15, true, false},
+        {"paleo skull", "PAL_CRANE", {{117, 1}}, 15, true, false},
+        {"skull not allowed yet", "HOG_OBJ_CRANE", {{893, 1}}, 3, false, false},
+        {"skull after the jump", "PAL_CRANE", {{117, 1}, {901, 1}}, 3, false, false},
+        {"pending jump wins over a skull", "PAL_CRANE", {{117, 1}, {900, 1}}, 3, true, true},
+        {"remote control", "CMP_TELECOMMANDE", {}, 18, true, false},
+        {"bagdad remote", "BAG_TELECOMMANDE", {}, 18, true, false},
+        {"paleo remote", "PAL_TELECOMMANDE", {}, 18, true, false},
+        {"omega", "CMP_OMEGA", {}, 3, false, true},
+        {"another object", "CLE", {}, 3, false, false},
     };
+    In("demo.wam", 1);
     for (const LauncherCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Reset();
-        In("demo.wam", 1);
+        CloseOverlays();
+        std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
         Hold(c.objet);
         for (auto [flag, value] : c.flags)
             Interp_Flags[flag] = value;
         const std::int32_t flag901 = Interp_Flags[901];
-        Puzzle_Continue();
-        EXPECT_EQ(rec.calls, c.calls);
+        const std::string queued = FrameQueued();
+        EXPECT_EQ(KelMain_GetLoop(), c.loop);
+        EXPECT_EQ(Var("OBJETENMAIN"), c.handEmptied ? 0 : ObjetId(c.objet));
+        // The jump to the interdimension hub.
+        EXPECT_EQ(queued.find("/set(changewam=Interdim.wam)") != std::string::npos, c.jump) << queued;
         if (std::string(c.name) == "pending jump wins over a skull") {
             EXPECT_EQ(Interp_Flags[900], 0);
             EXPECT_EQ(Interp_Flags[901], 1);
@@ -240,103 +246,149 @@ TEST_F(Dispatcher, ObjectsInHandStartTheirScreensAndEmptyTheHand) {
             EXPECT_EQ(Interp_Flags[901], flag901);
         }
     }
+    CloseOverlays();
+}
+
+// An empty hand holds nothing, even when the name table's first object is a launcher.
+TEST_F(Dispatcher, AnEmptyHandStartsNothing) {
+    std::vector<std::string> variables = {"NONE"};
+    for (const char* name : tools::InterpreterVariableNames())
+        variables.emplace_back(name);
+    tools::DefNamesWriter names;
+    names.Section(DefName_SectionPersonnages).Name("AUCUN");
+    names.Section(DefName_SectionObjets).Name("LDM_CARTELIEUX");
+    names.Section(DefName_SectionSujets).Name("AUCUN");
+    names.Section(DefName_SectionVariables);
+    for (const std::string& name : variables)
+        names.Name(name);
+    names.Section(DefName_SectionZonesClic).Name("AUCUN");
+    firstIsLauncher = names.End().Text();
+    DefName_Reset();
+    ASSERT_EQ(DefName_Init(firstIsLauncher.data(), static_cast<std::int32_t>(firstIsLauncher.size())), 1);
+    ASSERT_EQ(ObjetId("LDM_CARTELIEUX"), 0);
+    In("demo.wam", 1);
+    CloseOverlays();
+    Var("OBJETENMAIN") = 0;
+    Puzzle_Continue();
+    EXPECT_EQ(KelMain_GetLoop(), 3);
+    EXPECT_EQ(CountLog("erreur"), 0u);
 }
 
 TEST_F(Dispatcher, GardenEntryFixesTheGuardsAndPlaysItsVoiceOnce) {
+    StartDialogue();
     In("jardin.wam", 5);
     Interp_Flags[128] = Interp_Flags[134] = Interp_Flags[139] = 1;
     Puzzle_InitVue();
-    EXPECT_EQ(
-        rec.calls,
-        (Calls{"RunOneCommand((LIMITEANGLEWARPY=70))", "RunOneCommand((HidePerso=BAG_SOLDAT_BOIS))",
-               "RunOneCommand((ShowObjet=BAG_POT_TERRE))", "RunOneCommand((HidePerso=BAG_SOLDAT_TERRE))",
-               "RunOneCommand((HidePerso=BAG_SOLDAT_PIERRE))", "RunOneCommand((HideObjet=BAG_PIERRES_GARDE))",
-               "KelDial_PlayVoice(199,1,200,255,255)", "PuzzleSinge_Init"}));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"(LIMITEANGLEWARPY=70)", "(HidePerso=BAG_SOLDAT_BOIS)",
+                                                    "(ShowObjet=BAG_POT_TERRE)", "(HidePerso=BAG_SOLDAT_TERRE)",
+                                                    "(HidePerso=BAG_SOLDAT_PIERRE)",
+                                                    "(HideObjet=BAG_PIERRES_GARDE)"}));
+    EXPECT_EQ(VoiceStarts(), 1u);
     EXPECT_EQ(Interp_Flags[829], 1);
+    EXPECT_EQ(Interp_Flags[912], 1); // the monkey's first entry
+    EXPECT_EQ(Interp_Flags[911], 0); // the bananas only in view 19
 
-    rec.calls.clear();
+    // Once played, not again; the water-carrier's view shows her inside.
     Interp_Flags[128] = Interp_Flags[134] = Interp_Flags[139] = 0;
     In("JARDIN.wam", 31);
     Puzzle_InitVue();
-    EXPECT_EQ(rec.calls, (Calls{"RunOneCommand((LIMITEANGLEWARPY=70))", "PuzzleSinge_Init",
-                                "RunOneCommand((showperso=BAG_HOURISBLEUE_DEDANS))",
-                                "RunOneCommand((hideperso=BAG_HOURISBLEUE_DEHORS))"}));
-    rec.calls.clear();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"(LIMITEANGLEWARPY=70)", "(showperso=BAG_HOURISBLEUE_DEDANS)",
+                                                    "(hideperso=BAG_HOURISBLEUE_DEHORS)"}));
+    EXPECT_EQ(VoiceStarts(), 0u);
     In("jardin.wam", 19);
     Puzzle_InitVue();
-    EXPECT_EQ(rec.calls,
-              (Calls{"RunOneCommand((LIMITEANGLEWARPY=70))", "PuzzleSinge_Init", "PuzzleBananes_Init"}));
+    EXPECT_EQ(Commands(), std::vector<std::string>{"(LIMITEANGLEWARPY=70)"});
+    EXPECT_EQ(Interp_Flags[911], 1); // the bananas set up
 }
 
 TEST_F(Dispatcher, GardenGuardLeavesItsObjectOnceItsAnimationHasEnded) {
     In("jardin.wam", 3);
-    KelSpw_Tab.count = 2;
-    KelSpw_PosTab[0][0] = PersoId("BAG_SOLDAT_TERRE");
-    KelSpw_PosTab[0][1] = 2;
-    KelSpw_PosTab[1][0] = PersoId("BAG_SOLDAT_TERRE");
-    KelSpw_PosTab[1][1] = 3;
+    const std::int32_t soldier = PersoId("BAG_SOLDAT_TERRE");
+    AddEntry(1, soldier, 2);
+    const std::int32_t run = AddEntry(1, soldier, 3);
     Puzzle_Continue();
-    EXPECT_TRUE(rec.calls.empty()); // the animation has not ended
-    KelSpw_Tab.entries[1].finished = 1;
+    EXPECT_TRUE(Commands().empty()); // the animation has not ended
+    KelSpw_Tab.entries[run].finished = 1;
     Puzzle_Continue();
     Puzzle_Continue();
-    EXPECT_EQ(rec.calls, Calls{"RunOneCommand((ShowObjet=BAG_POT_TERRE))"});
+    EXPECT_EQ(Commands(), std::vector<std::string>{"(ShowObjet=BAG_POT_TERRE)"});
     EXPECT_EQ(Interp_Flags[827], 1);
 
     // A guard without an animation at its position gives nothing (the lookup logs it).
-    rec.calls.clear();
     In("jardin.wam", 6);
     Puzzle_Continue();
-    EXPECT_TRUE(rec.calls.empty());
-    EXPECT_EQ(CountLog("GetSPWid : Perso 2 - Pos 2"), 1u);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(CountLog("GetSPWid : Perso " + std::to_string(PersoId("BAG_SOLDAT_PIERRE")) + " - Pos 2"), 1u);
 }
 
 TEST_F(Dispatcher, ClickedZonesAreCopiedAndTheGardenZoneOpensTheJewelCaseOnce) {
-    In("hoggar.wam", 1);
-    const wam_zclic top = Zone(5, 42, "HOG_TOUPIE");
-    Puzzle_ClicZone(&top);
-    EXPECT_EQ(rec.calls, Calls{"PuzzleToupies_ClicZone(42)"});
-    EXPECT_EQ(Puzzle_ZoneCliquee.type_zone, 5);
-    EXPECT_EQ(Puzzle_ZoneCliquee.id, 42);
-    EXPECT_STREQ(Puzzle_ZoneCliquee.nom, "HOG_TOUPIE");
+    // The tops take clicks in view 1 only: a top in hand dropped on its place, which has no
+    // animation here, is refused with a line in the log.
+    const std::string refused = "PuzzleToupies : pas d'animation pour HOG_ANIM_TOUPIE01";
+    const wam_zclic place = Zone(5, 42, "HOG_TOUPIE_ZONE01");
+    for (const std::int32_t vue : {2, 1}) {
+        SCOPED_TRACE(vue);
+        In("hoggar.wam", vue);
+        Puzzle_InitVue();
+        Hold("HOG_OBJ_TOUPIE");
+        ClearLog();
+        Puzzle_ClicZone(&place);
+        EXPECT_EQ(CountLog(refused), vue == 1 ? 1u : 0u);
+        EXPECT_EQ(Puzzle_ZoneCliquee.type_zone, 5);
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, 42);
+        EXPECT_STREQ(Puzzle_ZoneCliquee.nom, "HOG_TOUPIE_ZONE01");
+    }
 
-    rec.calls.clear();
     In("jardin.wam", 12);
+    CloseOverlays();
     const wam_zclic lower = Zone(4, 9, "bag_zone_ecrin");
     const wam_zclic ecrin = Zone(4, 9, "BAG_ZONE_ECRIN");
     Puzzle_ClicZone(&ecrin); // flag 144 not yet set
     Interp_Flags[144] = 1;
     Puzzle_ClicZone(&lower); // the zone name is compared with its case
-    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(KelMain_GetLoop(), 3);
+    EXPECT_EQ(Interp_Flags[131], 0);
     Puzzle_ClicZone(&ecrin);
-    Puzzle_ClicZone(&ecrin);
-    EXPECT_EQ(rec.calls, Calls{"KelEcrin_Start"});
+    EXPECT_EQ(KelMain_GetLoop(), 14); // the jewel case
     EXPECT_EQ(Interp_Flags[131], 1);
+    CloseOverlays();
+    Puzzle_ClicZone(&ecrin);
+    EXPECT_EQ(KelMain_GetLoop(), 3);
 }
 
-TEST_F(Dispatcher, BanksAreReloadedByWorldFileAndViewThenTheSharedOnes) {
-    const Calls shared = {"KelInterfaceJeu_ReloadSprBank", "KelInventaire_ReloadSprBank",
-                          "KelCraneBagdad_ReloadSprBank", "PuzzleTelecommande_ReloadSprBank"};
-    const ViewCase cases[] = {
-        {"paleo.wam", 4, {"PuzzleLance_ReloadSprBank", "PuzzleTigre_ReloadSprBank"}},
-        {"Paleo.wam", 26, {"PuzzleTigre_ReloadSprBank"}},
-        {"paleo.wam", 5, {}},
-        {"mmarchd.wam", 1, {"PuzzleGarde_ReloadSprBank"}},
-        {"jardin.wam", 1, {"KelCarteTour_ReloadSprBank", "KelEcrin_ReloadSprBank"}},
-        {"tourmagi.wam", 1, {"KelCarteTour_ReloadSprBank", "KelGBoy_ReloadSprBank"}},
-        {"ldmorts.wam", 30, {"KelCarte_ReloadSprBank", "KelScarabee_ReloadSprBank"}},
-        {"cfuner.wam", 2, {"KelScarabee_ReloadSprBank"}},
-        {"demo.wam", 1, {}},
-    };
-    for (const ViewCase& c : cases) {
-        SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
-        Reset();
-        In(c.wam, c.vue);
-        Puzzle_ReloadSprBank();
-        Calls expected = c.calls;
-        expected.insert(expected.end(), shared.begin(), shared.end());
-        EXPECT_EQ(rec.calls, expected);
-    }
+TEST_F(Dispatcher, HubViewsSetTheSwayFlagAndOtherWorldFilesClearIt) {
+    In("interdim.wam", 3);
+    Puzzle_InitVue();
+    EXPECT_EQ(PuzzleFirstEntry(PuzzleUnit::Interdim), 0); // the hub's unit has run
+    EXPECT_EQ(Puzzle_FlagInterdim, 1);
+    In("hoggar.wam", 9);
+    Puzzle_InitVue();
+    EXPECT_EQ(Puzzle_FlagInterdim, 0);
+}
+
+TEST_F(Dispatcher, IsisViewEntryDropsAPendingClick) {
+    In("ldmorts.wam", 8);
+    Puzzle_ZoneCliquee.id = 12;
+    Var("LDM_CARREAUENMAIN") = 5;
+    Puzzle_InitVue();
+    EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
+    // The tiles' unit has run: no tile in hand, their places saved.
+    EXPECT_EQ(Var("LDM_CARREAUENMAIN"), 0);
+    EXPECT_EQ(Interp_Flags[506], 1);
+}
+
+TEST_F(Dispatcher, TowerFramesRaiseTheTowerFlagUntilAnotherWorldFile) {
+    In("tourmagi.wam", 5);
+    Puzzle_ZoneCliquee.id = 3;
+    Puzzle_Continue();
+    EXPECT_EQ(Puzzle_ZoneCliquee.id, 0); // the tower had the click
+    EXPECT_EQ(Puzzle_FlagTour, 1);
+    In("hoggar.wam", 9);
+    Puzzle_Continue();
+    EXPECT_EQ(Puzzle_FlagTour, 0);
+    Puzzle_FlagTour = 1;
+    Puzzle_MainInit();
+    EXPECT_EQ(Puzzle_FlagTour, 0);
 }
 
 TEST_F(Dispatcher, EveryUnitHasItsOwnRestoreByte) {

@@ -1,39 +1,23 @@
 // One-shot object animations over the real view-animation table and its driver, and the ankh
-// chest lid that uses one.
+// chest lid that uses one, in the demo's chest world loaded by the game.
+#include "game/kernel/memory.h"
 #include "game/kernel/timer.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/couvercle.h"
 #include "game/puzzles/objanim.h"
 #include "game/puzzles/puzzle.h"
-#include "tests/game/puzzles/fakes.h"
-#include "tests/support/manual_clock.h"
 #include "game/warp/spw.h"
+#include "game/warp/warp.h"
+#include "tests/game/puzzles/common/unit_game.h"
+#include "tests/support/manual_clock.h"
+#include "tools/demo/puzzle_world.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
-using namespace puzzle_fakes;
-
 namespace {
-
-std::uint8_t SpwData[4]; // stands for an entry's loaded file
-
-// An entry as the loader leaves a view animation that shows its frame table at rest.
-KelSpw_Entry& AddEntry(std::int32_t p_Kind, std::int32_t p_Id, std::int32_t p_Frames = 6) {
-    KelSpw_Entry& e = KelSpw_Tab.entries[KelSpw_Tab.count++];
-    e.spw = SpwData;
-    e.owner_kind = p_Kind;
-    e.owner_id = p_Id;
-    e.frame_count = p_Frames;
-    e.end_frame = p_Frames - 1; // the opening frames; the last is the rest
-    e.shown = 1;
-    e.frame_anim = 1;
-    std::fill(std::begin(e.frame_tab), std::end(e.frame_tab), KelSpw_FrameFree);
-    KelSpw_Ready = 1;
-    return e;
-}
 
 std::vector<std::int32_t> Shown(const KelSpw_Entry& p_Entry) {
     std::vector<std::int32_t> frames;
@@ -44,14 +28,36 @@ std::vector<std::int32_t> Shown(const KelSpw_Entry& p_Entry) {
     return frames;
 }
 
-class ObjAnimTest : public ::testing::Test {
+class ObjAnimTest : public PuzzleUnitTest {
 protected:
-    void SetUp() override { Reset(); }
+    void SetUp() override {
+        PuzzleUnitTest::SetUp();
+        Puzzle_ZoneCliquee = wam_zclic{}; // no click left by an earlier test
+        world = tools::LdmMortsWorld();
+        std::vector<std::string> objets = {"CLE"};
+        for (const std::string& name : tools::PuzzleWorldNames(world, DefName_SectionObjets))
+            objets.push_back(name);
+        Names({tools::PuzzleWorldNames(world, DefName_SectionPersonnages), objets, {}, {},
+               tools::PuzzleWorldNames(world, DefName_SectionZonesClic)});
+        ClearLog();
+    }
+
+    // An entry as the loader leaves a view animation that shows its frame table at rest.
+    static KelSpw_Entry& AddRestingEntry(std::int32_t p_Kind, std::int32_t p_Id, std::int32_t p_Frames = 6) {
+        KelSpw_Entry& e = KelSpw_Tab.entries[AddEntry(p_Kind, p_Id, KelSpw_Tab.count)];
+        e.timed = 0;
+        e.frame_count = p_Frames;
+        e.end_frame = p_Frames - 1; // the opening frames; the last is the rest
+        e.frame_anim = 1;
+        return e;
+    }
+
+    tools::PuzzleWorld world;
     testing_support::ManualClock clock;
 };
 
 TEST_F(ObjAnimTest, InitHidesTheOpeningFramesAndShowFrameAddsAFrameOnce) {
-    KelSpw_Entry& lid = AddEntry(2, ObjetId("ANK_COUVERCLE"));
+    KelSpw_Entry& lid = AddRestingEntry(2, ObjetId("ANK_COUVERCLE"));
     for (std::int32_t frame : {0, 3, 5})
         AddSpwToFrameTab(lid.owner_id, frame);
     ObjAnim anim;
@@ -68,7 +74,7 @@ TEST_F(ObjAnimTest, InitHidesTheOpeningFramesAndShowFrameAddsAFrameOnce) {
 }
 
 TEST_F(ObjAnimTest, StepStartsTheAnimationThenRestsOnTheLastFrameOnceEnded) {
-    KelSpw_Entry& lid = AddEntry(2, ObjetId("ANK_COUVERCLE"));
+    KelSpw_Entry& lid = AddRestingEntry(2, ObjetId("ANK_COUVERCLE"));
     ObjAnim anim;
     ObjAnim_Init(&anim, "ANK_COUVERCLE", 5);
     ObjAnim_ShowFrame(anim);
@@ -97,7 +103,7 @@ TEST_F(ObjAnimTest, StepStartsTheAnimationThenRestsOnTheLastFrameOnceEnded) {
 
 TEST_F(ObjAnimTest, StepLeavesACharacterWithTheSameNumberAlone) {
     const std::int32_t id = ObjetId("ANK_COUVERCLE");
-    KelSpw_Entry& perso = AddEntry(1, id);
+    KelSpw_Entry& perso = AddRestingEntry(1, id);
     perso.current_frame = 2;
     ObjAnim anim;
     ObjAnim_Init(&anim, "ANK_COUVERCLE", 5);
@@ -115,18 +121,22 @@ class Lid : public ObjAnimTest {
 protected:
     void SetUp() override {
         ObjAnimTest::SetUp();
-        In("LDMorts.wam", 30);
-        AddEntry(2, ObjetId("ANK_COUVERCLE"));
-        AddEntry(2, ObjetId("CLE"), 1);
-        AddEntry(2, ObjetId("ANK_SCEPTRE"), 1);
+        Load(world);
+        Var("VUE") = 30;
+        AddRestingEntry(2, ObjetId("ANK_COUVERCLE"));
+        AddRestingEntry(2, ObjetId("CLE"), 1);
+        AddRestingEntry(2, ObjetId("ANK_SCEPTRE"), 1);
         // Whatever an earlier test left of the lid is reset as a new game does.
         Interp_Flags[501] = 0;
         CouvercleAnkh_Reset();
-        rec.calls.clear();
+        ClearLog();
     }
-    void In(const char* p_Wam, std::int32_t p_Vue) {
-        rec.wam = p_Wam;
-        Var("VUE") = p_Vue;
+    // The world file written into the first world's directories and loaded by the game.
+    void Load(const tools::PuzzleWorld& p_World) {
+        StartDisplay();
+        tools::WritePuzzleWorld(tree->Root() + "/Datas", "hoggar", p_World, false);
+        KelWam_Load(p_World.wam.c_str());
+        ASSERT_EQ(KelWam_GetWamName(), p_World.wam.c_str());
     }
     void ClickChest() { std::strcpy(Puzzle_ZoneCliquee.nom, "LDM_COFFRE_ANKH"); }
     KelSpw_Entry& LidEntry() { return KelSpw_Tab.entries[0]; }
@@ -144,11 +154,11 @@ protected:
 TEST_F(Lid, AClickOnTheChestPlaysTheOpeningAndFreesTheObjectInside) {
     EXPECT_EQ(Shown(LidEntry()), std::vector<std::int32_t>{0});
     CouvercleAnkh_Continue();
-    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_TRUE(Commands().empty());
 
     ClickChest();
     CouvercleAnkh_Continue();
-    EXPECT_EQ(rec.calls, std::vector<std::string>{"RunOneCommand((PlaySound=111))"});
+    EXPECT_EQ(Commands(), std::vector<std::string>{"(PlaySound=111)"});
     EXPECT_STREQ(Puzzle_ZoneCliquee.nom, "NONE");
     EXPECT_EQ(LidEntry().timed, 1);
 
@@ -162,10 +172,10 @@ TEST_F(Lid, AClickOnTheChestPlaysTheOpeningAndFreesTheObjectInside) {
     EXPECT_EQ(Inside().click_action, 1);
     EXPECT_EQ(Interp_Flags[501], 1);
 
-    rec.calls.clear();
+    ClearLog();
     ClickChest(); // a second click finds the lid open
     Tick();
-    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(LidEntry().timed, 0);
 }
 
@@ -174,25 +184,28 @@ TEST_F(Lid, OtherViewsShowTheLidAsFlaggedButNeverOpenIt) {
         SCOPED_TRACE(vue);
         Interp_Flags[501] = vue == 28 ? 1 : 0;
         KelSpw_ClearFrameTab(LidEntry().owner_id); // every view entry rebuilds the table
-        In("LDMorts.wam", vue);
+        Var("VUE") = vue;
         CouvercleAnkh_InitVue();
         EXPECT_EQ(Shown(LidEntry()), std::vector<std::int32_t>{vue == 28 ? 5 : 0});
         ClickChest();
         CouvercleAnkh_Continue();
-        EXPECT_TRUE(rec.calls.empty());
+        EXPECT_TRUE(Commands().empty());
         EXPECT_EQ(LidEntry().timed, 0);
         EXPECT_EQ(Inside().click_action, 0);
     }
 }
 
 TEST_F(Lid, AWorldFileLoadedUnderAnotherCaseHasNoLid) {
+    tools::PuzzleWorld lower = world;
+    lower.wam = "ldmorts.wam";
+    Load(lower);
+    Var("VUE") = 30;
     KelSpw_ClearFrameTab(LidEntry().owner_id);
-    In("ldmorts.wam", 30);
     CouvercleAnkh_InitVue();
     EXPECT_TRUE(Shown(LidEntry()).empty());
     ClickChest();
     CouvercleAnkh_Continue();
-    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_TRUE(Commands().empty());
     EXPECT_STREQ(Puzzle_ZoneCliquee.nom, "LDM_COFFRE_ANKH");
 }
 
@@ -202,7 +215,7 @@ TEST_F(Lid, AGameLoadedInTheChestViewWithTheLidOpenShowsItOpenAndPickable) {
     EXPECT_EQ(Shown(LidEntry()), std::vector<std::int32_t>{5});
     CouvercleAnkh_Continue();
     EXPECT_EQ(Inside().click_action, 1);
-    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(Lid, AnOpenedLidInAViewWithoutAThirdAnimationTouchesNothing) {
