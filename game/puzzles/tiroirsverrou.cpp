@@ -127,7 +127,7 @@ void ClickBottom(const wam_zclic& p_Zone) {
                      static_cast<int>(k));
         // Kept: the bottom drawers never close again.
         SetDrawer(Rows - 1, k - 1, true);
-        char command[32];
+        char command[48];
         std::snprintf(command, sizeof command, "(ShowObjet=PMA_INDICE%d)", static_cast<int>(k));
         Run(command);
     }
