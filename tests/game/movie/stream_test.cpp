@@ -1,6 +1,7 @@
 // CHnmStream over the file service: the vertical bands, the restart past the end, a frame that
 // cannot be read, and the refusals that end the game.
 #include "cinema_fakes.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/movie/hnm_stream.h"
 #include "tests/media/movie/movie_fixtures.h"
 #include "tests/game/kernel/kernel_fixture.h"

@@ -9,6 +9,7 @@
 #include "game/kernel/error.h"
 #include "game/kernel/input.h"
 #include "game/kernel/interp.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/log.h"
 #include "game/kernel/main.h"
 #include "game/kernel/save.h"

@@ -6,6 +6,7 @@
 #include "game/kernel/input.h"
 #include "game/kernel/interp.h"
 #include "game/kernel/inventaire.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/save.h"
 #include "game/kernel/sujet.h"
 #include "game/puzzles/puzzle.h"

@@ -8,6 +8,7 @@
 #include "game/kernel/defname.h"
 #include "game/kernel/display.h"
 #include "game/kernel/interp_frame.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/main.h"
 #include "game/kernel/variables.h"
 #include "tests/game/kernel/scenario/scenario_fakes.h"

@@ -1,6 +1,7 @@
 // The in-game interface: the overlays and their shared previous mode, the inventory pass in its
 // order, the fade, the cursors, the centre cursor's ranges and the object in hand.
 #include "game/ui/interfacejeu.h"
+#include "game/ui/ui_testing.h"
 
 #include "game/kernel/input.h"
 #include "tests/support/manual_clock.h"

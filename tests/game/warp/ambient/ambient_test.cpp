@@ -8,6 +8,7 @@
 #include "game/sound/sound.h"
 #include "game/warp/bruitages.h"
 #include "game/warp/warp.h"
+#include "game/warp/warp_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "game/warp/nav.h"
 #include "game/warp/spw.h"
 #include "game/warp/warp.h"
+#include "game/warp/warp_testing.h"
 #include "game/warp/warpview.h"
 
 #include <cstdarg>
