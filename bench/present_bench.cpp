@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/present.h"
+#include "platform/present_testing.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 

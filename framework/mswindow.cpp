@@ -74,5 +74,7 @@ bool CMSWindowBase::Close() {
     SetWindowWord(m_Window, 0, nullptr);
     const bool result = DestroyWindow(m_Window);
     m_Window = nullptr;
+    // The next Open makes a new window: the handle of this one is gone.
+    m_Opened = 0;
     return result;
 }

@@ -5,9 +5,11 @@
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
 #include "game/kernel/interp_commands.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/log.h"
 #include "game/kernel/memory.h"
 #include "platform/file.h"
+#include "platform/file_testing.h"
 #include "platform/message_box.h"
 
 namespace fuzz {

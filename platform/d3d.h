@@ -91,8 +91,6 @@ struct D3DDeviceEntry {
     std::optional<D3DDEVICEDESC> emulation;
 };
 
-// The devices reported, in order (by default one software rasteriser).
-void SetDirect3DDevices(std::vector<D3DDeviceEntry> p_Devices);
 std::vector<D3DDeviceEntry> DefaultDirect3DDevices();
 
 } // namespace platform

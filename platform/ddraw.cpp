@@ -360,6 +360,12 @@ void ResetDirectDrawStandIn() {
     g.offeredModes = OfferedModesSetting();
 }
 
+void SetDirect3DDevices(std::vector<D3DDeviceEntry> p_Devices) {
+    StandIn& g = Global();
+    std::lock_guard lock(g.mutex);
+    g.devices = std::move(p_Devices);
+}
+
 void SetOfferedDisplayModes(std::vector<DDOfferedMode> p_Modes) {
     StandIn& g = Global();
     std::lock_guard lock(g.mutex);
@@ -386,12 +392,6 @@ void SetDesktopMode(std::uint32_t p_Width, std::uint32_t p_Height, const DDPIXEL
     StandIn& g = Global();
     std::lock_guard lock(g.mutex);
     g.desktop = DisplayMode{p_Width, p_Height, p_Format};
-}
-
-void SetDirect3DDevices(std::vector<D3DDeviceEntry> p_Devices) {
-    StandIn& g = Global();
-    std::lock_guard lock(g.mutex);
-    g.devices = std::move(p_Devices);
 }
 
 // --- Reference counting ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // display modes it offers, a reset, and counts of what is alive or waiting.
 #pragma once
 
+#include "platform/d3d.h"
 #include "platform/ddraw.h"
 
 #include <cstddef>
@@ -53,6 +54,10 @@ void FailDirectDrawCall(DDCall p_Call, HRESULT p_Result, std::uint32_t p_Skip = 
 // The drivers reported (a reset brings the default back).
 void SetDirectDrawDrivers(std::vector<DDDriverEntry> p_Drivers);
 std::vector<DDDriverEntry> DefaultDirectDrawDrivers();
+
+// The Direct3D devices reported, in order (a reset brings the default back: one software
+// rasteriser).
+void SetDirect3DDevices(std::vector<D3DDeviceEntry> p_Devices);
 
 // Narrows the display modes offered, as the setting does (an empty list offers every mode).
 void SetOfferedDisplayModes(std::vector<DDOfferedMode> p_Modes);

@@ -1,5 +1,6 @@
 // Game paths on the host: case-insensitive components, drive letters mapped to disc folders.
 #include "platform/file.h"
+#include "platform/file_testing.h"
 
 #include <algorithm>
 #include <atomic>

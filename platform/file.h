@@ -36,11 +36,6 @@ DriveType GetDriveType(const std::string& root);
 // iso9660 and udf mounts of /proc/mounts.
 std::vector<std::string> DiscFolders();
 
-// Replaces the disc folders (tests): the given folders, and the mounts when withMounts is set.
-void SetDiscFolders(const std::vector<std::string>& folders, bool withMounts);
-// Returns to the setting and the mounts.
-void ResetDiscFolders();
-
 // Opens the file at a game path as a stream; null when it does not open or is a directory.
 std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::openmode mode);
 
@@ -60,11 +55,6 @@ bool DeleteFile(const std::string& gamePath);
 // why ("" on success). When given, created tells whether the temporary could be created at all
 // (a folder that is missing or cannot be written, rather than a disk that fills up).
 std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, bool* created = nullptr);
-
-// Fault injection for tests and the setting KELMORA_WRITE_LIMIT: ReplaceFile writes at most
-// that many bytes in all (from the moment it is set), as on a file system that fills up, then
-// fails with "no space left". A negative limit writes without bound.
-void SetWriteLimit(long long bytes);
 
 // The entries (plain names) of the folder at a game path; empty when it cannot be listed.
 std::vector<std::string> ListDirectory(const std::string& gamePath);

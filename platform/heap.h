@@ -13,9 +13,6 @@ void HeapFree(void* block);
 // The size asked for when the block was allocated.
 std::size_t HeapSize(const void* block);
 
-// A test can make the next allocations fail: the next `count` calls return null.
-void HeapFailNext(int count);
-
 struct MemoryStatus {
     std::uint32_t memoryLoad;   // percent of physical memory in use
     std::uint64_t totalPhys;

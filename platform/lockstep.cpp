@@ -1,6 +1,7 @@
 // The count of running threads under the fixed clock, the waits its moves end, and the main
 // thread's wait for the others to settle.
 #include "platform/lockstep.h"
+#include "platform/lockstep_testing.h"
 
 #include "platform/clock.h"
 #include "platform/sync.h"

@@ -57,7 +57,4 @@ void ExpireTimed(std::uint64_t p_ElapsedMs);
 void Settle();
 void SetSettleLimit(std::uint32_t p_Milliseconds);
 
-// Counted threads running now (tests).
-int Running();
-
 } // namespace platform::lockstep

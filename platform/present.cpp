@@ -1,5 +1,6 @@
 // Presentation of frames through the window's SDL renderer, with their bytes kept for captures.
 #include "platform/present.h"
+#include "platform/present_testing.h"
 
 #include "platform/clock.h"
 #include "platform/present_rows.h"

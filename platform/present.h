@@ -57,11 +57,6 @@ CapturedFrame LastPresentedFrame();
 // Whether a frame was shown since the last call (the main loop's pacing asks once a pass).
 bool TakeFramePresented();
 
-// Test and benchmark hook: frames go through a renderer even where the video driver shows
-// nothing (SDL's software renderer on the dummy driver). Off by default: headless, a frame is
-// only kept.
-void RenderWithoutDisplay(bool render);
-
 // The window's renderer and texture go (main thread; before the window is destroyed).
 void ReleaseWindowRenderer(HWND hwnd);
 

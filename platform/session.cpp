@@ -1,6 +1,7 @@
 // Scripted and recorded runs: the options, the script player, the recording and the frame
 // passes under the fixed clock.
 #include "platform/session.h"
+#include "platform/session_testing.h"
 
 #include "platform/clock.h"
 #include "platform/input_script.h"

@@ -18,8 +18,6 @@ namespace platform {
 // and checks the script, opens the recording and installs the fixed clock. False with a
 // message when an option or a script line is wrong; nothing has been started then.
 bool StartSession(int& argc, char** argv, std::string& error);
-// Forgets the session: no script, no recording, the system clock (for tests).
-void EndSession();
 
 // The seed given for the program's random generator, if any.
 std::optional<std::uint32_t> SessionSeed();

@@ -1,4 +1,5 @@
 #include "platform/sync.h"
+#include "platform/sync_testing.h"
 
 #include "platform/clock.h"
 #include "platform/lockstep.h"

@@ -103,10 +103,6 @@ ThreadId CurrentThreadId();
 bool IsMainThread();
 void MarkMainThread();
 
-// Tests: the next p_Count threads fail to start, as when the system has no room for another
-// (the Thread constructor throws std::system_error).
-void FailThreadStarts(std::uint32_t p_Count);
-
 // A joinable thread that runs one function; joined on destruction (or on assignment), except from
 // the thread itself, which is then left to end on its own. One started under the fixed clock runs
 // in step with its moves (platform/lockstep.h); a join on the main thread moves that clock on, a

@@ -1,5 +1,6 @@
 // Animation and visibility state.
 #include "game/kernel/anim.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "game/kernel/defname.h"
 #include "game/kernel/error.h"

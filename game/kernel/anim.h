@@ -48,9 +48,3 @@ std::int32_t KelAnim_GetFrame(const CString& p_Name, std::int32_t p_Kind);
 std::uint8_t KelAnim_GetFlag(const CString& p_Name, std::int32_t p_Kind);
 // Animation number of the owner's first shown view animation, -1 when none.
 std::int32_t KelAnim_GetCurrentAnim(std::int32_t p_Id, std::int32_t p_Kind);
-
-// The records, in recording order (tests, debug); p_Index in 0 .. count - 1.
-std::int32_t KelAnim_GetStateCount();
-const KelAnim_StateEntry& KelAnim_GetStateEntry(std::int32_t p_Index);
-// Empties the list (tests: the game never does).
-void KelAnim_Reset();

@@ -2,6 +2,7 @@
 // the text character by character. The loaded text is followed by a zero byte, and every walk
 // stops on it, also when the last line has no line end.
 #include "game/kernel/chapter.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/debugstream.h"
 #include "game/kernel/error.h"
@@ -412,4 +413,10 @@ void Interp_CopyScriptLine(char* p_Destination, const char* p_Source, std::int32
 void Interp_ResetChapterWalks() {
     Chapter.changed = false;
     Chapter.initWalk = false;
+}
+
+void Interp_ResetChapter() {
+    Interp_ResetChapterWalks();
+    Chapter = ChapterState{};
+    Interp_Chapter = Interp_PreviousChapter = 0;
 }

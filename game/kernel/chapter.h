@@ -62,6 +62,3 @@ const char* Interp_SearchTimer2(const char* p_Position);
 // Copies a script line (up to a CR or the text's end, at most p_Size - 1 characters) and ends
 // it with a zero; a line of p_Size - 1 characters or more is logged as an overflow.
 void Interp_CopyScriptLine(char* p_Destination, const char* p_Source, std::int32_t p_Size);
-
-// Forgets the walk guards and flags (tests).
-void Interp_ResetChapterWalks();

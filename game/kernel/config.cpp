@@ -1,5 +1,6 @@
 // The configuration file: defaults, reader with its checks, writer with its exact lines.
 #include "game/kernel/config.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/clock.h"
 #include "game/kernel/display.h"
@@ -340,4 +341,28 @@ void KelConfig_MainWrite() {
     if (Clock.writeFailureTold) return;
     Clock.writeFailureTold = true;
     KelError_Warning("%s\n%s", KelError_GetErrorText(8).c_str(), failure.c_str());
+}
+
+void KelConfig_ResetState() {
+    KelConfig_ScreenWidth = 800;
+    KelConfig_ScreenHeight = 600;
+    KelConfig_PixelFormat = CPixelFormat();
+    KelConfig_FullScreen = 1;
+    KelConfig_Langue = KelConfig_LangueDir = KelConfig_SousTitre = KelConfig_SousTitreDir = CString();
+    KelConfig_Version = KelConfig_RegistryLangue = CString();
+    std::fill(std::begin(KelConfig_Time), std::end(KelConfig_Time), 0);
+    KelConfig_WarpRes = 512;
+    KelConfig_HnmSize[0] = 640;
+    KelConfig_HnmSize[1] = 480;
+    KelConfig_Smooth = 1;
+    KelConfig_Cursor = 1;
+    KelConfig_InvertMouseY = 0;
+    KelConfig_SubTitleOn = 1;
+    KelConfig_Humeur = 0;
+    KelConfig_SuperCine = 0;
+    KelSound_GlobalVolume = KelSound_SfxVolume = KelSound_VoicesVolume = 99;
+    KelSound_MusicVolume = 50;
+    KelConfig_TimeSlot = -1;
+    Clock = PlayClock{};
+    Reading = ReadPlace{};
 }

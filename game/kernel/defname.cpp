@@ -4,6 +4,7 @@
 // index of each section's names, built once when the text is split; a name the index does not
 // hold takes the scan, so every answer, message and cursor position is the scan's own.
 #include "game/kernel/defname.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"

@@ -35,9 +35,6 @@ void DefName_Reset();
 // Frees the text taken by LoadDefNames and resets the tables (shut-down).
 void DefName_Release();
 bool DefName_IsReady();
-// Lookups answer from the index built by DefName_Init (the default), or by scanning the section
-// as the index does not exist; both give the same answers. Tests compare the two.
-void DefName_UseIndex(bool p_Use);
 
 // Copies the fields of a section's entry into the out arguments that are not null.
 void DefName_GetSectionInfo(std::int32_t p_Section, const char** p_First, const char** p_End,

@@ -1,6 +1,7 @@
 // The display service: the game window with its size fallbacks, the working and stretch
 // surfaces, the lock flag, the presentation of a frame, the snapshot and the save thumbnails.
 #include "game/kernel/display.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/app.h"
 #include "framework/blit.h"
@@ -580,4 +581,19 @@ void KelDisplay_FreeThumbnailData() {
         Display.thumbnailData[i].reset();
         Display.thumbnailSize[i] = 0;
     }
+}
+
+void KelDisplay_ResetState() {
+    KelDisplay_MainClose();
+    KelDisplay_Window.Close();
+    KelDisplay_Window.CMSWindowBase::Close();
+    KelDisplay_FreeThumbnailData();
+    std::lock_guard guard(Display.presentation);
+    Display.width = 800;
+    Display.height = 600;
+    Display.fullScreen = false;
+    Display.requestedFormat = Display.screenFormat = Display.snapshotFormat = CPixelFormat();
+    Display.smooth = true;
+    Display.flipTime = 0.0f;
+    std::fill(std::begin(Display.thumbnailSize), std::end(Display.thumbnailSize), 0);
 }

@@ -1,5 +1,6 @@
 // Error reports: logged, framed, boxed, and the quit path.
 #include "game/kernel/error.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/app.h"
 #include "framework/debugstream.h"

@@ -35,5 +35,3 @@ using KelError_QuitFunction = void (*)();
 void KelError_SetQuitFunction(KelError_QuitFunction p_Function);
 // A Quit or Fatal report is being handled (it stays so during the shut-down).
 bool KelError_IsBusy();
-// Clears the busy guard (tests).
-void KelError_Reset();

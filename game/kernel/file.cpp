@@ -1,5 +1,6 @@
 // Data-file paths, the two-place lookup, the open-file table and the CD-ROM drives.
 #include "game/kernel/file.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/bitmap.h"
 #include "framework/blit.h"
@@ -431,4 +432,12 @@ CString KelCdPath_FindFileOnCd(const CString& p_Path) {
 
 CString KelCdPath_GetDataRoot() {
     return KelFile_DataRoot;
+}
+
+void KelFile_ResetState() {
+    KelFile_DiscRoot = CString();
+    for (CString& drive : KelCdPath_Drives)
+        drive = CString();
+    KelCdPath_DriveCount = 0;
+    OpenFiles().clear();
 }

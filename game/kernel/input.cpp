@@ -1,5 +1,6 @@
 // The game's keyboard and mouse handlers and the turning of the warp view.
 #include "game/kernel/input.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/clock.h"
 #include "framework/keytables.h"

@@ -54,6 +54,3 @@ void KelMouse_CenterCursor();
 void KelMouse_ResetPosition();
 void KelMouse_ResetWarpSpeed();
 void KelMouse_HideCursor();
-
-// Clears the mouse state and its clocks, the keyboard flags and the frozen flag (tests).
-void KelInput_Reset();

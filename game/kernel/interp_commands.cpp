@@ -2,6 +2,7 @@
 // commands on variables, chapters, views, worlds, the camera, sound, dialogue, subjects, the
 // inventory and the game. The show, animation and wait keywords are run by Interp_RunAnimCommand.
 #include "game/kernel/interp_commands.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/debugstream.h"
 #include "game/kernel/animcmd.h"

@@ -56,6 +56,3 @@ void Interp_FreeQueue();
 // True for a position in the temporary copy of a command run at once (neither the chapter text,
 // the queue nor the empty result): nothing is left to resume there.
 bool Interp_InCommandCopy(const char* p_Position);
-
-// Frees the queue and clears the kept angles, buffers and return records (tests).
-void Interp_ResetCommands();

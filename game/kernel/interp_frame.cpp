@@ -1,6 +1,7 @@
 // The interpreter frame: the control pass, the per-frame work, the events reset, the timer
 // blocks, the special events and the interrupts.
 #include "game/kernel/interp_frame.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/fpconvert.h"
 #include "game/kernel/chapter.h"

@@ -45,6 +45,3 @@ void Interp_CloseInterrupt(bool p_Release);
 // The id of the current view as last recorded by the events reset (and by the view commands).
 std::int32_t Interp_GetRecordedVueId();
 void Interp_SetRecordedVueId(std::int32_t p_Id);
-
-// Clears the flags, the resume position and the recorded view (tests).
-void Interp_ResetFrame();

@@ -1,6 +1,7 @@
 // The inventory: entries in the order taken, per-object world and parameter, the strip of slots
 // with its edge scrolling and hover labels, and the labels of Objects.txt.
 #include "game/kernel/inventaire.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/clock.h"
 #include "game/kernel/defname.h"

@@ -69,6 +69,3 @@ void KelInventaire_AffLabel(const CString& p_Label);
 void KelInventaire_LoadObjectsTxt();
 // The rectangle of the last label: left, top, right, bottom in window pixels.
 void KelInventaire_GetLabelRect(std::int32_t (&p_Rect)[4]);
-
-// Forgets everything: list, tables, banks, labels, layout and scrolling (tests).
-void KelInventaire_Reset();

@@ -1,5 +1,6 @@
 // The game's log file and its archiving.
 #include "game/kernel/log.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/bitmap.h"
 #include "framework/clock.h"

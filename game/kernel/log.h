@@ -42,6 +42,3 @@ void KelDebug_LogVariables(const char* p_Label);
 
 // Draws the on-screen debug information onto the surface being presented (when InfoOn is set).
 void KelDebug_DisplayInfo(CBitmap& p_Surface);
-
-// Forgets the running log, the error mark and the toggles (tests).
-void KelDebug_Reset();

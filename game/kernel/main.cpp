@@ -1,6 +1,7 @@
 // The main-loop mode, the quit path, the single-instance test and the exception callback: the
 // part of the game's application that every module may call.
 #include "game/kernel/main.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/app.h"
 #include "game/kernel/error.h"
@@ -69,4 +70,14 @@ void KelMain_OnException(std::exception& p_Exception) {
     // shut-down report (unless the exception came from the shut-down) and ends non-zero. One met
     // while an error is being reported is only logged; the framework ends the process non-zero.
     KelError_Fatal("%s", p_Exception.what());
+}
+
+void KelMain_ResetState() {
+    KelMain_FrameTask.Stop();
+    KelMain_FlagQuit = 0;
+    KelMain_MenuReturnMode = 1;
+    KelMain_InstanceName = "Kelmora 3";
+    KelMain_ProgramDir[0] = 0;
+    Main.loop = 0;
+    Main.instance.Release();
 }

@@ -1,5 +1,6 @@
 // Tagged memory over the platform heap, with its counters, heap check and memory status.
 #include "game/kernel/memory.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "game/kernel/error.h"
 #include "game/kernel/log.h"

@@ -25,6 +25,3 @@ void KelMemory_LogStatus();
 
 // The memory report under a label (when logging is on).
 void KelDebug_LogMemory(const char* p_Label);
-
-// Zeroes the three counters (tests).
-void KelMemory_ResetCounters();

@@ -1,5 +1,6 @@
 // Save and load: the save file text, its thumbnails beside it, the game slots, the quick saves.
 #include "game/kernel/save.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "framework/math3d.h"
 #include "game/kernel/chapter.h"
@@ -456,4 +457,9 @@ void KelSave_RemoveTemporaries() {
     removeIn(KelFile_DataRoot + "save", ".sav.tmp");
     for (const std::int32_t width : ThumbnailWidths)
         removeIn(KelFile_DataRoot + "menu\\spr_" + CString(width) + "\\32bits\\save", ".sav.spr.tmp");
+}
+
+void KelSave_ResetState() {
+    Save.gameNumber = 0;
+    Save.loadError = CString();
 }

@@ -1,6 +1,7 @@
 // Characters' dialogue subjects: the table driven by the scenario, the choice grid and its hit
 // test, the scenario pass after a choice, and the subjects section of save files.
 #include "game/kernel/sujet.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "game/kernel/chapter.h"
 #include "game/kernel/defname.h"

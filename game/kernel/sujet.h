@@ -81,6 +81,3 @@ void KelSujet_Save(std::string& p_Text);
 bool KelSujet_ReadSave(KelSave_Lines& p_Lines, KelSujet_Table& p_Table);
 // The table of a save read by KelSujet_ReadSave becomes the game's.
 void KelSujet_SetTable(const KelSujet_Table& p_Table);
-
-// KelSujet_Reset, and forgets the bank, its path and the layout (tests).
-void KelSujet_ResetAll();

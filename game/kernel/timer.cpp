@@ -1,5 +1,6 @@
 // The game tick.
 #include "game/kernel/timer.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "game/kernel/display.h"
 #include "game/kernel/interp.h"

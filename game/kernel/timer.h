@@ -25,6 +25,3 @@ void KelTimer_Tick(CTask& p_Task);
 
 // One interpreter tick: RANDOM := run count modulo 256; TIME1 and TIME2 grow by one.
 void Interp_TimerTick();
-
-// Stops the task and clears the count, the accumulator and the flags (tests).
-void KelTimer_Reset();

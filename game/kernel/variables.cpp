@@ -1,6 +1,7 @@
 // Scenario variables and flags, and the evaluation of condition lines. Names are looked up in
 // the name tables at every use; there is no cache.
 #include "game/kernel/variables.h"
+#include "game/kernel/kernel_testing.h"
 
 #include "game/kernel/defname.h"
 #include "game/kernel/error.h"

@@ -35,6 +35,3 @@ bool Interp_IsEqual(const char* p_Value, std::int32_t p_Id);
 bool Interp_IsLess(const char* p_Value, std::int32_t p_Id);
 bool Interp_IsGreater(const char* p_Value, std::int32_t p_Id);
 bool Interp_IsNotEqual(const char* p_Value, std::int32_t p_Id);
-
-// Clears the variables and the flags (tests; start-up relies on static storage).
-void Interp_ClearVariables();

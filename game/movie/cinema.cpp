@@ -2,6 +2,7 @@
 // its steps and its end, and the movie's subtitles (a chain of timed dialogue lines and one
 // fading single subtitle).
 #include "game/movie/cinema.h"
+#include "game/movie/cinema_testing.h"
 
 #include "framework/clock.h"
 #include "framework/directdraw.h"
@@ -450,4 +451,10 @@ void KelHnm_LoadSingleSubtitle(const CString& p_Path) {
 void KelHnm_UpdateSubtitles(std::int32_t p_Frame) {
     UpdateSingle(Cinema.single, p_Frame);
     UpdateChain(Cinema.chain.get(), p_Frame);
+}
+
+void KelHnm_ResetState() {
+    KelHnm_MainClose();
+    Cinema = CinemaState{};
+    KelHnm_Starting = KelHnm_PlayerRunning = KelHnm_UseStream = 0;
 }

@@ -1,6 +1,7 @@
 // The scale of view 11 of ldmorts.wam: flag 87 plays the weighing with the view's animations, at
 // the end of which the scale rests on its result and the fish appears.
 #include "game/puzzles/picture_units.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/defname.h"
 #include "game/kernel/error.h"
@@ -104,4 +105,8 @@ void PuzzleBalance_Continue(wam_zclic) {
         }
     }
     if (Interp_Flags[69] == 1) Puzzle_Resolu();
+}
+
+void PuzzleBalance_ResetState() {
+    S = State{};
 }

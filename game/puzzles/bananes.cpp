@@ -2,6 +2,7 @@
 // lets the banana be seen.
 #include "game/kernel/anim.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 
@@ -58,4 +59,8 @@ void PuzzleBananes_Continue() {
     Run("(showobjet=BAG_BANANE)");
     B.hitting = false;
     B.done = true;
+}
+
+void PuzzleBananes_ResetState() {
+    B = Bananas{};
 }

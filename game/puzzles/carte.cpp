@@ -1,6 +1,7 @@
 // The map of the world ldm: five places, each a journey through chapter 500; the map closes at
 // once when the player carries too many feathers or has not met the guide yet.
 #include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/chapter.h"
 #include "game/kernel/display.h"
@@ -137,4 +138,8 @@ void KelCarte_Draw() {
         KelSpr_Aff(MapBank(), k + 1 + HighlightOffset, cx + place.qx, cy + place.qy, Overlay.opacity);
         return;
     }
+}
+
+void KelCarte_ResetState() {
+    Overlay = KelOverlay(KelOverlays::Carte, KelOverlays::CarteBanks);
 }

@@ -1,6 +1,7 @@
 // The tower map: the plan of the tower at the screen centre and, in tourmagi.wam, the demon's and
 // the player's pawns animated on their squares.
 #include "game/puzzles/cartetour.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/display.h"
 #include "game/kernel/input.h"
@@ -114,4 +115,8 @@ bool KelCarteTour_Continue() {
 
 void KelCarteTour_Close() {
     M.overlay.Close();
+}
+
+void KelCarteTour_ResetState() {
+    M = TowerMap{};
 }

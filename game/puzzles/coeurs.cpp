@@ -1,6 +1,7 @@
 // The four animal hearts of paleo.wam laid on the four element places: solved when each lies on
 // its own element. The places live in flags 616 to 619 (element + 1, 0 not laid).
 #include "game/puzzles/picture_units.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/defname.h"
 #include "game/kernel/inventaire.h"
@@ -8,7 +9,9 @@
 #include "game/puzzles/unit_support.h"
 #include "game/ui/interfacejeu.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -105,4 +108,8 @@ void PuzzleCoeurs_PoseCoeur(std::int32_t p_Element) {
         KelInterfaceJeu_SetObjetEnMain(heart.id);
         heart.element = -1;
     }
+}
+
+void PuzzleCoeurs_ResetState() {
+    std::fill(std::begin(Hearts), std::end(Hearts), Heart{});
 }

@@ -7,6 +7,7 @@
 #include "game/kernel/log.h"
 #include "game/puzzles/objanim.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 
@@ -143,4 +144,8 @@ void PuzzleCouloir_Resolu() {
 
 bool PuzzleCouloir_IsSolved() {
     return C.solved;
+}
+
+void PuzzleCouloir_ResetState() {
+    C = Corridor{};
 }

@@ -1,6 +1,7 @@
 // The skull: the big skull over the panorama, whose left click jumps to the interdimension hub;
 // and the same jump without the overlay.
 #include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/error.h"
 #include "game/puzzles/overlay.h"
@@ -94,4 +95,9 @@ bool KelCraneBagdad_Continue() {
 void KelCraneBagdad_GotoInterdim() {
     RecordJump();
     JumpToHub();
+}
+
+void KelCraneBagdad_ResetState() {
+    Overlay = KelOverlay(KelOverlays::CraneBagdad, KelOverlays::CraneBagdadBanks);
+    Sprite = 0;
 }

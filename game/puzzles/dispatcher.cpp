@@ -1,6 +1,7 @@
 // The puzzle dispatcher: fixed tables of world files and views choose the unit hooks to run at a
 // view entry and on every frame; the object in hand starts the overlay screens.
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "framework/cstring.h"
 #include "game/kernel/defname.h"
@@ -14,8 +15,10 @@
 #include "game/warp/spw.h"
 #include "game/warp/warp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 
 wam_zclic Puzzle_ZoneCliquee;
@@ -357,4 +360,11 @@ void Puzzle_ReloadSprBank() {
     }
     for (Hook reload : AlwaysReloaded)
         reload();
+}
+
+void Puzzle_ResetState() {
+    Puzzle_ZoneCliquee = wam_zclic{};
+    Puzzle_FlagTour = 0;
+    Puzzle_FlagInterdim = 0;
+    std::fill(std::begin(PuzzleFirstEntryFlags), std::end(PuzzleFirstEntryFlags), std::uint8_t{1});
 }

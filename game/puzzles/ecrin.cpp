@@ -2,6 +2,7 @@
 // the case closes, however it closes. It draws its own cursor, a hand over a gem.
 #include "game/puzzles/ecrin.h"
 #include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/display.h"
 #include "game/kernel/error.h"
@@ -141,4 +142,10 @@ bool KelEcrin_Continue() {
     }
     KelMouse_RightClick = 0;
     return true;
+}
+
+void KelEcrin_ResetState() {
+    S = State{};
+    Overlay = KelOverlay(KelOverlays::Ecrin, KelOverlays::EcrinBanks);
+    KelEcrin_InterfaceBank = CString();
 }

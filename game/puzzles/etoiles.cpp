@@ -2,6 +2,7 @@
 // or on; the last five turns left, right, right, left, right solve it. The position is saved in
 // flag 500, the turns are not.
 #include "game/puzzles/picture_units.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/defname.h"
 #include "game/kernel/error.h"
@@ -74,4 +75,8 @@ void PuzzleEtoilesCFuner_Continue(wam_zclic p_Zone) {
         Run("(flag45=1)");
         CtrlScenarIN();
     }
+}
+
+void PuzzleEtoiles_ResetState() {
+    S = State{};
 }

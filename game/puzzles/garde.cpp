@@ -2,6 +2,7 @@
 // and the crowd's voices on their pauses, the 40-frame stone sequence, and the turns of the view
 // that calm him down. Every command is forced.
 #include "game/puzzles/garde.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "framework/clock.h"
 #include "framework/cstring.h"

@@ -10,5 +10,3 @@ std::int32_t PuzzleGarde_State();
 // Whether the stone sequence runs; whether a delayed turn waits for its second run.
 bool PuzzleGarde_StoneRunning();
 bool PuzzleGarde_TurnPending();
-// The module as at program start (tests).
-void PuzzleGarde_ResetState();

@@ -2,6 +2,7 @@
 // button inside the scoring window fixes the throw (the earlier, the smaller), the result
 // animation lights that many columns, the throw blinks three times and the console closes.
 #include "game/puzzles/gboy.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/display.h"
 #include "game/kernel/error.h"
@@ -228,4 +229,10 @@ void KelGBoy_Close() {
     KelSound_SetMusicVolume(KelGBoy_SavedMusicVolume);
     Run("(StopMusik=1)");
     Run("(StartMusik=6)");
+}
+
+void KelGBoy_ResetState() {
+    G = Console{};
+    KelGBoy_Resultat = 0;
+    KelGBoy_SavedMusicVolume = 0;
 }

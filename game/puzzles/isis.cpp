@@ -2,6 +2,7 @@
 // in order in view 10 by swapping a taken tile with the one on the place it is laid on. The
 // second set's tiles speak and show their inscriptions while held.
 #include "game/puzzles/picture_units.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/defname.h"
 #include "game/kernel/display.h"
@@ -263,4 +264,8 @@ void PuzzleIsis_Verifie() {
 void PuzzleIsis_Resolu() {
     Interp_Flags[SolvedFlag] = 1;
     CtrlScenarIN();
+}
+
+void PuzzleIsis_ResetState() {
+    S = State{};
 }

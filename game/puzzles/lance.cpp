@@ -1,6 +1,7 @@
 // The spear hunt: the animal table, the throw drawn over the view at 25 steps a second and the
 // hit judged from the gaze against each animal's place in its run.
 #include "game/puzzles/lance.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "framework/clock.h"
 #include "framework/cstring.h"

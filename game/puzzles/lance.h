@@ -27,5 +27,3 @@ void PuzzleLance_Fin();
 PuzzleLance_Animal& PuzzleLance_GetAnimal(std::int32_t p_Index);
 // The throw step: 0 to 25, 25 while no throw runs.
 std::int32_t PuzzleLance_GetStep();
-// The module as at program start (tests).
-void PuzzleLance_ResetState();

@@ -1,5 +1,6 @@
 // The unicorn race's board, path and fixed-step run.
 #include "game/puzzles/licorne.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "framework/clock.h"
 #include "game/kernel/display.h"
@@ -742,4 +743,8 @@ void KelLicorne_Avance() {
             }
         }
     }
+}
+
+void KelLicorne_ResetState() {
+    licorne::M = licorne::Module{};
 }

@@ -1,5 +1,6 @@
 // The unicorn race's 3D display and the drawing machinery its module owns.
 #include "game/puzzles/licorne_display.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "framework/blit.h"
 #include "framework/camera.h"
@@ -312,4 +313,8 @@ void CPuzzle_Licorne::SetPionScale(std::int32_t p_Beacon, float p_Scale) {
 CVector3 CPuzzle_Licorne::GetNodePosition(std::int32_t p_Column, std::int32_t p_Row) const {
     if (p_Column < 0 || p_Column >= Columns || p_Row < 0 || p_Row >= NodeRows) return licorne::FarAway;
     return m_Nodes[static_cast<std::size_t>(p_Column)][static_cast<std::size_t>(p_Row)];
+}
+
+void CPuzzleLicorne_ResetState() {
+    M = Module{};
 }

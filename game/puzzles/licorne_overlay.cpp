@@ -7,11 +7,12 @@
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/log.h"
 #include "game/kernel/main.h"
-#include "game/sound/sound.h"
-#include "game/sprite/kelspr.h"
 #include "game/puzzles/licorne.h"
 #include "game/puzzles/licorne_display.h"
 #include "game/puzzles/overlay.h"
+#include "game/puzzles/puzzles_testing.h"
+#include "game/sound/sound.h"
+#include "game/sprite/kelspr.h"
 #include "game/ui/interfacejeu.h"
 #include "game/warp/warp.h"
 
@@ -312,4 +313,8 @@ void KelLicorne_Close() {
         StopRaceLoop();
         ReleaseDisplay();
     });
+}
+
+void KelLicorne_ResetScreen() {
+    S = Screen{};
 }

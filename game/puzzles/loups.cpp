@@ -1,6 +1,7 @@
 // The wolves: a table of five wolves, each submitting to two others, two fighting slots and a
 // fight that steps every four seconds.
 #include "game/puzzles/loups.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "framework/clock.h"
 #include "game/kernel/anim.h"

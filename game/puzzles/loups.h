@@ -18,5 +18,3 @@ void PuzzleLoups_Resolu();
 // The wolf in the left (0) or right (1) slot, -1 for none; whether a wolf has submitted.
 std::int32_t PuzzleLoups_Slot(std::int32_t p_Side);
 bool PuzzleLoups_Submitted(std::int32_t p_Wolf);
-// The module as at program start (tests).
-void PuzzleLoups_ResetState();

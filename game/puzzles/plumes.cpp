@@ -2,6 +2,7 @@
 // different hidden weights; a scale hung from its hook compares two of them; the feather laid on
 // the judgement zone is the player's choice, its weight + 1 recorded in flag 84.
 #include "game/puzzles/picture_units.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/defname.h"
 #include "game/kernel/error.h"
@@ -304,4 +305,8 @@ void PuzzlePlumes_Affiche() {
     if (Interp_Flags[ScaleHungFlag] == 1) ShowFrame(S.scaleId, S.scaleFrame);
     for (const Pan& pan : S.pans)
         if (pan.feather != nullptr) ShowFrame(pan.feather->id, pan.feather->panFrame);
+}
+
+void PuzzlePlumes_ResetState() {
+    S = State{};
 }

@@ -1,6 +1,7 @@
 // The star room: the link table and the five constellations, the selection of phase 1 with its
 // blinks, the path of phase 2 and the tips chained on the end of each voice.
 #include "game/puzzles/salleetoile.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "framework/clock.h"
 #include "framework/cstring.h"

@@ -25,5 +25,3 @@ std::int32_t PuzzleSalleEtoile_PathStar(std::int32_t p_Position);
 bool PuzzleSalleEtoile_Selected(std::int32_t p_Star);
 std::int32_t PuzzleSalleEtoile_TipState();
 bool PuzzleSalleEtoile_Blinking();
-// The module as at program start (tests).
-void PuzzleSalleEtoile_ResetState();

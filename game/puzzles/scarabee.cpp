@@ -1,6 +1,7 @@
 // The scarab case: a left click opens it, and what lies inside follows the scenario's progress
 // (flags 53 and 54); each stage changes the psychopomp's dialogue subjects once.
 #include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/display.h"
 #include "game/puzzles/overlay.h"
@@ -126,4 +127,9 @@ bool KelScarabee_Continue() {
         return false;
     }
     return true;
+}
+
+void KelScarabee_ResetState() {
+    S = State{};
+    Overlay = KelOverlay(KelOverlays::Scarabee, KelOverlays::ScarabeeBanks);
 }

@@ -2,6 +2,7 @@
 // place whenever the player arrives where it is, until the scenario declares it caught.
 #include "game/kernel/anim.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 
@@ -45,4 +46,8 @@ void PuzzleSinge_Init() {
         KelAnim_Dispatch(monkey, Place == 20 ? RestingAt20 : RestingAt100, KelAnim_Perso, KelAnim_Cut);
     }
     restore = 0;
+}
+
+void PuzzleSinge_ResetState() {
+    Place = 20;
 }

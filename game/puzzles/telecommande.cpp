@@ -1,6 +1,7 @@
 // The remote control: four animated buttons. In hoggar.wam A acts once and B and C choose which
 // world's objects stand in the room; in any other world file D sends the game to chapter 607.
 #include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "game/kernel/display.h"
 #include "game/puzzles/overlay.h"
@@ -199,4 +200,9 @@ bool PuzzleTelecommande_Continue() {
         return true;
     }
     return KelMouse_RightClick == 0;
+}
+
+void PuzzleTelecommande_ResetState() {
+    S = State{};
+    Overlay = KelOverlay(KelOverlays::Telecommande, KelOverlays::TelecommandeBanks);
 }

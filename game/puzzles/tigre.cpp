@@ -1,6 +1,7 @@
 // The tiger and the stone: a 21-step throw at 20 steps a second with the view and the input
 // frozen, judged at its end from the gaze and the tiger's frame.
 #include "game/puzzles/tigre.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "framework/clock.h"
 #include "framework/cstring.h"

@@ -15,5 +15,3 @@ bool PuzzleTigre_Aiming();
 
 // Whether a throw runs.
 bool PuzzleTigre_Throwing();
-// The module as at program start (tests).
-void PuzzleTigre_ResetState();

@@ -5,6 +5,7 @@
 #include "game/puzzles/drawers.h"
 #include "game/puzzles/objanim.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/warp/spw.h"
@@ -222,4 +223,8 @@ void PuzzleTiroirs_Continue(wam_zclic) {
 void PuzzleTiroirs_Resolu() {
     D.reported = true;
     CtrlScenarIN();
+}
+
+void PuzzleTiroirs_ResetState() {
+    D = Drawers{};
 }

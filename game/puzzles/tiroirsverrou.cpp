@@ -4,6 +4,7 @@
 #include "game/kernel/log.h"
 #include "game/puzzles/drawers.h"
 #include "game/puzzles/puzzle.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 #include "game/warp/spw.h"
@@ -223,4 +224,8 @@ void PuzzleTiroirsVerrou_Resolu() {
 // The frame saw the scenario's finished flag: Resolu follows and the frames stop.
 bool PuzzleTiroirsVerrou_IsSolved() {
     return V.reported;
+}
+
+void PuzzleTiroirsVerrou_ResetState() {
+    V = Cabinet{};
 }

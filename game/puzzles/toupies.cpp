@@ -5,6 +5,7 @@
 #include "game/kernel/input.h"
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/inventaire.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
 
@@ -155,4 +156,8 @@ void PuzzleToupies_Continue() {
         KelMain_InputFrozen = 0;
         CtrlScenarIN();
     }
+}
+
+void PuzzleToupies_ResetState() {
+    T = Tops{};
 }

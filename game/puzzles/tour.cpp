@@ -2,6 +2,7 @@
 // demon's throw and moves (a movie on each special square), the console for the player's throw,
 // then the player's moves by changes of view.
 #include "game/puzzles/tour.h"
+#include "game/puzzles/puzzles_testing.h"
 
 #include "framework/random.h"
 #include "game/kernel/config.h"
@@ -347,4 +348,10 @@ void PuzzleTour(wam_zclic p_Zone) {
         KelDebug_Log("########################## CaseJoueur : %d", static_cast<int>(B.joueurChangeCase));
         KelGBoy_Resultat = 0;
     }
+}
+
+void PuzzleTour_ResetState() {
+    B = Board{};
+    CaseJoueur = PuzzleTour_FirstSquare;
+    CaseDemon = PuzzleTour_FirstSquare + 1;
 }

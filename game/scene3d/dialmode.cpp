@@ -16,6 +16,7 @@
 #include "game/kernel/timer.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/scene3d_testing.h"
 #include "game/warp/camera.h"
 #include "game/warp/warp.h"
 #include "game/warp/warpview.h"
@@ -320,4 +321,13 @@ std::int32_t KelDial_GetReplique() {
 }
 CString KelDial_GetVoiceFile() {
     return State().debugVoice;
+}
+
+void KelDial_ResetState() {
+    KelDial_ReleaseOnQuit();
+    State() = Mode{};
+    std::memset(Players, 0, sizeof Players);
+    PlayerCount = 0;
+    KelDial_Active = 0;
+    KelDial_FocaleDame = KelDial_FocaleMons = 80.0f;
 }

@@ -8,15 +8,16 @@
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
 #include "game/movie/hnm_stream.h"
+#include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/scene3d_testing.h"
+#include "game/scene3d/speaker.h"
 #include "game/sound/sound.h"
 #include "game/text/fonts.h"
+#include "game/warp/warpview.h"
+#include "media/scene/lipsync.h"
 #include "raster/rasterizer.h"
 #include "render3d/material_binder.h"
 #include "render3d/mesh_renderer.h"
-#include "game/scene3d/dialogue_tables.h"
-#include "media/scene/lipsync.h"
-#include "game/scene3d/speaker.h"
-#include "game/warp/warpview.h"
 
 #include <algorithm>
 #include <map>
@@ -409,4 +410,8 @@ bool CDialogue::IsModeVoixOff() {
     Instance& d = *m_Data;
     if (!Initialised("CDialogue::IsModeVoixOff()")) return false;
     return d.m_VoiceOver != 0;
+}
+
+void CDialogue_ResetVoiceClock() {
+    VoiceStartTime = 0.0;
 }

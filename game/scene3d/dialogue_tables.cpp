@@ -1,5 +1,6 @@
 // The speaker and dialogue tables and their three text files.
 #include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/scene3d_testing.h"
 
 #include "framework/random.h"
 #include "game/kernel/error.h"
@@ -337,7 +338,7 @@ std::size_t CDialogue::GetPersoCount() {
     return State().persos.size();
 }
 
-void CDialogue::ResetForTests() {
+void CDialogue_ResetTables() {
     State().persos.clear();
     State().dialogues.clear();
     State().initialised = false;

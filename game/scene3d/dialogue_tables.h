@@ -155,8 +155,6 @@ public:
     static CReplique* FindReplique(std::int32_t p_Dialogue, std::int32_t p_Line);
     static const std::map<std::int32_t, RepliqueMap>& GetDialogTable();
     static std::size_t GetPersoCount();
-    // Empties the tables and clears the initialised flag (tests start from a fresh program).
-    static void ResetForTests();
 
 private:
     // The current line; null after the logged error.

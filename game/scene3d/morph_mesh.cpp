@@ -1,5 +1,6 @@
 // Stand poses of a speaking character: loading, animation, mouth blending and drawing.
 #include "game/scene3d/morph_mesh.h"
+#include "game/scene3d/scene3d_testing.h"
 
 #include "game/kernel/config.h"
 #include "game/kernel/file.h"
@@ -16,6 +17,9 @@
 CString CMorphMesh_EyeTextureName;
 
 namespace {
+
+// The skipped weight is logged once a process.
+bool ReportedNoRest = false;
 
 // The two characters six before the last '.', 'd' or 'b' of the path: "mesh\hhs2.db" gives "hh".
 CString CharacterCode(const CString& p_Path) {
@@ -121,7 +125,6 @@ void CMorphMesh::ComputeMorph(std::int32_t p_Variant, const float* p_Weights) {
     const CString start = m_Name + suffix;
     KelDebug_Log("PlayMorphingKey : *%s*", start.c_str());
     mesh.SetPositions(m_MorphTargets[start]);
-    static bool s_ReportedNoRest = false;
     for (int i = 0; i < 9; ++i) {
         if (p_Weights[i] == 0.0f) continue;
         const CString key = i < 8 ? m_Name + MorphSuffixes[static_cast<std::size_t>(i)] : start;
@@ -129,9 +132,9 @@ void CMorphMesh::ComputeMorph(std::int32_t p_Variant, const float* p_Weights) {
         // Later weights adding up to exactly 1 leave nothing to share out: the division has no
         // finite result, and the positions it gave would leave the rasteriser's number range.
         if (rests[i] == 0.0f) {
-            if (!s_ReportedNoRest) {
+            if (!ReportedNoRest) {
                 KelDebug_Log("ComputeMorph : %s skipped, the later weights add up to 1", key.c_str());
-                s_ReportedNoRest = true;
+                ReportedNoRest = true;
             }
             continue;
         }
@@ -153,4 +156,9 @@ std::int32_t CMorphMesh::GetFrameCount() const {
 CCamera* CMorphMesh::GetCamera(std::int32_t p_Number) {
     if (!m_Loaded || p_Number < 1 || p_Number > GetCameraCount()) return nullptr;
     return &m_Cameras[static_cast<std::size_t>(p_Number - 1)];
+}
+
+void CMorphMesh_ResetState() {
+    CMorphMesh_EyeTextureName = CString();
+    ReportedNoRest = false;
 }

@@ -1,5 +1,6 @@
 // Voice lines and the shared subtitle.
 #include "game/scene3d/voice_lines.h"
+#include "game/scene3d/scene3d_testing.h"
 
 #include "game/kernel/config.h"
 #include "game/kernel/display.h"
@@ -128,4 +129,8 @@ void KelDial_DrawSubtitles(CBitmap& p_Surface) {
         if (slot.busy && KelSound_IsSfxPlaying(slot.voice))
             PrintWithShadow(p_Surface, slot.text, 5 + 15 * i, slot.r, slot.g, slot.b);
     }
+}
+
+void KelDial_ResetVoiceLines() {
+    State() = Subtitles{};
 }

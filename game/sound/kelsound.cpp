@@ -1,5 +1,6 @@
 // The game's sound service over the sound library and the APC codec.
 #include "game/sound/sound.h"
+#include "game/sound/sound_testing.h"
 
 #include "framework/transform.h"
 #include "game/kernel/config.h"

@@ -67,7 +67,3 @@ void KelSound_SetVoicesVolume(std::int32_t p_Volume);
 void KelSound_SetGlobalVolume(std::int32_t p_Volume);
 // The volume a sound of that kind plays at.
 std::int32_t KelSound_GetKindVolume(std::int32_t p_Kind);
-// A music slot's volume (0: slot 0 is the current one, 1 the next), -1 for an empty slot; for
-// the tests of the fades.
-std::int32_t KelSound_GetMusicSlotVolume(std::int32_t p_Slot);
-CString KelSound_GetMusicSlotName(std::int32_t p_Slot);

@@ -1,5 +1,6 @@
 // The game's fonts over the text library.
 #include "game/text/fonts.h"
+#include "game/text/fonts_testing.h"
 
 #include "framework/fpconvert.h"
 
@@ -252,4 +253,10 @@ bool KelFont_Print(const CString& p_Key, const CString& p_Text, CTextZoneList& p
     state.m_TextManager.m_Draw = 1;
     if (!printed) KelDebug_Log("KelFont_Print() : KelFont: Impossible d'obtenir les infos.");
     return printed;
+}
+
+void KelFont_ResetState() {
+    KelFont_MainClose();
+    State().m_FontTable.clear();
+    State().m_WorkingSurface = nullptr;
 }

@@ -1,5 +1,6 @@
 // The in-game interface: overlays, fade, cursors and the object in hand.
 #include "game/ui/interfacejeu.h"
+#include "game/ui/ui_testing.h"
 
 #include "framework/clock.h"
 #include "game/kernel/display.h"

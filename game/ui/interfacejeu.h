@@ -45,9 +45,3 @@ void KelInterfaceJeu_ClearObjetEnMain();
 void KelInterfaceJeu_SetCurseurWarp(const CString& p_Bank, std::int32_t p_Sprite);
 void KelInterfaceJeu_ClearCurseurWarp();
 bool KelInterfaceJeu_AffCurseurWarp();
-
-// Fade of the bar (0..1) and the centre cursor's range [first, end) and frame, for the tests.
-float KelInterfaceJeu_GetFade();
-void KelInterfaceJeu_GetCentre(std::int32_t& p_First, std::int32_t& p_End, std::int32_t& p_Frame);
-// Every state back to its start value (tests).
-void KelInterfaceJeu_Reset();

@@ -1,6 +1,7 @@
 // The menu state machine: the nine pages and their loading, the per-frame dispatch of mode 6,
 // the return to the game and the quit.
 #include "game/ui/menu.h"
+#include "game/ui/ui_testing.h"
 
 #include "framework/blit.h"
 #include "game/kernel/config.h"

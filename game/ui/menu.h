@@ -8,7 +8,6 @@
 #include "game/ui/interface.h"
 
 #include <cstdint>
-#include <functional>
 
 // The page objects; the disc-change page is not a state of the machine but a modal prompt.
 extern CInterface Menu_PageDebut;    // 0 start, "i_debut"
@@ -86,11 +85,6 @@ extern std::int32_t Menu_NeededDiscs;
 // retry looks for.
 extern std::int32_t Menu_RequiredDisc;
 extern CString Menu_DiscMarker;
-// The bubble's height in the prompt, in screen heights (tests).
-double Menu_DiscPromptPosition();
-// Called on every pass of the prompt's loop that found no message (tests act there); none by
-// default.
-void Menu_SetDiscPromptIdleHook(std::function<void()> p_Hook);
 
 // The options page's waiting display changes: the screen size chosen (0, 1, 2 for 640 x 480,
 // 800 x 600, 1024 x 768, -1 none), the pixel format to use, and whether a pixel-format or
@@ -125,6 +119,3 @@ void P_Langue();
 void P_LoadListe();
 // Prints the six list rows and places their thumbnails (page 2, active).
 void P_LoadAffListe();
-
-// Every menu state back to its start value and the pages emptied (tests).
-void Menu_Reset();

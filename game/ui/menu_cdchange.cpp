@@ -10,10 +10,11 @@
 #include "game/kernel/log.h"
 #include "game/kernel/main.h"
 #include "game/sound/sound.h"
-#include "platform/session.h"
-#include "platform/window.h"
 #include "game/ui/menu.h"
 #include "game/ui/menu_internal.h"
+#include "game/ui/ui_testing.h"
+#include "platform/session.h"
+#include "platform/window.h"
 
 #include <cmath>
 #include <cstdio>

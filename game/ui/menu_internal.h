@@ -6,7 +6,3 @@
 // The element of that name, or null after one log line per page and name: a page whose files
 // lack an element the handlers need skips that step instead of failing.
 CElementInterface* Menu_Required(CInterface& p_Page, const char* p_PageName, const char* p_Element);
-// The page handlers' state back to its start value (tests).
-void Menu_ResetPages();
-// The disc prompt's state back to its start value (tests).
-void Menu_ResetDiscPrompt();

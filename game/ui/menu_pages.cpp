@@ -13,11 +13,12 @@
 #include "game/kernel/main.h"
 #include "game/kernel/save.h"
 #include "game/kernel/sujet.h"
+#include "game/puzzles/couvercle.h"
 #include "game/sound/sound.h"
 #include "game/text/fonts.h"
-#include "game/puzzles/couvercle.h"
 #include "game/ui/menu.h"
 #include "game/ui/menu_internal.h"
+#include "game/ui/ui_testing.h"
 #include "game/warp/warpview.h"
 
 #include <cmath>

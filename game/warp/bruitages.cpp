@@ -1,5 +1,6 @@
 // The ambient sounds of a world.
 #include "game/warp/bruitages.h"
+#include "game/warp/warp_testing.h"
 
 #include "framework/linecursor.h"
 #include "framework/random.h"

@@ -37,8 +37,3 @@ KelBruitages_Pos KelBruitages_GetWarpPos(std::int32_t p_Vue);
 KelBruitages_Pos KelBruitages_GetPersoPos(const CString& p_SpwName);
 // One log line per file of every active ambient sound.
 void KelBruitages_Dump();
-
-// The active sounds' names in order (tests and the debug display).
-std::vector<CString> KelBruitages_GetActifNames();
-// Empties the three tables (tests).
-void KelBruitages_Reset();

@@ -2,6 +2,7 @@
 // pitch): it accelerates by pi/900 a step up to pi/90 (2 degrees) a step and brakes uniformly
 // over the last 15 degrees (the last 40 per cent of a turn shorter than 25 degrees).
 #include "game/warp/camera.h"
+#include "game/warp/warp_testing.h"
 
 #include "game/kernel/display.h"
 #include "game/kernel/log.h"
@@ -191,4 +192,9 @@ void KelWarp_ResetCamera() {
     KelWarp_RotationLock = 0;
     KelWarp_SavedOrientation = CQuaternion();
     Turn = Realignment{};
+}
+
+void KelWarp_ResetCameraState() {
+    KelWarp_ResetCamera();
+    KelWarp_TargetAngles[0] = KelWarp_TargetAngles[1] = 0.0f;
 }

@@ -1,5 +1,6 @@
 // The navigation state and the world-file load of the warp view.
 #include "game/warp/nav.h"
+#include "game/warp/warp_testing.h"
 
 #include "game/kernel/defname.h"
 #include "game/kernel/error.h"
@@ -275,4 +276,14 @@ std::int32_t KelNav_GetCentreZoneId() {
 
 std::int32_t KelNav_GetCentreZoneKind() {
     return KelNav_CentreZone != nullptr ? KelNav_CentreZone->type_zone : 0;
+}
+
+void KelNav_ResetState() {
+    KelNav_MainClose();
+    KelNav_ChangeNow = KelNav_Recalage = 0;
+    KelNav_RecalageDone = 0;
+    KelWam_PendingWamName[0] = 0;
+    KelWam_PendingWam = nullptr;
+    KelWam_PendingVueId = KelWam_DepartVueId = 0;
+    Names = WamNames{};
 }

@@ -1,6 +1,7 @@
 // Loading the view animations of a view, their links and frame tables, and the driver that
 // moves them on at each game tick: loop, random delay, weighted random choice, chain or hide.
 #include "game/warp/spw.h"
+#include "game/warp/warp_testing.h"
 
 #include "game/kernel/anim.h"
 #include "game/kernel/defname.h"
@@ -403,4 +404,14 @@ void KelSpw_RandomAnims(std::int32_t p_Count) {
         next.current_frame = next.first_frame;
         RestartClock(next);
     }
+}
+
+void KelSpw_ResetState() {
+    KelSpw_FreeAll();
+    for (auto& position : KelSpw_PosTab)
+        position[0] = position[1] = 0;
+    KelSpw_Ready = 0;
+    KelSpw_HitIndex = -1;
+    KelSpw_InZone = 0;
+    KelWarp_SpwClic = -1;
 }

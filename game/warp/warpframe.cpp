@@ -26,6 +26,7 @@
 #include "game/warp/spf.h"
 #include "game/warp/spw.h"
 #include "game/warp/warp.h"
+#include "game/warp/warp_testing.h"
 #include "game/warp/warpview.h"
 
 #include <cstring>
@@ -301,4 +302,8 @@ std::int32_t KelWarp_GetLastVueId() {
 
 void KelWarp_ResetView() {
     View = ViewState{};
+}
+
+void KelWarp_ResetWaits() {
+    KelWarp_WaitState = KelWarp_Waits{};
 }

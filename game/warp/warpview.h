@@ -52,5 +52,3 @@ CMemorySurface* KelWarp_GetFaces();
 // The name and id of the view last entered.
 CString KelWarp_GetVueName();
 std::int32_t KelWarp_GetLastVueId();
-// Forgets the view last entered (tests).
-void KelWarp_ResetView();

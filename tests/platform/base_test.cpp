@@ -1,6 +1,7 @@
 // The platform base: synchronisation, timer, heap, registry file, instance lock, message boxes.
 #include "platform/dynlib.h"
 #include "platform/heap.h"
+#include "platform/heap_testing.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
 #include "platform/process.h"

@@ -1,5 +1,6 @@
 // Game paths resolved without regard to case, drive letters and disc folders.
 #include "platform/file.h"
+#include "platform/file_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,9 @@
 // the main thread's waits and joins move the clock only as far as the thread needs.
 #include "platform/clock.h"
 #include "platform/lockstep.h"
+#include "platform/lockstep_testing.h"
 #include "platform/session.h"
+#include "platform/session_testing.h"
 #include "platform/sync.h"
 #include "platform/timer.h"
 

@@ -3,6 +3,7 @@
 #include "platform/input_script.h"
 #include "platform/local_time.h"
 #include "platform/session.h"
+#include "platform/session_testing.h"
 #include "platform/sync.h"
 #include "platform/timer.h"
 

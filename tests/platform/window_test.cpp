@@ -3,6 +3,7 @@
 #include "platform/dinput.h"
 #include "platform/dinput_testing.h"
 #include "platform/present.h"
+#include "platform/present_testing.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"

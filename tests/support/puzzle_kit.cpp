@@ -2,7 +2,6 @@
 
 #include "framework/app.h"
 #include "framework/clock.h"
-#include "framework/mswindow.h"
 #include "framework/task.h"
 #include "game/kernel/anim.h"
 #include "game/kernel/defname.h"
@@ -15,16 +14,19 @@
 #include "game/kernel/main.h"
 #include "game/kernel/sujet.h"
 #include "game/kernel/variables.h"
+#include "game/ui/interfacejeu.h"
+#include "game/ui/menu.h"
+#include "game/ui/ui_testing.h"
+#include "game/warp/camera.h"
 #include "platform/file.h"
+#include "platform/file_testing.h"
 #include "platform/present.h"
 #include "platform/session.h"
 #include "tests/support/data_tree.h"
 #include "tests/support/demo_tree_cache.h"
+#include "tests/support/game_reset.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
-#include "game/ui/interfacejeu.h"
-#include "game/ui/menu.h"
-#include "game/warp/camera.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,10 @@ namespace testing_support {
 namespace {
 
 constexpr int StartPasses = 50;
+
+// The game's modules are the process's own: a second kit alive at once would reset them under
+// the first.
+bool KitAlive = false;
 
 // The game's quit path: the exception carries the end of the log, which says why.
 [[noreturn]] void ThrowQuit() {
@@ -64,6 +70,8 @@ std::int32_t ObjetId(const std::string& p_Objet) {
 } // namespace
 
 PuzzleKit::PuzzleKit(const KitOptions& p_Options) : m_Options(p_Options) {
+    if (KitAlive) throw std::logic_error("a second puzzle kit while one is alive");
+    ResetGame();
     m_Tree = std::make_unique<DataTree>();
     WriteDemoTreeOnce(m_Tree->Root(), m_Options.tree);
     m_Tree->Write("Kelmora3.cfg", tools::ConfigFileWriter()
@@ -75,18 +83,17 @@ PuzzleKit::PuzzleKit(const KitOptions& p_Options) : m_Options(p_Options) {
                                       .Set("SousTitre", m_Options.tree.language)
                                       .Set("LogFile", "true")
                                       .Text());
+    KitAlive = true;
 }
 
 PuzzleKit::~PuzzleKit() {
     if (m_Started) {
         KelError_SetQuitFunction(nullptr);
         OnTerminate(nullptr);
-        CTask::ResetScheduler();
-        platform::EndSession();
-        KelError_Reset();
-        KelDebug_Reset();
+        ResetGame();
     }
     m_Tree.reset();
+    KitAlive = false;
 }
 
 const std::string& PuzzleKit::Root() const {
@@ -132,9 +139,6 @@ void PuzzleKit::Start() {
     m_Started = true;
     KelMain_OnInit(nullptr);
     const std::int32_t world = Interp_CurrentWorld; // the one the first chapter chose
-    // An earlier kit of this process left the game's window open, and the scheduler's reset
-    // stopped its input pump: the window is not opened again, so the pump is started here.
-    if (!CMSWindowBase::PumpTask.IsInList()) CMSWindowBase::PumpTask.Start();
     // As the scheduler's own loop does once the start-up is over.
     CTask::Origin = CWin32Clock::Now();
     Passes(3);

@@ -21,9 +21,9 @@
 // holds those of the chest world; WriteDefNames replaces it. Every action is an input event
 // (keys, mouse motion, buttons) played through the window's event feed, as a scripted run of the
 // program plays them; Aim, QuickSave and QuickLoad alone take scenario shortcuts. A fatal error
-// of the game throws KitQuit. One kit per test: ctest runs every test in a process of its own
-// (the game's modules keep state across a shut-down, so a second kit in one process may not start
-// where the first did; run one test of a program by --gtest_filter).
+// of the game throws KitQuit. Each kit starts from the game as at program start
+// (testing_support::ResetGame, on construction and after its shut-down), so any number of kits
+// run one after another in one process; two kits never live at once.
 #pragma once
 
 #include "tests/support/scripted_game.h"

@@ -3,6 +3,7 @@
 #include "game/kernel/anim.h"
 #include "game/kernel/animcmd.h"
 #include "game/kernel/defname.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/timer.h"
 #include "game/kernel/variables.h"
 #include "game/kernel/worlds.h"

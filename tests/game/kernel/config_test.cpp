@@ -1,4 +1,6 @@
 // The configuration file: accepted and rejected values, the writer's exact lines, play times.
+#include "game/kernel/kernel_testing.h"
+#include "platform/file_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
 #include "tests/support/manual_clock.h"

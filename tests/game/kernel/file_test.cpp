@@ -1,4 +1,6 @@
 // Data files: path builders, the two-place lookup, discs, the open-file table, reads and writes.
+#include "game/kernel/kernel_testing.h"
+#include "platform/file_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
 #include "tools/writers/text_tables.h"

@@ -1,4 +1,5 @@
 // The log (banner, lines, archiving at quit), the three error levels and Errors.txt.
+#include "game/kernel/kernel_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
 #include "tools/writers/text_tables.h"

@@ -1,7 +1,9 @@
 // Tagged memory: counters, peak, fatal zero-byte and exhausted-heap paths, the memory report.
+#include "game/kernel/kernel_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
 #include "platform/heap.h"
+#include "platform/heap_testing.h"
 #include "tools/writers/text_tables.h"
 
 namespace {

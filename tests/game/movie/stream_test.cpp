@@ -1,5 +1,6 @@
 // CHnmStream over the file service: the vertical bands, the restart past the end, a frame that
 // cannot be read, and the refusals that end the game.
+#include "game/kernel/kernel_testing.h"
 #include "game/movie/hnm_stream.h"
 #include "movie_display.h"
 #include "tests/media/movie/movie_fixtures.h"

@@ -12,6 +12,7 @@
 #include "platform/ddraw_testing.h"
 #include "raster/rasterizer.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/scene3d_testing.h"
 #include "tools/demo/demo_character.h"
 #include "tools/writers/dialogue_tables_writer.h"
 #include "tools/writers/hnm_encoder.h"
@@ -67,7 +68,7 @@ protected:
             auto* texels = reinterpret_cast<std::uint16_t*>(surface.m_Pixels);
             std::fill(texels, texels + std::size_t(surface.m_Width) * surface.m_Height, FaceColour);
         }
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         for (const tools::DemoCharacterFile& file : tools::DemoCharacter("hh"))
             tree->Write(Slashes(CString(file.path.c_str())),
                         std::string(file.bytes.begin(), file.bytes.end()));
@@ -95,7 +96,7 @@ protected:
         KelDisplay_MainClose();
         platform::ResetDirectDrawStandIn();
         KelWarp_ResetCamera();
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         KernelTest::TearDown();
     }
 

@@ -1,9 +1,11 @@
 // The dialogue tables over info.txt, com.txt and dial.txt written by the tools' writers: every
 // keyword, the stand drawn from the files that exist, texts per language, and the fatal paths.
+#include "game/kernel/kernel_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
 #include "framework/random.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/scene3d_testing.h"
 #include "tools/writers/dialogue_tables_writer.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +26,12 @@ class DialogueTablesTest : public KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         OpenLog();
         tree->Write("loc/text/fra/Errors.txt", "#NEW 8 erreur huit\r\n#NEW 9 erreur neuf\r\n");
     }
     void TearDown() override {
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         KernelTest::TearDown();
     }
     void WriteTables(const std::vector<tools::PersoBlock>& p_Persos,
@@ -218,7 +220,7 @@ TEST_F(DialogueTablesTest, BadFilesAndEarlyCallsAreFatal) {
         {"loc/text/fra/dial.txt", "#NEW hero - 1 1 bon\r\nhero - 1 2 sans code\r\n", "code #NEW non trouve"},
     };
     for (const auto& c : bad) {
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         KelError_Reset();
         tree->Write("scenar/info.txt", "[Perso] hero\r\n[FinPerso]\r\n");
         tree->Write("loc/text/fra/dial.txt", "");

@@ -1,6 +1,7 @@
 // The game's sound service over the hand-driven mixer: volumes, effects, the music slots and
 // their fades, locked sounds, and a machine without sound.
 #include "game/sound/sound.h"
+#include "game/sound/sound_testing.h"
 
 #include "framework/transform.h"
 #include "game/kernel/display.h"

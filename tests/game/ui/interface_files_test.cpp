@@ -1,4 +1,5 @@
 // Page description and page text files: keys, values, blocks, line ends and their errors.
+#include "game/kernel/kernel_testing.h"
 #include "page_fixture.h"
 
 #include <cmath>

@@ -2,6 +2,7 @@
 // animations by kind, bubbles, and the loading, freeing and reloading of sprites.
 #include "page_fixture.h"
 
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/main.h"
 #include "game/kernel/save.h"
 #include "game/ui/ui.h"

@@ -11,6 +11,7 @@
 #include "platform/present.h"
 #include "tools/writers/scenario_writer.h"
 #include "game/ui/menu.h"
+#include "game/ui/ui_testing.h"
 
 #include <filesystem>
 

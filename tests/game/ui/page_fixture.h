@@ -10,6 +10,7 @@
 #include "game/kernel/input.h"
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/interp_frame.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/sprite/kelspr.h"
 #include "game/text/fonts.h"
 #include "platform/cpu.h"
@@ -22,6 +23,7 @@
 #include "tools/writers/sprite_writer.h"
 #include "game/ui/interface.h"
 #include "game/ui/menu.h"
+#include "game/ui/ui_testing.h"
 
 #include <regex>
 #include <set>

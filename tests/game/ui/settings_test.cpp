@@ -9,10 +9,12 @@
 #include "game/sound/sound.h"
 #include "platform/ddraw_testing.h"
 #include "platform/file.h"
+#include "platform/file_testing.h"
 #include "platform/present.h"
 #include "platform/window.h"
 #include "tools/writers/scenario_writer.h"
 #include "game/ui/menu.h"
+#include "game/ui/ui_testing.h"
 #include "game/warp/warpview.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include "game/warp/faces.h"
 
 #include "framework/bitmap.h"
+#include "platform/file_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tools/writers/hnm_encoder.h"
 #include "tools/writers/jp6_writer.h"

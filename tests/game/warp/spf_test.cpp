@@ -4,6 +4,7 @@
 #include "game/kernel/anim.h"
 #include "game/kernel/defname.h"
 #include "game/kernel/display.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/sprite/kelspr.h"
 #include "platform/cpu.h"
 #include "platform/ddraw.h"

@@ -7,6 +7,7 @@
 #include "media/sound/apc_codec.h"
 #include "platform/dsound.h"
 #include "platform/dsound_testing.h"
+#include "platform/sync_testing.h"
 #include "tests/support/manual_clock.h"
 #include "tools/writers/apc_writer.h"
 

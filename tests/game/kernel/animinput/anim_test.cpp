@@ -1,4 +1,5 @@
 // Animation and visibility state over a small view-animation table.
+#include "game/kernel/kernel_testing.h"
 #include "table_fixture.h"
 
 namespace {

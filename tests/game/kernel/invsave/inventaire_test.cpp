@@ -1,5 +1,6 @@
 // The inventory: the list and its per-object tables, the strip's layout, edge scrolling on a
 // manual clock, hover labels and clicks, and Objects.txt.
+#include "game/kernel/kernel_testing.h"
 #include "tests/game/kernel/invsave/invsave_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tools/writers/font_txt_writer.h"

@@ -10,6 +10,7 @@
 #include "game/kernel/interp.h"
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/inventaire.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/save.h"
 #include "game/kernel/sujet.h"
 #include "game/kernel/variables.h"

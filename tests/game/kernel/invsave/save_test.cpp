@@ -3,6 +3,7 @@
 #include "tests/game/kernel/invsave/invsave_fixture.h"
 
 #include "platform/file.h"
+#include "platform/file_testing.h"
 #include "platform/message_box.h"
 
 #include <chrono>

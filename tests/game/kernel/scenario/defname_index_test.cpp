@@ -1,6 +1,7 @@
 // The index of the name tables against the scan it stands for: over tables with duplicates,
 // blank and comment lines, "#" lines and malformed lines, every lookup gives the same answer,
 // the same failure and log lines, and leaves the shared cursor at the same name.
+#include "game/kernel/kernel_testing.h"
 #include "tests/game/kernel/scenario/scenario_fixture.h"
 
 #include <functional>

@@ -11,6 +11,7 @@
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/inventaire.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/main.h"
 #include "game/kernel/variables.h"
 #include "game/warp/spw.h"

@@ -3,6 +3,7 @@
 #include "game/kernel/input.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/lance.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/units.h"
 #include "tests/game/puzzles/hunt/hunt_game.h"
 #include "game/warp/spw.h"

@@ -2,6 +2,7 @@
 // only when the white wolf is the one left.
 #include "game/kernel/variables.h"
 #include "game/puzzles/loups.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/units.h"
 #include "tests/game/puzzles/hunt/hunt_game.h"
 #include "game/warp/spw.h"

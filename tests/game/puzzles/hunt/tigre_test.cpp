@@ -2,6 +2,7 @@
 // on the throwing zone and the clock, with the view and the input frozen meanwhile.
 #include "game/kernel/input.h"
 #include "game/kernel/variables.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/tigre.h"
 #include "game/puzzles/units.h"
 #include "tests/game/puzzles/hunt/hunt_game.h"

@@ -8,6 +8,7 @@
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/scenario_writer.h"
 #include "game/ui/interfacejeu.h"
+#include "game/ui/ui_testing.h"
 #include "game/warp/spwdraw.h"
 
 #include <gtest/gtest.h>

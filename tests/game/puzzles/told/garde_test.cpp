@@ -4,6 +4,7 @@
 #include "game/kernel/input.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/garde.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/units.h"
 #include "game/kernel/interp_frame.h"
 #include "tests/game/puzzles/told/told_game.h"

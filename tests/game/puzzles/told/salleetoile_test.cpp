@@ -1,6 +1,7 @@
 // The star room: tips chained on their voices, constellations completed by clicks on star zones
 // with their blinks, the path of phase 2, and a room restored from a saved game.
 #include "game/kernel/variables.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/salleetoile.h"
 #include "game/puzzles/units.h"
 #include "tests/game/puzzles/told/told_game.h"

@@ -6,6 +6,7 @@
 #include "game/puzzles/tigre.h"
 #include "game/puzzles/units.h"
 #include "tests/game/kernel/invsave/invsave_fixture.h"
+#include "game/ui/ui_testing.h"
 #include "tests/support/manual_clock.h"
 #include "tools/demo/demo_tree.h"
 

@@ -16,6 +16,7 @@
 #include "tests/game/warp/warp_fixture.h"
 #include "tests/support/sound_probe.h"
 #include "tools/writers/apc_writer.h"
+#include "game/warp/warp_testing.h"
 
 #include <gtest/gtest.h>
 

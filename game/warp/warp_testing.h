@@ -1,0 +1,24 @@
+// What tests reset of the warp view: each function puts one module's state back to where the
+// program starts it, so that a test, or a second start-up in the same process, begins as the
+// first did. The game itself never calls them.
+#pragma once
+
+#include "framework/cstring.h"
+
+#include <vector>
+
+// The view last entered forgotten.
+void KelWarp_ResetView();
+// The waits on an animation, a flag or a re-alignment.
+void KelWarp_ResetWaits();
+// The camera at rest (KelWarp_ResetCamera) and the target angles at zero.
+void KelWarp_ResetCameraState();
+// The navigation: current place, view and zones, the pending world file and view.
+void KelNav_ResetState();
+// The view animations freed, their positions and the zone under the centre forgotten.
+void KelSpw_ResetState();
+// The three tables of the view sounds emptied.
+void KelBruitages_Reset();
+
+// The active view sounds' names in order.
+std::vector<CString> KelBruitages_GetActifNames();
