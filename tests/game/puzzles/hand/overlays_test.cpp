@@ -367,6 +367,7 @@ TEST_F(Remote, InHoggarAButtonAnimatesUnderTheCursorAndAtMostOne) {
     EXPECT_TRUE(Frame());
     Advance(Tick);
     EXPECT_TRUE(Frame());
+    EXPECT_TRUE(Frame()); // a frame is drawn before the hover moves it on
     EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 0, 0}));
 }
 
