@@ -65,7 +65,7 @@ protected:
     // The gems overlap at one corner and are hit-tested there, so each is smaller than the one
     // below it: every gem drawn still shows its own corner and colour around the next one.
     void SetUp() override {
-        const std::string bank = "Ecrin" + std::to_string(32) + ".spr";
+        const std::string bank = "Ecrin32.spr"; // the case's bank is named by the pixel depth
         Open("jardin.wam", 19, {{bank, 4, true, {{0, {40, 40}}, {1, {30, 30}}, {2, {20, 20}}, {3, {10, 10}}}}});
         ASSERT_EQ(KelDisplay_GetScreenDepth(), 32);
         m_Bank = bank;
