@@ -1,149 +1,177 @@
-// The overlays an object in hand opens, driven as the frame task drives them: Start, Continue
-// every frame with the mouse state, Close (or Stop) when Continue reports the end.
-#include "game/kernel/chapter.h"
+// The jewel case, the scarab and the remote control an object in hand opens, in the real game
+// started by the puzzle kit on the demo tree, driven as the frame task drives them: Start,
+// Continue every frame with the mouse state, Close (or Stop) when Continue reports the end.
+// Their pictures are probes, so the working surface tells which were drawn and where.
+#include "game/kernel/display.h"
 #include "game/kernel/input.h"
-#include "game/kernel/interp_commands.h"
-#include "game/kernel/variables.h"
+#include "game/kernel/main.h"
 #include "game/puzzles/hand_overlays.h"
-#include "tests/game/puzzles/hand/hand_fakes.h"
-#include "tests/support/manual_clock.h"
+#include "game/sprite/kelspr.h"
+#include "game/ui/interfacejeu.h"
+#include "tests/support/puzzle_unit.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <set>
+#include <algorithm>
+#include <string>
 
-using namespace hand_fakes;
+using testing_support::DrawnSprite;
 using Calls = std::vector<std::string>;
+using Sprites = std::vector<DrawnSprite>;
 
 namespace {
 
 constexpr double Tick = 1.0 / 15.0 + 1e-6;
+// The interface bank: the bar, the centre cursor, the arrow (40) and the subject grid.
+constexpr std::int32_t InterfaceCount = 44;
 
-class HandOverlay : public ::testing::Test {
+class HandOverlay : public testing_support::PuzzleUnitTest {
 protected:
-    void SetUp() override {
-        Reset();
-        KelCarte_MainInit();
-        KelCraneBagdad_MainInit();
-        KelEcrin_MainInit();
-        KelScarabee_MainInit();
-        PuzzleTelecommande_MainInit();
-        rec.calls.clear();
+    // The game in the garden, every flag clear, the probes given written over the demo's banks.
+    void Open(const std::string& p_Wam, std::int32_t p_Vue, std::vector<testing_support::ProbeBank> p_Probes) {
+        p_Probes.emplace_back("Interface.spr", InterfaceCount);
+        StartIn(p_Wam, p_Vue, {}, 1, p_Probes);
+        ClearFlags();
+        ClearRecords();
     }
-    void TearDown() override {
-        KelCarte_Close();
-        KelCraneBagdad_Stop();
-        KelEcrin_Stop();
-        KelScarabee_Close();
-        PuzzleTelecommande_Close();
-    }
-    // One frame as the frame task runs it: Continue, then Close when it has finished.
-    bool Frame(bool (*p_Continue)(), void (*p_Close)()) {
+    // One frame as the frame task runs it, on a cleared surface: Continue, then Close when it
+    // has finished.
+    static bool Frame(bool (*p_Continue)(), void (*p_Close)()) {
+        ClearSurface();
         const bool goesOn = p_Continue();
         if (!goesOn) p_Close();
         return goesOn;
     }
-    void Click(std::int32_t p_X, std::int32_t p_Y) {
-        KelMouse_X = p_X;
-        KelMouse_Y = p_Y;
-        KelMouse_LeftClick = 1;
+    // The game's own cursor as it stands, drawn alone on a cleared surface: empty for none.
+    Sprites GameCursor() const {
+        ClearSurface();
+        KelSpr_SetSurface(KelDisplay_GetWorkingSurface());
+        KelInterfaceJeu_AffCurseur();
+        return DrawnOf("Interface.spr");
     }
-    testing_support::ManualClock clock;
+    // The debug line index of the first line holding the fragment; lines.size() for none.
+    std::size_t LineOf(const std::string& p_Fragment) const {
+        const std::vector<std::string> lines = Lines();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(p_Fragment) != std::string::npos) return i;
+        return lines.size();
+    }
 };
 
 // ---- The jewel case ---------------------------------------------------------------------------
 
 class JewelCase : public HandOverlay {
 protected:
+    // The gems overlap at one corner and are hit-tested there, so each is smaller than the one
+    // below it: every gem drawn still shows its own corner and colour around the next one.
     void SetUp() override {
-        HandOverlay::SetUp();
+        const std::string bank = "Ecrin32.spr"; // the case's bank is named by the pixel depth
+        Open("jardin.wam", 19, {{bank, 4, true, {{0, {40, 40}}, {1, {30, 30}}, {2, {20, 20}}, {3, {10, 10}}}}});
+        ASSERT_EQ(KelDisplay_GetScreenDepth(), 32);
+        m_Bank = bank;
+        KelEcrin_MainInit();
         KelEcrin_Start();
         KelMouse_X = 405;
         KelMouse_Y = 305;
     }
-    bool Frame() { return HandOverlay::Frame(&KelEcrin_Continue, &KelEcrin_Stop); }
-    std::size_t GemsDrawn() {
-        std::size_t n = 0;
-        for (int gem = 1; gem <= 3; ++gem)
-            n += Count("KelSpr_Aff(spr\\Ecrin16.spr," + std::to_string(gem) + ",400,300)");
-        return n;
+    void TearDown() override {
+        if (KelMain_GetLoop() == KelMain_loop_ECRIN) KelEcrin_Stop();
+        HandOverlay::TearDown();
     }
+    static bool Frame() { return HandOverlay::Frame(&KelEcrin_Continue, &KelEcrin_Stop); }
+    Sprites Gems() const {
+        Sprites gems;
+        for (const DrawnSprite& s : DrawnOf(m_Bank))
+            if (s.number >= 1 && s.number <= 3) gems.push_back(s);
+        return gems;
+    }
+    DrawnSprite Gem(std::int32_t p_Number) const { return {m_Bank, p_Number, 400, 300}; }
+    Sprites Cursor() const { return DrawnOf("Interface.spr", true); }
+    std::string m_Bank;
 };
 
 TEST_F(JewelCase, StartsTransparentAndTakesNothingBeforeTheFirstTick) {
-    EXPECT_EQ(rec.calls,
-              (Calls{"KelMain_SetLoop(14)", "KelMouse_ResetPosition", "KelInterfaceJeu_ResetCurseur",
-                     "KelInterfaceJeu_SetCurseur(Interface.spr,40)"}));
-    rec.calls.clear();
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_ECRIN);
+    // Start put the mouse at the centre and the arrow as the game's cursor.
+    KelEcrin_Stop();
+    KelMain_SetLoop(KelMain_loop_WARP);
+    KelMouse_X = KelMouse_Y = 7;
+    KelEcrin_Start();
+    EXPECT_EQ(KelMouse_X, 400);
+    EXPECT_EQ(KelMouse_Y, 300);
+    EXPECT_EQ(GameCursor(), (Sprites{{"Interface.spr", 40, 400, 300}}));
+    KelMouse_X = 405;
+    KelMouse_Y = 305;
+    ClearRecords();
     KelMouse_LeftClick = 1;
     EXPECT_TRUE(Frame());
     EXPECT_EQ(KelMouse_LeftClick, 0);
-    EXPECT_EQ(GemsDrawn(), 0u); // drawn at opacity 0
-    EXPECT_EQ(Count("KelInterfaceJeu_AffCurseur"), 0u);
-    clock.Advance(Tick);
-    rec.calls.clear();
+    EXPECT_EQ(Gems(), Sprites{}); // drawn at opacity 0
+    EXPECT_EQ(DrawnOf("Interface.spr"), Sprites{}) << "no cursor, neither its own nor the game's";
+    Advance(Tick);
     EXPECT_TRUE(Frame());
     EXPECT_EQ(CountLog("Ecrin transp : 1.0"), 1u);
-    EXPECT_EQ(GemsDrawn(), 3u);
+    EXPECT_EQ(Gems(), (Sprites{Gem(1), Gem(2), Gem(3)}));
     // Its own cursor: the gems overlap under it, so the hand shows.
     EXPECT_TRUE(Frame());
-    EXPECT_EQ(Count("KelSpr_AffCentre(spr\\Interface.spr,13,405,305)"), 1u);
+    EXPECT_EQ(Cursor(), (Sprites{{"Interface.spr", 13, 405, 305}}));
 }
 
 TEST_F(JewelCase, TheLastGemHitIsTakenAndTheCaseClosesOneTickAfterTheThird) {
-    clock.Advance(Tick);
+    Advance(Tick);
     EXPECT_TRUE(Frame());
+    Sprites left{Gem(1), Gem(2), Gem(3)};
     for (int taken = 1; taken <= 3; ++taken) {
-        rec.calls.clear();
         KelMouse_LeftClick = 1;
         EXPECT_TRUE(Frame());
         // Overlapping gems: the highest index still there goes first.
-        EXPECT_EQ(GemsDrawn(), static_cast<std::size_t>(4 - taken));
-        EXPECT_EQ(Count("KelSpr_Aff(spr\\Ecrin16.spr," + std::to_string(4 - taken) + ",400,300)"), 1u);
+        EXPECT_EQ(Gems(), left);
+        left.pop_back();
     }
-    rec.calls.clear();
     EXPECT_TRUE(Frame()); // the empty case until the tick
-    EXPECT_EQ(Count("KelSpr_Aff(spr\\Ecrin16.spr,0,400,300)"), 1u);
-    EXPECT_EQ(GemsDrawn(), 0u);
-    clock.Advance(Tick);
-    rec.calls.clear();
+    EXPECT_EQ(DrawnOf(m_Bank), (Sprites{{m_Bank, 0, 400, 300}}));
+    ClearRecords();
+    Advance(Tick);
+    const std::uint64_t shown = kit->FramesShown();
     EXPECT_FALSE(Frame());
-    EXPECT_EQ(Count("KelWarp_Draw"), 0u);
-    EXPECT_EQ(rec.calls.front(), "KelMain_SetLoop(3)"); // Stop
-    EXPECT_EQ(CallsStarting("RunOneCommand"),
-              (Calls{"RunOneCommand((SacADos=BAG_SAPHIR))", "RunOneCommand((SacADos=BAG_RUBIS))",
-                     "RunOneCommand((SacADos=BAG_EMERAUDE))"}));
+    EXPECT_EQ(kit->FramesShown(), shown) << "nothing drawn on the closing frame";
+    EXPECT_EQ(DrawnOf(m_Bank), Sprites{});
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP); // Stop
+    EXPECT_EQ(Commands(), (Calls{"(SacADos=BAG_SAPHIR)", "(SacADos=BAG_RUBIS)", "(SacADos=BAG_EMERAUDE)"}));
 }
 
 TEST_F(JewelCase, TheHandCursorCyclesEachTickAndARightClickIsIgnored) {
-    clock.Advance(Tick);
+    Advance(Tick);
     EXPECT_TRUE(Frame());
     EXPECT_TRUE(Frame()); // hand 13
     for (int tick = 1; tick <= 12; ++tick) {
-        clock.Advance(Tick);
+        Advance(Tick);
         KelMouse_RightClick = 1;
-        rec.calls.clear();
         EXPECT_TRUE(Frame());
         EXPECT_EQ(KelMouse_RightClick, 0);
         const int expected = tick == 12 ? 13 : 13 + tick;
-        EXPECT_EQ(CallsStarting("KelSpr_AffCentre(spr\\Interface.spr,"),
-                  Calls{"KelSpr_AffCentre(spr\\Interface.spr," + std::to_string(expected) + ",405,305)"});
+        EXPECT_EQ(Cursor(), (Sprites{{"Interface.spr", expected, 405, 305}})) << tick;
     }
+    EXPECT_EQ(Gems().size(), 3u) << "a right click takes nothing";
     KelMouse_X = KelMouse_Y = 0; // off the gems: the arrow
-    rec.calls.clear();
     EXPECT_TRUE(Frame());
-    EXPECT_EQ(Count("KelSpr_Aff(spr\\Interface.spr,40,0,0)"), 1u);
+    EXPECT_EQ(DrawnOf("Interface.spr"), (Sprites{{"Interface.spr", 40, 0, 0}}));
 }
 
 TEST_F(JewelCase, StopPutsTheThreeGemsInTheBagEvenWithNoneTaken) {
-    rec.calls.clear();
+    KelMouse_SpeedX = KelMouse_SpeedY = 3.0f;
+    ClearRecords();
     KelEcrin_Stop(); // as Escape does
-    EXPECT_EQ(rec.calls,
-              (Calls{"KelMain_SetLoop(3)", "KelMouse_ResetWarpSpeed", "RunOneCommand((SacADos=BAG_SAPHIR))",
-                     "RunOneCommand((SacADos=BAG_RUBIS))", "RunOneCommand((SacADos=BAG_EMERAUDE))",
-                     "KelInterfaceJeu_ResetCurseur", "CtrlScenarIN"}));
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
+    EXPECT_EQ(KelMouse_SpeedX, 0.0f);
+    EXPECT_EQ(KelMouse_SpeedY, 0.0f);
+    EXPECT_EQ(Commands(), (Calls{"(SacADos=BAG_SAPHIR)", "(SacADos=BAG_RUBIS)", "(SacADos=BAG_EMERAUDE)"}));
+    EXPECT_EQ(GameCursor(), Sprites{}) << "the cursor reset";
     EXPECT_EQ(CountLog("Ecrin stop"), 1u);
+    // The scenario pass comes last, after the gems are in the bag.
+    EXPECT_EQ(CountLog("# CtrlScenarIN #"), 1u);
+    EXPECT_LT(LineOf("(SacADos=BAG_EMERAUDE)"), LineOf("# CtrlScenarIN #"));
+    EXPECT_LT(LineOf("Ecrin stop"), LineOf("(SacADos=BAG_SAPHIR)"));
 }
 
 // ---- The scarab -------------------------------------------------------------------------------
@@ -151,21 +179,36 @@ TEST_F(JewelCase, StopPutsTheThreeGemsInTheBagEvenWithNoneTaken) {
 class Scarab : public HandOverlay {
 protected:
     void SetUp() override {
-        HandOverlay::SetUp();
+        Open("jardin.wam", 19, {{"Scarabee.spr", 25}});
+        KelScarabee_MainInit();
         Var("VUE") = 20;
     }
-    bool Frame() { return HandOverlay::Frame(&KelScarabee_Continue, &KelScarabee_Close); }
+    void TearDown() override {
+        if (KelMain_GetLoop() == KelMain_loop_SCARABEE) KelScarabee_Close();
+        HandOverlay::TearDown();
+    }
+    static bool Frame() { return HandOverlay::Frame(&KelScarabee_Continue, &KelScarabee_Close); }
     void OpenCase() {
         KelScarabee_Start();
         EXPECT_TRUE(Frame()); // closed
         KelMouse_LeftClick = 1;
         EXPECT_TRUE(Frame());
         EXPECT_EQ(KelMouse_LeftClick, 1); // left set
-        rec.calls.clear();
+        ClearRecords();
     }
-    void PutAway() {
+    static void PutAway() {
         KelMouse_RightClick = 1;
         EXPECT_FALSE(Frame());
+    }
+    bool Shows(std::int32_t p_Number, std::int32_t p_X, std::int32_t p_Y) const {
+        const Sprites drawn = DrawnOf("Scarabee.spr", true);
+        return std::find(drawn.begin(), drawn.end(), DrawnSprite{"Scarabee.spr", p_Number, p_X, p_Y}) !=
+               drawn.end();
+    }
+    int ScarabFrame() const {
+        for (int frame = 5; frame <= 24; ++frame)
+            if (Shows(frame, 343, 263)) return frame;
+        return -1;
     }
 };
 
@@ -173,14 +216,10 @@ TEST_F(Scarab, WhatTheOpenCaseHoldsFollowsTheStage) {
     struct Case {
         int flag53, flag54;
         int onceFlag; // 0: none
-        const char* content;
+        int content;  // the picture inside, 0: none
     };
     const Case cases[] = {
-        {1, 0, 56, "KelSpr_AffCentre(spr\\Scarabee.spr,2,343,263)"},
-        {1, 1, 57, "KelSpr_AffCentre(spr\\Scarabee.spr,3,343,263)"},
-        {0, 1, 0, nullptr},
-        {1, 2, 0, nullptr},
-        {2, 0, 0, nullptr},
+        {1, 0, 56, 2}, {1, 1, 57, 3}, {0, 1, 0, 0}, {1, 2, 0, 0}, {2, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.flag53) + "," + std::to_string(c.flag54));
@@ -188,16 +227,14 @@ TEST_F(Scarab, WhatTheOpenCaseHoldsFollowsTheStage) {
         Interp_Flags[54] = c.flag54;
         OpenCase();
         EXPECT_TRUE(Frame());
-        const std::size_t opened = Count("KelSpr_AffCentre(spr\\Scarabee.spr,1,400,300)");
-        EXPECT_EQ(opened, c.content != nullptr ? 1u : 0u);
-        if (c.content != nullptr) {
-            EXPECT_EQ(Count(c.content), 1u);
+        EXPECT_EQ(Shows(1, 400, 300), c.content != 0);
+        if (c.content != 0) {
+            EXPECT_TRUE(Shows(c.content, 343, 263));
         }
         if (c.onceFlag != 0) {
             EXPECT_EQ(Interp_Flags[c.onceFlag], 1);
         }
-        EXPECT_EQ(CallsStarting("RunOneCommand((enablesuj").size() +
-                      CallsStarting("RunOneCommand((killsuj").size(),
+        EXPECT_EQ(CommandsStarting("(enablesuj").size() + CommandsStarting("(killsuj").size(),
                   c.onceFlag == 57   ? 3u
                   : c.onceFlag == 56 ? 2u
                                      : 0u);
@@ -207,41 +244,31 @@ TEST_F(Scarab, WhatTheOpenCaseHoldsFollowsTheStage) {
 
 TEST_F(Scarab, TheFirstStageChangesTheSubjectsOnceAndTheScarabResumes) {
     OpenCase();
-    const Calls subjects{"RunOneCommand((killsuj,CHF_PSYCHOP,DIAL_ECRIN_SCARABEE))",
-                         "RunOneCommand((enablesuj,CHF_PSYCHOP,DIAL_SCARABEE))"};
     EXPECT_TRUE(Frame());
-    EXPECT_EQ(CallsStarting("RunOneCommand"), subjects);
-    const auto scarabFrame = [] {
-        for (int frame = 5; frame <= 24; ++frame)
-            if (Count("KelSpr_AffCentre(spr\\Scarabee.spr," + std::to_string(frame) + ",343,263)") == 1)
-                return frame;
-        return -1;
-    };
-    const int first = scarabFrame();
+    EXPECT_EQ(Commands(),
+              (Calls{"(killsuj,CHF_PSYCHOP,DIAL_ECRIN_SCARABEE)", "(enablesuj,CHF_PSYCHOP,DIAL_SCARABEE)"}));
+    const int first = ScarabFrame();
     ASSERT_NE(first, -1);
     for (int tick = 0; tick < 3; ++tick) {
-        clock.Advance(Tick);
+        Advance(Tick);
         EXPECT_TRUE(Frame());
     }
-    rec.calls.clear();
     EXPECT_TRUE(Frame());
-    const int stopped = scarabFrame();
+    const int stopped = ScarabFrame();
     EXPECT_EQ(stopped, (first - 5 + 3) % 20 + 5);
     PutAway();
     // Opened again: no subject change, the scarab where it stopped.
-    rec.calls.clear();
     OpenCase();
     EXPECT_TRUE(Frame());
-    EXPECT_TRUE(CallsStarting("RunOneCommand((killsuj").empty());
-    EXPECT_EQ(scarabFrame(), stopped);
+    EXPECT_TRUE(CommandsStarting("(killsuj").empty());
+    EXPECT_EQ(ScarabFrame(), stopped);
     // Twenty ticks bring it round.
     for (int tick = 0; tick < 20; ++tick) {
-        clock.Advance(Tick);
+        Advance(Tick);
         EXPECT_TRUE(Frame());
     }
-    rec.calls.clear();
     EXPECT_TRUE(Frame());
-    EXPECT_EQ(scarabFrame(), stopped);
+    EXPECT_EQ(ScarabFrame(), stopped);
     PutAway();
 }
 
@@ -253,53 +280,65 @@ TEST_F(Scarab, TheLastStageBeyondTheChestViewsEndsWithoutPresenting) {
     EXPECT_TRUE(Frame());
     KelMouse_LeftClick = 1;
     EXPECT_TRUE(Frame()); // the click opens it after this frame's drawing
-    EXPECT_EQ(Count("RunOneCommand((PlaySound=110))"), 1u);
-    rec.calls.clear();
+    EXPECT_EQ(CommandsStarting("(PlaySound=110)").size(), 1u);
+    const std::uint64_t shown = kit->FramesShown();
     EXPECT_FALSE(Frame());
     EXPECT_EQ(Interp_Flags[570], 1);
-    EXPECT_EQ(Count("KelDisplay_WindowFlip(0)"), 0u);
-    EXPECT_EQ(Count("KelDisplay_UnlockSurface"), 1u);
-    EXPECT_EQ(rec.loop, 3);
+    EXPECT_EQ(kit->FramesShown(), shown) << "not presented";
+    EXPECT_EQ(DrawnOf("Scarabee.spr"), Sprites{});
+    CBitmap* surface = KelDisplay_GetWorkingSurface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_FALSE(surface->IsLocked()) << "the surface it locked is unlocked";
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
     // Opened again it starts closed.
     KelScarabee_Start();
-    rec.calls.clear();
     EXPECT_TRUE(Frame());
-    EXPECT_EQ(Count("KelSpr_AffCentre(spr\\Scarabee.spr,0,400,300)"), 1u);
+    EXPECT_EQ(DrawnOf("Scarabee.spr", true), (Sprites{{"Scarabee.spr", 0, 400, 300}}));
 }
 
 // ---- The remote control -----------------------------------------------------------------------
 
 class Remote : public HandOverlay {
 protected:
+    // The buttons' pictures are hit-tested, so solid; the remote itself a small block at the
+    // centre, clear of them.
     void SetUp() override {
-        HandOverlay::SetUp();
+        testing_support::ProbeBank::Sizes sizes;
         for (int sprite = 0; sprite <= 58; ++sprite)
-            SetSpriteSize("Telecommande.spr", sprite, 10, 10);
-        rec.wam = "Hoggar.WAM";
+            sizes[sprite] = {10, 10};
+        sizes[59] = sizes[60] = {2, 2};
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const bool elsewhere = test == "ElsewhereOnlyDAnimatesAndActsAndTheRemoteStaysOpen";
+        Open(elsewhere ? "paleo.wam" : "Hoggar.WAM", 1, {{"Telecommande.spr", 61, true, sizes}});
+        PuzzleTelecommande_MainInit();
         PuzzleTelecommande_Start();
-        rec.calls.clear();
+        ClearRecords();
     }
-    bool Frame() { return HandOverlay::Frame(&PuzzleTelecommande_Continue, &PuzzleTelecommande_Close); }
+    void TearDown() override {
+        if (KelMain_GetLoop() == KelMain_loop_TELECOMMANDE) PuzzleTelecommande_Close();
+        HandOverlay::TearDown();
+    }
+    static bool Frame() { return HandOverlay::Frame(&PuzzleTelecommande_Continue, &PuzzleTelecommande_Close); }
     // The point inside a button's test sprite.
     static constexpr int At[4][2] = {{249, 89}, {261, 282}, {449, 156}, {272, 161}};
-    void Hover(int p_Button) {
+    static void Hover(int p_Button) {
         KelMouse_X = At[p_Button][0];
         KelMouse_Y = At[p_Button][1];
     }
-    void Press(int p_Button) {
+    static void Press(int p_Button) {
         Hover(p_Button);
         KelMouse_LeftClick = 1;
     }
-    // The frame each button is drawn with.
-    std::vector<int> Frames() {
+    // The frame each button is drawn with, -1 when not drawn.
+    std::vector<int> Frames() const {
         const int first[4] = {0, 14, 29, 44};
         std::vector<int> frames(4, -1);
-        for (const std::string& call : CallsStarting("KelSpr_Aff(spr\\Telecommande.spr,")) {
-            const int sprite =
-                std::atoi(call.c_str() + std::string("KelSpr_Aff(spr\\Telecommande.spr,").size());
+        for (const DrawnSprite& s : DrawnOf("Telecommande.spr")) {
+            if (s.number >= 59) continue;
             for (int b = 3; b >= 0; --b)
-                if (sprite >= first[b]) {
-                    frames[b] = sprite - first[b];
+                if (s.number >= first[b]) {
+                    EXPECT_EQ(frames[b], -1) << "button " << b << " drawn twice";
+                    frames[b] = s.number - first[b];
                     break;
                 }
         }
@@ -311,26 +350,24 @@ TEST_F(Remote, InHoggarAButtonAnimatesUnderTheCursorAndAtMostOne) {
     Hover(1);
     EXPECT_TRUE(Frame());
     for (int tick = 0; tick < 3; ++tick) {
-        clock.Advance(Tick);
+        Advance(Tick);
         EXPECT_TRUE(Frame());
     }
-    rec.calls.clear();
     EXPECT_TRUE(Frame());
     EXPECT_EQ(Frames(), (std::vector<int>{0, 3, 0, 0}));
     Hover(2); // another button starts from its first frame, the first back to its own
     EXPECT_TRUE(Frame());
-    clock.Advance(Tick);
+    Advance(Tick);
     EXPECT_TRUE(Frame());
-    rec.calls.clear();
     EXPECT_TRUE(Frame());
     EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 1, 0}));
     // D does nothing in hoggar.
     Hover(3);
-    clock.Advance(Tick);
+    Advance(Tick);
     EXPECT_TRUE(Frame());
-    clock.Advance(Tick);
-    rec.calls.clear();
+    Advance(Tick);
     EXPECT_TRUE(Frame());
+    EXPECT_TRUE(Frame()); // a frame is drawn before the hover moves it on
     EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 0, 0}));
 }
 
@@ -341,8 +378,7 @@ TEST_F(Remote, TheFirstClickAndTheButtonsInHoggar) {
     EXPECT_TRUE(Frame());
     EXPECT_EQ(Interp_Flags[427], 1);
     EXPECT_EQ(Interp_Flags[425], 0);
-    EXPECT_EQ(CallsStarting("RunOneCommand"), (Calls{"RunOneCommand((ShowPerso=CMP_KELMOREFIGE))",
-                                                     "RunOneCommand((HidePerso=CMP_KELMORE))"}));
+    EXPECT_EQ(Commands(), (Calls{"(ShowPerso=CMP_KELMOREFIGE)", "(HidePerso=CMP_KELMORE)"}));
     EXPECT_EQ(KelMouse_LeftClick, 0);
 
     struct Case {
@@ -352,10 +388,10 @@ TEST_F(Remote, TheFirstClickAndTheButtonsInHoggar) {
         const char* shown;
     };
     const Case cases[] = {
-        {1, 0, 0, {1, 0, 0, 0}, "RunOneCommand((ShowObjet=CMP_BAGDAD))"},
-        {1, 1, 0, {0, 1, 0, 0}, "RunOneCommand((ShowObjet=CMP_BAGDADFIN))"},
-        {2, 0, 0, {0, 0, 1, 0}, "RunOneCommand((ShowObjet=CMP_PALEO))"},
-        {2, 0, 1, {0, 0, 0, 1}, "RunOneCommand((ShowObjet=CMP_PALEOFIN))"},
+        {1, 0, 0, {1, 0, 0, 0}, "(ShowObjet=CMP_BAGDAD)"},
+        {1, 1, 0, {0, 1, 0, 0}, "(ShowObjet=CMP_BAGDADFIN)"},
+        {2, 0, 0, {0, 0, 1, 0}, "(ShowObjet=CMP_PALEO)"},
+        {2, 0, 1, {0, 0, 0, 1}, "(ShowObjet=CMP_PALEOFIN)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -363,71 +399,71 @@ TEST_F(Remote, TheFirstClickAndTheButtonsInHoggar) {
         Interp_Flags[605] = c.flag605;
         for (int flag = 400; flag <= 403; ++flag)
             Interp_Flags[flag] = 1;
-        rec.calls.clear();
+        ClearRecords();
         Press(c.button);
         EXPECT_TRUE(Frame());
         EXPECT_EQ(
             (std::vector<int>{Interp_Flags[400], Interp_Flags[401], Interp_Flags[402], Interp_Flags[403]}),
             c.flags);
-        const Calls commands = CallsStarting("RunOneCommand");
+        const Calls commands = Commands();
         ASSERT_EQ(commands.size(), 7u);
-        EXPECT_EQ(commands[0], "RunOneCommand((HideObjet=CMP_BAGDAD))");
+        EXPECT_EQ(commands[0], "(HideObjet=CMP_BAGDAD)");
         EXPECT_EQ(commands[5], c.shown);
-        EXPECT_EQ(commands[6], "RunOneCommand((PlaySound=50))");
+        EXPECT_EQ(commands[6], "(PlaySound=50)");
+        EXPECT_EQ(CountLog("(ShowPerso=CMP_KELMOREFIGE)"), 0u);
     }
-    EXPECT_EQ(Count("RunOneCommand((ShowPerso=CMP_KELMOREFIGE))"), 0u);
 
     // A acts once; then its place, no longer drawn, still takes the click.
-    rec.calls.clear();
+    ClearRecords();
     Press(0);
     EXPECT_TRUE(Frame());
     EXPECT_EQ(Interp_Flags[404], 1);
-    EXPECT_EQ(CallsStarting("RunOneCommand"), Calls{"RunOneCommand((PlaySound=51))"});
-    rec.calls.clear();
+    EXPECT_EQ(Commands(), Calls{"(PlaySound=51)"});
+    ClearRecords();
     Press(0);
     EXPECT_TRUE(Frame());
-    EXPECT_TRUE(CallsStarting("RunOneCommand").empty());
-    EXPECT_EQ(Count("KelSpr_AffCentre(spr\\Telecommande.spr,60,400,300)"), 1u);
+    EXPECT_TRUE(Commands().empty());
+    const Sprites drawn = DrawnOf("Telecommande.spr", true);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), DrawnSprite{"Telecommande.spr", 60, 400, 300}), drawn.end());
     EXPECT_EQ(Frames()[0], -1);
     KelMouse_RightClick = 1;
     EXPECT_FALSE(Frame());
 }
 
 TEST_F(Remote, ElsewhereOnlyDAnimatesAndActsAndTheRemoteStaysOpen) {
-    rec.wam = "paleo.wam";
     Interp_Flags[427] = 1;
     for (int button = 0; button < 3; ++button) {
         Hover(button);
         EXPECT_TRUE(Frame());
-        clock.Advance(Tick);
+        Advance(Tick);
         EXPECT_TRUE(Frame());
-        rec.calls.clear();
+        ClearRecords();
         Press(button);
         EXPECT_TRUE(Frame());
         EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 0, 0}));
-        EXPECT_TRUE(CallsStarting("RunOneCommand").empty());
+        EXPECT_TRUE(Commands().empty());
     }
     Hover(3);
     EXPECT_TRUE(Frame());
-    clock.Advance(Tick);
+    Advance(Tick);
     EXPECT_TRUE(Frame());
-    rec.calls.clear();
     EXPECT_TRUE(Frame());
     EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 0, 1}));
-    rec.calls.clear();
+    ClearRecords();
     Press(3);
     EXPECT_TRUE(Frame());
-    EXPECT_EQ(CallsStarting("RunOneCommand"),
-              (Calls{"RunOneCommand((HideObjet=CMP_PALEO))", "RunOneCommand((HideObjet=CMP_PALEOFIN))",
-                     "RunOneCommand((HideObjet=CMP_BAGDAD))", "RunOneCommand((HideObjet=CMP_BAGDADFIN))",
-                     "RunOneCommand((PlaySound=50))", "RunOneCommand((Chapter=607))"}));
-    EXPECT_EQ(rec.loop, 18);
-    rec.calls.clear();
+    // The remote's own commands; the chapter's own follow them.
+    const Calls commands = Commands();
+    EXPECT_EQ(Calls(commands.begin(), commands.begin() + std::min<std::size_t>(6, commands.size())),
+              (Calls{"(HideObjet=CMP_PALEO)", "(HideObjet=CMP_PALEOFIN)", "(HideObjet=CMP_BAGDAD)",
+                     "(HideObjet=CMP_BAGDADFIN)", "(PlaySound=50)", "(Chapter=607)"}));
+    EXPECT_EQ(Interp_Flags[957], 1) << "the chapter ran";
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_TELECOMMANDE);
     EXPECT_TRUE(Frame());
     EXPECT_EQ(Frames(), (std::vector<int>{0, 0, 0, 0})); // the hovers reset by D
     KelMouse_RightClick = 1;
     EXPECT_FALSE(Frame());
-    EXPECT_EQ(rec.loop, 3);
+    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
 }
 
 } // namespace
