@@ -124,6 +124,12 @@ function(kelmora_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock GTest::gtest_main)
+    if(KELMORA_SANITIZE)
+        # g++ 12's flow warnings read the sanitizers' instrumentation of the tests' inlined
+        # standard containers and std::function as uninitialised reads and oversized fills; the
+        # optimised build, without sanitizers, keeps both warnings as errors.
+        target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized -Wno-stringop-overflow)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
     kelmora_test_properties(${name}_TESTS ${properties})
 endfunction()

@@ -5,6 +5,7 @@
 #include "game/kernel/defname.h"
 #include "game/kernel/interp.h"
 #include "game/kernel/inventaire.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/save.h"
 #include "game/kernel/sujet.h"
 #include "tools/demo/puzzle_world.h"

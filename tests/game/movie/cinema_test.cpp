@@ -9,6 +9,7 @@
 #include "game/kernel/input.h"
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/interp_frame.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/main.h"
 #include "game/movie/cinema.h"
 #include "game/movie/hnm_stream.h"

@@ -8,6 +8,7 @@
 #include "game/kernel/main.h"
 #include "game/puzzles/overlay.h"
 #include "game/ui/interfacejeu.h"
+#include "game/ui/ui_testing.h"
 #include "platform/ddraw.h"
 #include "tests/game/puzzles/common/unit_game.h"
 #include "tests/support/manual_clock.h"

@@ -1,5 +1,6 @@
 // The keyboard and mouse handlers and the warp view's turning, on a manual clock, in the window
 // of the display service with the warp camera, the in-game interface and the menus of the game.
+#include "game/kernel/kernel_testing.h"
 #include "table_fixture.h"
 
 #include "framework/keytables.h"

@@ -7,6 +7,7 @@
 #include "game/kernel/defname.h"
 #include "game/kernel/input.h"
 #include "game/kernel/interp_frame.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/variables.h"
 #include "game/warp/spw.h"
 #include "game/warp/warp.h"

@@ -1,4 +1,5 @@
 // The game tick on a manual clock, in the window of the display service.
+#include "game/kernel/kernel_testing.h"
 #include "table_fixture.h"
 
 #include "framework/task.h"

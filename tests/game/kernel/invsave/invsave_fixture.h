@@ -24,6 +24,7 @@
 #include "platform/ddraw.h"
 #include "platform/ddraw_testing.h"
 #include "platform/file.h"
+#include "platform/file_testing.h"
 #include "platform/message_box.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tests/game/kernel/name_tables.h"

@@ -8,6 +8,7 @@
 #include "game/kernel/input.h"
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/interp_frame.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/timer.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/puzzle.h"

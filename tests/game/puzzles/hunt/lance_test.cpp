@@ -1,12 +1,13 @@
 // The spear hunt: the hit test against each animal's window in its run, and whole throws driven
 // by the object in hand, a click on a hunting zone and the clock.
 #include "game/kernel/input.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/lance.h"
 #include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/units.h"
-#include "tests/game/puzzles/hunt/hunt_game.h"
 #include "game/warp/spw.h"
+#include "tests/game/puzzles/hunt/hunt_game.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "game/kernel/anim.h"
 #include "game/kernel/file.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/main.h"
 #include "game/kernel/sujet.h"
 #include "game/scene3d/dial.h"

@@ -4,6 +4,7 @@
 #include "game/kernel/config.h"
 #include "game/kernel/input.h"
 #include "game/kernel/interp_commands.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/main.h"
 #include "game/movie/cinema.h"
 #include "game/sound/sound.h"

@@ -3,10 +3,11 @@
 // object in hand. Draws are read back from the working surface by colour (bank, picture,
 // position and opacity), the presented frames through the display stand-in.
 #include "game/kernel/main.h"
+#include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/tigre.h"
 #include "game/puzzles/units.h"
-#include "tests/game/kernel/invsave/invsave_fixture.h"
 #include "game/ui/ui_testing.h"
+#include "tests/game/kernel/invsave/invsave_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tools/demo/demo_tree.h"
 

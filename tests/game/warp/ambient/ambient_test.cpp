@@ -4,19 +4,20 @@
 #include "framework/random.h"
 #include "framework/transform.h"
 #include "game/kernel/display.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/timer.h"
 #include "game/sound/sound.h"
 #include "game/warp/bruitages.h"
 #include "game/warp/camera.h"
 #include "game/warp/wam.h"
 #include "game/warp/warp.h"
+#include "game/warp/warp_testing.h"
 #include "media/sound/apc_codec.h"
 #include "platform/ddraw_testing.h"
 #include "platform/dsound_testing.h"
 #include "tests/game/warp/warp_fixture.h"
 #include "tests/support/sound_probe.h"
 #include "tools/writers/apc_writer.h"
-#include "game/warp/warp_testing.h"
 
 #include <gtest/gtest.h>
 

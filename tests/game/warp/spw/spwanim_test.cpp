@@ -2,12 +2,14 @@
 // makes, bad files, links, frame tables and the driver's cycle, delay and weighted random
 // choice, clocked by a manual clock, over the real kernel, name tables and sprite library.
 #include "game/kernel/file.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/main.h"
 #include "game/kernel/memory.h"
 #include "game/kernel/timer.h"
 #include "game/warp/spw.h"
 #include "media/sprite/sprlib.h"
 #include "platform/heap.h"
+#include "platform/heap_testing.h"
 #include "platform/message_box.h"
 #include "tests/game/warp/warp_fixture.h"
 #include "tests/support/manual_clock.h"

@@ -1,5 +1,6 @@
 // The world-file reader over files written by the tools' writer: every kind and form, skipped
 // kinds, versions, wrong sizes, the lookups, and damaged files.
+#include "platform/heap_testing.h"
 #include "tests/game/warp/world/wam_test_util.h"
 
 #include "platform/heap.h"
