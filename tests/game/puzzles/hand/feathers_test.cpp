@@ -66,9 +66,10 @@ TEST_F(Feathers, TheKeyOpensTheChestAndTheLidRestsOpenOnceItHasPlayed) {
     EXPECT_EQ(Interp_Flags[76], 1);
     EXPECT_EQ(Lid().shown, 1);
     EXPECT_EQ(Lid().current_frame, 0);
-    EXPECT_EQ(Commands(), (Strings{"(showobjet=LDM_PLUMES)", "(ObjetEnMain=0)", "(SacADos=NOT_LDM_CLEFCOFFRE)",
-                                   "(PlaySound = 10)", "(KillSuj,CHF_PSYCHOP,DIAL_CLEF_PLUMES)",
-                                   "(KillSuj,CHF_PSYCHOP,DIAL_COFFRE_PLUMES)"}));
+    EXPECT_EQ(Commands(),
+              (Strings{"(showobjet=LDM_PLUMES)", "(ObjetEnMain=0)", "(SacADos=NOT_LDM_CLEFCOFFRE)",
+                       "(PlaySound = 10)", "(KillSuj,CHF_PSYCHOP,DIAL_CLEF_PLUMES)",
+                       "(KillSuj,CHF_PSYCHOP,DIAL_COFFRE_PLUMES)"}));
     ClearRecords();
     Lid().finished = 1;
     PuzzlePlumes_Continue(wam_zclic{});

@@ -42,7 +42,8 @@ protected:
 
     // The record of the current view's zone of that name.
     static wam_zclic Zone(const std::string& p_Name) {
-        for (const wam_zclic* z = current_vue != nullptr ? current_vue->zclics : nullptr; z != nullptr; z = z->next)
+        for (const wam_zclic* z = current_vue != nullptr ? current_vue->zclics : nullptr; z != nullptr;
+             z = z->next)
             if (p_Name == z->nom) return *z;
         ADD_FAILURE() << "view " << Var("VUE") << " has no zone " << p_Name;
         return {};

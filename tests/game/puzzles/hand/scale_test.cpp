@@ -79,8 +79,8 @@ TEST_F(Scale, Flag87PlaysTheWeighingWithInputFrozenUntilItEnds) {
     EXPECT_EQ(At(2).timed, 1);
     EXPECT_EQ(At(4).timed, 0);
     EXPECT_EQ(At(6).timed, 0);
-    EXPECT_EQ(Commands(),
-              (Strings{"(Hideobjet=LDM_BALANCEPE)", "(showobjet=LDM_BALANCE_PR)", "(showobjet=LDM_POISSON2)"}));
+    EXPECT_EQ(Commands(), (Strings{"(Hideobjet=LDM_BALANCEPE)", "(showobjet=LDM_BALANCE_PR)",
+                                   "(showobjet=LDM_POISSON2)"}));
     EXPECT_EQ(Interp_Flags[561], 1);
 
     // Flag 87 still raised: the weighing is not played again.
