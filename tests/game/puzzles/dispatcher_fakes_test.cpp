@@ -33,45 +33,6 @@ protected:
     }
 };
 
-struct ViewCase {
-    const char* wam;
-    std::int32_t vue;
-    Calls calls;
-};
-
-TEST_F(Dispatcher, ViewEntryRunsTheHooksOfTheWorldFileAndView) {
-    const ViewCase cases[] = {
-        {"Paleo.WAM", 1, {"PuzzleLoups_Init"}}, // the name is compared in lower case
-        {"paleo.wam", 4, {"PuzzleLance_Init"}},
-        {"paleo.wam", 9, {"PuzzleCoeurs_Init"}},
-        {"paleo.wam", 26, {"PuzzleOurs_Init", "PuzzleTigre_Init"}},
-        {"paleo.wam", 30, {}},
-        {"hoggar.wam", 3, {"PuzzleToupies_Init"}},
-        {"hoggar.wam", 4, {}},
-        {"ldmorts.wam", 2, {"PuzzlePlumes_Init"}},
-        {"ldmorts.wam", 11, {"PuzzleBalance_Init"}},
-        {"mmarchd.wam", 99, {"PuzzleGarde_Init"}},
-        {"tourmagi.wam", 1, {"PuzzleTour_Init"}},
-        {"pmagi.wam", 10, {"RunOneCommand((LIMITEANGLEWARPY=85))", "PuzzleSalleEtoile_Init"}},
-        {"pmagi.wam", 12, {"PuzzleTiroirsVerrou_Init"}},
-        {"pmagi.wam", 111, {"PuzzleTiroirs_Init"}},
-        {"couloir.wam", 5, {"PuzzleCouloir_Init"}},
-        {"rhea.wam", 5, {"PuzzleRhea_Init"}},
-        {"cfuner.wam", 4, {"PuzzleEtoilesCFuner_Init"}},
-        {"demo.wam", 1, {}},
-    };
-    for (const ViewCase& c : cases) {
-        SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
-        Reset();
-        In(c.wam, c.vue);
-        Puzzle_InitVue();
-        Calls expected = {"RunOneCommand((LIMITEANGLEWARPY=70))"};
-        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
-        EXPECT_EQ(rec.calls, expected);
-        EXPECT_EQ(Puzzle_FlagInterdim, 0);
-    }
-}
-
 struct FrameCase {
     const char* wam;
     std::int32_t vue;

@@ -42,6 +42,13 @@ const std::vector<std::string> Objets = {
     "CMP_OMEGA",        "CLE",              "BAG_POT_TERRE",    "BAG_PIERRES_GARDE",
     "HOG_OBJ_TOUPIE",   "HOG_ANIM_TOUPIE01", "BAG_SAPHIR",      "BAG_RUBIS",        "BAG_EMERAUDE"};
 const std::vector<std::string> Variables = {"BAG_PUZZLESINGEOK", "LDM_CARREAUENMAIN"};
+// The objects the units' set-up and frames show, hide and look up.
+const std::vector<std::string> UnitObjets = {
+    "PAL_LOUP_BLANC",  "PAL_LOUP_GRIS",   "PAL_LOUP_NOIR",  "PAL_LOUP_MARRON",     "PAL_LOUP_JAUNE",
+    "PAL_COEUR_CERF",  "PAL_COEUR_AVROCH", "PAL_COEUR_CHEVAL", "PAL_COEUR_BOUQUETIN", "PAL_GERBEOURS",
+    "PAL_FLYINGSALMON", "LDM_COUVERCLE",  "LDM_PLUMES",     "LDM_BALANCE",         "LDM_BALANCEPE",
+    "PMA_ETOILESLIGHT", "PMA_LIENSLIGHT", "PMA_PLACARD01",  "PMA_TIRETTE",         "PMA_LAMPE",
+    "CHF_ETOILE01",    "MMA_PIERRE",      "BAG_REGIMEBANANE"};
 
 class Dispatcher : public PuzzleUnitTest {
 protected:
@@ -51,6 +58,15 @@ protected:
         for (const char* set : {"LDM_ISISKI", "LDM_ISISKS"}) // the tiles
             for (int n = 0; n < PuzzleIsis_TilesPerSet; ++n)
                 objets.push_back(set + std::to_string(n));
+        objets.insert(objets.end(), UnitObjets.begin(), UnitObjets.end());
+        for (int n = 0; n < 10; ++n) // the feathers
+            objets.push_back("LDM_PLUME" + std::to_string(n));
+        for (int row = 1; row <= 5; ++row) // the drawers, then the locked drawers
+            for (int column = 1; column <= 4; ++column)
+                objets.push_back("PMA_TT" + std::to_string(row * 10 + column));
+        for (int row = 1; row <= 4; ++row)
+            for (int column = 1; column <= 4; ++column)
+                objets.push_back("PMA_TR" + std::to_string(row * 10 + column));
         Names({Persos, objets, {}, Variables, {}});
         StartDisplay();
         // The dispatcher's own record as a new game has it, every screen closed.
@@ -168,6 +184,68 @@ protected:
     std::set<std::string> written;
     std::string firstIsLauncher; // name tables the game points into
 };
+
+struct ViewCase {
+    const char* wam;
+    std::int32_t vue;
+    std::vector<PuzzleUnit> units; // the units set up, in their order
+};
+
+// Each unit's set-up clears its restore byte; the tops' set-up instead lets a top in hand be
+// dropped on its place, which has no animation here and is refused with a line in the log.
+TEST_F(Dispatcher, ViewEntryRunsTheHooksOfTheWorldFileAndView) {
+    using enum PuzzleUnit;
+    const ViewCase cases[] = {
+        {"Paleo.WAM", 1, {Loups}}, // the name is compared in lower case
+        {"paleo.wam", 4, {Lance}},
+        {"paleo.wam", 9, {Coeurs}},
+        {"paleo.wam", 26, {Ours, Tigre}},
+        {"paleo.wam", 30, {}},
+        {"hoggar.wam", 3, {Toupies}},
+        {"hoggar.wam", 4, {}},
+        {"ldmorts.wam", 2, {Plumes}},
+        {"ldmorts.wam", 11, {Balance}},
+        {"mmarchd.wam", 99, {Garde}},
+        {"tourmagi.wam", 1, {Tour}},
+        {"pmagi.wam", 10, {SalleEtoile}},
+        {"pmagi.wam", 12, {TiroirsVerrou}},
+        {"pmagi.wam", 111, {Tiroirs}},
+        {"couloir.wam", 5, {Couloir}},
+        {"rhea.wam", 5, {Rhea}},
+        {"cfuner.wam", 4, {EtoilesCFuner}},
+        {"demo.wam", 1, {}},
+    };
+    const std::string refused = "PuzzleToupies : pas d'animation pour HOG_ANIM_TOUPIE01";
+    const wam_zclic place = Zone(5, 42, "HOG_TOUPIE_ZONE01");
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
+        In(c.wam, c.vue);
+        std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
+        Puzzle_InitVue();
+        std::vector<PuzzleUnit> cleared;
+        for (std::int32_t unit = 0; unit < Puzzle_FirstEntryCount; ++unit)
+            if (PuzzleFirstEntryFlags[unit] == 0) cleared.push_back(static_cast<PuzzleUnit>(unit));
+        std::vector<PuzzleUnit> expected = c.units;
+        std::erase(expected, Toupies);
+        EXPECT_EQ(cleared, expected);
+        // The star room widens the vertical limit before its own set-up runs.
+        const bool starRoom = std::string(c.wam) == "pmagi.wam" && c.vue == 10;
+        std::vector<std::string> limits = {"(LIMITEANGLEWARPY=70)"};
+        if (starRoom) limits.push_back("(LIMITEANGLEWARPY=85)");
+        EXPECT_EQ(CommandsStarting("(LIMITEANGLEWARPY"), limits);
+        if (starRoom) {
+            EXPECT_EQ(Commands().at(2), "(ShowObjet=PMA_ETOILESLIGHT)");
+        }
+        EXPECT_EQ(Puzzle_FlagInterdim, 0);
+        if (std::ranges::find(c.units, Toupies) != c.units.end()) {
+            Hold("HOG_OBJ_TOUPIE");
+            ClearLog();
+            PuzzleToupies_ClicZone(&place);
+            EXPECT_EQ(CountLog(refused), 1u);
+            Var("OBJETENMAIN") = 0;
+        }
+    }
+}
 
 struct BankCase {
     const char* wam;
