@@ -102,13 +102,4 @@ TEST_F(Dispatcher, SolvedUnitsStopGettingFrames) {
     }
 }
 
-// Not yet on the real modules: the race's board needs its own files to open.
-TEST_F(Dispatcher, TheUnicornRaceStartsBeforeTheMap) {
-    In("demo.wam", 1);
-    Hold("LDM_CARTELIEUX");
-    Interp_Flags[147] = 1;
-    Puzzle_Continue();
-    EXPECT_EQ(rec.calls, (Calls{"KelLicorne_Start", "KelCarte_Start", "KelInterfaceJeu_ClearObjetEnMain"}));
-}
-
 } // namespace

@@ -6,6 +6,7 @@
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/main.h"
 #include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/licorne.h"
 #include "game/puzzles/overlays.h"
 #include "game/puzzles/picture_units.h"
 #include "game/puzzles/puzzle.h"
@@ -15,6 +16,7 @@
 #include "game/scene3d/voice_lines.h"
 #include "game/warp/warp.h"
 #include "tests/game/puzzles/common/unit_game.h"
+#include "tools/demo/licorne_scene.h"
 #include "tools/demo/puzzle_world.h"
 #include "tools/writers/dialogue_tables_writer.h"
 
@@ -325,6 +327,30 @@ TEST_F(Dispatcher, ObjectsInHandStartTheirScreensAndEmptyTheHand) {
         }
     }
     CloseOverlays();
+}
+
+// The race opens first, the map over it: closing the map goes back to the race, which the
+// race's own opening had started with its cinema command; the hand is emptied.
+TEST_F(Dispatcher, TheUnicornRaceStartsBeforeTheMap) {
+    for (const auto& [path, content] : tools::LicorneRaceFiles({800}))
+        tree->Write(path, std::string(content.begin(), content.end()));
+    KelLicorne_MainInit();
+    In("demo.wam", 1);
+    Hold("LDM_CARTELIEUX");
+    Interp_Flags[147] = 1;
+    Puzzle_Continue();
+    const std::int32_t map = KelMain_GetLoop();
+    const std::vector<std::string> log = Log();
+    KelCarte_Close();
+    const std::int32_t underMap = KelMain_GetLoop();
+    KelLicorne_Close();
+    const std::int32_t underRace = KelMain_GetLoop();
+    KelLicorne_MainClose();
+    EXPECT_EQ(map, 9);
+    EXPECT_EQ(underMap, 11);
+    EXPECT_EQ(underRace, 3);
+    EXPECT_EQ(CountCommand("(Cinema=77,fps=25)"), 1u);
+    EXPECT_EQ(Var("OBJETENMAIN"), 0);
 }
 
 // An empty hand holds nothing, even when the name table's first object is a launcher.
