@@ -77,29 +77,4 @@ TEST_F(Dispatcher, FramesRunTheUnitOfTheViewAndClearTheZoneAfterHooksGivenIt) {
     }
 }
 
-// Units with a solved state get no frames once solved, and Resolu after the frame that solved.
-TEST_F(Dispatcher, SolvedUnitsStopGettingFrames) {
-    struct Case {
-        const char* wam;
-        std::int32_t vue;
-        const char* unit;
-    };
-    for (const Case& c :
-         {Case{"pmagi.wam", 11, "PuzzleTiroirsVerrou"}, Case{"couloir.wam", 2, "PuzzleCouloir"}}) {
-        SCOPED_TRACE(c.unit);
-        Reset();
-        In(c.wam, c.vue);
-        Puzzle_ZoneCliquee.id = 4;
-        Puzzle_Continue();
-        EXPECT_EQ(rec.calls, Calls{std::string(c.unit) + "_Continue(4)"});
-        rec.calls.clear();
-        rec.solvesOnContinue = true;
-        Puzzle_Continue();
-        EXPECT_EQ(rec.calls, (Calls{std::string(c.unit) + "_Continue(0)", std::string(c.unit) + "_Resolu"}));
-        rec.calls.clear();
-        Puzzle_Continue();
-        EXPECT_TRUE(rec.calls.empty());
-    }
-}
-
 } // namespace

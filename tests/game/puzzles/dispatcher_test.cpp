@@ -50,7 +50,7 @@ const std::vector<std::string> UnitObjets = {
     "PAL_COEUR_CERF",  "PAL_COEUR_AVROCH", "PAL_COEUR_CHEVAL", "PAL_COEUR_BOUQUETIN", "PAL_GERBEOURS",
     "PAL_FLYINGSALMON", "LDM_COUVERCLE",  "LDM_PLUMES",     "LDM_BALANCE",         "LDM_BALANCEPE",
     "PMA_ETOILESLIGHT", "PMA_LIENSLIGHT", "PMA_PLACARD01",  "PMA_TIRETTE",         "PMA_LAMPE",
-    "CHF_ETOILE01",    "MMA_PIERRE",      "BAG_REGIMEBANANE"};
+    "CHF_ETOILE01",    "MMA_PIERRE",      "BAG_REGIMEBANANE", "COU_PORTE20G"};
 
 class Dispatcher : public PuzzleUnitTest {
 protected:
@@ -327,6 +327,70 @@ TEST_F(Dispatcher, ObjectsInHandStartTheirScreensAndEmptyTheHand) {
         }
     }
     CloseOverlays();
+}
+
+// Units with a solved state get no frames once solved, and Resolu after the frame that solved:
+// a frame reached the unit when it cleared the clicked zone. The locked drawers are solved by the
+// scenario's finished flag, seen in a frame; the corridor by its last door opened in turn (the
+// step before restored from its flag), whose Resolu records the solution.
+TEST_F(Dispatcher, SolvedUnitsStopGettingFrames) {
+    struct Case {
+        const char* wam;
+        std::int32_t vue;
+        const char* unit;
+    };
+    for (const Case& c : {Case{"pmagi.wam", 11, "PuzzleTiroirsVerrou"}, Case{"couloir.wam", 20, "PuzzleCouloir"}}) {
+        SCOPED_TRACE(c.unit);
+        const bool corridor = std::string(c.unit) == "PuzzleCouloir";
+        std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
+        std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
+        KelSpw_Tab.count = 0;
+        In(c.wam, c.vue);
+        std::int32_t door = -1;
+        if (corridor) {
+            for (std::int32_t flag : {159, 866, 867, 908, 605}) // what the corridor's solution needs
+                Interp_Flags[flag] = 1;
+            Interp_Flags[918] = 1; // set up, five doors opened in turn
+            Interp_Flags[871] = 5;
+            door = AddEntry(2, ObjetId("COU_PORTE20G"), 0);
+            KelSpw_Tab.entries[door].timed = 0;
+        }
+        Puzzle_InitVue();
+
+        // Not solved: the frame reaches the unit; the corridor's last door starts opening.
+        if (corridor) Interp_Flags[920] = 30;
+        Puzzle_ZoneCliquee.id = 4;
+        Puzzle_Continue();
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
+        if (corridor) {
+            EXPECT_EQ(CountLog("clic sur porte COU_PORTE20G"), 1u);
+            EXPECT_EQ(Interp_Flags[873], 0);
+        }
+
+        // The frame that solves it, then Resolu.
+        if (corridor)
+            KelSpw_Tab.entries[door].finished = 1;
+        else
+            Interp_Flags[811] = 1;
+        Puzzle_ZoneCliquee.id = 4;
+        Puzzle_Continue();
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
+        if (corridor) {
+            EXPECT_EQ(CountLog("Puzzle Résolu"), 1u);
+            EXPECT_EQ(Interp_Flags[873], 1);
+        }
+
+        // Solved: no more frames.
+        Interp_Flags[873] = 0;
+        if (corridor) Interp_Flags[920] = 30;
+        Puzzle_ZoneCliquee.id = 4;
+        ClearLog();
+        Puzzle_Continue();
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, 4);
+        EXPECT_EQ(Interp_Flags[873], 0);
+        EXPECT_EQ(CountLog("clic sur porte"), 0u);
+        KelSpw_FreeAll();
+    }
 }
 
 // The race opens first, the map over it: closing the map goes back to the race, which the
