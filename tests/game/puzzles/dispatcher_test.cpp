@@ -36,13 +36,21 @@ const std::vector<std::string> Persos = {"PAL_OURS",
                                          "BAG_SOLDAT_PIERRE",
                                          "BAG_SINGE",
                                          "BAG_HOURISBLEUE_DEDANS",
-                                         "BAG_HOURISBLEUE_DEHORS"};
+                                         "BAG_HOURISBLEUE_DEHORS",
+                                         "INT_VIEUX",
+                                         "INT_VIEILLE",
+                                         "MMA_GARDE"};
 const std::vector<std::string> Objets = {
     "PAL_LANCE",        "PAL_CAILLOU",      "PAL_CERF",         "PAL_AVROCH",       "PAL_CHEVAL",
     "PAL_BOUQUETIN",    "LDM_CARTELIEUX",   "BAG_MAP_TOUR",     "CHF_ECRIN_SCARABEE", "HOG_OBJ_CRANE",
     "PMA_CRANE",        "PAL_CRANE",        "CMP_TELECOMMANDE", "BAG_TELECOMMANDE", "PAL_TELECOMMANDE",
     "CMP_OMEGA",        "CLE",              "BAG_POT_TERRE",    "BAG_PIERRES_GARDE",
     "HOG_OBJ_TOUPIE",   "HOG_ANIM_TOUPIE01", "BAG_SAPHIR",      "BAG_RUBIS",        "BAG_EMERAUDE"};
+// The hub's subjects.
+const std::vector<std::string> Sujets = {"DIAL_INT_BAGDAD",   "DIAL_INT_BOSS",  "DIAL_INT_COULOIR", "DIAL_INT_CRANE",
+                                         "DIAL_INT_DAUPHIN",  "DIAL_INT_EXPAND", "DIAL_INT_HEROINE", "DIAL_INT_HOGGAR",
+                                         "DIAL_INT_HUMANITE", "DIAL_INT_OMEGA", "DIAL_INT_PALEO",   "DIAL_INT_TARGUI",
+                                         "DIAL_INT_VIEUX"};
 const std::vector<std::string> Variables = {"BAG_PUZZLESINGEOK", "LDM_CARREAUENMAIN"};
 // The objects the units' set-up and frames show, hide and look up.
 const std::vector<std::string> UnitObjets = {
@@ -69,7 +77,7 @@ protected:
         for (int row = 1; row <= 4; ++row)
             for (int column = 1; column <= 4; ++column)
                 objets.push_back("PMA_TR" + std::to_string(row * 10 + column));
-        Names({Persos, objets, {}, Variables, {}});
+        Names({Persos, objets, Sujets, Variables, {}});
         StartDisplay();
         // The dispatcher's own record as a new game has it, every screen closed.
         Puzzle_ZoneCliquee = wam_zclic{};
@@ -329,6 +337,68 @@ TEST_F(Dispatcher, ObjectsInHandStartTheirScreensAndEmptyTheHand) {
     CloseOverlays();
 }
 
+struct FrameCase {
+    const char* wam;
+    std::int32_t vue;
+    std::int32_t idAfter;
+    const char* unit; // the unit whose own effect shows, or nullptr
+};
+
+// Hooks given the clicked zone clear its id after the call; the rest leave it. Where a unit's
+// frame has an effect of its own with nothing set up, it is checked too: the hearts' matched
+// flags, the bear's lookup of its fishing animation, the hub's flag once its three worlds are done.
+TEST_F(Dispatcher, FramesRunTheUnitOfTheViewAndClearTheZoneAfterHooksGivenIt) {
+    const FrameCase cases[] = {
+        {"Paleo.WAM", 1, 0, nullptr},
+        {"paleo.wam", 4, 0, nullptr},
+        {"paleo.wam", 8, 0, "Coeurs"},
+        {"paleo.wam", 9, 7, nullptr}, // hearts: an Init but no frames
+        {"paleo.wam", 22, 7, "Ours"},
+        {"paleo.wam", 26, 0, "Ours"}, // and the tiger's, given the zone
+        {"hoggar.wam", 2, 7, nullptr},
+        {"cfuner.wam", 1, 0, nullptr},
+        {"cfuner.wam", 2, 7, nullptr},
+        {"ldmorts.wam", 2, 7, nullptr}, // feathers: an Init but no frames
+        {"ldmorts.wam", 20, 0, nullptr},
+        {"ldmorts.wam", 9, 7, nullptr},
+        {"ldmorts.wam", 10, 0, nullptr},
+        {"ldmorts.wam", 11, 0, nullptr},
+        {"mmarchd.wam", 3, 0, nullptr},
+        {"jardin.wam", 19, 7, nullptr},
+        {"pmagi.wam", 10, 0, nullptr},
+        {"pmagi.wam", 112, 0, nullptr},
+        {"interdim.wam", 4, 0, "Interdim"},
+        {"rhea.wam", 1, 0, nullptr},
+        {"demo.wam", 1, 7, nullptr}, // no unit: the click stays until the next overwrites it
+    };
+    StartDialogue(); // the units' tips and lines
+    const std::string bearFishing = "GetSPWid : Perso " + std::to_string(PersoId("PAL_OURS")) + " - Pos 1 ";
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
+        std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
+        for (std::int32_t flag : {159, 866, 867}) // the hub's three worlds done
+            Interp_Flags[flag] = 1;
+        Interp_Flags[874] = 1; // the talking heads set up already
+        In(c.wam, c.vue);
+        // The view entered as the game enters it: its units set up from the flags (no heart
+        // placed), then the scenario moves the hearts' flags, which a hearts' frame rewrites.
+        std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
+        Puzzle_InitVue();
+        for (std::int32_t flag = 616; flag <= 619; ++flag)
+            Interp_Flags[flag] = 3;
+        ClearLog();
+        Puzzle_ZoneCliquee.id = 7;
+        Puzzle_Continue();
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, c.idAfter);
+        EXPECT_EQ(Puzzle_FlagTour, 0);
+        const std::string unit = c.unit != nullptr ? c.unit : "";
+        EXPECT_EQ(Interp_Flags[616] + Interp_Flags[617] + Interp_Flags[618] + Interp_Flags[619],
+                  unit == "Coeurs" ? 0 : 12);
+        EXPECT_EQ(CountLog(bearFishing), unit == "Ours" ? 1u : 0u);
+        EXPECT_EQ(Interp_Flags[25], unit == "Interdim" ? 1 : 0);
+    }
+}
+
 // Units with a solved state get no frames once solved, and Resolu after the frame that solved:
 // a frame reached the unit when it cleared the clicked zone. The locked drawers are solved by the
 // scenario's finished flag, seen in a frame; the corridor by its last door opened in turn (the
@@ -398,7 +468,13 @@ TEST_F(Dispatcher, SolvedUnitsStopGettingFrames) {
 TEST_F(Dispatcher, TheUnicornRaceStartsBeforeTheMap) {
     for (const auto& [path, content] : tools::LicorneRaceFiles({800}))
         tree->Write(path, std::string(content.begin(), content.end()));
-    KelLicorne_MainInit();
+    // The board is built once in a process, as the program's start-up builds it.
+    static const bool boardBuilt = [] {
+        KelLicorne_MainInit();
+        return true;
+    }();
+    ASSERT_TRUE(boardBuilt);
+    KelLicorne_ReloadSprBank();
     In("demo.wam", 1);
     Hold("LDM_CARTELIEUX");
     Interp_Flags[147] = 1;
@@ -566,5 +642,6 @@ TEST_F(Dispatcher, EveryUnitHasItsOwnRestoreByte) {
     EXPECT_EQ(PuzzleFirstEntryFlags[static_cast<int>(PuzzleUnit::Rhea)], 1);
     EXPECT_EQ(std::count(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, 1), 1);
 }
+
 
 } // namespace
