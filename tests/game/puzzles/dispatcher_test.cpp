@@ -6,6 +6,7 @@
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/main.h"
 #include "game/puzzles/hand_overlays.h"
+#include "game/puzzles/licorne.h"
 #include "game/puzzles/overlays.h"
 #include "game/puzzles/picture_units.h"
 #include "game/puzzles/puzzle.h"
@@ -15,6 +16,7 @@
 #include "game/scene3d/voice_lines.h"
 #include "game/warp/warp.h"
 #include "tests/game/puzzles/common/unit_game.h"
+#include "tools/demo/licorne_scene.h"
 #include "tools/demo/puzzle_world.h"
 #include "tools/writers/dialogue_tables_writer.h"
 
@@ -34,14 +36,29 @@ const std::vector<std::string> Persos = {"PAL_OURS",
                                          "BAG_SOLDAT_PIERRE",
                                          "BAG_SINGE",
                                          "BAG_HOURISBLEUE_DEDANS",
-                                         "BAG_HOURISBLEUE_DEHORS"};
+                                         "BAG_HOURISBLEUE_DEHORS",
+                                         "INT_VIEUX",
+                                         "INT_VIEILLE",
+                                         "MMA_GARDE"};
 const std::vector<std::string> Objets = {
     "PAL_LANCE",        "PAL_CAILLOU",      "PAL_CERF",         "PAL_AVROCH",       "PAL_CHEVAL",
     "PAL_BOUQUETIN",    "LDM_CARTELIEUX",   "BAG_MAP_TOUR",     "CHF_ECRIN_SCARABEE", "HOG_OBJ_CRANE",
     "PMA_CRANE",        "PAL_CRANE",        "CMP_TELECOMMANDE", "BAG_TELECOMMANDE", "PAL_TELECOMMANDE",
     "CMP_OMEGA",        "CLE",              "BAG_POT_TERRE",    "BAG_PIERRES_GARDE",
     "HOG_OBJ_TOUPIE",   "HOG_ANIM_TOUPIE01", "BAG_SAPHIR",      "BAG_RUBIS",        "BAG_EMERAUDE"};
+// The hub's subjects.
+const std::vector<std::string> Sujets = {"DIAL_INT_BAGDAD",   "DIAL_INT_BOSS",  "DIAL_INT_COULOIR", "DIAL_INT_CRANE",
+                                         "DIAL_INT_DAUPHIN",  "DIAL_INT_EXPAND", "DIAL_INT_HEROINE", "DIAL_INT_HOGGAR",
+                                         "DIAL_INT_HUMANITE", "DIAL_INT_OMEGA", "DIAL_INT_PALEO",   "DIAL_INT_TARGUI",
+                                         "DIAL_INT_VIEUX"};
 const std::vector<std::string> Variables = {"BAG_PUZZLESINGEOK", "LDM_CARREAUENMAIN"};
+// The objects the units' set-up and frames show, hide and look up.
+const std::vector<std::string> UnitObjets = {
+    "PAL_LOUP_BLANC",  "PAL_LOUP_GRIS",   "PAL_LOUP_NOIR",  "PAL_LOUP_MARRON",     "PAL_LOUP_JAUNE",
+    "PAL_COEUR_CERF",  "PAL_COEUR_AVROCH", "PAL_COEUR_CHEVAL", "PAL_COEUR_BOUQUETIN", "PAL_GERBEOURS",
+    "PAL_FLYINGSALMON", "LDM_COUVERCLE",  "LDM_PLUMES",     "LDM_BALANCE",         "LDM_BALANCEPE",
+    "PMA_ETOILESLIGHT", "PMA_LIENSLIGHT", "PMA_PLACARD01",  "PMA_TIRETTE",         "PMA_LAMPE",
+    "CHF_ETOILE01",    "MMA_PIERRE",      "BAG_REGIMEBANANE", "COU_PORTE20G"};
 
 class Dispatcher : public PuzzleUnitTest {
 protected:
@@ -51,7 +68,16 @@ protected:
         for (const char* set : {"LDM_ISISKI", "LDM_ISISKS"}) // the tiles
             for (int n = 0; n < PuzzleIsis_TilesPerSet; ++n)
                 objets.push_back(set + std::to_string(n));
-        Names({Persos, objets, {}, Variables, {}});
+        objets.insert(objets.end(), UnitObjets.begin(), UnitObjets.end());
+        for (int n = 0; n < 10; ++n) // the feathers
+            objets.push_back("LDM_PLUME" + std::to_string(n));
+        for (int row = 1; row <= 5; ++row) // the drawers, then the locked drawers
+            for (int column = 1; column <= 4; ++column)
+                objets.push_back("PMA_TT" + std::to_string(row * 10 + column));
+        for (int row = 1; row <= 4; ++row)
+            for (int column = 1; column <= 4; ++column)
+                objets.push_back("PMA_TR" + std::to_string(row * 10 + column));
+        Names({Persos, objets, Sujets, Variables, {}});
         StartDisplay();
         // The dispatcher's own record as a new game has it, every screen closed.
         Puzzle_ZoneCliquee = wam_zclic{};
@@ -169,6 +195,68 @@ protected:
     std::string firstIsLauncher; // name tables the game points into
 };
 
+struct ViewCase {
+    const char* wam;
+    std::int32_t vue;
+    std::vector<PuzzleUnit> units; // the units set up, in their order
+};
+
+// Each unit's set-up clears its restore byte; the tops' set-up instead lets a top in hand be
+// dropped on its place, which has no animation here and is refused with a line in the log.
+TEST_F(Dispatcher, ViewEntryRunsTheHooksOfTheWorldFileAndView) {
+    using enum PuzzleUnit;
+    const ViewCase cases[] = {
+        {"Paleo.WAM", 1, {Loups}}, // the name is compared in lower case
+        {"paleo.wam", 4, {Lance}},
+        {"paleo.wam", 9, {Coeurs}},
+        {"paleo.wam", 26, {Ours, Tigre}},
+        {"paleo.wam", 30, {}},
+        {"hoggar.wam", 3, {Toupies}},
+        {"hoggar.wam", 4, {}},
+        {"ldmorts.wam", 2, {Plumes}},
+        {"ldmorts.wam", 11, {Balance}},
+        {"mmarchd.wam", 99, {Garde}},
+        {"tourmagi.wam", 1, {Tour}},
+        {"pmagi.wam", 10, {SalleEtoile}},
+        {"pmagi.wam", 12, {TiroirsVerrou}},
+        {"pmagi.wam", 111, {Tiroirs}},
+        {"couloir.wam", 5, {Couloir}},
+        {"rhea.wam", 5, {Rhea}},
+        {"cfuner.wam", 4, {EtoilesCFuner}},
+        {"demo.wam", 1, {}},
+    };
+    const std::string refused = "PuzzleToupies : pas d'animation pour HOG_ANIM_TOUPIE01";
+    const wam_zclic place = Zone(5, 42, "HOG_TOUPIE_ZONE01");
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
+        In(c.wam, c.vue);
+        std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
+        Puzzle_InitVue();
+        std::vector<PuzzleUnit> cleared;
+        for (std::int32_t unit = 0; unit < Puzzle_FirstEntryCount; ++unit)
+            if (PuzzleFirstEntryFlags[unit] == 0) cleared.push_back(static_cast<PuzzleUnit>(unit));
+        std::vector<PuzzleUnit> expected = c.units;
+        std::erase(expected, Toupies);
+        EXPECT_EQ(cleared, expected);
+        // The star room widens the vertical limit before its own set-up runs.
+        const bool starRoom = std::string(c.wam) == "pmagi.wam" && c.vue == 10;
+        std::vector<std::string> limits = {"(LIMITEANGLEWARPY=70)"};
+        if (starRoom) limits.push_back("(LIMITEANGLEWARPY=85)");
+        EXPECT_EQ(CommandsStarting("(LIMITEANGLEWARPY"), limits);
+        if (starRoom) {
+            EXPECT_EQ(Commands().at(2), "(ShowObjet=PMA_ETOILESLIGHT)");
+        }
+        EXPECT_EQ(Puzzle_FlagInterdim, 0);
+        if (std::ranges::find(c.units, Toupies) != c.units.end()) {
+            Hold("HOG_OBJ_TOUPIE");
+            ClearLog();
+            PuzzleToupies_ClicZone(&place);
+            EXPECT_EQ(CountLog(refused), 1u);
+            Var("OBJETENMAIN") = 0;
+        }
+    }
+}
+
 struct BankCase {
     const char* wam;
     std::int32_t vue;
@@ -247,6 +335,162 @@ TEST_F(Dispatcher, ObjectsInHandStartTheirScreensAndEmptyTheHand) {
         }
     }
     CloseOverlays();
+}
+
+struct FrameCase {
+    const char* wam;
+    std::int32_t vue;
+    std::int32_t idAfter;
+    const char* unit; // the unit whose own effect shows, or nullptr
+};
+
+// Hooks given the clicked zone clear its id after the call; the rest leave it. Where a unit's
+// frame has an effect of its own with nothing set up, it is checked too: the hearts' matched
+// flags, the bear's lookup of its fishing animation, the hub's flag once its three worlds are done.
+TEST_F(Dispatcher, FramesRunTheUnitOfTheViewAndClearTheZoneAfterHooksGivenIt) {
+    const FrameCase cases[] = {
+        {"Paleo.WAM", 1, 0, nullptr},
+        {"paleo.wam", 4, 0, nullptr},
+        {"paleo.wam", 8, 0, "Coeurs"},
+        {"paleo.wam", 9, 7, nullptr}, // hearts: an Init but no frames
+        {"paleo.wam", 22, 7, "Ours"},
+        {"paleo.wam", 26, 0, "Ours"}, // and the tiger's, given the zone
+        {"hoggar.wam", 2, 7, nullptr},
+        {"cfuner.wam", 1, 0, nullptr},
+        {"cfuner.wam", 2, 7, nullptr},
+        {"ldmorts.wam", 2, 7, nullptr}, // feathers: an Init but no frames
+        {"ldmorts.wam", 20, 0, nullptr},
+        {"ldmorts.wam", 9, 7, nullptr},
+        {"ldmorts.wam", 10, 0, nullptr},
+        {"ldmorts.wam", 11, 0, nullptr},
+        {"mmarchd.wam", 3, 0, nullptr},
+        {"jardin.wam", 19, 7, nullptr},
+        {"pmagi.wam", 10, 0, nullptr},
+        {"pmagi.wam", 112, 0, nullptr},
+        {"interdim.wam", 4, 0, "Interdim"},
+        {"rhea.wam", 1, 0, nullptr},
+        {"demo.wam", 1, 7, nullptr}, // no unit: the click stays until the next overwrites it
+    };
+    StartDialogue(); // the units' tips and lines
+    const std::string bearFishing = "GetSPWid : Perso " + std::to_string(PersoId("PAL_OURS")) + " - Pos 1 ";
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
+        std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
+        for (std::int32_t flag : {159, 866, 867}) // the hub's three worlds done
+            Interp_Flags[flag] = 1;
+        Interp_Flags[874] = 1; // the talking heads set up already
+        In(c.wam, c.vue);
+        // The view entered as the game enters it: its units set up from the flags (no heart
+        // placed), then the scenario moves the hearts' flags, which a hearts' frame rewrites.
+        std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
+        Puzzle_InitVue();
+        for (std::int32_t flag = 616; flag <= 619; ++flag)
+            Interp_Flags[flag] = 3;
+        ClearLog();
+        Puzzle_ZoneCliquee.id = 7;
+        Puzzle_Continue();
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, c.idAfter);
+        EXPECT_EQ(Puzzle_FlagTour, 0);
+        const std::string unit = c.unit != nullptr ? c.unit : "";
+        EXPECT_EQ(Interp_Flags[616] + Interp_Flags[617] + Interp_Flags[618] + Interp_Flags[619],
+                  unit == "Coeurs" ? 0 : 12);
+        EXPECT_EQ(CountLog(bearFishing), unit == "Ours" ? 1u : 0u);
+        EXPECT_EQ(Interp_Flags[25], unit == "Interdim" ? 1 : 0);
+    }
+}
+
+// Units with a solved state get no frames once solved, and Resolu after the frame that solved:
+// a frame reached the unit when it cleared the clicked zone. The locked drawers are solved by the
+// scenario's finished flag, seen in a frame; the corridor by its last door opened in turn (the
+// step before restored from its flag), whose Resolu records the solution.
+TEST_F(Dispatcher, SolvedUnitsStopGettingFrames) {
+    struct Case {
+        const char* wam;
+        std::int32_t vue;
+        const char* unit;
+    };
+    for (const Case& c : {Case{"pmagi.wam", 11, "PuzzleTiroirsVerrou"}, Case{"couloir.wam", 20, "PuzzleCouloir"}}) {
+        SCOPED_TRACE(c.unit);
+        const bool corridor = std::string(c.unit) == "PuzzleCouloir";
+        std::fill(Interp_Flags, Interp_Flags + Interp_FlagCount, 0);
+        std::fill(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, std::uint8_t{1});
+        KelSpw_Tab.count = 0;
+        In(c.wam, c.vue);
+        std::int32_t door = -1;
+        if (corridor) {
+            for (std::int32_t flag : {159, 866, 867, 908, 605}) // what the corridor's solution needs
+                Interp_Flags[flag] = 1;
+            Interp_Flags[918] = 1; // set up, five doors opened in turn
+            Interp_Flags[871] = 5;
+            door = AddEntry(2, ObjetId("COU_PORTE20G"), 0);
+            KelSpw_Tab.entries[door].timed = 0;
+        }
+        Puzzle_InitVue();
+
+        // Not solved: the frame reaches the unit; the corridor's last door starts opening.
+        if (corridor) Interp_Flags[920] = 30;
+        Puzzle_ZoneCliquee.id = 4;
+        Puzzle_Continue();
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
+        if (corridor) {
+            EXPECT_EQ(CountLog("clic sur porte COU_PORTE20G"), 1u);
+            EXPECT_EQ(Interp_Flags[873], 0);
+        }
+
+        // The frame that solves it, then Resolu.
+        if (corridor)
+            KelSpw_Tab.entries[door].finished = 1;
+        else
+            Interp_Flags[811] = 1;
+        Puzzle_ZoneCliquee.id = 4;
+        Puzzle_Continue();
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
+        if (corridor) {
+            EXPECT_EQ(CountLog("Puzzle Résolu"), 1u);
+            EXPECT_EQ(Interp_Flags[873], 1);
+        }
+
+        // Solved: no more frames.
+        Interp_Flags[873] = 0;
+        if (corridor) Interp_Flags[920] = 30;
+        Puzzle_ZoneCliquee.id = 4;
+        ClearLog();
+        Puzzle_Continue();
+        EXPECT_EQ(Puzzle_ZoneCliquee.id, 4);
+        EXPECT_EQ(Interp_Flags[873], 0);
+        EXPECT_EQ(CountLog("clic sur porte"), 0u);
+        KelSpw_FreeAll();
+    }
+}
+
+// The race opens first, the map over it: closing the map goes back to the race, which the
+// race's own opening had started with its cinema command; the hand is emptied.
+TEST_F(Dispatcher, TheUnicornRaceStartsBeforeTheMap) {
+    for (const auto& [path, content] : tools::LicorneRaceFiles({800}))
+        tree->Write(path, std::string(content.begin(), content.end()));
+    // The board is built once in a process, as the program's start-up builds it.
+    static const bool boardBuilt = [] {
+        KelLicorne_MainInit();
+        return true;
+    }();
+    ASSERT_TRUE(boardBuilt);
+    KelLicorne_ReloadSprBank();
+    In("demo.wam", 1);
+    Hold("LDM_CARTELIEUX");
+    Interp_Flags[147] = 1;
+    Puzzle_Continue();
+    const std::int32_t map = KelMain_GetLoop();
+    const std::vector<std::string> log = Log();
+    KelCarte_Close();
+    const std::int32_t underMap = KelMain_GetLoop();
+    KelLicorne_Close();
+    const std::int32_t underRace = KelMain_GetLoop();
+    KelLicorne_MainClose();
+    EXPECT_EQ(map, 9);
+    EXPECT_EQ(underMap, 11);
+    EXPECT_EQ(underRace, 3);
+    EXPECT_EQ(CountCommand("(Cinema=77,fps=25)"), 1u);
+    EXPECT_EQ(Var("OBJETENMAIN"), 0);
 }
 
 // An empty hand holds nothing, even when the name table's first object is a launcher.
@@ -398,5 +642,6 @@ TEST_F(Dispatcher, EveryUnitHasItsOwnRestoreByte) {
     EXPECT_EQ(PuzzleFirstEntryFlags[static_cast<int>(PuzzleUnit::Rhea)], 1);
     EXPECT_EQ(std::count(PuzzleFirstEntryFlags, PuzzleFirstEntryFlags + Puzzle_FirstEntryCount, 1), 1);
 }
+
 
 } // namespace
