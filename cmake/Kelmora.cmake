@@ -36,6 +36,16 @@ if(KELMORA_TSAN)
     target_link_options(kelmora_options INTERFACE -fsanitize=thread)
 endif()
 
+# The test programs' warnings. In the sanitizer build g++ 12's flow warnings read the
+# instrumentation of the tests' inlined standard containers and std::function as uninitialised
+# reads and out-of-bounds fills; the optimised build, without sanitizers, keeps them as errors.
+# Linked after kelmora_options, so that these come after -Wall on the command line.
+add_library(kelmora_test_warnings INTERFACE)
+if(KELMORA_SANITIZE)
+    target_compile_options(kelmora_test_warnings INTERFACE
+        -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-array-bounds)
+endif()
+
 # Code whose results must not depend on the compiler fusing multiplies and adds.
 add_library(kelmora_exact_fp INTERFACE)
 target_compile_options(kelmora_exact_fp INTERFACE -ffp-contract=off -fno-fast-math)
@@ -122,14 +132,8 @@ function(kelmora_test name)
     endif()
     kelmora_add_game_peers(ARG_LIBS ${ARG_LIBS})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_support ${ARG_LIBS}
-        GTest::gtest GTest::gmock GTest::gtest_main)
-    if(KELMORA_SANITIZE)
-        # g++ 12's flow warnings read the sanitizers' instrumentation of the tests' inlined
-        # standard containers and std::function as uninitialised reads and oversized fills; the
-        # optimised build, without sanitizers, keeps both warnings as errors.
-        target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized -Wno-stringop-overflow)
-    endif()
+    target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_warnings kelmora_test_support
+        ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
     kelmora_test_properties(${name}_TESTS ${properties})
 endfunction()
