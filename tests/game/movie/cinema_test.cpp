@@ -15,6 +15,7 @@
 #include "game/movie/hnm_stream.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/scene3d_testing.h"
 #include "game/sound/sound.h"
 #include "game/sprite/kelspr.h"
 #include "game/text/fonts.h"
@@ -74,7 +75,7 @@ protected:
         tools::PersoBlock speaker;
         speaker.name = "gardien";
         speaker.mesh = "hh";
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         tree->Write("scenar/info.txt", tools::WriteInfoText({speaker}));
         tree->Write("scenar/com.txt", tools::WriteComText({{3, 1, "v31", "gardien", 0, 0, 0},
                                                            {3, 2, "v32", "gardien", 0, 0, 0}}));
@@ -90,7 +91,7 @@ protected:
     void TearDown() override {
         KelHnm_MainClose();
         KelDial_ClearSubtitle();
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         KelFont_MainClose();
         KelFont_SetWorkingSurface(nullptr, 0, 0, 0, 0, 0, 0);
         KelSound_MainClose();

@@ -1,10 +1,10 @@
 // The puzzle dispatcher on the real game modules: which units and overlays it reaches for each
 // world file and view, seen through what they do (their state, their bytes, the banks they open
 // and the game's log), with small world files written under the names the dispatcher knows.
-#include "game/kernel/variables.h"
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/main.h"
+#include "game/kernel/variables.h"
 #include "game/puzzles/hand_overlays.h"
 #include "game/puzzles/licorne.h"
 #include "game/puzzles/overlays.h"
@@ -13,6 +13,7 @@
 #include "game/puzzles/units.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/scene3d_testing.h"
 #include "game/scene3d/voice_lines.h"
 #include "game/warp/warp.h"
 #include "tests/game/puzzles/common/unit_game.h"
@@ -167,7 +168,7 @@ protected:
 
     // The dialogue line the garden's entry plays as a voice (its sound file left out).
     void StartDialogue() {
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         tools::PersoBlock hero;
         hero.name = hero.mesh = "hero";
         tree->Write("scenar/info.txt", tools::WriteInfoText({hero}));
@@ -185,7 +186,7 @@ protected:
         if (dialogue) {
             KelDial_ReleaseOnQuit();
             KelDial_StopAllVoices();
-            CDialogue::ResetForTests();
+            CDialogue_ResetTables();
         }
         PuzzleUnitTest::TearDown();
     }

@@ -10,6 +10,7 @@
 #include "game/kernel/sujet.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/scene3d_testing.h"
 #include "game/scene3d/voice_lines.h"
 #include "game/warp/camera.h"
 #include "game/warp/warp.h"
@@ -28,7 +29,7 @@ class ToldTest : public PuzzleUnitTest {
 protected:
     void SetUp() override {
         PuzzleUnitTest::SetUp();
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         KelDial_FocaleDame = KelDial_FocaleMons = 0.0f;
         KelWarp_ResetCamera();
         StartDisplay();
@@ -71,7 +72,7 @@ protected:
         KelDial_ReleaseOnQuit();
         KelDial_StopAllVoices();
         KelSound_StopAllSfx();
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         PuzzleUnitTest::TearDown();
     }
 

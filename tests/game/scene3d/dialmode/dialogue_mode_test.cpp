@@ -18,6 +18,7 @@
 #include "game/kernel/timer.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/scene3d_testing.h"
 #include "game/scene3d/voice_lines.h"
 #include "game/sound/sound.h"
 #include "game/text/fonts.h"
@@ -150,7 +151,7 @@ protected:
         KelDial_ClearPlayerPersos();
         KelDial_FreeVoiceSlots();
         KelDial_ClearSubtitle();
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         KelSpw_FreeAll();
         KelAnim_Reset();
         DefName_Release();
@@ -190,7 +191,7 @@ protected:
         const std::vector<std::uint8_t> voice =
             ApcEncodeFile(std::vector<std::int16_t>(22050, 1000), false, 22050);
         tree->Write(Slashes(KelFile_GetVoicePath("avant.apc")), std::string(voice.begin(), voice.end()));
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         tree->Write("scenar/info.txt", tools::WriteInfoText(Speakers()));
         tree->Write("scenar/com.txt", tools::WriteComText(lines));
         tree->Write("loc/text/fra/dial.txt", tools::WriteDialText(texts));

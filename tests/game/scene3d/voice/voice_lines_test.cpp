@@ -1,6 +1,7 @@
 // Voice lines and the shared subtitle on the real sound service, fonts and dialogue tables:
 // slot order, rows, freeing ended voices, and what the shared subtitle hides. A frame's prints
 // are checked against the same prints drawn straight through the fonts on a blank surface.
+#include "game/scene3d/scene3d_testing.h"
 #include "game/scene3d/voice_lines.h"
 
 #include "framework/bitmap.h"
@@ -80,7 +81,7 @@ protected:
         tools::PersoBlock speaker;
         speaker.name = "gardien";
         speaker.mesh = "hh";
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         tree->Write("scenar/info.txt", tools::WriteInfoText({speaker}));
         tree->Write("scenar/com.txt", tools::WriteComText(lines));
         tree->Write("loc/text/fra/dial.txt", tools::WriteDialText(texts));
@@ -95,7 +96,7 @@ protected:
         KelFont_SetWorkingSurface(nullptr, 0, 0, 0, 0, 0, 0);
         KelSound_MainClose();
         KelDisplay_MainClose();
-        CDialogue::ResetForTests();
+        CDialogue_ResetTables();
         platform::ResetDirectDrawStandIn();
         platform::ResetDirectSoundStandIn();
         Adpcm_Reset();
