@@ -23,9 +23,9 @@ using testing_support::TonePower;
 
 namespace {
 
-// The intro at 15 frames a second: five seconds of red, then of green, then of blue.
+// The intro at 15 frames a second: three seconds of red, then of green, then of blue.
 const std::uint32_t IntroColours[] = {0xD02020, 0x20C040, 0x2040D0};
-constexpr int IntroFramesPerColour = 75;
+constexpr int IntroFramesPerColour = 45;
 
 const std::string& IntroMovie() {
     static const std::string movie = [] {
@@ -72,13 +72,13 @@ ScriptedGame& GameWithIntro() {
 }
 
 TEST(Intro, PlaysItsColoursInTurnBetweenBandsThenTheStartPage) {
-    // On the real clock, which the player keeps pace with: shots every second from the intro's
+    // On the real clock, which the player keeps pace with: shots every 750 ms from the intro's
     // start to its end, its colours in order (the shot at a change of colour or after the end
     // shows none). The checks after it count frame passes, which stand still while a movie plays.
-    constexpr int Shots = 15;
+    constexpr int Shots = 12;
     std::string script = "0 log demo: start\n0 wait 60000ms log KelHnm_Start()\n";
     for (int shot = 1; shot <= Shots; ++shot)
-        script += "+1000ms shot s" + std::to_string(shot) + "\n";
+        script += "+750ms shot s" + std::to_string(shot) + "\n";
     script += "0 wait 60000ms log Fin de la cinématique\n3 expect-mode 6\n3 log demo: menus\n4 close\n";
     testing_support::RunOptions options;
     options.stepMs = 0;
@@ -92,9 +92,9 @@ TEST(Intro, PlaysItsColoursInTurnBetweenBandsThenTheStartPage) {
     EXPECT_FALSE(run.LogHas("interrompue"));
     int last = -1;
     bool seen[3] = {};
-    for (int second = 1; second <= Shots; ++second) {
-        SCOPED_TRACE(second);
-        const auto shot = run.shots.find("s" + std::to_string(second));
+    for (int number = 1; number <= Shots; ++number) {
+        SCOPED_TRACE(number);
+        const auto shot = run.shots.find("s" + std::to_string(number));
         ASSERT_NE(shot, run.shots.end());
         ASSERT_EQ(shot->second.width, 800);
         const int colour = IntroColourOf(shot->second);

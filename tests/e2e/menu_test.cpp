@@ -167,51 +167,57 @@ TEST(Menus, ThePathThroughTheStartPageTheGameMenuSaveLoadAndCredits) {
 // At each size: the start page's bubble and the game menu's frame their text. Escape before a
 // game opens the game menu with Load, Save and Back disabled, and they look it; a click whose
 // press and release come within one pass counts, on the game menu (back to the start page) and
-// on the start page (a new game), after which the game menu's buttons are live again.
-TEST(Menus, BubblesDisabledButtonsAndClicksWithinOnePassAtEverySize) {
-    for (const int width : {640, 800, 1024}) {
-        SCOPED_TRACE(width);
-        ScriptedGame game;
-        game.SetWindowSize(width, width * 3 / 4);
-        const auto onto = [&](int p_Pass, const std::string& p_Sprite) {
-            const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, width).front();
-            return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) +
-                   " move-by " + std::to_string(picture.X + picture.Width / 2) + " " +
-                   std::to_string(picture.Y + picture.Height / 2) + "\n";
-        };
-        const auto quickClick = [](int p_Pass) {
-            return std::to_string(p_Pass) + " button-down left\n" + std::to_string(p_Pass) + " button-up left\n";
-        };
-        const std::string script = "2 expect-mode 6\n" + onto(3, "bt_load1") +
-                                   "6 shot start\n26 shot start-bubble\n"
-                                   "27 key-down Escape\n28 key-up Escape\n" +
-                                   onto(30, "bt_outil") + "33 shot menu\n53 shot menu-bubble\n" +
-                                   onto(54, "bt_menu") + "57 shot menu-quit\n77 shot menu-quit-bubble\n" +
-                                   quickClick(78) + "84 expect-mode 6\n84 log test: start page\n" +
-                                   onto(85, "bt_load1") + quickClick(88) +
-                                   "98 expect-mode 3\n99 key-down Escape\n100 key-up Escape\n" +
-                                   onto(102, "bt_outil") + "106 shot live\n107 close\n";
-        testing_support::RunOptions options;
-        options.stepMs = 40;
-        options.timeoutSeconds = 100;
-        const ScriptedRun run = game.Run(script, options);
-        ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
-        EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
-        EXPECT_TRUE(LogInOrder(run, {"test: start page", "Bouton Load 1"}));
+// on the start page (a new game), after which the game menu's buttons are live again. One test
+// per size, each a whole run of the real program.
+class MenusAtSize : public ::testing::TestWithParam<int> {};
 
-        EXPECT_TRUE(testing_support::BubbleFramesItsText(run.shots.at("start-bubble"), run.shots.at("start")));
-        EXPECT_TRUE(testing_support::BubbleFramesItsText(run.shots.at("menu-bubble"), run.shots.at("menu")));
-        EXPECT_TRUE(
-            testing_support::BubbleFramesItsText(run.shots.at("menu-quit-bubble"), run.shots.at("menu-quit")));
+TEST_P(MenusAtSize, BubblesDisabledButtonsAndClicksWithinOnePass) {
+    const int width = GetParam();
+    ScriptedGame game;
+    game.SetWindowSize(width, width * 3 / 4);
+    const auto onto = [&](int p_Pass, const std::string& p_Sprite) {
+        const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, width).front();
+        return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) +
+               " move-by " + std::to_string(picture.X + picture.Width / 2) + " " +
+               std::to_string(picture.Y + picture.Height / 2) + "\n";
+    };
+    const auto quickClick = [](int p_Pass) {
+        return std::to_string(p_Pass) + " button-down left\n" + std::to_string(p_Pass) + " button-up left\n";
+    };
+    const std::string script = "2 expect-mode 6\n" + onto(3, "bt_load1") +
+                               "6 shot start\n26 shot start-bubble\n"
+                               "27 key-down Escape\n28 key-up Escape\n" +
+                               onto(30, "bt_outil") + "33 shot menu\n53 shot menu-bubble\n" +
+                               onto(54, "bt_menu") + "57 shot menu-quit\n77 shot menu-quit-bubble\n" +
+                               quickClick(78) + "84 expect-mode 6\n84 log test: start page\n" +
+                               onto(85, "bt_load1") + quickClick(88) +
+                               "98 expect-mode 3\n99 key-down Escape\n100 key-up Escape\n" +
+                               onto(102, "bt_outil") + "106 shot live\n107 close\n";
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(script, options);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
+    EXPECT_TRUE(LogInOrder(run, {"test: start page", "Bouton Load 1"}));
 
-        const Capture& disabled = run.shots.at("menu");
-        for (const char* button : {"bt_charger", "bt_sauver", "bt_retour"})
-            EXPECT_TRUE(ShowsMenuSprite(disabled, button, 3)) << button << " disabled";
-        EXPECT_TRUE(ShowsMenuSprite(disabled, "bt_menu", 0));
-        const Capture& live = run.shots.at("live");
-        for (const char* button : {"bt_charger", "bt_sauver", "bt_retour"})
-            EXPECT_TRUE(ShowsMenuSprite(live, button, 0)) << button << " live";
-    }
+    EXPECT_TRUE(testing_support::BubbleFramesItsText(run.shots.at("start-bubble"), run.shots.at("start")));
+    EXPECT_TRUE(testing_support::BubbleFramesItsText(run.shots.at("menu-bubble"), run.shots.at("menu")));
+    EXPECT_TRUE(
+        testing_support::BubbleFramesItsText(run.shots.at("menu-quit-bubble"), run.shots.at("menu-quit")));
+
+    const Capture& disabled = run.shots.at("menu");
+    for (const char* button : {"bt_charger", "bt_sauver", "bt_retour"})
+        EXPECT_TRUE(ShowsMenuSprite(disabled, button, 3)) << button << " disabled";
+    EXPECT_TRUE(ShowsMenuSprite(disabled, "bt_menu", 0));
+    const Capture& live = run.shots.at("live");
+    for (const char* button : {"bt_charger", "bt_sauver", "bt_retour"})
+        EXPECT_TRUE(ShowsMenuSprite(live, button, 0)) << button << " live";
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, MenusAtSize, ::testing::Values(640, 800, 1024),
+                         [](const ::testing::TestParamInfo<int>& p_Info) {
+                             return "Width" + std::to_string(p_Info.param);
+                         });
 
 } // namespace

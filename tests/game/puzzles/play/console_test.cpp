@@ -86,30 +86,42 @@ protected:
     Sprites sprites; // the last frame's
 };
 
-TEST_F(Console, EachIndicatorFrameGivesItsThrow) {
-    Open();
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{112, 0}, {113, 1}, {115, 1}, {116, 2},
-                                                           {122, 2}, {123, 3}, {126, 4}, {128, 5},
-                                                           {129, 6}, {132, 6}, {133, 0}, {141, 0}};
-    for (const auto& [frame, expected] : cases) {
-        SCOPED_TRACE(frame);
-        KelGBoy_Close();
-        KelGBoy_Start();
-        Frame(0.0);
-        RunTo(frame);
-        Press();
-        if (expected == 0) {
-            // The press is lost: the indicator runs on and wraps from 141 to 43.
-            RunTo(141);
-            Frame(0.07);
-            EXPECT_EQ(Drawn(), 43);
-            EXPECT_EQ(KelGBoy_Resultat, 0);
-            continue;
-        }
-        EXPECT_EQ(RunToEnd(), 3) << "three blinks";
-        EXPECT_EQ(KelGBoy_Resultat, expected);
-    }
+// The indicator frame the press lands on, and the throw it gives (0: the press is lost). One
+// test per frame: each plays the indicator up to its frame on the console's own clock, and under
+// the sanitizers on a busy machine twelve in a row came near the time limit.
+struct ThrowCase {
+    std::int32_t frame, expected;
+};
+void PrintTo(const ThrowCase& p_Case, std::ostream* p_Out) {
+    *p_Out << "frame " << p_Case.frame << ", throw " << p_Case.expected;
 }
+class ConsoleThrow : public Console, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(ConsoleThrow, EachIndicatorFrameGivesItsThrow) {
+    const auto [frame, expected] = GetParam();
+    Open();
+    RunTo(frame);
+    Press();
+    if (expected == 0) {
+        // The press is lost: the indicator runs on and wraps from 141 to 43.
+        RunTo(141);
+        Frame(0.07);
+        EXPECT_EQ(Drawn(), 43);
+        EXPECT_EQ(KelGBoy_Resultat, 0);
+        return;
+    }
+    EXPECT_EQ(RunToEnd(), 3) << "three blinks";
+    EXPECT_EQ(KelGBoy_Resultat, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ConsoleThrow,
+                         ::testing::Values(ThrowCase{112, 0}, ThrowCase{113, 1}, ThrowCase{115, 1},
+                                           ThrowCase{116, 2}, ThrowCase{122, 2}, ThrowCase{123, 3},
+                                           ThrowCase{126, 4}, ThrowCase{128, 5}, ThrowCase{129, 6},
+                                           ThrowCase{132, 6}, ThrowCase{133, 0}, ThrowCase{141, 0}),
+                         [](const ::testing::TestParamInfo<ThrowCase>& p_Info) {
+                             return "Frame" + std::to_string(p_Info.param.frame);
+                         });
 
 TEST_F(Console, PressesAfterTheResultChangeNothingAndTheIndicatorStopsAt141) {
     Open();
