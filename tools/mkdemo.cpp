@@ -7,7 +7,8 @@
 #include <exception>
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    // A first argument like "--help" is an option, not a folder to fill.
+    if (argc < 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: mkdemo <folder> [--language <code>] [--install FLA|CD|DVD]\n");
         return 2;
     }

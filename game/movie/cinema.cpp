@@ -346,6 +346,9 @@ void KelHnm_Stop() {
     KelHnm_Starting = 0;
     if (KelHnm_PlayerRunning) {
         KelDebug_Log("KelHnm_Stop : Fermeture du VeskMovie");
+        // The player's presenting thread draws into the stretch surface closed below: it must be
+        // stopped first, when a stop comes before the movie has played to its end.
+        KelHnm_Stream.Player().StopIfPlaying();
         KelSound_PlayLastMusik();
         KelDebug_Log("KelHnm_Stop : PlayLastMusik Exécuté");
         KelDisplay_CloseStretchSurface();

@@ -298,6 +298,23 @@ TEST_F(CinemaTest, StopsFromAnotherThreadAtAnyMoment) {
     }
 }
 
+TEST_F(CinemaTest, AStopWhileThePlayerPresentsStopsItBeforeClosingItsSurface) {
+    WriteMovie("long.hnm", 250);
+    ASSERT_TRUE(KelHnm_Start("long.hnm", "Rien.txt", 25, 0)) << Logged();
+    const int before = Presented();
+    for (int i = 0; i < 200 && Presented() < before + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(Presented(), before + 2) << "the player presents frames";
+    KelHnm_Stop();
+    EXPECT_FALSE(KelHnm_Stream.Player().Playing());
+    EXPECT_FALSE(KelHnm_Stream.Player().TimerActive());
+    EXPECT_EQ(KelDisplay_GetWorkingSurface(), KelDisplay_GetBackSurface());
+    const int presented = Presented();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(Presented(), presented) << "nothing presented after the stop";
+    EXPECT_EQ(KelMain_GetLoop(), WarpMode);
+}
+
 using CinemaDeathTest = CinemaTest;
 
 // The game's shut-down, reduced to what the fixture opened: it says whether the threaded player
