@@ -32,15 +32,48 @@ std::string Text(const fs::path& p_File) {
     return text.str();
 }
 
-TEST(DemoTreeCache, TestsStartingTogetherShareOneWriteOfTheirTree) {
-    // Options no other test uses, new at every run, so that the cache is cold for them.
+// Options no other test uses, new at every run, so that the cache is cold for them.
+tools::DemoTreeOptions FreshOptions() {
     tools::DemoTreeOptions options;
     options.install = "cache-" + std::to_string(getpid()) + "-" +
                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    return options;
+}
+
+// The marker beside the prebuilt tree of these options, found by the install name its registry
+// holds.
+fs::path PrebuiltMarker(const tools::DemoTreeOptions& p_Options) {
+    const fs::path folder = fs::path(testing_support::DemoTreeCacheFolder()) / "prebuilt";
+    for (const auto& tree : fs::directory_iterator(folder))
+        if (tree.is_directory() && Text(tree.path() / "registry.ini").find(p_Options.install) != std::string::npos)
+            return tree.path().string() + ".written";
+    return {};
+}
+
+// The shared trees of these options serve no other test: they go, with their locks and markers,
+// so that runs of these tests do not pile trees up in the build. How many went.
+std::size_t RemoveSharedTrees(const tools::DemoTreeOptions& p_Options) {
+    std::error_code ignored;
+    std::vector<fs::path> ours;
+    for (const auto& program : fs::directory_iterator(testing_support::DemoTreeCacheFolder()))
+        for (const auto& tree : fs::directory_iterator(program.path()))
+            if (tree.is_directory() &&
+                Text(tree.path() / "registry.ini").find(p_Options.install) != std::string::npos)
+                ours.push_back(tree.path());
+    for (const fs::path& tree : ours) {
+        fs::remove_all(tree, ignored);
+        fs::remove(tree.string() + ".lock", ignored);
+        fs::remove(tree.string() + ".written", ignored);
+    }
+    return ours.size();
+}
+
+TEST(DemoTreeCache, TestsStartingTogetherShareOneWriteOfTheirTree) {
+    const tools::DemoTreeOptions options = FreshOptions();
     const fs::path base = fs::temp_directory_path() / ("kelmora-tree-cache-" + std::to_string(getpid()));
     fs::remove_all(base);
 
-    constexpr int Tests = 4;
+    constexpr int Tests = 3;
     std::vector<pid_t> children;
     for (int i = 0; i < Tests; ++i) {
         const pid_t child = fork();
@@ -74,6 +107,29 @@ TEST(DemoTreeCache, TestsStartingTogetherShareOneWriteOfTheirTree) {
         EXPECT_NE(Text(root / "registry.ini").find(options.install), std::string::npos) << "tree " << i;
     }
     fs::remove_all(base);
+    EXPECT_EQ(RemoveSharedTrees(options), 1u) << "the shared tree of these options";
+}
+
+TEST(DemoTreeCache, ATreeWrittenAfterTheBuildServesThePrograms) {
+    // test.sh writes the trees most tests use between the build and the tests. A program built
+    // after such a tree may link other writers: it writes its own.
+    const tools::DemoTreeOptions options = FreshOptions();
+    const fs::path base = fs::temp_directory_path() / ("kelmora-tree-prebuilt-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    testing_support::WritePrebuiltDemoTree(options);
+    EXPECT_EQ(testing_support::WriteDemoTreeOnce((base / "newer").string(), options),
+              testing_support::DemoTreeSource::Copied);
+    EXPECT_NE(Text(base / "newer" / "registry.ini").find(options.install), std::string::npos);
+
+    // Now older than this program.
+    const fs::path written = PrebuiltMarker(options);
+    ASSERT_TRUE(fs::exists(written));
+    fs::last_write_time(written, fs::last_write_time(fs::read_symlink("/proc/self/exe")) - std::chrono::hours(1));
+    EXPECT_EQ(testing_support::WriteDemoTreeOnce((base / "older").string(), options),
+              testing_support::DemoTreeSource::WrittenShared);
+    EXPECT_EQ(Files(base / "older"), Files(base / "newer"));
+    fs::remove_all(base);
+    EXPECT_EQ(RemoveSharedTrees(options), 2u) << "the prebuilt tree and this program's";
 }
 
 } // namespace

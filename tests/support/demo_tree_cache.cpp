@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
@@ -91,16 +92,34 @@ private:
     int m_Fd;
 };
 
+fs::path PrebuiltFolder() {
+    return fs::path(DemoTreeCacheFolder()) / "prebuilt";
+}
+
+// The tree of these options that test.sh had written after the build, when there is one and it
+// is newer than this program: a program built after it may link other writers.
+fs::path PrebuiltTree(const tools::DemoTreeOptions& p_Options) {
+    const fs::path tree = PrebuiltFolder() / Hash(OptionsText(p_Options));
+    const fs::path written = tree.string() + ".written";
+    std::error_code error;
+    const auto treeTime = fs::last_write_time(written, error);
+    if (error || !fs::is_directory(tree, error)) return {};
+    const auto programTime = fs::last_write_time(fs::read_symlink("/proc/self/exe", error), error);
+    if (error || programTime >= treeTime) return {};
+    return tree;
+}
+
 // The shared tree for the options, written when missing; empty when it cannot be had. Each tree
 // has its own lock, so trees of other options are written side by side.
 fs::path SharedTree(const tools::DemoTreeOptions& p_Options, DemoTreeSource& p_Source) {
+    p_Source = DemoTreeSource::Copied;
+    if (fs::path prebuilt = PrebuiltTree(p_Options); !prebuilt.empty()) return prebuilt;
     const ProgramStamp program = ThisProgram();
     const fs::path folder = fs::path(DemoTreeCacheFolder()) / program.name;
     const std::string prefix = program.build + "-";
     const std::string name = prefix + Hash(OptionsText(p_Options));
     const fs::path tree = folder / name;
     // A tree is renamed into place whole, so one that exists is complete.
-    p_Source = DemoTreeSource::Copied;
     if (fs::is_directory(tree)) return tree;
     fs::create_directories(folder);
     FileLock lock(folder / (name + ".lock"));
@@ -124,6 +143,22 @@ fs::path SharedTree(const tools::DemoTreeOptions& p_Options, DemoTreeSource& p_S
 
 std::string DemoTreeCacheFolder() {
     return KELMORA_DEMO_TREE_CACHE;
+}
+
+void WritePrebuiltDemoTree(const tools::DemoTreeOptions& p_Options) {
+    const fs::path tree = PrebuiltFolder() / Hash(OptionsText(p_Options));
+    const fs::path written = tree.string() + ".written";
+    const fs::path writing = tree.string() + ".writing-" + std::to_string(getpid());
+    fs::create_directories(PrebuiltFolder());
+    std::error_code ignored;
+    fs::remove(written, ignored);
+    fs::remove_all(writing, ignored);
+    tools::WriteDemoTree(writing.string(), p_Options);
+    fs::remove_all(tree, ignored);
+    fs::rename(writing, tree);
+    // Its time tells the test programs built before it that the tree is theirs.
+    std::ofstream(written) << OptionsText(p_Options);
+    if (!fs::exists(written)) throw std::runtime_error("cannot write " + written.string());
 }
 
 DemoTreeSource WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTreeOptions& p_Options) {

@@ -24,4 +24,10 @@ DemoTreeSource WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTre
 // Where the shared trees of this build lie (a folder of the build tree).
 std::string DemoTreeCacheFolder();
 
+// Writes the tree of these options into the cache's "prebuilt" folder, where every test program
+// built before it copies it from instead of writing its own (test.sh has the trees most tests use
+// written between the build and the tests, so that no test pays for a cold cache). Throws as
+// WriteDemoTree does.
+void WritePrebuiltDemoTree(const tools::DemoTreeOptions& p_Options);
+
 } // namespace testing_support

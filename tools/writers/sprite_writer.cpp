@@ -5,6 +5,7 @@
 #include "framework/tga.h"
 #include "media/sprite/lib/sprite_data.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,27 @@ std::uint32_t Flags(const SprWriteOptions& o, bool animation) {
     return f;
 }
 
+// Room for p_Need bytes in p_Bytes, grown by copying with memcpy. A vector's own growth moves
+// its bytes with memmove, which the address sanitizer's runtime does one byte at a time: the
+// sanitizer build spent much of a demo tree's writing there.
+void Grow(std::vector<std::uint8_t>& p_Bytes, std::size_t p_Need) {
+    if (p_Need <= p_Bytes.capacity()) return;
+    std::vector<std::uint8_t> bigger;
+    bigger.reserve(std::max(p_Need, 2 * p_Bytes.capacity()));
+    bigger.resize(p_Bytes.size());
+    if (!p_Bytes.empty()) std::memcpy(bigger.data(), p_Bytes.data(), p_Bytes.size());
+    p_Bytes.swap(bigger);
+}
+
+// Appends p_Count bytes.
+void Append(std::vector<std::uint8_t>& p_Bytes, const std::uint8_t* p_From, std::size_t p_Count) {
+    if (p_Count == 0) return;
+    const std::size_t at = p_Bytes.size();
+    Grow(p_Bytes, at + p_Count);
+    p_Bytes.resize(at + p_Count);
+    std::memcpy(p_Bytes.data() + at, p_From, p_Count);
+}
+
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(std::uint8_t(v));
     out.push_back(std::uint8_t(v >> 8));
@@ -101,18 +123,20 @@ std::vector<std::uint8_t> StoredPixels(const SprPicture& p, const SprWriteOption
 
 // Appends one image record.
 void PutImage(std::vector<std::uint8_t>& out, const SprPicture& p, const SprWriteOptions& o, Palette& pal) {
+    Grow(out, out.size() + 8 + 4 * std::size_t(p.Height));
     Put16(out, std::uint16_t(p.Width));
     Put16(out, std::uint16_t(p.Height));
     Put16(out, std::uint16_t(std::int16_t(p.X)));
     Put16(out, std::uint16_t(std::int16_t(p.Y)));
     const std::vector<std::uint8_t> bytes = StoredPixels(p, o, pal);
     if (!o.RunLength) {
-        out.insert(out.end(), bytes.begin(), bytes.end());
+        Append(out, bytes.data(), bytes.size());
         return;
     }
     const std::size_t pixelBytes = o.Indexed ? 1 : 4;
     std::vector<std::uint8_t> codes;
-    codes.reserve(bytes.size() + std::size_t(p.Height) * 4);
+    // The pixels, a code for every run of up to 64 and the row's end.
+    codes.reserve(bytes.size() + std::size_t(p.Height) * (std::size_t(p.Width) / 32 + 2));
     const std::size_t table = out.size();
     out.resize(table + 4 * std::size_t(p.Height));
     for (int r = 0; r < p.Height; ++r) {
@@ -123,11 +147,10 @@ void PutImage(std::vector<std::uint8_t>& out, const SprPicture& p, const SprWrit
         EncodeRowRuns(
             codes, p.Width, [&](int i) { return (pixels[i] >> 24) != 0; },
             [&](std::vector<std::uint8_t>& dst, int first, int count) {
-                dst.insert(dst.end(), stored + std::size_t(first) * pixelBytes,
-                           stored + std::size_t(first + count) * pixelBytes);
+                Append(dst, stored + std::size_t(first) * pixelBytes, std::size_t(count) * pixelBytes);
             });
     }
-    out.insert(out.end(), codes.begin(), codes.end());
+    Append(out, codes.data(), codes.size());
 }
 
 // Magic, flags, palette block, count and offset table; entries are appended by put, which
@@ -144,6 +167,7 @@ std::vector<std::uint8_t> WriteFile(const char* magic, std::uint32_t flags, cons
     }
     Put32(out, std::uint32_t(count));
     const std::size_t table = out.size();
+    Grow(out, out.size() + 4 * count);
     out.resize(out.size() + 4 * count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t field = table + 4 * i;
@@ -179,6 +203,7 @@ std::vector<std::uint8_t> WriteAnimationFile(const std::vector<SpwFrame>& p_Fram
     return WriteFile("SPWVESK ", Flags(p_Options, true), pal, p_Frames.size(), p_Options,
                      [&](std::vector<std::uint8_t>& out, std::size_t i) {
                          const std::size_t frame = out.size();
+                         Grow(out, out.size() + FRAME_RECORD);
                          out.resize(out.size() + FRAME_RECORD);
                          for (int face = 0; face < FACES; ++face) {
                              const SprPicture& p = p_Frames[i][std::size_t(face)];
