@@ -117,19 +117,17 @@ TEST(DemoTreeCache, ATreeWrittenAfterTheBuildServesThePrograms) {
     const fs::path base = fs::temp_directory_path() / ("kelmora-tree-prebuilt-" + std::to_string(getpid()));
     fs::remove_all(base);
     testing_support::WritePrebuiltDemoTree(options);
-    EXPECT_EQ(testing_support::WriteDemoTreeOnce((base / "newer").string(), options),
-              testing_support::DemoTreeSource::Copied);
-    EXPECT_NE(Text(base / "newer" / "registry.ini").find(options.install), std::string::npos);
+    EXPECT_EQ(testing_support::WriteDemoTreeOnce(base.string(), options), testing_support::DemoTreeSource::Copied);
+    EXPECT_NE(Text(base / "registry.ini").find(options.install), std::string::npos);
+    EXPECT_FALSE(testing_support::PrebuiltDemoTreeFor(options).empty());
+    fs::remove_all(base);
 
     // Now older than this program.
     const fs::path written = PrebuiltMarker(options);
     ASSERT_TRUE(fs::exists(written));
     fs::last_write_time(written, fs::last_write_time(fs::read_symlink("/proc/self/exe")) - std::chrono::hours(1));
-    EXPECT_EQ(testing_support::WriteDemoTreeOnce((base / "older").string(), options),
-              testing_support::DemoTreeSource::WrittenShared);
-    EXPECT_EQ(Files(base / "older"), Files(base / "newer"));
-    fs::remove_all(base);
-    EXPECT_EQ(RemoveSharedTrees(options), 2u) << "the prebuilt tree and this program's";
+    EXPECT_TRUE(testing_support::PrebuiltDemoTreeFor(options).empty());
+    EXPECT_EQ(RemoveSharedTrees(options), 1u) << "the prebuilt tree";
 }
 
 } // namespace

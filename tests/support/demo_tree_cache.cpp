@@ -145,6 +145,10 @@ std::string DemoTreeCacheFolder() {
     return KELMORA_DEMO_TREE_CACHE;
 }
 
+std::string PrebuiltDemoTreeFor(const tools::DemoTreeOptions& p_Options) {
+    return PrebuiltTree(p_Options).string();
+}
+
 void WritePrebuiltDemoTree(const tools::DemoTreeOptions& p_Options) {
     const fs::path tree = PrebuiltFolder() / Hash(OptionsText(p_Options));
     const fs::path written = tree.string() + ".written";

@@ -29,5 +29,8 @@ std::string DemoTreeCacheFolder();
 // written between the build and the tests, so that no test pays for a cold cache). Throws as
 // WriteDemoTree does.
 void WritePrebuiltDemoTree(const tools::DemoTreeOptions& p_Options);
+// The prebuilt tree WriteDemoTreeOnce copies for these options in this program; empty when there
+// is none written after the program was built.
+std::string PrebuiltDemoTreeFor(const tools::DemoTreeOptions& p_Options);
 
 } // namespace testing_support
