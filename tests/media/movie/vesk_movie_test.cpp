@@ -932,13 +932,14 @@ protected:
     std::unique_ptr<CSoundManager> m_Sound;
 };
 
-TEST_P(VeskMovieDemoToneTest, TheIntroAndTheCinematicSoundAtTheirOwnPitch) {
-    static const std::vector<uint8_t> intro = tools::DemoIntroMovie();
-    static const std::vector<uint8_t> cinematic = tools::DemoCinematicMovie();
+// The intro and the cinematic are tests of their own: each codes its movie and plays it through,
+// which the thread sanitizer's build makes long.
+TEST_P(VeskMovieDemoToneTest, TheIntroSoundsAtItsOwnPitch) {
+    const std::vector<uint8_t> intro = tools::DemoIntroMovie();
     const std::vector<double> introMono =
         PlayAndMix(File("demo_intro.hnm", intro), tools::DemoIntroWidth, tools::DemoIntroHeight);
     // The wave device hands its last block back on its own thread: the movie may end a frame
-    // before the mixer has taken all of it, as the cinematic below allows too.
+    // before the mixer has taken all of it, as the cinematic's test allows too.
     ASSERT_GE(introMono.size(), static_cast<std::size_t>(kMixRate * (tools::DemoIntroSeconds - 0.2)));
     // The middle half of each second: a flat or sharp play drifts by less than that.
     for (int second = 0; second < tools::DemoIntroSeconds; ++second) {
@@ -948,7 +949,10 @@ TEST_P(VeskMovieDemoToneTest, TheIntroAndTheCinematicSoundAtTheirOwnPitch) {
         EXPECT_NEAR(heard / want, 1.0, 0.005)
             << "intro, second " << second << ": " << heard << " Hz for " << want;
     }
+}
 
+TEST_P(VeskMovieDemoToneTest, TheCinematicSoundsAtItsOwnPitch) {
+    const std::vector<uint8_t> cinematic = tools::DemoCinematicMovie();
     const std::vector<double> cinematicMono = PlayAndMix(File("demo_cine.hnm", cinematic), 640, 360);
     const double seconds = static_cast<double>(tools::DemoCinematicFrames) / tools::DemoMovieFps;
     ASSERT_GE(cinematicMono.size(), static_cast<std::size_t>(kMixRate * (seconds - 0.2)));
