@@ -41,7 +41,7 @@ check() {
     done
     ((${#folders[@]})) || return 0
     find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
-        xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
+        xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' |
         awk -v table="$table" '
             BEGIN {
                 n = split(table, rows, "\n")
@@ -55,8 +55,12 @@ check() {
             {
                 colon = index($0, ":"); file = substr($0, 1, colon - 1)
                 rest = substr($0, colon + 1); colon = index(rest, ":"); line = substr(rest, 1, colon - 1)
-                include = rest; sub(/^[^"]*"/, "", include); sub(/".*$/, "", include)
-                if (index(include, "/") == 0) next   # a file of the same folder
+                include = rest; sub(/^[^"<]*["<]/, "", include); sub(/[">].*$/, "", include)
+                if (index(include, "/") == 0) next   # a file of the same folder, or <vector>
+                # An angle include counts when it names one of our folders (<game/...>); the
+                # system headers (<sys/stat.h>, <SDL2/SDL.h>) are not layers of ours.
+                if (rest ~ /include[[:space:]]*</ &&
+                    include !~ /^(platform|framework|raster|render3d|media|game|tools)\//) next
                 for (i = 1; i <= count; i++)         # the first folder that matches, as in allowed()
                     if (substr(file, 1, length(folders[i])) == folders[i]) break
                 if (i > count) next
@@ -76,17 +80,18 @@ if [[ ${1:-} == --self-test ]]; then
     printf '#include "game/kernel/file.h"\n' >"$tree/media/sound/up.cpp"
     printf '#include "game/program/frame.h"\n#include "media/sound/sound.h"\n' >"$tree/game/kernel/up.cpp"
     printf '#include "game/kernel/file.h"\n' >"$tree/game/program/down.cpp"
+    printf '#include <game/ui/menu.h>\n#include <sys/stat.h>\n#include <vector>\n' >"$tree/media/sound/angle.cpp"
     if output=$(check "$tree"); then
         echo "self-test: the planted upward includes were not reported" >&2
         exit 1
     fi
-    expected=$'media/sound/up.cpp:1: includes game/kernel/file.h, above its layer\ngame/kernel/up.cpp:1: includes game/program/frame.h, above its layer'
+    expected=$'media/sound/up.cpp:1: includes game/kernel/file.h, above its layer\ngame/kernel/up.cpp:1: includes game/program/frame.h, above its layer\nmedia/sound/angle.cpp:1: includes game/ui/menu.h, above its layer'
     sorted=$(sort <<<"$output")
     if [[ $sorted != "$(sort <<<"$expected")" ]]; then
         printf 'self-test: expected\n%s\ngot\n%s\n' "$expected" "$output" >&2
         exit 1
     fi
-    echo "self-test: both upward includes reported, the downward ones passed"
+    echo "self-test: the upward includes (quoted and angled) reported, the downward and system ones passed"
     exit 0
 fi
 
