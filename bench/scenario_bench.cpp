@@ -11,9 +11,11 @@
 #include "tools/writers/scenario_writer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -91,19 +93,42 @@ void BM_LookupLastName(benchmark::State& p_State) {
 }
 BENCHMARK(BM_LookupLastName)->UseManualTime();
 
+// A data folder of its own holding the chapter as scenar\chapi001.con, the working directory
+// while it lives: the chapter is loaded the game's way, so the walks know its length.
+class ChapterFolder {
+public:
+    explicit ChapterFolder(const std::string& p_Text) : m_previous(std::filesystem::current_path()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "scenario_bench.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        m_root = pattern;
+        std::filesystem::create_directories(m_root / "Datas" / "scenar");
+        std::ofstream(m_root / "Datas" / "scenar" / "chapi001.con", std::ios::binary) << p_Text;
+        std::filesystem::current_path(m_root);
+    }
+    ~ChapterFolder() {
+        std::filesystem::current_path(m_previous);
+        std::filesystem::remove_all(m_root);
+    }
+    ChapterFolder(const ChapterFolder&) = delete;
+    ChapterFolder& operator=(const ChapterFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous, m_root;
+};
+
 void BM_BodySearch(benchmark::State& p_State) {
     Loaded loaded;
     const std::string chapter = Chapter();
-    // The search runs over the chapter buffer, as after LoadCurrentChap.
-    std::vector<char> buffer(chapter.begin(), chapter.end());
-    buffer.push_back(0);
-    char* saved = Interp_ChapterBuffer;
-    Interp_ChapterBuffer = buffer.data();
+    ChapterFolder folder(chapter);
+    if (!LoadCurrentChap(1) || Interp_GetChapterLength() != std::int32_t(chapter.size())) {
+        p_State.SkipWithError("the chapter did not load");
+        return;
+    }
     const char* body = Interp_SkipInitZone();
     TimeAgainstScan(p_State, chapter, [body] {
         if (Interp_NextCondition(body) != nullptr) std::abort();
     });
-    Interp_ChapterBuffer = saved;
+    Interp_FreeChapter();
 }
 BENCHMARK(BM_BodySearch)->UseManualTime()->Unit(benchmark::kMillisecond);
 

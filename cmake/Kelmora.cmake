@@ -166,4 +166,10 @@ function(kelmora_bench name)
     kelmora_add_game_peers(ARG_LIBS ${ARG_LIBS})
     add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
     target_link_libraries(${name} PRIVATE kelmora_options ${ARG_LIBS} benchmark::benchmark)
+    # Every benchmark also runs as a test, each case for one short round: a smoke run, not a
+    # timing, so that a benchmark that hangs or crashes fails the suite.
+    if(KELMORA_TESTS)
+        add_test(NAME Bench.${name} COMMAND ${name} --benchmark_min_time=0)
+        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 300)
+    endif()
 endfunction()
