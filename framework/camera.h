@@ -74,7 +74,6 @@ public:
     float CenterX() const { return m_CenterX; }
     float CenterY() const { return m_CenterY; }
     float InverseFocalX() const { return m_InverseFocalX; }
-    float InverseFocalY() const { return m_InverseFocalY; }
     float Near() const { return m_Near; }
     float Far() const { return m_Far; }
     float LeftSlope() const { return m_LeftSlope; }

@@ -80,7 +80,6 @@ public:
 
     // Tokenizer over the read cursor. Separators: TAB, LF, CR, blank, '(', ')', ',', ';'.
     static bool IsSeparator(char p_Char);
-    static bool IsNewLine(char p_Char) { return p_Char == '\n'; }
     bool EndOfText() const { return m_Cursor >= m_Text.size(); }
     // Skips separators, returns the token and consumes the separator that ends it.
     std::string NextToken();

@@ -88,10 +88,6 @@ CQuaternion Slerp(const CQuaternion& p_Q1, const CQuaternion& p_Q2, float p_T) {
             k1 * p_Q1.w + k2 * p_Q2.w};
 }
 
-void CMatrix3::SetIdentity() {
-    *this = CMatrix3();
-}
-
 CMatrix3 CMatrix3::FromAxisAngle(const CVector3& p_Axis, float p_Angle) {
     const CVector3 n = p_Axis / Length(p_Axis);
     const float c = std::cos(p_Angle);

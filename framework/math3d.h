@@ -100,7 +100,6 @@ CQuaternion Slerp(const CQuaternion& p_Q1, const CQuaternion& p_Q2, float p_T);
 struct CMatrix3 {
     float m[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 
-    void SetIdentity();
     // Rotation by the angle about the axis (normalised here; it must not be zero).
     static CMatrix3 FromAxisAngle(const CVector3& p_Axis, float p_Angle);
     // The rotation matrix of a unit quaternion.

@@ -310,13 +310,6 @@ void CMeshRenderer::ClipDeferred(const CCamera& p_Camera, CMaterial* p_Material,
 #define KELMORA_DRAW_ROUTINE(suffix, format)                                                                 \
     void CMeshRenderer::DrawFaces##suffix(CCamera& p_Camera, const CRenderMesh& p_Mesh) {                    \
         WalkFaces<format>(p_Camera, p_Mesh);                                                                 \
-    }                                                                                                        \
-    void CMeshRenderer::ClipFace##suffix(const CCamera& p_Camera) {                                          \
-        ClipOpaque<format>(p_Camera);                                                                        \
-    }                                                                                                        \
-    void CMeshRenderer::ClipFaceDeferred##suffix(const CCamera& p_Camera, CMaterial* p_Material,             \
-                                                 const void* p_Data) {                                       \
-        ClipDeferred<format>(p_Camera, p_Material, p_Data);                                                  \
     }
 
 KELMORA_DRAW_ROUTINE(, 0)

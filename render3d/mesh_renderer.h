@@ -110,36 +110,6 @@ public:
     void DrawFacesCAT1(CCamera& p_Camera, const CRenderMesh& p_Mesh);
     void DrawFacesCAT2(CCamera& p_Camera, const CRenderMesh& p_Mesh);
 
-    // The face at the walk's cursors, crossing the near or far plane, cut against both planes
-    // and drawn with the current selection.
-    void ClipFace(const CCamera& p_Camera);
-    void ClipFaceT1(const CCamera& p_Camera);
-    void ClipFaceT2(const CCamera& p_Camera);
-    void ClipFaceC(const CCamera& p_Camera);
-    void ClipFaceCT1(const CCamera& p_Camera);
-    void ClipFaceCT2(const CCamera& p_Camera);
-    void ClipFaceA(const CCamera& p_Camera);
-    void ClipFaceAT1(const CCamera& p_Camera);
-    void ClipFaceAT2(const CCamera& p_Camera);
-    void ClipFaceCA(const CCamera& p_Camera);
-    void ClipFaceCAT1(const CCamera& p_Camera);
-    void ClipFaceCAT2(const CCamera& p_Camera);
-
-    // The translucent face at the walk's cursors cut against one plane (near when it crosses
-    // it, else far) and kept as a deferred polygon.
-    void ClipFaceDeferred(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredT1(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredT2(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredC(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredCT1(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredCT2(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredA(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredAT1(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredAT2(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredCA(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredCAT1(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-    void ClipFaceDeferredCAT2(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
-
     // Draws the deferred polygons from the farthest to the nearest (equal keys in the order they
     // were kept), each material bound with variable transparency. The lists are kept: the owner
     // empties them when its next frame starts.
@@ -174,7 +144,11 @@ private:
     template <std::uint32_t Format> void WalkFaces(const CCamera& p_Camera, const CRenderMesh& p_Mesh);
     template <std::uint32_t Format> void DrawOpaqueFace(const CCamera& p_Camera);
     template <std::uint32_t Format> void KeepTranslucentFace(const CCamera& p_Camera, CMaterial* p_Material);
+    // The face at the walk's cursors, crossing the near or far plane, cut against both planes
+    // and drawn with the current selection.
     template <std::uint32_t Format> void ClipOpaque(const CCamera& p_Camera);
+    // The translucent face at the walk's cursors cut against one plane (near when it crosses
+    // it, else far) and kept as a deferred polygon.
     template <std::uint32_t Format>
     void ClipDeferred(const CCamera& p_Camera, CMaterial* p_Material, const void* p_Data);
     template <std::uint32_t Format> void AdvanceFace();

@@ -128,7 +128,3 @@ CSceneObject* CDbScene::FindObject(const char* p_Name) {
         if (object.m_Name == p_Name) return &object;
     return &m_Body.m_Objects.front();
 }
-
-void CDbScene::LoadTexture(const DbMaterialRecord& p_Record, CTexture& p_Texture) {
-    LoadSceneTexture(p_Record.textureName, p_Texture, SceneTexturePixelFormat());
-}

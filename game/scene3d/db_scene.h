@@ -43,8 +43,6 @@ public:
     std::uint32_t GetFrameCount(std::int32_t p_Slot) const;
     // The first body object of that name, else the first body object; null for an empty body.
     CSceneObject* FindObject(const char* p_Name);
-    // The texture's image from the map folder, in the textures' pixel format.
-    static void LoadTexture(const DbMaterialRecord& p_Record, CTexture& p_Texture);
 
     bool IsLoaded() const { return m_Loaded; }
     const CObjectGroup& GetBody() const { return m_Body; }

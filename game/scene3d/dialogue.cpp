@@ -90,9 +90,6 @@ CMeshRenderer& CDialogue::SharedRenderer() {
 CRasterizer& CDialogue::SharedRasterizer() {
     return Shared().rasterizer;
 }
-CMaterialBinder& CDialogue::SharedBinder() {
-    return Shared().binder;
-}
 
 // Called by Initialize once its flag is set.
 void DialogueSharedSetUp() {

@@ -125,7 +125,6 @@ public:
     // The objects every instance draws with, built before the first dialogue and kept.
     static CMeshRenderer& SharedRenderer();
     static CRasterizer& SharedRasterizer();
-    static CMaterialBinder& SharedBinder();
 
     // Sets the initialised flag once; a second call only logs.
     static void Initialize();

@@ -96,7 +96,6 @@ extern bool Menu_DisplayChange;
 // The language and subtitle rings of the language page: "LANGUE" + i (label "lan_" + code +
 // "_") and "SOUSTITRE" + i ("st_" + code + "_"), turned by their arrows.
 std::int32_t Menu_CountLangue(CInterface* p_Page);
-std::int32_t Menu_CountSousTitre(CInterface* p_Page);
 // Every slot of the ring named by the prefix ("LANGUE" or "SOUSTITRE") to its hidden frame.
 void Menu_HideList(CInterface* p_Page, const char* p_Prefix);
 // The configured language current, its neighbours as next and previous.

@@ -356,10 +356,6 @@ std::int32_t Menu_CountLangue(CInterface* p_Page) {
     return Count(p_Page, "LANGUE");
 }
 
-std::int32_t Menu_CountSousTitre(CInterface* p_Page) {
-    return Count(p_Page, "SOUSTITRE");
-}
-
 void Menu_HideList(CInterface* p_Page, const char* p_Prefix) {
     const std::int32_t n = Count(p_Page, p_Prefix);
     for (std::int32_t i = 1; i <= n; ++i)

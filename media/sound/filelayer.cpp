@@ -379,12 +379,6 @@ bool CFileLayer::DropDir() {
     return true;
 }
 
-bool CFileLayer::SetCurrentDir(const CDirNode* p_Node) {
-    if (!p_Node) return Fail(FLERR_ARGUMENT, 1);
-    m_Current = p_Node;
-    return true;
-}
-
 bool CFileLayer::ChangeDir(const char* p_Path) {
     if (!p_Path) return Fail(FLERR_ARGUMENT, 1);
     if (!PushDir()) return false;

@@ -88,7 +88,6 @@ public:
     const CFileRecord* FindFile(const char* p_Name);
     // The entry's directory node or file record, as its flags say.
     const void* FindEntry(const char* p_Name, std::uint32_t p_Mask);
-    bool SetCurrentDir(const CDirNode* p_Node);
     // Components between "/" and "\": an empty one before a leading separator and between two
     // adjacent ones, none after a trailing one.
     static bool SplitPath(const char* p_Path, std::vector<std::string>* p_Components);

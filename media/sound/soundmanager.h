@@ -317,22 +317,17 @@ public:
     bool StopNotifications(SMXBuffer* p_Buffer);
     static void OnStreamBlock(CSoundManager* p_Manager, SMXBuffer* p_Buffer, std::int32_t p_Offset);
     static void OnStreamEnd(CSoundManager* p_Manager, SMXBuffer* p_Buffer, std::int32_t p_Offset);
-    // How long StopNotifications and CloseStream wait for a notification thread to end before
-    // they give up (leaving the buffer's notification state alive for the thread): 10 s.
-    void SetNotificationWaitLimit(std::uint32_t p_Milliseconds) { m_NotificationWaitLimit = p_Milliseconds; }
 
     // For tests and the peers of the library: the pool and the budget.
     std::int32_t GetPoolCount() const { return static_cast<std::int32_t>(m_Pool.size()); }
     SMXBuffer* GetPoolBuffer(std::int32_t p_Index);
     std::uint32_t GetPoolBytes() const { return m_PoolBytes; }
-    std::uint32_t GetPoolBudget() const { return m_PoolBudget; }
     bool IsDeviceOpen() const { return m_DeviceOpen != 0; }
     bool UsesSoftwareBuffers() const { return m_SoftwareBuffers != 0; }
     std::uint32_t GetDeviceFlags() const { return m_DeviceFlags; }
     platform::IDirectSound* GetDirectSound() const { return m_DirectSound; }
     platform::IDirectSoundBuffer* GetPrimaryBuffer() const { return m_Primary; }
     platform::CriticalSection* GetCriticalSection() const { return m_CriticalSection.get(); }
-    const std::string& GetDirectSoundVersionText() const { return m_DSoundVersionText; }
 
     // Attenuation in hundredths of a decibel of a volume 0..100: 0 is -10000, 100 is 0, between
     // -2000 x log10(100 / v) truncated toward zero.
@@ -403,6 +398,8 @@ private:
     std::int32_t m_ListenerChanged = 0;
     std::int32_t m_CoordinateMode = SMX_COORDINATES_NONE;
     SMXCoordinateConversion m_Conversion = nullptr;
+    // How long StopNotifications and CloseStream wait for a notification thread to end before
+    // they give up (leaving the buffer's notification state alive for the thread).
     std::uint32_t m_NotificationWaitLimit = 10000;
     std::int32_t m_StreamBlockSize = 8192;
     std::int32_t m_StreamBlockCount = 32;

@@ -70,7 +70,6 @@ public:
     std::uint32_t Kind() const { return m_Kind; }
     std::uint8_t CpuClass() const { return static_cast<std::uint8_t>(m_Kind & 0xFF); }
     bool IsActive() const { return m_Active != 0; }
-    const CPixelRect& ClipRect() const { return m_Clip; }
 
 private:
     std::uint8_t m_Active = 0;

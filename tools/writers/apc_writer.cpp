@@ -24,9 +24,7 @@ struct Node {
 } // namespace
 
 ApcEncoder::ApcEncoder(bool p_Stereo, std::int16_t p_LeftPredictor, std::int16_t p_RightPredictor)
-    : m_Stereo(p_Stereo), m_Predictor{p_LeftPredictor, p_RightPredictor},
-      m_Lowest(std::min(m_Predictor[0], p_Stereo ? m_Predictor[1] : m_Predictor[0])),
-      m_Highest(std::max(m_Predictor[0], p_Stereo ? m_Predictor[1] : m_Predictor[0])) {}
+    : m_Stereo(p_Stereo), m_Predictor{p_LeftPredictor, p_RightPredictor} {}
 
 std::vector<std::uint8_t> ApcEncoder::CodeChannel(int p_Channel, std::span<const std::int16_t> p_Samples) {
     const std::size_t stride = m_Stereo ? 2 : 1;
@@ -76,11 +74,8 @@ std::vector<std::uint8_t> ApcEncoder::CodeChannel(int p_Channel, std::span<const
         codes[i] = nodes[static_cast<std::size_t>(at)].code;
         at = nodes[static_cast<std::size_t>(at)].parent;
     }
-    for (const std::uint8_t code : codes) {
+    for (const std::uint8_t code : codes)
         ApcDecodeCode(m_Predictor[p_Channel], m_Index[p_Channel], code);
-        m_Lowest = std::min(m_Lowest, m_Predictor[p_Channel]);
-        m_Highest = std::max(m_Highest, m_Predictor[p_Channel]);
-    }
     return codes;
 }
 

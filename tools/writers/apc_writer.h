@@ -24,9 +24,6 @@ public:
     // The decoder's state after the codes so far, channel 0 left (or only), 1 right.
     std::int32_t Predictor(int p_Channel) const { return m_Predictor[p_Channel]; }
     std::int32_t Index(int p_Channel) const { return m_Index[p_Channel]; }
-    // Bounds the decoder's predictor reached, over both channels.
-    std::int32_t LowestPredictor() const { return m_Lowest; }
-    std::int32_t HighestPredictor() const { return m_Highest; }
 
 private:
     // The codes of one channel of p_Samples, by a search over the decoder's own states; the
@@ -36,7 +33,6 @@ private:
     bool m_Stereo;
     std::int32_t m_Predictor[2];
     std::int32_t m_Index[2] = {0, 0};
-    std::int32_t m_Lowest, m_Highest;
     bool m_HalfByte = false;
     std::uint8_t m_Pending = 0;
 };
