@@ -117,7 +117,7 @@ template <class F> WalkEnd WalkChunks(const std::vector<std::uint8_t>& p_Bytes, 
             return stop;
         at += 8 + size;
     }
-    return {std::max(at, p_Bytes.size())};
+    return WalkEnd{at};
 }
 
 // The room of the record a chunk kind creates, 0 for kinds that create none.
@@ -421,7 +421,7 @@ std::int32_t wam_size_game(const CString& p_Path) {
         total += RecordRoom(p_Kind);
         return true;
     });
-    // Eight bytes of chunk header can ask for a record many times their size: a file of a few
+    // Eight bytes of chunk header can ask for a record many times their size: a file of some
     // hundred megabytes could ask for more than the count can say. It is refused before any
     // record is placed.
     if (total > static_cast<std::size_t>(INT32_MAX)) {
