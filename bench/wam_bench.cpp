@@ -1,14 +1,14 @@
 // World-file loading against the number of views of one place: files of 1,000, 10,000 and 100,000
 // views (each with a destination and a three-cornered zone) read by the game's reader. Counter
-// "ns_per_view" is the load's time per view: flat from one size to the next when loading is linear
-// in the file; "walked_per_view" the records the appenders walked past, per view.
+// "ns_per_view" is the load's processor time per view: flat from one size to the next when
+// loading is linear in the file; "walked_per_view" the records the appenders walked past, per view.
 #include <benchmark/benchmark.h>
 
 #include "game/warp/wam.h"
 #include "game/warp/warp_testing.h"
 #include "tools/writers/wam_writer.h"
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -46,6 +46,13 @@ private:
 };
 Worlds TheWorlds;
 
+// The processor time of this thread: other programs on the machine do not count.
+double ThreadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
 void BM_LoadWorld(benchmark::State& p_State) {
     const int views = static_cast<int>(p_State.range(0));
     const CString path(TheWorlds.Path(views).c_str());
@@ -53,7 +60,7 @@ void BM_LoadWorld(benchmark::State& p_State) {
     // loads reuse.
     wam_load_game(path);
     const std::uint64_t walkedBefore = wam_ListSteps();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuNanoseconds();
     for (auto _ : p_State) {
         if (wam_load_game(path) != 1) {
             p_State.SkipWithError("the world file did not load");
@@ -61,8 +68,7 @@ void BM_LoadWorld(benchmark::State& p_State) {
         }
         benchmark::DoNotOptimize(wam_game.lieux);
     }
-    const double nanoseconds =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double nanoseconds = ThreadCpuNanoseconds() - start;
     const double loads = static_cast<double>(p_State.iterations());
     p_State.counters["ns_per_view"] = nanoseconds / (loads * static_cast<double>(views));
     p_State.counters["walked_per_view"] =
