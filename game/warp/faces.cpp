@@ -9,8 +9,8 @@
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
 #include "game/movie/hnm_stream.h"
-#include "platform/file.h"
 #include "media/jp6/imagefile.h"
+#include "platform/file.h"
 
 #include <cstring>
 #include <string>
@@ -49,12 +49,24 @@ std::int32_t HnmDepth(const CPixelFormat& p_Format) {
     return bits == 15 ? 15 : 16;
 }
 
+// The suffix of a face index, for messages.
+constexpr const char* FaceNames[FACE_COUNT] = {"ft", "bk", "up", "dn", "lf", "rt"};
+
+void FillPlaceholder(CMemorySurface& p_Face, int p_Index) {
+    KelDisplay_LockSurfaceObject(p_Face);
+    Clear(p_Face, Placeholders[p_Index]);
+    KelDisplay_UnlockSurfaceObject(p_Face);
+}
+
 void FillPlaceholders(CMemorySurface* p_Faces) {
-    for (int f = 0; f < FACE_COUNT; ++f) {
-        KelDisplay_LockSurfaceObject(p_Faces[f]);
-        Clear(p_Faces[f], Placeholders[f]);
-        KelDisplay_UnlockSurfaceObject(p_Faces[f]);
-    }
+    for (int f = 0; f < FACE_COUNT; ++f)
+        FillPlaceholder(p_Faces[f], f);
+}
+
+// The reader's last error as a text; "" when it has none (a file that is not there).
+std::string ReaderError(const CJp6File& p_Reader) {
+    const std::int32_t code = p_Reader.GetLastError();
+    return code == 0 ? std::string("the file cannot be read") : p_Reader.GetErrorText(code);
 }
 
 // A TGA face that exists replaces the face's picture (its top-left area when the sizes differ);
@@ -86,14 +98,17 @@ CPixelFormat KelWarp_FaceFormat(const CPixelFormat& p_Display) {
 void KelWarp_LoadFaces(CMemorySurface* p_Faces, const CString& p_Path) {
     const std::string path = p_Path.c_str();
     const std::string ext = Extension(path);
+    // A panorama that does not load leaves no face with the previous view's picture: the faces
+    // come from the view's TGA files over the placeholder colours, as for a missing file.
     if (KelFile_Exists(p_Path)) {
         if (ext == "jp6") {
-            KelWarp_LoadJp6Faces(p_Faces, KelCdPath_GetDataRoot() + p_Path);
-            return;
+            if (KelWarp_LoadJp6Faces(p_Faces, KelCdPath_GetDataRoot() + p_Path)) return;
+        } else if (ext == "hnm") {
+            if (KelWarp_LoadHnmFaces(p_Faces, p_Path)) return;
+        } else {
+            KelError_Log("KelWarp_LoadFaces() : %s is neither an HNM movie nor a JP6 cube image.",
+                         p_Path.c_str());
         }
-        // Another kind of file loads nothing: the faces keep what they held.
-        if (ext != "hnm") return;
-        if (KelWarp_LoadHnmFaces(p_Faces, p_Path)) return;
     }
     FillPlaceholders(p_Faces);
     LoadTgaFaces(p_Faces, path);
@@ -140,7 +155,14 @@ void KelWarp_ReleaseJp6Reader(std::unique_ptr<CJp6File>& p_Slot) {
 
 bool KelWarp_LoadJp6Faces(CMemorySurface* p_Faces, const CString& p_Path) {
     std::unique_ptr<CJp6File> reader;
-    if (!KelWarp_CreateJp6Reader(reader) || !reader->Open(platform::ResolvePath(p_Path.c_str()).c_str())) {
+    if (!KelWarp_CreateJp6Reader(reader)) {
+        KelError_Log("KelWarp_LoadJp6Faces() : no cube image reader for %s.", p_Path.c_str());
+        KelWarp_ReleaseJp6Reader(reader);
+        return false;
+    }
+    if (!reader->Open(platform::ResolvePath(p_Path.c_str()).c_str())) {
+        KelError_Log("KelWarp_LoadJp6Faces() : %s does not open as a cube image: %s", p_Path.c_str(),
+                     ReaderError(*reader).c_str());
         KelWarp_ReleaseJp6Reader(reader);
         return false;
     }
@@ -151,14 +173,22 @@ bool KelWarp_LoadJp6Faces(CMemorySurface* p_Faces, const CString& p_Path) {
     reader->SetBottomUp(false);
     const std::size_t bytes = static_cast<std::size_t>(picture.m_Pitch) * picture.m_Height * 3;
     for (int stored = 0; stored < FACE_COUNT; ++stored) {
-        // A face that does not decode is not copied: no stale or partial picture reaches a face.
+        const int index = Jp6Order[stored];
+        CMemorySurface& face = p_Faces[index];
+        // A face that does not decode is not copied: no stale or partial picture reaches a face,
+        // which shows its placeholder colour instead.
         KelDisplay_LockSurfaceObject(picture);
         std::memset(picture.m_Pixels, 0, bytes);
         reader->SetRowGap((static_cast<std::uint32_t>(picture.m_Pitch) - picture.m_Width) * 3);
+        reader->SetError(0);
         const bool read = reader->ReadFace(picture.m_Pixels);
         KelDisplay_UnlockSurfaceObject(picture);
-        if (!read) continue;
-        CMemorySurface& face = p_Faces[Jp6Order[stored]];
+        if (!read) {
+            KelError_Log("KelWarp_LoadJp6Faces() : %s, face %s (stored face %d of 6) does not decode: %s",
+                         p_Path.c_str(), FaceNames[index], stored + 1, ReaderError(*reader).c_str());
+            FillPlaceholder(face, index);
+            continue;
+        }
         KelDisplay_LockSurfaceObject(face);
         Blit(face, picture);
         KelDisplay_UnlockSurfaceObject(face);

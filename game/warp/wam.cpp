@@ -2,13 +2,15 @@
 // them, field by field, in one zeroed block; both walk the chunks the same way, so that the
 // block is filled exactly.
 #include "game/warp/wam.h"
+#include "game/warp/warp_testing.h"
 
-#include "game/kernel/error.h"
 #include "framework/bytereader.h"
+#include "game/kernel/error.h"
 #include "game/kernel/memory.h"
 #include "platform/file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -81,24 +83,41 @@ void TakeHeader(const std::vector<std::uint8_t>& p_Bytes) {
     if (!p_Bytes.empty()) std::memcpy(Wam.header, p_Bytes.data(), std::min(p_Bytes.size(), HeaderSize));
 }
 
+// Where a walk over the chunks stopped.
+struct WalkEnd {
+    std::size_t at = 0;     // the offset of the chunk it stopped at; the file's length after the last
+    bool cut = false;       // that chunk's header or payload runs past the end of the file
+    bool headerCut = false; // its header is cut short (kind and size unknown)
+    std::uint32_t kind = 0;
+    std::uint32_t size = 0;
+};
+
 // Calls p_Chunk (kind, payload, size) for each chunk after the header, up to the end chunk, the
 // end of the file, a chunk header cut short or a chunk running past the file; p_Chunk answers
 // false to stop. The next chunk is always looked for at the declared end of this one. Kind 0
 // stands for a tag outside the family.
-template <class F> void WalkChunks(const std::vector<std::uint8_t>& p_Bytes, F&& p_Chunk) {
+template <class F> WalkEnd WalkChunks(const std::vector<std::uint8_t>& p_Bytes, F&& p_Chunk) {
     std::size_t at = HeaderSize;
     while (at < p_Bytes.size()) {
-        if (p_Bytes.size() - at < 8) break;
+        WalkEnd stop{at};
+        if (p_Bytes.size() - at < 8) {
+            stop.cut = stop.headerCut = true;
+            return stop;
+        }
         CByteReader head(&p_Bytes[at], 8);
         const std::uint32_t tag = head.U32();
         const std::uint32_t size = head.U32();
-        at += 8;
-        if (size > p_Bytes.size() - at) break;
-        const std::uint32_t kind = (tag & ~0xFFu) == wam_TagBase ? tag & 0xFFu : 0;
-        if (kind == wam_KindEnd) break;
-        if (!p_Chunk(kind, &p_Bytes[at], static_cast<std::size_t>(size))) break;
-        at += size;
+        stop.kind = (tag & ~0xFFu) == wam_TagBase ? tag & 0xFFu : 0;
+        stop.size = size;
+        if (size > p_Bytes.size() - at - 8) {
+            stop.cut = true;
+            return stop;
+        }
+        if (stop.kind == wam_KindEnd || !p_Chunk(stop.kind, &p_Bytes[at + 8], static_cast<std::size_t>(size)))
+            return stop;
+        at += 8 + size;
     }
+    return WalkEnd{at};
 }
 
 // The room of the record a chunk kind creates, 0 for kinds that create none.
@@ -131,6 +150,56 @@ std::size_t RecordRoom(std::uint32_t p_Kind) {
     }
 }
 
+std::uint64_t ListSteps = 0; // records walked past to find a list's tail
+
+// One kind of list: the appender's name (for its message) and the parent's field.
+template <class P, class T> struct ListOf {
+    const char* name;
+    T* P::*head;
+};
+constexpr ListOf<wam_root, wam_lieu> Lieux{"wam_add_lieu", &wam_root::lieux};
+constexpr ListOf<wam_lieu, wam_vue> Vues{"wam_add_vue", &wam_lieu::vues};
+constexpr ListOf<wam_lieu, wam_lien> Liens{"wam_add_lien", &wam_lieu::liens};
+constexpr ListOf<wam_vue, wam_destination> Destinations{"wam_add_destination", &wam_vue::destinations};
+constexpr ListOf<wam_destination, wam_id_spf> IdSpfs{"wam_add_id_spf", &wam_destination::id_spfs};
+constexpr ListOf<wam_vue, wam_zclic> Zclics{"wam_add_zclic", &wam_vue::zclics};
+constexpr ListOf<wam_vue, wam_bruitage> Bruitages{"wam_add_bruitage", &wam_vue::bruitages};
+constexpr ListOf<wam_root, wam_son> Sons{"wam_add_son", &wam_root::sons};
+constexpr ListOf<wam_root, wam_perso> Persos{"wam_add_perso", &wam_root::persos};
+constexpr ListOf<wam_perso, wam_animation> Animations{"wam_add_animation", &wam_perso::animations};
+constexpr ListOf<wam_zclic, wam_point_zclic> Points{"z3d_add_point", &wam_zclic::points};
+
+// The next field past the last record of the list that goes on from that link.
+template <class T> T** TailLink(T** p_Link) {
+    for (; *p_Link != nullptr; p_Link = &(*p_Link)->next)
+        ++ListSteps;
+    return p_Link;
+}
+
+// The tail of one kind of list, as the load left it: the parent last appended to and the next
+// field past its last record. While a file loads, its records are linked by the load alone, so
+// the link stays that list's tail; it is walked on from there all the same (no step when nothing
+// else was linked), and a list of another parent is walked from its head.
+template <class P, class T> struct ListTail {
+    const P* parent = nullptr;
+    T** link = nullptr;
+};
+
+// Puts the record at the tail of the parent's list; a missing parent or record is logged with
+// the appender's name and links nothing. With a tail, the list is not walked from its head again
+// for each record: loading stays linear in the number of records.
+template <class P, class T>
+void AddChecked(const ListOf<P, T>& p_List, P* p_Parent, T* p_Record, ListTail<P, T>* p_Tail = nullptr) {
+    if (p_Parent == nullptr || p_Record == nullptr) {
+        KelError_Log("%s() p=NULL", p_List.name);
+        return;
+    }
+    const bool known = p_Tail != nullptr && p_Tail->parent == p_Parent && p_Tail->link != nullptr;
+    T** link = TailLink(known ? p_Tail->link : &(p_Parent->*p_List.head));
+    *link = p_Record;
+    if (p_Tail != nullptr) *p_Tail = {p_Parent, TailLink(&p_Record->next)};
+}
+
 // The second pass: the fill position in the block and the latest record of each parent kind.
 struct Loader {
     std::uint8_t* fill = nullptr;
@@ -140,6 +209,19 @@ struct Loader {
     wam_destination* destination = nullptr;
     wam_zclic* zclic = nullptr;
     wam_perso* perso = nullptr;
+    std::int32_t views = 0; // view chunks read
+    // The tails of the lists the records of this load join.
+    ListTail<wam_root, wam_lieu> lieux;
+    ListTail<wam_lieu, wam_vue> vues;
+    ListTail<wam_lieu, wam_lien> liens;
+    ListTail<wam_vue, wam_destination> destinations;
+    ListTail<wam_destination, wam_id_spf> idSpfs;
+    ListTail<wam_vue, wam_zclic> zclics;
+    ListTail<wam_vue, wam_bruitage> bruitages;
+    ListTail<wam_root, wam_son> sons;
+    ListTail<wam_root, wam_perso> persos;
+    ListTail<wam_perso, wam_animation> animations;
+    ListTail<wam_zclic, wam_point_zclic> points;
 
     // A zeroed record at the fill position; null when the block has no room left for it.
     template <class T> T* Place() {
@@ -274,12 +356,12 @@ void wam_read_header_ext(FieldReader& p_In, std::size_t p_Size) {
 // kind (when p_Latest is given); false when the block has no room for it.
 template <class T, class P>
 bool ReadRecord(Loader& p_Loader, FieldReader& p_In, std::size_t p_Size,
-                void (*p_Read)(FieldReader&, std::size_t, T*), void (*p_Add)(P*, T*), P* p_Parent,
-                T** p_Latest = nullptr) {
+                void (*p_Read)(FieldReader&, std::size_t, T*), const ListOf<P, T>& p_List, P* p_Parent,
+                ListTail<P, T>& p_Tail, T** p_Latest = nullptr) {
     T* record = p_Loader.Place<T>();
     if (record == nullptr) return false;
     p_Read(p_In, p_Size, record);
-    p_Add(p_Parent, record);
+    AddChecked(p_List, p_Parent, record, &p_Tail);
     if (p_Latest != nullptr) *p_Latest = record;
     return true;
 }
@@ -290,50 +372,34 @@ bool ReadChunk(Loader& p_Loader, std::uint32_t p_Kind, const std::uint8_t* p_Pay
     Loader& l = p_Loader;
     switch (p_Kind) {
     case wam_KindLieu:
-        return ReadRecord(l, in, p_Size, wam_read_new_lieuADR, wam_add_lieu, &wam_game, &l.lieu);
+        return ReadRecord(l, in, p_Size, wam_read_new_lieuADR, Lieux, &wam_game, l.lieux, &l.lieu);
     case wam_KindVue:
-        return ReadRecord(l, in, p_Size, wam_read_new_vueADR, wam_add_vue, l.lieu, &l.vue);
+        return ReadRecord(l, in, p_Size, wam_read_new_vueADR, Vues, l.lieu, l.vues, &l.vue);
     case wam_KindDestination:
-        return ReadRecord(l, in, p_Size, wam_read_new_destinationADR, wam_add_destination, l.vue,
+        return ReadRecord(l, in, p_Size, wam_read_new_destinationADR, Destinations, l.vue, l.destinations,
                           &l.destination);
     case wam_KindIdSpf:
-        return ReadRecord(l, in, p_Size, wam_read_new_id_spfADR, wam_add_id_spf, l.destination);
+        return ReadRecord(l, in, p_Size, wam_read_new_id_spfADR, IdSpfs, l.destination, l.idSpfs);
     case wam_KindZclic:
-        return ReadRecord(l, in, p_Size, wam_read_new_zclicADR, wam_add_zclic, l.vue, &l.zclic);
+        return ReadRecord(l, in, p_Size, wam_read_new_zclicADR, Zclics, l.vue, l.zclics, &l.zclic);
     case wam_KindPoint:
-        return ReadRecord(l, in, p_Size, wam_read_new_point_zclicADR, z3d_add_point, l.zclic);
+        return ReadRecord(l, in, p_Size, wam_read_new_point_zclicADR, Points, l.zclic, l.points);
     case wam_KindBruitage:
-        return ReadRecord(l, in, p_Size, wam_read_new_bruitageADR, wam_add_bruitage, l.vue);
+        return ReadRecord(l, in, p_Size, wam_read_new_bruitageADR, Bruitages, l.vue, l.bruitages);
     case wam_KindLien:
-        return ReadRecord(l, in, p_Size, wam_read_new_lienADR, wam_add_lien, l.lieu);
+        return ReadRecord(l, in, p_Size, wam_read_new_lienADR, Liens, l.lieu, l.liens);
     case wam_KindSon:
-        return ReadRecord(l, in, p_Size, wam_read_new_sonADR, wam_add_son, &wam_game);
+        return ReadRecord(l, in, p_Size, wam_read_new_sonADR, Sons, &wam_game, l.sons);
     case wam_KindPerso:
-        return ReadRecord(l, in, p_Size, wam_read_new_persoADR, wam_add_perso, &wam_game, &l.perso);
+        return ReadRecord(l, in, p_Size, wam_read_new_persoADR, Persos, &wam_game, l.persos, &l.perso);
     case wam_KindAnimation:
-        return ReadRecord(l, in, p_Size, wam_read_new_animationADR, wam_add_animation, l.perso);
+        return ReadRecord(l, in, p_Size, wam_read_new_animationADR, Animations, l.perso, l.animations);
     case wam_KindHeaderExt:
         wam_read_header_ext(in, p_Size);
         return true;
     default: // the path chunks, kinds 0x08 to 0x0A and foreign tags are passed over
         return true;
     }
-}
-
-// Appends a record to a list through its next field.
-template <class T> void Append(T*& p_Head, T* p_Record) {
-    T** link = &p_Head;
-    while (*link != nullptr)
-        link = &(*link)->next;
-    *link = p_Record;
-}
-
-template <class P, class T> void AddChecked(const char* p_Name, P* p_Parent, T* P::*p_List, T* p_Record) {
-    if (p_Parent == nullptr || p_Record == nullptr) {
-        KelError_Log("%s() p=NULL", p_Name);
-        return;
-    }
-    Append(p_Parent->*p_List, p_Record);
 }
 
 // Leading decimal digits of a text, 0 without any.
@@ -355,6 +421,15 @@ std::int32_t wam_size_game(const CString& p_Path) {
         total += RecordRoom(p_Kind);
         return true;
     });
+    // Eight bytes of chunk header can ask for a record many times their size: a file of some
+    // hundred megabytes could ask for more than the count can say. It is refused before any
+    // record is placed.
+    if (total > static_cast<std::size_t>(INT32_MAX)) {
+        KelError_Log("wam_size_game(%s): %zu bytes of chunks ask for %zu bytes of records, more than a world "
+                     "may hold",
+                     p_Path.c_str(), bytes.size(), total);
+        return 0;
+    }
     return static_cast<std::int32_t>(total);
 }
 
@@ -375,10 +450,26 @@ std::int32_t wam_load_game(const CString& p_Path) {
     }
     TakeHeader(bytes);
     bool full = false;
-    WalkChunks(bytes, [&](std::uint32_t p_Kind, const std::uint8_t* p_Payload, std::size_t p_Size) {
-        full = !ReadChunk(loader, p_Kind, p_Payload, p_Size);
-        return !full;
-    });
+    const WalkEnd stop =
+        WalkChunks(bytes, [&](std::uint32_t p_Kind, const std::uint8_t* p_Payload, std::size_t p_Size) {
+            full = !ReadChunk(loader, p_Kind, p_Payload, p_Size);
+            loader.views += p_Kind == wam_KindVue && !full;
+            return !full;
+        });
+    // A file cut short is used as far as it goes, but says where it stopped.
+    if (stop.cut) {
+        char chunk[64];
+        if (stop.headerCut)
+            std::snprintf(chunk, sizeof chunk, "holds %zu bytes of a chunk header", bytes.size() - stop.at);
+        else
+            std::snprintf(chunk, sizeof chunk, "holds a chunk of kind 0x%02X and %u bytes", stop.kind,
+                          stop.size);
+        KelError_Log("wam_load_game(%s): file cut short: %zu bytes; byte %zu %s, past the end; the load "
+                     "stops there, after %d views (the last: %d \"%s\")",
+                     p_Path.c_str(), bytes.size(), stop.at, chunk, loader.views,
+                     loader.vue != nullptr ? loader.vue->id : 0,
+                     loader.vue != nullptr ? loader.vue->nom : "");
+    }
     if (full || loader.fill != loader.end)
         KelError_Log("wam_load_game() Fichier Wam invalide (verifier version wam / mapsmith.exe)");
 
@@ -390,6 +481,10 @@ std::int32_t wam_load_game(const CString& p_Path) {
         KelError_Log("wam_load_game(%s): Version de fichier .WAM(%d) superieure à celle de wam(%d)",
                      p_Path.c_str(), version, WAM_VERSION);
     return 1;
+}
+
+std::uint64_t wam_ListSteps() {
+    return ListSteps;
 }
 
 void wam_free_game() {
@@ -419,37 +514,37 @@ const char* wam_get_header() {
 }
 
 void wam_add_lieu(wam_root* p_Root, wam_lieu* p_Lieu) {
-    AddChecked("wam_add_lieu", p_Root, &wam_root::lieux, p_Lieu);
+    AddChecked(Lieux, p_Root, p_Lieu);
 }
 void wam_add_vue(wam_lieu* p_Lieu, wam_vue* p_Vue) {
-    AddChecked("wam_add_vue", p_Lieu, &wam_lieu::vues, p_Vue);
+    AddChecked(Vues, p_Lieu, p_Vue);
 }
 void wam_add_lien(wam_lieu* p_Lieu, wam_lien* p_Lien) {
-    AddChecked("wam_add_lien", p_Lieu, &wam_lieu::liens, p_Lien);
+    AddChecked(Liens, p_Lieu, p_Lien);
 }
 void wam_add_destination(wam_vue* p_Vue, wam_destination* p_Destination) {
-    AddChecked("wam_add_destination", p_Vue, &wam_vue::destinations, p_Destination);
+    AddChecked(Destinations, p_Vue, p_Destination);
 }
 void wam_add_id_spf(wam_destination* p_Destination, wam_id_spf* p_IdSpf) {
-    AddChecked("wam_add_id_spf", p_Destination, &wam_destination::id_spfs, p_IdSpf);
+    AddChecked(IdSpfs, p_Destination, p_IdSpf);
 }
 void wam_add_zclic(wam_vue* p_Vue, wam_zclic* p_Zclic) {
-    AddChecked("wam_add_zclic", p_Vue, &wam_vue::zclics, p_Zclic);
+    AddChecked(Zclics, p_Vue, p_Zclic);
 }
 void wam_add_bruitage(wam_vue* p_Vue, wam_bruitage* p_Bruitage) {
-    AddChecked("wam_add_bruitage", p_Vue, &wam_vue::bruitages, p_Bruitage);
+    AddChecked(Bruitages, p_Vue, p_Bruitage);
 }
 void wam_add_son(wam_root* p_Root, wam_son* p_Son) {
-    AddChecked("wam_add_son", p_Root, &wam_root::sons, p_Son);
+    AddChecked(Sons, p_Root, p_Son);
 }
 void wam_add_perso(wam_root* p_Root, wam_perso* p_Perso) {
-    AddChecked("wam_add_perso", p_Root, &wam_root::persos, p_Perso);
+    AddChecked(Persos, p_Root, p_Perso);
 }
 void wam_add_animation(wam_perso* p_Perso, wam_animation* p_Animation) {
-    AddChecked("wam_add_animation", p_Perso, &wam_perso::animations, p_Animation);
+    AddChecked(Animations, p_Perso, p_Animation);
 }
 void z3d_add_point(wam_zclic* p_Zclic, wam_point_zclic* p_Point) {
-    AddChecked("z3d_add_point", p_Zclic, &wam_zclic::points, p_Point);
+    AddChecked(Points, p_Zclic, p_Point);
 }
 
 wam_vue* wam_cherche_vue_id(wam_lieu* p_Lieu, std::int32_t p_Id) {

@@ -160,10 +160,13 @@ struct wam_root {
 extern wam_root wam_game;
 
 // The first pass: the bytes that the records of the file need; 0 when the file does not open
-// or holds no record. The path is a game path opened as it stands.
+// or holds no record, and 0, logged, when they would be more than INT32_MAX. The path is a
+// game path opened as it stands.
 std::int32_t wam_size_game(const CString& p_Path);
 // Reads a world file into one "wam file" block (the world loaded before is dropped once the
 // first pass found records). 1 when read (also after logged complaints), 0 when nothing was.
+// A file cut inside a chunk is read up to that chunk, and the log names the file, the byte the
+// cut chunk starts at and the last view read. The time is linear in the number of records.
 std::int32_t wam_load_game(const CString& p_Path);
 // Frees the block and empties the root; harmless when nothing is loaded.
 void wam_free_game();

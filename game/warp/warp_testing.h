@@ -5,6 +5,7 @@
 
 #include "framework/cstring.h"
 
+#include <cstdint>
 #include <vector>
 
 // The view last entered forgotten.
@@ -22,3 +23,7 @@ void KelBruitages_Reset();
 
 // The active view sounds' names in order.
 std::vector<CString> KelBruitages_GetActifNames();
+
+// The records the world-file appenders have walked past to find the tails of their lists, since
+// the program started.
+std::uint64_t wam_ListSteps();

@@ -9,6 +9,7 @@
 #include "tools/writers/panorama_painter.h"
 #include "tools/writers/tga_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -190,16 +191,29 @@ TEST_F(FacesTest, AJp6PanoramaFillsTheFacesInItsStoredOrder) {
     }
 }
 
-TEST_F(FacesTest, AFaceThatDoesNotDecodeKeepsItsPicture) {
-    WriteJp6("Datas/" + TreePath("view.jp6"), true);
-    KelWarp_LoadFaces(faces.data(), WarpPath("view.jp6").c_str());
-    EXPECT_EQ(Pixel(FACE_LF, 10, 10), 0x00123456u); // stored face 2
-    EXPECT_TRUE(Near(Pixel(FACE_UP, 10, 10), Colours[0]));
-    EXPECT_TRUE(Near(Pixel(FACE_BK, 10, 10), Colours[5]));
-}
+// A panorama that does not load, whole or in part, never leaves a face with the picture it held
+// (the view before's): a face that does not decode shows its placeholder colour, a cube image that
+// does not open or a file of another kind gives the placeholder colours (then the TGA faces, none
+// here), and the log names the file and the face.
+TEST_F(FacesTest, DamagedPanoramasShowPlaceholdersNeverThePictureBefore) {
+    KelDebug_LogOn = 1; // the lines reach the capture
+    const std::string file = "Datas/" + TreePath("view.jp6");
+    WriteJp6(file);
+    const std::string whole = tree->Read(file);
+    ASSERT_GT(whole.size(), 40u);
+    // Where each stored face's stream ends: the next one's offset, the file's end for the last.
+    std::array<std::size_t, 6> ends{};
+    for (int i = 0; i < 6; ++i)
+        ends[i] = static_cast<std::size_t>(static_cast<std::uint8_t>(whole[16 + 4 * i])) |
+                  static_cast<std::size_t>(static_cast<std::uint8_t>(whole[17 + 4 * i])) << 8 |
+                  static_cast<std::size_t>(static_cast<std::uint8_t>(whole[18 + 4 * i])) << 16;
+    std::rotate(ends.begin(), ends.begin() + 1, ends.end());
+    ends[5] = whole.size();
+    std::string flipped = whole;
+    for (int i = 6; i < 40; ++i)
+        flipped[i] = static_cast<char>(~flipped[i]);
+    const std::size_t cut = whole.size() * 6 / 10;
 
-TEST_F(FacesTest, PanoramasThatLoadNothingLeaveTheFaces) {
-    // A cube image on the disc only, a file of another kind, a cube image with a damaged header.
     tree->WriteAt("discE/kelmora3.cd2", "");
     WriteJp6("discE/DATAS/" + TreePath("disc.jp6"));
     platform::SetDiscFolders({tree->Root() + "/discE"}, false);
@@ -207,11 +221,77 @@ TEST_F(FacesTest, PanoramasThatLoadNothingLeaveTheFaces) {
     KelFile_DiscRoot = KelCdPath_FindFileOnCd("kelmora3.cd2");
     ASSERT_TRUE(KelFile_Exists(WarpPath("disc.jp6").c_str()));
     tree->Write(TreePath("other.bmp"), "BM");
-    tree->Write(TreePath("bad.jp6"), std::string(40, 'x'));
-    for (const char* name : {"disc.jp6", "other.bmp", "bad.jp6"}) {
-        KelWarp_LoadFaces(faces.data(), WarpPath(name).c_str());
-        for (int f = 0; f < 6; ++f)
-            EXPECT_EQ(Pixel(f, 1, 1), 0x00123456u) << name << " face " << f;
+
+    const int stored[6] = {FACE_UP, FACE_DN, FACE_LF, FACE_RT, FACE_FT, FACE_BK};
+    const char* names[6] = {"ft", "bk", "up", "dn", "lf", "rt"};
+    const std::uint32_t placeholders[6] = {0xFF000080, 0xFF800000, 0xFF000040,
+                                           0xFF008000, 0xFF400040, 0xFF004000};
+    const struct {
+        const char* what;
+        const char* view;
+        std::string bytes; // the view's file ("" leaves it as written)
+        bool damageThird;  // the third stored face's stream overwritten
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"a third face that does not decode",
+         "view.jp6",
+         "",
+         true,
+         {"KelWarp_LoadJp6Faces() : Datas\\" + WarpPath("view.jp6") +
+          ", face lf (stored face 3 of 6) does not decode"}},
+        {"header bytes 6 to 39 flipped",
+         "view.jp6",
+         flipped,
+         false,
+         {"KelWarp_LoadJp6Faces() : Datas\\" + WarpPath("view.jp6") + " does not open as a cube image: "}},
+        {"cut at 60%", "view.jp6", whole.substr(0, cut), false, {"does not decode"}},
+        {"only a header's length of garbage", "view.jp6", std::string(40, 'x'), false, {"does not open"}},
+        {"on the disc only", "disc.jp6", "", false, {WarpPath("disc.jp6") + " does not open"}},
+        {"another kind of file",
+         "other.bmp",
+         "",
+         false,
+         {"KelWarp_LoadFaces() : " + WarpPath("other.bmp") +
+          " is neither an HNM movie nor a JP6 cube image."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.view) == "view.jp6") {
+            WriteJp6(file, c.damageThird);
+            if (!c.bytes.empty()) tree->WriteAt(file, c.bytes);
+        }
+        Fill(0xFF123456); // the view before's picture
+        debug.Clear();
+        KelWarp_LoadFaces(faces.data(), WarpPath(c.view).c_str());
+        const bool opens =
+            std::string(c.what).starts_with("a third") || std::string(c.what).starts_with("cut");
+        int placeholdersShown = 0;
+        for (int i = 0; i < 6; ++i) {
+            const int f = stored[i];
+            const bool decodes = opens && !(c.damageThird && i == 2) && (c.bytes.empty() || ends[i] <= cut);
+            if (decodes) {
+                EXPECT_TRUE(Near(Pixel(f, 10, 10), Colours[i]))
+                    << "face " << f << " " << std::hex << Pixel(f, 10, 10);
+            } else {
+                EXPECT_EQ(Pixel(f, 10, 10), MakePixel(faces[f].m_PixelFormat, placeholders[f]))
+                    << "face " << f;
+                ++placeholdersShown;
+                const std::string named = ", face " + std::string(names[f]) + " (stored face " +
+                                          std::to_string(i + 1) + " of 6) does not decode";
+                if (opens) {
+                    EXPECT_TRUE(debug.Contains(named)) << named;
+                }
+            }
+            EXPECT_NE(Pixel(f, 300, 400), 0x00123456u) << "face " << f;
+        }
+        EXPECT_GT(placeholdersShown, 0);
+        for (const std::string& fragment : c.logged)
+            EXPECT_TRUE(debug.Contains(fragment)) << fragment;
+        // One line per face that does not decode, or one for the file.
+        int lines = 0;
+        for (const std::string& line : debug.Lines())
+            lines += line.find("KelWarp_Load") != std::string::npos;
+        EXPECT_EQ(lines, opens ? placeholdersShown : 1);
     }
 }
 

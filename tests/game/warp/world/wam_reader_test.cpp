@@ -3,9 +3,15 @@
 #include "platform/heap_testing.h"
 #include "tests/game/warp/world/wam_test_util.h"
 
+#include "game/warp/warp_testing.h"
 #include "platform/heap.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 using tools::WamWriter;
 
@@ -349,37 +355,88 @@ TEST_F(WamFixture, TextsAreTerminatedWhateverTheFileHolds) {
     EXPECT_STREQ(wam_game.sons->fichiers[1], std::string(15, 'G').c_str());
 }
 
-TEST_F(WamFixture, ACutFileKeepsTheChunksBeforeTheCut) {
+// A file cut inside a chunk is used up to that chunk, and the log names the file, the byte where
+// the cut chunk starts and the last view read; one cut between two chunks reads as a file without
+// its end chunk.
+TEST_F(WamFixture, ACutFileKeepsTheChunksBeforeTheCutAndSaysWhereItStopped) {
     WamWriter w;
     w.Lieu("p", 1).Vue("a", 1).Vue("b", 2);
     std::vector<std::uint8_t> bytes = w.Bytes();
     const std::vector<std::size_t> chunks = tools::WamChunkOffsets(bytes);
     ASSERT_EQ(chunks.size(), 3u);
+    const std::string viewA = "after 1 views (the last: 1 \"a\")";
+    const std::string at1 = "byte " + std::to_string(chunks[1]), at2 = "byte " + std::to_string(chunks[2]);
     const struct {
         std::size_t length;
-        int views; // -1: nothing read
+        int views;           // -1: nothing read
+        std::string message; // "" for none
     } cases[] = {
-        {bytes.size() - 1, 1},
-        {chunks[2] + 7, 1},
-        {chunks[2], 1},
-        {chunks[1] + 8, 0},
-        {33, -1},
-        {20, -1},
-        {0, -1},
+        {bytes.size() - 1, 1,
+         "file cut short: " + std::to_string(bytes.size() - 1) + " bytes; " + at2 +
+             " holds a chunk of kind 0x03 and 32 bytes, past the end; the load "
+             "stops there, " +
+             viewA},
+        {chunks[2] + 7, 1,
+         "file cut short: " + std::to_string(chunks[2] + 7) + " bytes; " + at2 +
+             " holds 7 bytes of a chunk header, past the end; the load stops there, " + viewA},
+        {chunks[2], 1, ""},
+        {chunks[1] + 8, 0,
+         at1 + " holds a chunk of kind 0x03 and 32 bytes, past the end; the load stops there, "
+               "after 0 views (the last: 0 \"\")"},
+        {33, -1, ""},
+        {20, -1, ""},
+        {0, -1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
+        debug.Clear();
         wam_free_game();
         const std::string path =
             WriteBytes("cut.wam", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + c.length));
         if (c.views < 0) {
             EXPECT_EQ(wam_load_game(path.c_str()), 0);
+            EXPECT_TRUE(Errors().empty());
             continue;
         }
         ASSERT_EQ(wam_load_game(path.c_str()), 1);
         EXPECT_EQ(Count(wam_game.lieux->vues), c.views);
         EXPECT_EQ(CountErrors("invalide"), 0u);
+        if (c.message.empty()) {
+            EXPECT_TRUE(Errors().empty()) << Errors().front();
+            continue;
+        }
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_EQ(Errors()[0].rfind("wam_load_game(" + path + "): file cut short: ", 0), 0u) << Errors()[0];
+        EXPECT_NE(Errors()[0].find(c.message), std::string::npos) << Errors()[0];
     }
+}
+
+// Eight bytes of chunk header ask for a whole sound record: a file of empty sound chunks asks for
+// more room than the first pass's count can say. It is refused before anything is placed, and
+// the world before stays.
+TEST_F(WamFixture, AFileAskingForMoreRoomThanTheCountHoldsIsRefused) {
+    WamWriter small;
+    ASSERT_EQ(Load(small.Lieu("p", 1).Vue("a", 1)), 1);
+    const std::size_t chunks = static_cast<std::size_t>(INT32_MAX) / sizeof(wam_son) + 1;
+    std::vector<std::uint8_t> bytes = WamWriter().Bytes();
+    ASSERT_EQ(bytes.size(), 32u);
+    bytes.resize(32 + 8 * chunks);
+    for (std::size_t at = 32; at < bytes.size(); at += 8) {
+        const std::uint32_t tag = wam_TagBase | wam_KindSon;
+        std::memcpy(&bytes[at], &tag, 4);
+    }
+    tree->Write("wam/huge.wam", "");
+    std::ofstream(tree->Root() + "/Datas/wam/huge.wam", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::string path = WamPath("huge.wam");
+    debug.Clear();
+    EXPECT_EQ(wam_load_game(path.c_str()), 0);
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "wam_size_game(" + path + "): " + std::to_string(bytes.size()) +
+                            " bytes of chunks ask for " + std::to_string(chunks * sizeof(wam_son)) +
+                            " bytes of records, more than a world may hold"});
+    EXPECT_STREQ(wam_game.lieux->vues->nom, "a");
+    EXPECT_EQ(HeldBlocks(), 1);
 }
 
 // Every chunk of a written file gets its tag or size word replaced, and the file is cut at
@@ -406,6 +463,91 @@ TEST_F(WamFixture, MutatedFilesAreReadSafely) {
     EXPECT_GT(loads, 0);
     EXPECT_LE(HeldBlocks(), 1);
     EXPECT_EQ(CountErrors("invalide"), 0u);
+}
+
+// The numbers a list holds, in list order.
+template <class T, class F> std::vector<std::int32_t> Numbers(const T* p_First, F p_Number) {
+    std::vector<std::int32_t> numbers;
+    for (; p_First != nullptr; p_First = p_First->next)
+        numbers.push_back(p_Number(*p_First));
+    return numbers;
+}
+
+// Every list of a world file made long, its records interleaved with those of its parent's other
+// lists: each keeps its file order, and the load walks no list to find where a record goes (the
+// records walked past are counted: walking each list to its tail would count about n * n / 2 per
+// list).
+TEST_F(WamFixture, LongListsKeepTheirFileOrderAndLoadWithoutWalkingThem) {
+    constexpr int n = 2000;
+    WamWriter w;
+    w.Lieu("a", 0);
+    for (int i = 0; i < n; ++i) // views numbered 0 to 4 over and over, links and sounds between
+        w.Vue("v" + std::to_string(i), i % 5).Lien(i, 0, "w").Son({i, "s", {}, {}, {}});
+    w.Vue("big", 99);
+    for (int i = 0; i < n; ++i)
+        w.Destination({"d", i}).Zclic(3, i, "z").Bruitage(i);
+    w.Zclic(3, n, "z");
+    for (int i = 0; i < n; ++i)
+        w.Point(static_cast<float>(i), 0, 1);
+    w.Destination({"d", n});
+    for (int i = 0; i < n; ++i)
+        w.IdSpf(std::to_string(i));
+    for (int i = 1; i <= n; ++i)
+        w.Lieu("l", i).Perso("o", "OO", i, "O", 1);
+    for (int i = 0; i < n; ++i)
+        w.Animation({'a', i, 0, 0, 0, 0, 0, ""});
+    const std::uint64_t stepsBefore = wam_ListSteps();
+    ASSERT_EQ(Load(w.End()), 1);
+    const std::uint64_t steps = wam_ListSteps() - stepsBefore;
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+
+    std::vector<std::int32_t> upTo(n + 1);
+    for (int i = 0; i <= n; ++i)
+        upTo[i] = i;
+    const std::vector<std::int32_t> toN(upTo.begin(), upTo.end() - 1), fromOne(upTo.begin() + 1, upTo.end());
+    std::vector<std::int32_t> viewNames = toN;
+    viewNames.push_back(-1); // "big"
+    const wam_lieu* a = wam_game.lieux;
+    const wam_vue* big = wam_cherche_vue_id(wam_game.lieux, 99);
+    ASSERT_NE(big, nullptr);
+    const wam_zclic* lastZone = big->zclics;
+    while (lastZone->next != nullptr)
+        lastZone = lastZone->next;
+    const wam_destination* lastDestination = big->destinations;
+    while (lastDestination->next != nullptr)
+        lastDestination = lastDestination->next;
+    const wam_perso* lastPerso = wam_game.persos;
+    while (lastPerso->next != nullptr)
+        lastPerso = lastPerso->next;
+    const struct {
+        const char* list;
+        std::vector<std::int32_t> numbers;
+        std::vector<std::int32_t> expected;
+    } lists[] = {
+        {"places", Numbers(wam_game.lieux, [](const wam_lieu& p) { return p.id; }), upTo},
+        {"views by name",
+         Numbers(a->vues, [](const wam_vue& v) { return v.nom[0] == 'v' ? std::atoi(v.nom + 1) : -1; }),
+         viewNames},
+        {"links", Numbers(a->liens, [](const wam_lien& l) { return l.vue_depart; }), toN},
+        {"sounds", Numbers(wam_game.sons, [](const wam_son& s) { return s.id; }), toN},
+        {"destinations", Numbers(big->destinations, [](const wam_destination& d) { return d.vue; }), upTo},
+        {"zones", Numbers(big->zclics, [](const wam_zclic& z) { return z.id; }), upTo},
+        {"ambient references", Numbers(big->bruitages, [](const wam_bruitage& b) { return b.id_son; }), toN},
+        {"points", Numbers(lastZone->points, [](const wam_point_zclic& p) { return static_cast<int>(p.x); }),
+         toN},
+        {"SPF ids",
+         Numbers(lastDestination->id_spfs, [](const wam_id_spf& s) { return std::atoi(s.nom_perso); }), toN},
+        {"owners", Numbers(wam_game.persos, [](const wam_perso& p) { return p.id; }), fromOne},
+        {"animations", Numbers(lastPerso->animations, [](const wam_animation& x) { return x.num_anim; }),
+         toN},
+    };
+    for (const auto& list : lists)
+        EXPECT_EQ(list.numbers, list.expected) << list.list;
+    // Views of the same number stay apart, in file order: the lookup finds the first.
+    EXPECT_EQ(Count(a->vues), n + 1);
+    EXPECT_STREQ(wam_cherche_vue_id(wam_game.lieux, 3)->nom, "v3");
+    EXPECT_EQ(std::string(a->vues->next->next->next->next->next->next->next->next->nom), "v8");
+    EXPECT_LE(steps, static_cast<std::uint64_t>(n)) << "records walked past while loading";
 }
 
 TEST_F(WamFixture, LookupsOnTheRecords) {
