@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -23,32 +22,76 @@ std::size_t ReadSome(std::istream& p_Stream, std::uint8_t* p_Buffer, std::size_t
     return static_cast<std::size_t>(p_Stream.gcount());
 }
 
-// Fills p_Image (rows in file order) from run-length packets. False when the data ends early;
-// what is missing stays zero. A packet that passes the end of the image is cut there.
-bool DecodeRunLength(std::istream& p_Stream, std::vector<std::uint8_t>& p_Image, std::uint32_t p_PixelBytes) {
-    std::size_t filled = 0;
+// The rows of the bitmap in file order, filled pixel by pixel: a packet may run on from the end
+// of one row into the next.
+class RowFiller {
+public:
+    RowFiller(std::uint8_t* p_FirstRow, std::int64_t p_Step, std::size_t p_RowBytes, std::uint32_t p_Rows)
+        : m_Row(p_FirstRow), m_Step(p_Step), m_RowBytes(p_RowBytes), m_RowsLeft(p_Rows) {}
+
+    bool Full() const { return m_RowsLeft == 0; }
+    // The room left in the current row, in bytes, and where it starts.
+    std::size_t RowRoom() const { return m_RowBytes - m_At; }
+    std::uint8_t* Here() const { return m_Row + m_At; }
+    // Moves on by bytes just written, to the next row at the end of this one.
+    void Advance(std::size_t p_Bytes) {
+        m_At += p_Bytes;
+        if (m_At < m_RowBytes) return;
+        m_At = 0;
+        m_Row += m_Step;
+        --m_RowsLeft;
+    }
+    // Zeros what is left of the image, from the position on.
+    void ClearRest() {
+        if (Full()) return;
+        std::memset(m_Row + m_At, 0, m_RowBytes - m_At);
+        for (std::uint32_t y = 1; y < m_RowsLeft; ++y)
+            std::memset(m_Row + static_cast<std::int64_t>(y) * m_Step, 0, m_RowBytes);
+        m_RowsLeft = 0;
+    }
+
+private:
+    std::uint8_t* m_Row;
+    std::int64_t m_Step;
+    std::size_t m_RowBytes;
+    std::size_t m_At = 0;
+    std::uint32_t m_RowsLeft;
+};
+
+// Fills the rows from run-length packets, straight into the bitmap. False when the data ends
+// early; what is missing is zero. A packet that passes the end of the image is cut there.
+bool DecodeRunLength(std::istream& p_Stream, RowFiller& p_Rows, std::uint32_t p_PixelBytes) {
     std::array<std::uint8_t, 4> pixel{};
-    while (filled < p_Image.size()) {
+    while (!p_Rows.Full()) {
         const int packet = p_Stream.get();
-        if (packet == std::char_traits<char>::eof()) return false;
-        const std::size_t count = (static_cast<std::size_t>(packet) & 0x7F) + 1;
-        const std::size_t room = (p_Image.size() - filled) / p_PixelBytes;
-        const std::size_t stored = std::min(count, room);
+        if (packet == std::char_traits<char>::eof()) {
+            p_Rows.ClearRest();
+            return false;
+        }
+        std::size_t count = (static_cast<std::size_t>(packet) & 0x7F) + 1;
         if (packet & 0x80) {
-            if (ReadSome(p_Stream, pixel.data(), p_PixelBytes) != p_PixelBytes) return false;
-            for (std::size_t i = 0; i < stored; ++i, filled += p_PixelBytes) {
-                std::memcpy(p_Image.data() + filled, pixel.data(), p_PixelBytes);
-            }
-        } else {
-            const std::size_t bytes = stored * p_PixelBytes;
-            const std::size_t got = ReadSome(p_Stream, p_Image.data() + filled, bytes);
-            filled += got;
-            if (got != bytes) {
-                // A partly read pixel would mix file bytes and zeros: clear it.
-                const std::size_t partial = got % p_PixelBytes;
-                std::fill_n(p_Image.begin() + static_cast<std::ptrdiff_t>(filled - partial), partial, 0);
+            if (ReadSome(p_Stream, pixel.data(), p_PixelBytes) != p_PixelBytes) {
+                p_Rows.ClearRest();
                 return false;
             }
+            for (; count > 0 && !p_Rows.Full(); --count) {
+                std::memcpy(p_Rows.Here(), pixel.data(), p_PixelBytes);
+                p_Rows.Advance(p_PixelBytes);
+            }
+            continue;
+        }
+        while (count > 0 && !p_Rows.Full()) {
+            const std::size_t pixels = std::min(count, p_Rows.RowRoom() / p_PixelBytes);
+            const std::size_t bytes = pixels * p_PixelBytes;
+            const std::size_t got = ReadSome(p_Stream, p_Rows.Here(), bytes);
+            if (got != bytes) {
+                // A partly read pixel would mix file bytes and zeros: it is cleared with the rest.
+                p_Rows.Advance(got - got % p_PixelBytes);
+                p_Rows.ClearRest();
+                return false;
+            }
+            p_Rows.Advance(bytes);
+            count -= pixels;
         }
     }
     return true;
@@ -169,10 +212,6 @@ bool TgaReadPixels(std::istream& p_Stream, const CTgaHeader& p_Header, CBitmap& 
     }
 
     if (rowBytes == 0 || height == 0) return true; // an empty image has no pixel to read
-    std::vector<std::uint8_t> image(rowBytes * height, 0);
-    const bool complete = DecodeRunLength(p_Stream, image, pixelBytes);
-    for (std::uint32_t y = 0; y < height; ++y, row += step) {
-        std::memcpy(row, image.data() + y * rowBytes, rowBytes);
-    }
-    return complete;
+    RowFiller rows(row, step, rowBytes, height);
+    return DecodeRunLength(p_Stream, rows, pixelBytes);
 }

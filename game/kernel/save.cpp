@@ -41,8 +41,10 @@ constexpr char ThumbnailMagic[] = "SPRVESK1";
 constexpr std::int32_t ThumbnailWidths[3] = {1024, 800, 640};
 // No game writes a save this large; a larger file is refused before it is read.
 constexpr std::int32_t MaxSaveSize = 64 * 1024 * 1024;
-// Lines of a file's orientation part logged one by one; the others are counted.
-constexpr std::int32_t LoggedLines = 16;
+// Log lines a load gives about the lines of its file; the others are only counted.
+constexpr std::int32_t LoggedLines = 32;
+// Of a line quoted in the log, the first characters only.
+constexpr int QuotedChars = 120;
 
 // A save file read whole and checked before anything of the game changes.
 struct SaveData {
@@ -148,20 +150,18 @@ bool ReadInt(KelSave_Lines& p_Lines, const char* p_Key, std::int32_t& p_Value) {
     return true;
 }
 
-// The quaternion lines of the rest, in any order; comments and other lines are skipped. Only
-// the first lines are logged one by one: a file of millions of lines must not flood the log.
+// The quaternion lines of the rest, in any order; comments and other lines are skipped. What
+// the lines give the log stays within the file's share: millions of lines must not flood it.
 bool ParseOrientation(KelSave_Lines& p_Lines, CQuaternion& p_Orientation) {
     float components[4] = {p_Orientation.x, p_Orientation.y, p_Orientation.z, p_Orientation.w};
     bool found[4] = {};
-    std::int32_t lines = 0;
     CString line;
     while (p_Lines.Next(line)) {
-        const bool logged = ++lines <= LoggedLines;
-        if (logged) KelDebug_Log("Ligne : %s", line.c_str());
+        if (p_Lines.TakeLogLine()) KelDebug_Log("Ligne : %.*s", QuotedChars, line.c_str());
         if (line.IsEmpty() || (line[0] == '/' && line[1] == '/')) continue;
         CString word;
         line >> word;
-        if (logged) KelDebug_Log("Word : %s", word.c_str());
+        if (p_Lines.TakeLogLine()) KelDebug_Log("Word : %.*s", QuotedChars, word.c_str());
         for (int k = 0; k < 4; ++k) {
             if (word != "Quaternion" + CString(k)) continue;
             CString equal, value;
@@ -170,15 +170,16 @@ bool ParseOrientation(KelSave_Lines& p_Lines, CQuaternion& p_Orientation) {
             CString(value) >> component;
             // A value no float holds would give the camera an infinite orientation.
             if (!std::isfinite(component)) {
-                KelError_Log("Param %d de Quaternion hors limites, ligne ignorée : %s", k, value.c_str());
+                if (p_Lines.TakeLogLine())
+                    KelError_Log("Param %d de Quaternion hors limites, ligne ignorée : %.*s", k, QuotedChars,
+                                 value.c_str());
                 continue;
             }
             components[k] = component;
             found[k] = true;
-            KelDebug_Log("Param %d de Quaternion trouvé : %f", k, components[k]);
+            if (p_Lines.TakeLogLine()) KelDebug_Log("Param %d de Quaternion trouvé : %f", k, components[k]);
         }
     }
-    if (lines > LoggedLines) KelDebug_Log("... %d lignes de plus non journalisées", lines - LoggedLines);
     p_Orientation = {components[0], components[1], components[2], components[3]};
     return found[0] && found[1] && found[2] && found[3];
 }
@@ -214,21 +215,22 @@ bool ReadWhole(const CString& p_Name, std::string& p_Text) {
 // Reads and checks the whole save; false, refused, when anything the load would act on is
 // missing or impossible. The checks cover what would otherwise end the game halfway through
 // the load: a world file, a world, a chapter or an object name that does not exist.
-bool ReadSave(const CString& p_Name, SaveData& p_Save) {
-    std::string text;
-    if (!ReadWhole(p_Name, text)) return false;
-    KelSave_Lines lines(std::move(text));
+bool ReadSaveLines(KelSave_Lines& p_Lines, SaveData& p_Save) {
     CString date;
     std::int32_t flagCount = 0, objectCount = 0;
-    if (!ReadInt(lines, "CurrentCD", p_Save.disc) || !ReadValue(lines, "DateAndTime", date) ||
-        !ReadValue(lines, "Wam", p_Save.wam) || !ReadInt(lines, "Monde", p_Save.world) ||
-        !ReadInt(lines, "Vue", p_Save.vue) || !ReadInt(lines, "Chapitre", p_Save.chapter) ||
-        !ReadInt(lines, "NBFlag", flagCount))
+    if (!ReadInt(p_Lines, "CurrentCD", p_Save.disc) || !ReadValue(p_Lines, "DateAndTime", date) ||
+        !ReadValue(p_Lines, "Wam", p_Save.wam) || !ReadInt(p_Lines, "Monde", p_Save.world) ||
+        !ReadInt(p_Lines, "Vue", p_Save.vue) || !ReadInt(p_Lines, "Chapitre", p_Save.chapter) ||
+        !ReadInt(p_Lines, "NBFlag", flagCount))
         return false;
     if (!IsPlainFileName(p_Save.wam)) return Refuse("nom de fichier wam refusé (%s)", p_Save.wam.c_str());
     if (!KelFile_Exists(KelFile_GetWamPath(p_Save.wam)))
         return Refuse("fichier wam introuvable (%s)", p_Save.wam.c_str());
     if (p_Save.world < 1 || p_Save.world > 5) return Refuse("monde impossible (%d)", p_Save.world);
+    // The load enters the view in the world file's first place; without it there is no place
+    // to stand in, and the game could not go on.
+    if (!KelWam_HasVue(p_Save.wam, p_Save.vue))
+        return Refuse("vue %d introuvable dans %s", p_Save.vue, p_Save.wam.c_str());
     char chapter[32];
     std::snprintf(chapter, sizeof chapter, "chapi%03d.con", p_Save.chapter);
     if (p_Save.chapter < 0 || !KelFile_Exists(KelFile_GetScenarPath(chapter)))
@@ -236,31 +238,43 @@ bool ReadSave(const CString& p_Name, SaveData& p_Save) {
     if (flagCount < 0 || flagCount > Interp_FlagCount) return Refuse("nombre de flags invalide (%d)", flagCount);
     for (std::int32_t i = 0; i < flagCount; ++i) {
         CString line;
-        if (!lines.Next(line)) return Refuse("la sauvegarde est incomplète (elle s'arrête dans les flags)");
+        if (!p_Lines.Next(line)) return Refuse("la sauvegarde est incomplète (elle s'arrête dans les flags)");
         const int equal = line.FindOneOf("=", 0);
         const std::int32_t index = (equal < 0 ? line : line.Mid(0, equal)).ToInt();
         if (equal < 0 || index < 0 || index >= Interp_FlagCount) {
-            KelError_Log("KelSave_LoadGame() : ligne de flag ignorée (%s)", line.c_str());
+            if (p_Lines.TakeLogLine())
+                KelError_Log("KelSave_LoadGame() : ligne de flag ignorée (%.*s)", QuotedChars, line.c_str());
             continue;
         }
         p_Save.flags.emplace_back(index, line.Mid(equal + 1, line.Length() - equal - 1).ToInt());
     }
-    if (!ReadInt(lines, "NBObjet", objectCount)) return false;
+    if (!ReadInt(p_Lines, "NBObjet", objectCount)) return false;
     if (objectCount < 0 || objectCount > KelInventaire_MaxObjets)
         return Refuse("nombre d'objets invalide (%d)", objectCount);
     for (std::int32_t i = 0; i < objectCount; ++i) {
         CString name;
-        if (!lines.Next(name)) return Refuse("la sauvegarde est incomplète (elle s'arrête dans les objets)");
+        if (!p_Lines.Next(name))
+            return Refuse("la sauvegarde est incomplète (elle s'arrête dans les objets)");
         if (!DefName_IsName(DefName_SectionObjets, name.c_str()))
             return Refuse("objet inconnu (%s)", name.c_str());
         p_Save.objects.push_back(name);
     }
-    if (!KelSujet_ReadSave(lines, *p_Save.subjects))
+    if (!KelSujet_ReadSave(p_Lines, *p_Save.subjects))
         return Refuse("la sauvegarde est incomplète (elle s'arrête dans les dialogues)");
     KelDebug_Log("Chargement de la suite du fichier");
     KelDebug_Log("Chargement du quaternion");
-    p_Save.orientationFound = ParseOrientation(lines, p_Save.orientation) && AcceptOrientation(p_Save.orientation);
+    p_Save.orientationFound =
+        ParseOrientation(p_Lines, p_Save.orientation) && AcceptOrientation(p_Save.orientation);
     return true;
+}
+
+bool ReadSave(const CString& p_Name, SaveData& p_Save) {
+    std::string text;
+    if (!ReadWhole(p_Name, text)) return false;
+    KelSave_Lines lines(std::move(text));
+    const bool read = ReadSaveLines(lines, p_Save);
+    lines.LogUnloggedLines();
+    return read;
 }
 
 } // namespace
@@ -270,6 +284,19 @@ bool KelSave_Lines::Next(CString& p_Line) {
     const bool found = m_Cursor.Next(line);
     p_Line = CString(std::string(line));
     return found;
+}
+
+bool KelSave_Lines::TakeLogLine() {
+    if (m_LoggedLines < LoggedLines) {
+        ++m_LoggedLines;
+        return true;
+    }
+    ++m_UnloggedLines;
+    return false;
+}
+
+void KelSave_Lines::LogUnloggedLines() const {
+    if (m_UnloggedLines > 0) KelDebug_Log("... %lld lignes de plus non journalisées", m_UnloggedLines);
 }
 
 CString KelSave_LineValue(const CString& p_Line) {

@@ -48,10 +48,18 @@ public:
     // False at the end of the text.
     bool Next(CString& p_Line);
     bool AtEnd() const { return m_Cursor.AtEnd(); }
+    // The file's share of the log: whether one more log line about its lines may be written
+    // (32 in all, of every kind); past that, false, and the line is counted. A file of millions
+    // of repeated or unknown lines then logs as much as a short one.
+    bool TakeLogLine();
+    // Logs how many lines went unlogged, when some did.
+    void LogUnloggedLines() const;
 
 private:
     std::string m_Text;
     CLineCursor m_Cursor; // over m_Text
+    std::int32_t m_LoggedLines = 0;
+    long long m_UnloggedLines = 0;
 };
 
 // The value of a header line: the text after its first "=", skipping the "=" and the character

@@ -311,21 +311,30 @@ bool KelSujet_ReadSave(KelSave_Lines& p_Lines, KelSujet_Table& p_Table) {
         if (!ReadValue(p_Lines, perso) || !ReadValue(p_Lines, count)) return false;
         KelSujet_Record* record =
             perso >= 0 && perso < KelSujet_MaxPersos ? &p_Table[static_cast<std::size_t>(perso)] : nullptr;
-        if (!record) KelError_Log("KelSujet_Load() : personnage hors table (%d), ignoré", perso);
+        if (!record && p_Lines.TakeLogLine())
+            KelError_Log("KelSujet_Load() : personnage hors table (%d), ignoré", perso);
         if (count < 0) {
-            KelError_Log("KelSujet_Load() : nombre de sujets invalide (%d) pour %d", count, perso);
+            if (p_Lines.TakeLogLine())
+                KelError_Log("KelSujet_Load() : nombre de sujets invalide (%d) pour %d", count, perso);
             count = 0;
         }
-        if (count > KelSujet_MaxSujets)
+        if (count > KelSujet_MaxSujets && p_Lines.TakeLogLine())
             KelError_Log("KelSujet_Load() : %d sujets pour %d, seuls les %d premiers sont gardés", count,
                          perso, KelSujet_MaxSujets);
         // Every slot's lines are read, kept or not, so that the following lines stay in step.
+        std::int32_t kept = 0;
         for (std::int32_t i = 0; i < count; ++i) {
             std::int32_t etat = 0, id = 0, param = 0;
             if (!ReadValue(p_Lines, etat) || !ReadValue(p_Lines, id) || !ReadValue(p_Lines, param)) return false;
-            if (!record || i >= KelSujet_MaxSujets) continue;
-            record->slots[i] = {param, id, static_cast<std::uint8_t>(etat == 1 ? 1 : 0)};
-            record->count = i + 1;
+            if (!record || kept >= KelSujet_MaxSujets) continue;
+            if (param < 0 || param >= KelSujet_MaxSprites) {
+                if (p_Lines.TakeLogLine())
+                    KelError_Log("KelSujet_Load() : sprite de sujet hors limites (%d) pour %d, sujet ignoré",
+                                 param, perso);
+                continue;
+            }
+            record->slots[kept++] = {param, id, static_cast<std::uint8_t>(etat == 1 ? 1 : 0)};
+            record->count = kept;
         }
     }
     return true;

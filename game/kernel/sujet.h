@@ -13,6 +13,9 @@
 
 constexpr std::int32_t KelSujet_MaxPersos = 256;
 constexpr std::int32_t KelSujet_MaxSujets = 16;
+// A subject's param numbers its icon in the subject bank: 0 up to this bound, excluded (a bank
+// of as many icons as the table has slots).
+constexpr std::int32_t KelSujet_MaxSprites = KelSujet_MaxPersos * KelSujet_MaxSujets;
 
 struct KelSujet_Entry {
     std::int32_t param = -1; // the subject's first DefName parameter: icon sprite and key
@@ -75,7 +78,8 @@ void KelSujet_RunScenarioPass();
 // The subjects section of a save file: the writer appends it to the file's text; the reader fills
 // a table of its own (from reset records), so that a load can be refused before the game's
 // table changes. False, logged, when the file ends within the section; other damage (a character
-// outside the table, too many slots, an absurd count) is logged and skipped.
+// outside the table, too many slots, an absurd count, an icon outside 0..KelSujet_MaxSprites - 1)
+// is logged, within the file's share of the log, and skipped.
 using KelSujet_Table = std::array<KelSujet_Record, KelSujet_MaxPersos>;
 void KelSujet_Save(std::string& p_Text);
 bool KelSujet_ReadSave(KelSave_Lines& p_Lines, KelSujet_Table& p_Table);

@@ -258,6 +258,10 @@ void KelWam_Load(const CString& p_Name) {
     Puzzle_ReloadSprBank();
 }
 
+bool KelWam_HasVue(const CString& p_Name, std::int32_t p_Vue) {
+    return wam_first_lieu_has_vue(KelCdPath_GetDataRoot() + KelFile_GetWamPath(p_Name), p_Vue);
+}
+
 bool KelWam_IsClicZone(const wam_zclic* p_Zone) {
     return p_Zone != nullptr && p_Zone->type_zone < UnreportedKind;
 }

@@ -487,6 +487,28 @@ std::uint64_t wam_ListSteps() {
     return ListSteps;
 }
 
+bool wam_first_lieu_has_vue(const CString& p_Path, std::int32_t p_Id) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(p_Path, bytes)) return false;
+    std::int32_t lieux = 0;
+    bool found = false;
+    WalkChunks(bytes, [&](std::uint32_t p_Kind, const std::uint8_t* p_Payload, std::size_t p_Size) {
+        if (p_Kind == wam_KindLieu) return ++lieux == 1;
+        // A view before any place joins none; one of another size keeps the id 0 of its zeroed
+        // record, as the reader leaves it.
+        if (p_Kind != wam_KindVue || lieux != 1) return true;
+        std::int32_t id = 0;
+        if (p_Size == 32 || p_Size == 28) {
+            FieldReader in(p_Payload, p_Size);
+            in.Skip(16);
+            id = in.I32();
+        }
+        found = id == p_Id;
+        return !found;
+    });
+    return found;
+}
+
 void wam_free_game() {
     if (Wam.block == nullptr) return;
     KelMemory_Free(Wam.block, BlockTag);

@@ -168,6 +168,9 @@ std::int32_t wam_size_game(const CString& p_Path);
 // A file cut inside a chunk is read up to that chunk, and the log names the file, the byte the
 // cut chunk starts at and the last view read. The time is linear in the number of records.
 std::int32_t wam_load_game(const CString& p_Path);
+// Whether the file, read as wam_load_game reads it, has a view numbered p_Id in its first place;
+// nothing of the loaded world changes.
+bool wam_first_lieu_has_vue(const CString& p_Path, std::int32_t p_Id);
 // Frees the block and empties the root; harmless when nothing is loaded.
 void wam_free_game();
 // The version of the file read last, from its header text: major x 100 + minor.

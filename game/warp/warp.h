@@ -29,6 +29,9 @@ extern std::int32_t KelWarp_SpwClic;
 // Loads the world file of that name (a file that cannot be loaded ends the game); the current
 // view is forgotten and KelNav_Place becomes the file's first place.
 void KelWam_Load(const CString& p_Name);
+// Whether the world file of that name, read from where KelWam_Load reads it, loads and has view
+// p_Vue in its first place (the place a load enters); the loaded world stays as it is.
+bool KelWam_HasVue(const CString& p_Name, std::int32_t p_Vue);
 // LASTVUE := the previous view's id, current_vue := the view, VUE := its id.
 void KelWam_SetCurrentVue(wam_vue* p_Vue);
 // The camera heading or pitch at once (radians).

@@ -125,6 +125,66 @@ TEST(Saves, ADamagedLastSaveFallsBackToTheNewestThatLoads) {
     EXPECT_FALSE(fs::exists(game.Root() / "Datas/save/game1_3.sav.tmp")) << "start-up removes temporaries";
 }
 
+// A last save naming a view its world file lacks (a number of no view, or a view of another
+// world file) is refused before the game changes: Continue loads the older good save, the load
+// page refuses the bad one and the game runs on.
+TEST(Saves, ASaveNamingAViewItsWorldFileLacksFallsBackToTheOlderSave) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    ScriptedRun run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "90 quit\n", Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    const std::string good = game.Read("Datas/save/game1_1.sav");
+    const std::size_t vue = good.find("Vue = "), wam = good.find("Wam = demo.wam\n");
+    ASSERT_NE(vue, std::string::npos) << good;
+    ASSERT_NE(wam, std::string::npos) << good;
+    const std::string withView1 = good.substr(0, vue) + "Vue = 1" + good.substr(good.find('\n', vue));
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"view 50", good.substr(0, vue) + "Vue = 50" + good.substr(good.find('\n', vue))},
+        {"view 1 of demo2.wam", withView1.substr(0, wam) + "Wam = demo2.wam" + withView1.substr(wam + 14)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.Write("Datas/save/game1_2.sav", c.text);
+        run = game.Run(ContinueSlotOneThenMenu() + MouseOnto(43, "bt_charger") + "45 click left\n" +
+                           MouseOnto(67, "ligne1") +
+                           "69 click left\n75 expect-mode 6\n76 log test: still here\n" + "90 quit\n",
+                       Options());
+        ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+        EXPECT_TRUE(LogInOrder(run, {"introuvable dans demo", "game1_2.sav refusée", "-- Fin de Load --",
+                                     "la sauvegarde précédente", "-- Debut Load --", "game1_2.sav refusée",
+                                     "La partie en cours", "test: still here"}))
+            << run.log;
+        EXPECT_FALSE(run.LogHas("Donnees incoherentes"));
+        EXPECT_EQ(game.Read("Datas/save/game1_2.sav"), c.text) << "the bad file is kept";
+    }
+}
+
+// A good save followed by 60 MB of one short line, just under the size a load accepts: Continue
+// loads it, and the log and the output stay small.
+TEST(Saves, ASixtyMegabyteSaveOfShortLinesLoadsWithASmallLog) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    ScriptedRun run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "90 quit\n", Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    std::string big = game.Read("Datas/save/game1_1.sav");
+    const std::string line = "Quaternion0 = 1\n";
+    big.reserve(60u << 20);
+    while (big.size() + line.size() <= 60u << 20)
+        big += line;
+    game.Write("Datas/save/game1_2.sav", big);
+    run = game.Run(ContinueSlotOneThenMenu() + "50 quit\n", Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(0, 4096) << run.log.substr(0, 4096);
+    EXPECT_TRUE(LogInOrder(run, {"-- Debut Load --", "lignes de plus non journalisées", "-- Fin de Load --"}))
+        << run.log.substr(0, 4096);
+    EXPECT_FALSE(run.LogHas("game1_2.sav refusée"));
+    EXPECT_LT(run.log.size(), 1u << 20);
+    EXPECT_LT(run.output.size(), 1u << 20);
+}
+
 TEST(Saves, ASlotWithNoSaveThatLoadsStartsAnewAndSaysSo) {
     ScriptedGame game;
     game.SetWindowSize(640, 480);

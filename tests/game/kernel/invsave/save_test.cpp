@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/file_testing.h"
 #include "platform/message_box.h"
+#include "tools/writers/wam_writer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -342,6 +343,30 @@ TEST_F(SaveTest, DamagedOrEditedSavesAreRefusedOrSkipped) {
         {"quaternion value no float holds",
          Replace(GoodSave, "Quaternion1 = -0.500000", "Quaternion1 = 1e39"), true,
          "Param 1 de Quaternion hors limites", [this] { EXPECT_FALSE(OrientationSet()); }},
+        {"subject icon past every bank", Replace(GoodSave, "NBSprite = 13", "NBSprite = 2147483647"), true,
+         "sprite de sujet hors limites",
+         [&] {
+             EXPECT_EQ(KelSujet_GetCount(1), 0);
+             subjectsOfSage();
+         }},
+        {"negative subject icon", Replace(GoodSave, "NBSprite = 13", "NBSprite = -1"), true,
+         "sprite de sujet hors limites",
+         [&] {
+             EXPECT_EQ(KelSujet_GetCount(1), 0);
+             subjectsOfSage();
+         }},
+        {"a bad icon among eighteen subjects",
+         Replace(GoodSave, "NBSuj = 1\nEtat = 0\nID = 3\nNBSprite = 13\n",
+                 Replace(eighteen, "NBSprite = 101\n", "NBSprite = 4096\n")),
+         true, "sprite de sujet hors limites",
+         [&] {
+             const KelSujet_Record* marchand = KelSujet_GetRecord(1);
+             ASSERT_EQ(marchand->count, 16);
+             EXPECT_EQ(marchand->slots[0].param, 100);
+             EXPECT_EQ(marchand->slots[1].param, 102) << "the others close up";
+             EXPECT_EQ(marchand->slots[15].param, 116);
+             subjectsOfSage();
+         }},
         {"refused quaternion line, then a good one",
          Replace(GoodSave, "Quaternion1 = -0.500000", "Quaternion1 = -1e39\nQuaternion1 = -0.5"), true,
          "Param 1 de Quaternion hors limites",
@@ -398,7 +423,8 @@ TEST_F(SaveTest, ARefusedLoadLeavesTheRunningGameExactlyAsItWasAndSaysWhy) {
         {"world 0", Replace(GoodSave, "Monde = 1", "Monde = 0"), "monde impossible"},
         {"world 6", Replace(GoodSave, "Monde = 1", "Monde = 6"), "monde impossible"},
         {"world not a number", Replace(GoodSave, "Monde = 1", "Monde = un"), "Monde"},
-        {"chapter without a file", Replace(GoodSave, "Chapitre = 7", "Chapitre = 99"), "chapitre introuvable"},
+        {"chapter without a file", Replace(GoodSave, "Chapitre = 7", "Chapitre = 99"),
+         "chapitre introuvable"},
         {"negative chapter", Replace(GoodSave, "Chapitre = 7", "Chapitre = -7"), "chapitre introuvable"},
         {"world file missing", Replace(GoodSave, "PYRAM.wam", "NOWHERE.wam"), "wam introuvable"},
         {"world file empty", Replace(GoodSave, "Wam = PYRAM.wam", "Wam = "), "wam refusé"},
@@ -408,6 +434,15 @@ TEST_F(SaveTest, ARefusedLoadLeavesTheRunningGameExactlyAsItWasAndSaysWhy) {
         {"cut inside NBObjet", GoodSave.substr(0, GoodSave.find("NBObjet") + 5), "NBObjet"},
         {"NBObjet without its number", GoodSave.substr(0, GoodSave.find("NBObjet") + 10), "NBObjet"},
         {"subject value cut", GoodSave.substr(0, GoodSave.rfind("NBSprite = ") + 11), "dialogues"},
+        // The view the load would enter must be one of the first place of the world file.
+        {"view 50", Replace(GoodSave, "Vue = 12", "Vue = 50"), "vue 50 introuvable"},
+        {"view 0", Replace(GoodSave, "Vue = 12", "Vue = 0"), "vue 0 introuvable"},
+        {"view -1", Replace(GoodSave, "Vue = 12", "Vue = -1"), "vue -1 introuvable"},
+        {"view 99999", Replace(GoodSave, "Vue = 12", "Vue = 99999"), "vue 99999 introuvable"},
+        {"view 2147483647", Replace(GoodSave, "Vue = 12", "Vue = 2147483647"), "vue 2147483647 introuvable"},
+        {"view of another world file", Replace(GoodSave, "PYRAM.wam", "AUTRE.wam"), "vue 12 introuvable"},
+        {"view only in a second place", Replace(GoodSave, "PYRAM.wam", "DEUX.wam"), "vue 12 introuvable"},
+        {"world file without a place", Replace(GoodSave, "PYRAM.wam", "VIDE.wam"), "vue 12 introuvable"},
         {"empty file", "", "vide"},
     };
     auto state = [] {
@@ -420,6 +455,13 @@ TEST_F(SaveTest, ARefusedLoadLeavesTheRunningGameExactlyAsItWasAndSaysWhy) {
                 now.subjects.push_back(KelSujet_GetRecord(perso)->slots[i].param);
         return now;
     };
+    // World files beside PYRAM.wam: one without view 12, one with it in its second place only,
+    // one with no place at all.
+    ASSERT_TRUE(tools::WamWriter().Lieu("lieu", 1).Vue("a1", 1).Vue("a2", 2).End().WriteFile(
+        tree->Root() + "/Datas/wam/AUTRE.wam"));
+    ASSERT_TRUE(tools::WamWriter().Lieu("un", 1).Vue("d1", 1).Lieu("deux", 2).Vue("d12", 12).End().WriteFile(
+        tree->Root() + "/Datas/wam/DEUX.wam"));
+    ASSERT_TRUE(tools::WamWriter().Vue("v12", 12).End().WriteFile(tree->Root() + "/Datas/wam/VIDE.wam"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetTheGame();
@@ -530,6 +572,74 @@ TEST_F(SaveTest, StaleTemporariesGoAndNothingElse) {
     EXPECT_FALSE(tree->Exists("Datas/save/game1_2.sav.tmp"));
     EXPECT_FALSE(tree->Exists("Datas/save/quick1_3.sav.tmp"));
     EXPECT_FALSE(tree->Exists("Datas/" + thumbnails + "game1_2.sav.spr.tmp"));
+}
+
+// Every kind of line a file may repeat by the million gives the log the same few lines: the
+// file's share, then one count. The flag and subject parts are bounded by their own counts, so
+// their lines are long ones; the rest of the file repeats one line to 4 MB.
+TEST_F(SaveTest, MillionsOfRepeatedOrUnknownLinesGiveTheLogAFewLines) {
+    const std::size_t orientation = GoodSave.find("Quaternion0");
+    const std::string head = GoodSave.substr(0, orientation);
+    const std::string quaternion = GoodSave.substr(orientation);
+    const std::string longWord(20000, 'Q');
+    auto repeated = [](const std::string& p_Line, std::size_t p_Bytes) {
+        std::string text;
+        text.reserve(p_Bytes + p_Line.size());
+        while (text.size() + p_Line.size() < p_Bytes)
+            text += p_Line;
+        return text;
+    };
+    std::string badFlags = "NBFlag = 2048\n";
+    for (int i = 0; i < 2048; ++i)
+        badFlags += "9999" + longWord + " = 1\n";
+    std::string strangers = "NBPersoAvecDial = 256\n";
+    for (int i = 0; i < 256; ++i) {
+        strangers += "Perso = " + std::to_string(1000 + i) + "\nNBSuj = 17\n";
+        for (int k = 0; k < 17; ++k)
+            strangers += "Etat = 1\nID = 0\nNBSprite = 2147483647\n";
+    }
+    std::string badIcons = "NBPersoAvecDial = 256\n";
+    for (int i = 0; i < 256; ++i) {
+        badIcons += "Perso = " + std::to_string(i) + "\nNBSuj = 16\n";
+        for (int k = 0; k < 16; ++k)
+            badIcons += "Etat = 1\nID = 0\nNBSprite = -5\n";
+    }
+    const std::size_t big = 4u << 20;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool orientation; // the file's own orientation is taken
+    };
+    const Case cases[] = {
+        {"one quaternion line", head + repeated("Quaternion0 = 1\n", big), false},
+        {"a quaternion value no float holds", head + repeated("Quaternion1 = 1e39\n", big) + quaternion,
+         true},
+        {"an unknown word", head + repeated("Camera = 3\n", big) + quaternion, true},
+        {"comments", head + repeated("// rien\n", big) + quaternion, true},
+        {"empty lines", head + repeated("\n", big) + quaternion, true},
+        {"CR LF lines of one long word", head + repeated(longWord + "\r\n", big) + quaternion, true},
+        {"flag lines out of range",
+         Replace(Replace(GoodSave, "17 = 3\n40 = -8\n", ""), "NBFlag = 2\n", badFlags), true},
+        {"characters outside the table",
+         GoodSave.substr(0, GoodSave.find("NBPersoAvecDial")) + strangers + quaternion, true},
+        {"subject icons out of range",
+         GoodSave.substr(0, GoodSave.find("NBPersoAvecDial")) + badIcons + quaternion, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetTheGame();
+        ASSERT_TRUE(Load(c.text)) << KelSave_GetLoadError().c_str();
+        EXPECT_EQ(OrientationSet(), c.orientation);
+        const auto& lines = debug.Lines();
+        std::size_t bytes = 0;
+        for (const std::string& line : lines)
+            bytes += line.size();
+        // The load's own steps log a dozen lines; the file's lines 32 at most, 120 characters quoted.
+        EXPECT_LE(lines.size(), 64u);
+        EXPECT_LE(bytes, 8192u);
+        EXPECT_TRUE(debug.Contains("lignes de plus non journalisées"));
+        EXPECT_TRUE(debug.Contains("-- Fin de Load --"));
+    }
 }
 
 TEST_F(SaveTest, ATenMegabyteSaveLoadsWithABoundedLog) {
