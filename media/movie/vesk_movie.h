@@ -151,7 +151,7 @@ private:
     std::int32_t PlayFail(std::unique_lock<std::mutex>& p_Lock, std::int32_t p_Code);
     void ReaderThread();
     std::int32_t ReadHeader();
-    void InitCodec(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Format);
+    bool InitCodec(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Format);
     bool StartTimer(std::int32_t p_Period);
     void KillTimer();
     std::int32_t SetUpSound();
@@ -236,6 +236,8 @@ private:
 
     std::atomic<std::int32_t> m_ErrorCode{0};
     std::FILE* m_Source = nullptr;
+    // The open file's size: no frame is given more memory than the rest of the file holds.
+    std::int64_t m_SourceBytes = 0;
     DDLibrary* m_Display = nullptr;
 
     // DIB output: the section, the screen size before the change, whether a change was made and
