@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -287,9 +288,38 @@ void FillPixels(SurfaceState& p_State, const Rect& p_Rect, std::uint32_t p_Value
     }
 }
 
+// Copies one row's pixels of PixelBytes bytes each by a column table: the i-th pixel written is
+// the one at byte p_Columns[i] of the source row.
+template <std::size_t PixelBytes>
+void StretchRow(std::uint8_t* p_To, const std::uint8_t* p_From, const std::uint32_t* p_Columns,
+                std::size_t p_Count) {
+    for (std::size_t i = 0; i < p_Count; ++i)
+        std::memcpy(p_To + i * PixelBytes, p_From + p_Columns[i], PixelBytes);
+}
+
+void StretchRowOfSize(std::uint32_t p_Bytes, std::uint8_t* p_To, const std::uint8_t* p_From,
+                      const std::uint32_t* p_Columns, std::size_t p_Count) {
+    switch (p_Bytes) {
+    case 1:
+        return StretchRow<1>(p_To, p_From, p_Columns, p_Count);
+    case 2:
+        return StretchRow<2>(p_To, p_From, p_Columns, p_Count);
+    case 3:
+        return StretchRow<3>(p_To, p_From, p_Columns, p_Count);
+    case 4:
+        return StretchRow<4>(p_To, p_From, p_Columns, p_Count);
+    default:
+        for (std::size_t i = 0; i < p_Count; ++i)
+            std::memcpy(p_To + i * p_Bytes, p_From + p_Columns[i], p_Bytes);
+    }
+}
+
 // Nearest-neighbour copy of a source rectangle onto a destination rectangle, of which only the
 // part inside the destination is written. The source rows come from p_Source, which may be a
-// snapshot of the destination itself.
+// snapshot of the destination itself. Destination pixel x of a row takes source column
+// left + x * sourceWidth / destWidth, and row y source row top + y * sourceHeight / destHeight:
+// the columns are worked out once per copy into a table of byte offsets, and a destination row
+// that takes the same source row as the row above is that row again.
 void CopyPixels(SurfaceState& p_Dest, const Rect& p_DestRect, const SurfaceState& p_SourceState,
                 const std::uint8_t* p_Source, const Rect& p_SourceRect) {
     const std::uint32_t destBytes = p_Dest.storageBits / 8;
@@ -304,30 +334,47 @@ void CopyPixels(SurfaceState& p_Dest, const Rect& p_DestRect, const SurfaceState
         std::min<std::int64_t>(destHeight, std::int64_t{p_Dest.height} - p_DestRect.top);
     const std::int64_t firstX = std::max<std::int64_t>(0, -p_DestRect.left);
     const std::int64_t endX = std::min<std::int64_t>(destWidth, std::int64_t{p_Dest.width} - p_DestRect.left);
+    if (firstX >= endX || firstY >= endY) return;
+    const std::size_t count = static_cast<std::size_t>(endX - firstX);
+    const std::size_t rowBytes = count * destBytes;
+    const bool straight = same && sourceWidth == destWidth;
+    std::vector<std::uint32_t> columns;
+    if (!straight) {
+        columns.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t x = firstX + static_cast<std::int64_t>(i);
+            columns[i] =
+                static_cast<std::uint32_t>((p_SourceRect.left + x * sourceWidth / destWidth) * sourceBytes);
+        }
+    }
+    const std::uint8_t* previousRow = nullptr;
+    std::int64_t previousY = -1;
     for (std::int64_t y = firstY; y < endY; ++y) {
         const std::int64_t sy = p_SourceRect.top + y * sourceHeight / destHeight;
-        const std::uint8_t* sourceRow = p_Source + static_cast<std::size_t>(sy) * p_SourceState.pitch;
-        std::uint8_t* destRow =
-            p_Dest.bytes.data() + static_cast<std::size_t>(p_DestRect.top + y) * p_Dest.pitch;
-        if (same && sourceWidth == destWidth) {
-            // Unstretched, in the same format: the row's pixels as they are, at once (a frame's
-            // way to the window goes through several such copies).
-            if (firstX < endX)
-                std::memcpy(destRow + static_cast<std::size_t>(p_DestRect.left + firstX) * destBytes,
-                            sourceRow + static_cast<std::size_t>(p_SourceRect.left + firstX) * sourceBytes,
-                            static_cast<std::size_t>(endX - firstX) * destBytes);
+        std::uint8_t* destRow = p_Dest.bytes.data() +
+                                static_cast<std::size_t>(p_DestRect.top + y) * p_Dest.pitch +
+                                static_cast<std::size_t>(p_DestRect.left + firstX) * destBytes;
+        if (sy == previousY) {
+            std::memcpy(destRow, previousRow, rowBytes);
             continue;
         }
-        for (std::int64_t x = firstX; x < endX; ++x) {
-            const std::int64_t sx = p_SourceRect.left + x * sourceWidth / destWidth;
-            const std::uint8_t* from = sourceRow + static_cast<std::size_t>(sx) * sourceBytes;
-            std::uint8_t* to = destRow + static_cast<std::size_t>(p_DestRect.left + x) * destBytes;
-            if (same)
-                std::memcpy(to, from, destBytes);
-            else
-                WritePixel(to, destBytes,
-                           ConvertPixel(ReadPixel(from, sourceBytes), p_SourceState.format, p_Dest.format));
+        const std::uint8_t* sourceRow = p_Source + static_cast<std::size_t>(sy) * p_SourceState.pitch;
+        if (straight) {
+            // Unstretched, in the same format: the row's pixels as they are, at once (a frame's
+            // way to the window goes through several such copies).
+            std::memcpy(destRow,
+                        sourceRow + static_cast<std::size_t>(p_SourceRect.left + firstX) * sourceBytes,
+                        rowBytes);
+        } else if (same) {
+            StretchRowOfSize(destBytes, destRow, sourceRow, columns.data(), count);
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                WritePixel(destRow + i * destBytes, destBytes,
+                           ConvertPixel(ReadPixel(sourceRow + columns[i], sourceBytes), p_SourceState.format,
+                                        p_Dest.format));
         }
+        previousRow = destRow;
+        previousY = sy;
     }
 }
 

@@ -15,17 +15,20 @@
 #include "game/kernel/log.h"
 #include "game/kernel/main.h"
 #include "game/movie/hnm_stream.h"
-#include "game/sound/sound.h"
-#include "platform/clock.h"
-#include "platform/file.h"
-#include "platform/window.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
 #include "game/scene3d/voice_lines.h"
+#include "game/sound/sound.h"
 #include "game/warp/spf.h"
+#include "media/movie/hnm_codec.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/window.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 CHnmStream KelHnm_Stream;
 std::uint8_t KelHnm_Starting = 0;
@@ -155,22 +158,55 @@ void DropLoadedSubtitles() {
     Cinema.loadingSingle = SingleSubtitle{};
 }
 
+// A movie's screen is 4:3: its width by three quarters of it.
+std::int32_t StretchHeight(std::int32_t p_Width) {
+    return static_cast<std::int32_t>(p_Width * 0.75);
+}
+
 void OpenStretchSurface(std::int32_t p_Width) {
     CPixelFormat format;
     KelDisplay_GetPixelFormat(format);
-    // A 4:3 logical screen: the movie's width by three quarters of it.
-    KelDisplay_OpenStretchSurface(p_Width, static_cast<std::int32_t>(p_Width * 0.75), format);
+    KelDisplay_OpenStretchSurface(p_Width, StretchHeight(p_Width), format);
     KelDisplay_ClearWorkingSurface();
+}
+
+// The host file the players read for a movie of the data tree.
+std::string HostPath(const CString& p_Path) {
+    return platform::ResolvePath(KelFile_FindPath(p_Path, 1).c_str());
+}
+
+// Whether a movie's header fits what its screen and its file can hold: a picture size the decoder
+// serves, no taller than the 4:3 screen its width opens (the frame-by-frame stream would refuse a
+// taller one as a fatal error), and no more frames than the file holds even as bare 4-byte frame
+// heads. A movie that does not is skipped with a log line, before a screen of its size is opened.
+bool MovieFits(const CString& p_Path, std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Frames) {
+    std::error_code error;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(HostPath(p_Path), error);
+    constexpr std::uintmax_t HeaderBytes = 64;
+    const bool fits = HnmCodec_SizeServed(p_Height, p_Width) && p_Height <= StretchHeight(p_Width) &&
+                      p_Frames >= 0 && !error && fileBytes >= HeaderBytes &&
+                      static_cast<std::uintmax_t>(p_Frames) * 4 <= fileBytes - HeaderBytes;
+    if (!fits)
+        KelError_Log("KelHnm_start(%s): cinématique illisible (%d x %d, %d images)", p_Path.c_str(), p_Width,
+                     p_Height, p_Frames);
+    return fits;
 }
 
 bool StartPlayer(const CString& p_Path) {
     VeskMovie& player = KelHnm_Stream.Player();
     KelDebug_Log("KelHnm_start : tentative d'ouverture avec VeskMovie");
-    // The player opens a host path; the file service finds the game path's place.
-    const std::string file = platform::ResolvePath(KelFile_FindPath(p_Path, 1).c_str());
-    const std::int32_t opened = player.Open(file.c_str(), 32);
+    // The player opens a host path; the file service finds the game path's place. It refuses a
+    // header whose picture size or frame count its file cannot back, before allocating for it:
+    // the movie is skipped, and the game goes on in the mode it was in.
+    const std::int32_t opened = player.Open(HostPath(p_Path).c_str(), 32);
     if (opened != 0) {
         KelDebug_Log("KelHnm_start - Cinématique non ouverte. Code d'erreur : %d", opened);
+        KelError_Log("KelHnm_start(%s): cinématique illisible (code %d)", p_Path.c_str(), opened);
+        KelMain_SetLoop(Cinema.previousMode);
+        return false;
+    }
+    if (!MovieFits(p_Path, player.Width(), player.Height(), player.FrameCount())) {
+        player.Stop();
         KelMain_SetLoop(Cinema.previousMode);
         return false;
     }
@@ -322,6 +358,12 @@ bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32
         // on in the mode it was in.
         if (!KelHnm_Stream.IsOpen()) {
             KelError_Log("KelHnm_start(%s): cinématique illisible", path.c_str());
+            KelMain_SetLoop(Cinema.previousMode);
+            return false;
+        }
+        if (!MovieFits(path, KelHnm_Stream.GetWidth(), KelHnm_Stream.GetHeight(),
+                       KelHnm_Stream.GetFrameCount())) {
+            KelHnm_Stream.Close();
             KelMain_SetLoop(Cinema.previousMode);
             return false;
         }

@@ -94,8 +94,7 @@ void HnmCodec_BuildFormatTables(HnmCodecState* st, int p_Height, int p_Width, in
 }
 
 HnmCodecState* CreateState(int p_Height, int p_Width, int p_FormatCode) {
-    if (p_Width <= 0 || p_Width > 1024 || p_Width % 8 != 0 || p_Height <= 0 || p_Height % 8 != 0)
-        return nullptr;
+    if (!HnmCodec_SizeServed(p_Height, p_Width)) return nullptr;
     auto* st = new (std::nothrow) HnmCodecState{};
     if (st == nullptr) return nullptr;
     HnmCodec_BuildFormatTables(st, p_Height, p_Width, p_FormatCode == 2 ? 4 : 2);
@@ -787,6 +786,11 @@ const HnmKernelSet* HnmCodec_Avx2Kernels() {
 
 void HnmCodec_SetKernelFamily(HnmKernelFamily p_Family) {
     g_Family.store(p_Family);
+}
+
+bool HnmCodec_SizeServed(int p_Height, int p_Width) {
+    return p_Width > 0 && p_Width <= HnmMaxWidth && p_Width % 8 == 0 && p_Height > 0 &&
+           p_Height <= HnmMaxHeight && p_Height % 8 == 0;
 }
 
 HnmCodecState* HnmCodec_Init15(int p_Height, int p_Width) {

@@ -96,8 +96,16 @@ struct HnmCodecState {
     HnmOutputRoutine output;
 };
 
-// The entry points refuse (return null) a width that is 0, over 1024 or not a multiple of 8, and
-// a height that is 0 or not a multiple of 8. The height comes first.
+// The largest picture side the decoding state serves. Its column tables stop at the width; the
+// height is held to the same bound, so that a damaged movie header can never make a reader
+// allocate more than two pictures of 1024 x 1024 pixels.
+inline constexpr int HnmMaxWidth = 1024;
+inline constexpr int HnmMaxHeight = 1024;
+
+// The entry points refuse (return null) a width or a height that is 0, over its bound above or
+// not a multiple of 8; HnmCodec_SizeServed tells beforehand whether they would. The height comes
+// first.
+bool HnmCodec_SizeServed(int p_Height, int p_Width);
 HnmCodecState* HnmCodec_Init15(int p_Height, int p_Width);
 HnmCodecState* HnmCodec_Init16(int p_Height, int p_Width);
 HnmCodecState* HnmCodec_Init32(int p_Height, int p_Width);

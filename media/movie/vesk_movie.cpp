@@ -6,7 +6,9 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -192,6 +194,9 @@ std::int32_t VeskMovie::Open(const char* p_FileName, std::int32_t p_Format) {
     std::unique_lock<std::mutex> control(m_ControlLock);
     m_Source = p_FileName ? std::fopen(p_FileName, "rb") : nullptr;
     if (!m_Source) return VESKMOVIE_ERR_OPEN;
+    m_SourceBytes = 0;
+    if (std::fseek(m_Source, 0, SEEK_END) == 0) m_SourceBytes = std::max<long>(0, std::ftell(m_Source));
+    std::rewind(m_Source);
     m_Open = 1;
     m_Format = p_Format;
     ReadHeader();
@@ -222,6 +227,14 @@ std::int32_t VeskMovie::ReadHeader() {
     }
     const std::uint16_t period = header.U16At(24);
     if (period != 0) m_Fps = 200.0f / period;
+    // A damaged header is refused before anything is allocated for it: a picture size the
+    // decoder does not serve, or more frames than the rest of the file holds even as bare
+    // 4-byte frame heads. A cut movie passes, and ends where its data ends.
+    const std::int64_t frameBytes = m_SourceBytes - static_cast<std::int64_t>(sizeof m_Header);
+    if (!HnmCodec_SizeServed(m_Height, m_Width) || std::int64_t{m_FrameCount} * 4 > frameBytes) {
+        m_ErrorCode = VESKMOVIE_ERR_READ;
+        return VESKMOVIE_ERR_READ;
+    }
     if (SetPixelFormat(m_Format) == VESKMOVIE_ERR_MEMORY) m_ErrorCode = VESKMOVIE_ERR_MEMORY;
     m_Copy.sourceWidth = m_Copy.copyWidth = m_Width;
     m_Copy.sourceHeight = m_Copy.copyHeight = m_Height;
@@ -252,7 +265,10 @@ std::int32_t VeskMovie::SetPixelFormat(std::int32_t p_Format) {
     m_BytesPerPixel = bytes;
     m_AlphaBits = 0;
     m_AlphaMask = 0;
-    InitCodec(m_Width, m_Height, p_Format);
+    if (!InitCodec(m_Width, m_Height, p_Format)) {
+        m_ErrorCode = VESKMOVIE_ERR_READ;
+        return VESKMOVIE_ERR_READ;
+    }
     const std::size_t size = static_cast<std::size_t>(m_Width) * m_Height * bytes;
     if (m_BufferPixelBytes != bytes || m_BufferBytes != size) {
         m_BufferA.reset();
@@ -277,14 +293,11 @@ std::int32_t VeskMovie::SetPixelFormat(std::int32_t p_Format) {
     return m_ErrorCode.load();
 }
 
-void VeskMovie::InitCodec(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Format) {
-    // A size the codec refuses leaves no state: every picture of the movie is then refused.
-    if (p_Format == 15)
-        m_Codec.Create15(p_Height, p_Width);
-    else if (p_Format == 16)
-        m_Codec.Create16(p_Height, p_Width);
-    else
-        m_Codec.Create32(p_Height, p_Width);
+bool VeskMovie::InitCodec(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Format) {
+    // A size the codec refuses leaves no state, and no pictures are allocated for it.
+    if (p_Format == 15) return m_Codec.Create15(p_Height, p_Width);
+    if (p_Format == 16) return m_Codec.Create16(p_Height, p_Width);
+    return m_Codec.Create32(p_Height, p_Width);
 }
 
 bool VeskMovie::OnReaderThread() const {
@@ -435,7 +448,8 @@ std::int32_t VeskMovie::SetUpSound() {
     Adpcm_GetPcmSize(payload, &pcm, &m_SampleRate, &m_Stereo);
     const std::int32_t perFrame = (length - 32) / 32;
     m_PcmPerFrame = 4 * perFrame;
-    m_StreamTotal = m_PcmPerFrame * (m_FrameCount + 32);
+    m_StreamTotal = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{m_PcmPerFrame} * (m_FrameCount + 32), INT32_MAX));
     if (perFrame <= 0) {
         m_HasAudio = 0;
         return VESKMOVIE_OK;
@@ -499,6 +513,9 @@ std::int32_t VeskMovie::ReadFrame() {
     const std::uint32_t size = CByteReader(head, sizeof head).U32() & 0xFFFFFF;
     if (size == 0) return 9;
     if (size < 4) return VESKMOVIE_ERR_READ;
+    // A frame longer than the rest of the file is a damaged size: refused before its memory is.
+    const long at = std::ftell(m_Source);
+    if (at < 0 || std::int64_t{size} - 4 > m_SourceBytes - at) return VESKMOVIE_ERR_READ;
     auto slot = std::make_unique<VeskMovieSlot>();
     slot->frame = m_ReadIndex.load();
     slot->length = static_cast<std::int32_t>(size - 4);

@@ -92,6 +92,9 @@ public:
     std::int32_t Init(std::int32_t p_Version, std::int32_t p_Flags, CSoundManager* p_Sound,
                       DDLibrary* p_Display);
     void Release();
+    // 0, or 2 when busy or the file cannot be opened, or 3 for a header that cannot be read or
+    // that its file cannot back (a picture size the codec does not serve, more frames than the
+    // file holds as bare 4-byte frame heads): nothing is allocated for such a header.
     std::int32_t Open(const char* p_FileName, std::int32_t p_Format);
     // p_Target: the surface (kind 0), the window (kind 1) or the pixel memory (kind 2).
     std::int32_t Play(void* p_Target, std::int32_t p_Kind, platform::HWND p_Window, std::int32_t p_RingSize);
@@ -151,7 +154,7 @@ private:
     std::int32_t PlayFail(std::unique_lock<std::mutex>& p_Lock, std::int32_t p_Code);
     void ReaderThread();
     std::int32_t ReadHeader();
-    void InitCodec(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Format);
+    bool InitCodec(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Format);
     bool StartTimer(std::int32_t p_Period);
     void KillTimer();
     std::int32_t SetUpSound();
@@ -236,6 +239,8 @@ private:
 
     std::atomic<std::int32_t> m_ErrorCode{0};
     std::FILE* m_Source = nullptr;
+    // The open file's size: no frame is given more memory than the rest of the file holds.
+    std::int64_t m_SourceBytes = 0;
     DDLibrary* m_Display = nullptr;
 
     // DIB output: the section, the screen size before the change, whether a change was made and

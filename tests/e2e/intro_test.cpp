@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,30 @@ TEST(Intro, WithoutTheMovieTheStartPageOpensAtOnce) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.LogHas("cinématique introuvable"));
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
+}
+
+// 64 random bytes (of a fixed seed) over the intro's header: its picture size and frame count are
+// noise. The intro is skipped with a log line, at no more memory than a game without an intro
+// takes, and the start page opens as it does without one.
+TEST(Intro, ADamagedHeaderIsSkippedAndTheStartPageOpens) {
+    std::string damaged = IntroMovie();
+    std::mt19937 random(20261215);
+    for (int i = 0; i < 64; ++i)
+        damaged[static_cast<std::size_t>(i)] = static_cast<char>(random() & 0xFF);
+    ScriptedGame game, without;
+    game.Write("Datas/hnm/intro.hnm", damaged);
+    const char* script = "3 expect-mode 6\n3 log demo: menus\n4 close\n";
+    const ScriptedRun run = game.Run(script);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"KelHnm_start(hnm\\intro.hnm): cinématique illisible", "demo: menus"}))
+        << run.log;
+    EXPECT_FALSE(run.LogHas("KelHnm_Start() : hnm")) << "nothing played";
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
+
+    const ScriptedRun baseline = without.Run(script);
+    ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
+    EXPECT_LE(run.peakKilobytes, baseline.peakKilobytes + 16 * 1024)
+        << "damaged " << run.peakKilobytes << " kB, without an intro " << baseline.peakKilobytes << " kB";
 }
 
 // The demo's own intro, with its soundtrack.

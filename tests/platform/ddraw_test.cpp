@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -200,6 +202,107 @@ TEST_F(DDrawStandInTest, BlitsConvertBetweenRgbFormatsOnly) {
     palette8.dwRGBBitCount = 8;
     IDirectDrawSurface4* indexed = Surface(1, 1, palette8);
     EXPECT_EQ(wide->Blt(nullptr, indexed, nullptr, 0, nullptr), DDERR_INVALIDPIXELFORMAT);
+}
+
+// The nearest-neighbour stretch as plain arithmetic, pixel by pixel: destination pixel (x, y) of
+// the rectangle takes source pixel (left + x * sourceWidth / destWidth, top + y * sourceHeight /
+// destHeight), converted by moving each channel's top bit onto the destination's.
+std::uint32_t MoveChannelReference(std::uint32_t p_Value, std::uint32_t p_From, std::uint32_t p_To) {
+    if (p_From == 0 || p_To == 0) return 0;
+    const int shift = std::bit_width(p_From) - std::bit_width(p_To);
+    const std::uint32_t bits = p_Value & p_From;
+    return (shift > 0 ? bits >> shift : bits << -shift) & p_To;
+}
+
+std::vector<std::uint32_t> StretchReference(const std::vector<std::uint32_t>& p_Dest,
+                                            std::uint32_t p_DestWidth, const DDPIXELFORMAT& p_DestFormat,
+                                            const Rect& p_To, const std::vector<std::uint32_t>& p_Source,
+                                            std::uint32_t p_SourceWidth, const DDPIXELFORMAT& p_SourceFormat,
+                                            const Rect& p_From) {
+    std::vector<std::uint32_t> result = p_Dest;
+    const std::int64_t dw = p_To.right - p_To.left, dh = p_To.bottom - p_To.top;
+    const std::int64_t sw = p_From.right - p_From.left, sh = p_From.bottom - p_From.top;
+    for (std::int64_t y = 0; y < dh; ++y)
+        for (std::int64_t x = 0; x < dw; ++x) {
+            const std::int64_t sx = p_From.left + x * sw / dw, sy = p_From.top + y * sh / dh;
+            const std::uint32_t value = p_Source[static_cast<std::size_t>(sy * p_SourceWidth + sx)];
+            const std::uint32_t converted =
+                MoveChannelReference(value, p_SourceFormat.dwRBitMask, p_DestFormat.dwRBitMask) |
+                MoveChannelReference(value, p_SourceFormat.dwGBitMask, p_DestFormat.dwGBitMask) |
+                MoveChannelReference(value, p_SourceFormat.dwBBitMask, p_DestFormat.dwBBitMask);
+            const bool same = p_SourceFormat.dwRGBBitCount == p_DestFormat.dwRGBBitCount &&
+                              p_SourceFormat.dwRBitMask == p_DestFormat.dwRBitMask &&
+                              p_SourceFormat.dwGBitMask == p_DestFormat.dwGBitMask &&
+                              p_SourceFormat.dwBBitMask == p_DestFormat.dwBBitMask;
+            result[static_cast<std::size_t>((p_To.top + y) * p_DestWidth + p_To.left + x)] =
+                same ? value : converted;
+        }
+    return result;
+}
+
+TEST_F(DDrawStandInTest, StretchedBlitsMatchTheNearestNeighbourArithmetic) {
+    const DDPIXELFORMAT kR3G3B2 = Rgb(8, 0xE0, 0x1C, 0x3);
+    const struct Case {
+        const char* what;
+        DDPIXELFORMAT sourceFormat, destFormat;
+        std::uint32_t sourceWidth, sourceHeight, destWidth, destHeight;
+        Rect from, to; // right == 0: the whole surface
+    } cases[] = {
+        {"a movie's 640 x 480 onto 800 x 600", kX8R8G8B8, kX8R8G8B8, 640, 480, 800, 600, {}, {}},
+        {"grow, odd sizes, 32 bits", kX8R8G8B8, kX8R8G8B8, 13, 7, 31, 19, {}, {}},
+        {"shrink, odd sizes, 32 bits", kX8R8G8B8, kX8R8G8B8, 37, 23, 11, 5, {}, {}},
+        {"grow, 24 bits", kR8G8B8, kR8G8B8, 9, 5, 23, 17, {}, {}},
+        {"shrink, 24 bits", kR8G8B8, kR8G8B8, 29, 17, 10, 9, {}, {}},
+        {"grow one way, shrink the other, 16 bits", kR5G6B5, kR5G6B5, 15, 40, 41, 11, {}, {}},
+        {"8 bits", kR3G3B2, kR3G3B2, 7, 7, 19, 3, {}, {}},
+        {"rectangles on both sides", kX8R8G8B8, kX8R8G8B8, 40, 30, 50, 40, {3, 5, 34, 28}, {7, 2, 48, 39}},
+        {"a single column and row", kR5G6B5, kR5G6B5, 1, 1, 17, 9, {}, {}},
+        {"16 to 32 bits, stretched", kR5G6B5, kX8R8G8B8, 11, 9, 25, 14, {}, {}},
+        {"32 to 16 bits, shrunk", kX8R8G8B8, kR5G6B5, 27, 19, 8, 7, {}, {}},
+        {"same size, 16 to 32 bits", kR5G6B5, kX8R8G8B8, 12, 5, 12, 5, {}, {}},
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirectDrawSurface4* source = Surface(c.sourceWidth, c.sourceHeight, c.sourceFormat);
+        IDirectDrawSurface4* dest = Surface(c.destWidth, c.destHeight, c.destFormat);
+        for (IDirectDrawSurface4* surface : {source, dest}) {
+            DDSURFACEDESC2 desc;
+            ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+            const std::uint32_t bytes = desc.ddpfPixelFormat.dwRGBBitCount / 8;
+            for (std::uint32_t y = 0; y < desc.dwHeight; ++y)
+                for (std::uint32_t x = 0; x < desc.dwWidth; ++x) {
+                    const std::uint32_t value = next();
+                    std::memcpy(static_cast<std::uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * bytes,
+                                &value, bytes);
+                }
+            ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+        }
+        const Rect from = c.from.right ? c.from
+                                       : Rect{0, 0, static_cast<std::int32_t>(c.sourceWidth),
+                                              static_cast<std::int32_t>(c.sourceHeight)};
+        const Rect to = c.to.right ? c.to
+                                   : Rect{0, 0, static_cast<std::int32_t>(c.destWidth),
+                                          static_cast<std::int32_t>(c.destHeight)};
+        const std::vector<std::uint32_t> expected = StretchReference(
+            Pixels(dest), c.destWidth, c.destFormat, to, Pixels(source), c.sourceWidth, c.sourceFormat, from);
+        ASSERT_EQ(dest->Blt(c.to.right ? &c.to : nullptr, source, c.from.right ? &c.from : nullptr,
+                            DDBLT_WAIT, nullptr),
+                  DD_OK);
+        const std::vector<std::uint32_t> pixels = Pixels(dest);
+        ASSERT_EQ(pixels.size(), expected.size());
+        std::size_t differing = 0, first = pixels.size();
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] != expected[i]) {
+                ++differing;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differing, 0u) << "first at x " << first % c.destWidth << ", y " << first / c.destWidth;
+    }
 }
 
 TEST_F(DDrawStandInTest, LocksWaitForOtherThreadsAndRefuseTheirOwn) {

@@ -13,6 +13,7 @@ struct ProgramResult {
     int signal = 0;      // the signal that ended it, if any
     std::string output;  // standard output and standard error together
     bool closeSent = false; // RunProgramUntil asked the running program to close
+    long peakKilobytes = 0; // the most resident memory the program held, as the kernel counted it
 };
 
 // Runs path with args (argument 0 is the path itself); env entries are "NAME=value" added to the

@@ -285,6 +285,7 @@ ScriptedRun ScriptedGame::Run(const std::string& script, const RunOptions& optio
     ScriptedRun run;
     run.exitCode = program.exitCode;
     run.output = program.output;
+    run.peakKilobytes = program.peakKilobytes;
     // The log of a run that went through the shut-down, else the running log it left.
     for (const auto& entry : fs::directory_iterator(m_Root / "Datas", ignored)) {
         const std::string name = entry.path().filename().string();

@@ -60,6 +60,7 @@ struct ScriptedRun {
     std::vector<std::string> logLines;
     std::map<std::string, std::string> shotFiles; // shot name (without .tga) -> the file's bytes
     std::map<std::string, Capture> shots;
+    long peakKilobytes = 0; // the program's peak resident memory
 
     bool LogHas(const std::string& fragment) const { return FindLine(fragment) != std::string::npos; }
     // The first log line at or after `from` that holds the fragment, or npos.

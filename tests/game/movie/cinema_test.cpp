@@ -364,6 +364,49 @@ TEST_F(CinemaTest, ThreadedMovieEndsByItselfCentredOnAFourThirdsScreen) {
     EXPECT_EQ(KelDisplay_GetWorkingSurface(), KelDisplay_GetBackSurface());
 }
 
+// Headers whose fields the screen or the file cannot hold, on both players: each movie is skipped
+// with a log line before a screen of its size is opened or the music stops, and the game stays in
+// the mode it was in.
+TEST_F(CinemaTest, DamagedHeadersAreSkippedBeforeTheirScreenOpens) {
+    const std::string movie = FlatMovie(16, 8, std::vector<std::uint32_t>(40, Green));
+    const struct {
+        const char* what;
+        int width, height, frames;
+    } cases[] = {
+        {"65535 x 65535", 65535, 65535, 40},
+        {"taller than its 4:3 screen", 640, 488, 40},
+        {"more frames than the file holds", 16, 8, 65535},
+        {"no height", 16, 0, 40},
+    };
+    StartMusicAndEffect();
+    for (const auto& c : cases) {
+        std::string bytes = movie;
+        for (auto [at, value] : {std::pair{8, c.width}, {10, c.height}, {16, c.frames}}) {
+            bytes[at] = static_cast<char>(value & 0xFF);
+            bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+        }
+        for (const int choice : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (choice ? ", frame by frame" : ", threaded"));
+            const std::string name = choice ? "hnmtraj\\damaged.hnm" : "damaged.hnm";
+            const std::string path = choice ? name : std::string(KelFile_GetHnmPath(name.c_str()).c_str());
+            tree->Write(path, bytes);
+            debug.Clear();
+            EXPECT_FALSE(KelHnm_Start(name.c_str(), "Rien.txt", 15, choice));
+            EXPECT_TRUE(debug.Contains("KelHnm_start(" + path + "): cinématique illisible")) << Logged();
+            EXPECT_FALSE(debug.Contains("KelHnm_Start() : hnm"));
+            EXPECT_EQ(KelMain_GetLoop(), WarpMode);
+            EXPECT_EQ(KelDisplay_GetWorkingSurface(), KelDisplay_GetBackSurface()) << "no screen opened";
+            EXPECT_FALSE(KelHnm_Stream.IsOpen());
+            EXPECT_FALSE(KelHnm_Stream.Player().IsOpen());
+            EXPECT_TRUE(KelSound_IsMusic("music\\theme.apc"));
+        }
+    }
+    // The same movie whole plays on either.
+    tree->Write(std::string(KelFile_GetHnmPath("whole.hnm").c_str()), movie);
+    ASSERT_TRUE(KelHnm_Start("whole.hnm", "Rien.txt", 15, 0)) << Logged();
+    EndMovie();
+}
+
 // A transition from view 12 to view 7 with one character, KABIR, whose bank draws a green
 // square at (100, 100) on the movie's first frame and a blue one at (200, 200) on the second.
 class TransitionTest : public CinemaTest {

@@ -98,12 +98,16 @@ TEST(HnmTables, StateOffsetsFor640x480At16Bits) {
 }
 
 TEST(HnmTables, SizesTheTablesCannotServeAreRefused) {
-    const std::pair<int, int> bad[] = {{480, 1032}, {480, 644}, {0, 640}, {478, 640}, {480, 0}, {-8, 64}};
+    // A height past the widest picture too: a damaged header's 65528 rows would need two pictures
+    // of half a gigabyte.
+    const std::pair<int, int> bad[] = {{480, 1032}, {480, 644}, {0, 640},    {478, 640},
+                                       {480, 0},    {-8, 64},   {1032, 640}, {65528, 1024}};
     for (auto [h, w] : bad) {
         EXPECT_EQ(StatePtr(HnmCodec_Init15(h, w)), nullptr) << w << "x" << h;
         EXPECT_EQ(StatePtr(HnmCodec_Init32(h, w)), nullptr) << w << "x" << h;
     }
     EXPECT_NE(StatePtr(HnmCodec_Init16(8, 1024)), nullptr);
+    EXPECT_NE(StatePtr(HnmCodec_Init32(1024, 8)), nullptr);
 }
 
 TEST(HnmQuality, MultipliersFollowTheQuality) {

@@ -97,13 +97,19 @@ TEST(HnmFramer, HeaderFieldsAndDepths) {
 }
 
 TEST(HnmFramer, HeadersDescribingPicturesTheCodecCannotServeAreRefused) {
-    for (auto [w, h] : {std::pair{1032, 8}, {644, 480}, {640, 476}, {0, 8}, {8, 0}}) {
+    // The tallest pictures too: 1024 x 65528 would take two pictures of half a gigabyte each
+    // before the first frame is read.
+    for (auto [w, h] :
+         {std::pair{1032, 8}, {644, 480}, {640, 476}, {0, 8}, {8, 0}, {1024, 1032}, {1024, 65528}}) {
         HnmFileWriter file(w, h, 10);
         EXPECT_FALSE(Reader(file.Bytes()).opened) << w << "x" << h;
     }
     std::vector<uint8_t> shortHeader = HnmFileWriter(8, 8, 10).Bytes();
     shortHeader.resize(40);
     EXPECT_FALSE(Reader(shortHeader).opened);
+    Reader tallest(HnmFileWriter(1024, 1024, 10).Bytes());
+    EXPECT_TRUE(tallest.opened);
+    EXPECT_EQ(tallest.framer.m_PictureA.size(), 1024u * 1024 * 4);
 }
 
 struct Seen {

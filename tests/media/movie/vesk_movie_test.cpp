@@ -431,6 +431,14 @@ TEST_F(VeskMovieTest, DamagedMoviesEndInsteadOfHanging) {
     // A truncated frame in the middle.
     std::vector<uint8_t> truncated = GreyMovie(16, 8, 10, 1);
     truncated.resize(truncated.size() - 200);
+    // A frame whose size reaches past the end of the file: refused before its memory is taken.
+    std::vector<uint8_t> pastTheFile = GreyMovie(16, 8, 5, 1);
+    {
+        std::size_t at = 64;
+        for (int i = 0; i < 2; ++i)
+            at += pastTheFile[at] | pastTheFile[at + 1] << 8 | pastTheFile[at + 2] << 16;
+        pastTheFile[at] = pastTheFile[at + 1] = pastTheFile[at + 2] = 0xFF;
+    }
     // A frame whose chunk runs past its frame.
     HnmFileWriter overrun(16, 8, 1);
     overrun.AddFrame({Chunk("IX", FlatIntra(16, 8, 3))});
@@ -442,6 +450,7 @@ TEST_F(VeskMovieTest, DamagedMoviesEndInsteadOfHanging) {
         {"top byte of frame headers", topByte, 4, -1},
         {"frame without picture", noPicture.Bytes(), 1, VESKMOVIE_ERR_NO_PICTURE},
         {"truncated", truncated, 10, -1},
+        {"a frame longer than the file", pastTheFile, 2, -1},
         {"chunk past its frame", overrunBytes, 0, VESKMOVIE_ERR_NO_PICTURE},
     };
     for (const Case& c : cases) {
@@ -466,6 +475,41 @@ TEST_F(VeskMovieTest, DamagedMoviesEndInsteadOfHanging) {
     EXPECT_EQ(movie.Play(surface, VESKMOVIE_SURFACE, nullptr, 16), 0);
     EXPECT_FALSE(movie.Playing());
     EXPECT_FALSE(movie.IsOpen());
+}
+
+TEST_F(VeskMovieTest, HeadersTheFileCannotBackAreRefusedBeforeTheirPictures) {
+    // Three frames of 16 x 8 whose header fields are overwritten: width, height, frame count.
+    const std::vector<uint8_t> movie = GreyMovie(16, 8, 3, 2);
+    const int capacity = static_cast<int>(movie.size() - 64) / 4; // frames of a bare 4-byte head
+    const struct Case {
+        const char* what;
+        int width, height, frames;
+        int32_t code;
+    } cases[] = {
+        {"as written", 16, 8, 3, VESKMOVIE_OK},
+        {"the widest and tallest picture", 1024, 1024, 3, VESKMOVIE_OK},
+        {"as many frames as the file holds bare heads", 16, 8, capacity, VESKMOVIE_OK},
+        {"one frame more", 16, 8, capacity + 1, VESKMOVIE_ERR_READ},
+        {"65535 frames", 16, 8, 65535, VESKMOVIE_ERR_READ},
+        // Two pictures of 17 GB, or of 268 MB, were allocated (and one cleared) for these.
+        {"65535 x 65535", 65535, 65535, 3, VESKMOVIE_ERR_READ},
+        {"1024 x 65528", 1024, 65528, 3, VESKMOVIE_ERR_READ},
+        {"1024 x 1032", 1024, 1032, 3, VESKMOVIE_ERR_READ},
+        {"a width off the 8-pixel grid", 644, 8, 3, VESKMOVIE_ERR_READ},
+        {"no height", 16, 0, 3, VESKMOVIE_ERR_READ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = movie;
+        for (auto [at, value] : {std::pair{8, c.width}, {10, c.height}, {16, c.frames}}) {
+            bytes[at] = static_cast<uint8_t>(value & 0xFF);
+            bytes[at + 1] = static_cast<uint8_t>(value >> 8 & 0xFF);
+        }
+        VeskMovie& movie = Movie();
+        EXPECT_EQ(movie.Open(File("header.hnm", bytes).c_str(), 32), c.code);
+        EXPECT_EQ(movie.IsOpen(), c.code == VESKMOVIE_OK);
+        movie.Stop();
+    }
 }
 
 TEST_F(VeskMovieTest, LostSurfaceCopiesNothingButCountsTheFrame) {
