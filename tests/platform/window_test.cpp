@@ -4,6 +4,8 @@
 #include "platform/dinput_testing.h"
 #include "platform/present.h"
 #include "platform/present_testing.h"
+#include "platform/session.h"
+#include "platform/session_testing.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
@@ -14,6 +16,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -168,6 +175,82 @@ TEST_F(WindowTest, AnAbsolutePointerIsReadAsAPositionAndAMotion) {
     FeedMousePosition(130, 40);
     EXPECT_EQ(read(), std::vector<int>({1, 130, 40, 33, -7}));
     ReleaseInputDevice(mouse);
+}
+
+// A session whose desktop pointer moves on its own (a tablet, a remote desktop, a test driver),
+// among a mouse's motion and a click: the recording holds each move as a point of the picture
+// at the pass it was read, and the recording played as a script gives the same reads, pass by
+// pass, without that pointer.
+TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("kelmora-pointer-" + std::to_string(::getpid()) + ".script"))
+                                 .string();
+    InputDevice* mouse = CreateInputDevice(EnumInputDevices()[1].guid);
+    mouse->SetDataFormat(DataFormat::Mouse);
+    mouse->SetCooperativeLevel(hwnd, DISCL_EXCLUSIVE | DISCL_FOREGROUND);
+    mouse->Acquire();
+    struct Pass {
+        std::optional<Point> desktop; // where the desktop pointer goes before the pass's read
+        int dx = 0, dy = 0;           // a mouse's motion
+        int button = 0;               // 1 a press, -1 a release of the left button
+    };
+    const Pass passes[] = {{Point{100, 50}}, {Point{300, 200}}, {}, {{}, 5, -3}, {}, {Point{50, 400}}, {},
+                           {{}, 0, 0, 1},    {{}, 0, 0, -1},    {}};
+    const auto run = [&](const std::vector<std::string>& p_Options, bool p_Desktop) {
+        std::vector<std::string> args = {"game"};
+        args.insert(args.end(), p_Options.begin(), p_Options.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(args.size());
+        std::string error;
+        EXPECT_TRUE(StartSession(argc, argv.data(), error)) << error;
+        ResetInput();
+        Point desktop{100, 50};
+        if (p_Desktop)
+            SetDesktopPointerSource([&](Point& p_At) {
+                p_At = desktop;
+                return true;
+            });
+        std::vector<std::vector<int>> reads;
+        for (const Pass& pass : passes) {
+            if (p_Desktop && pass.desktop) desktop = *pass.desktop;
+            if (p_Desktop && (pass.dx || pass.dy)) {
+                SDL_Event e{};
+                e.type = SDL_MOUSEMOTION;
+                e.motion.xrel = pass.dx;
+                e.motion.yrel = pass.dy;
+                SDL_PushEvent(&e);
+            }
+            if (p_Desktop && pass.button) {
+                SDL_Event e{};
+                e.type = pass.button > 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                e.button.button = SDL_BUTTON_LEFT;
+                SDL_PushEvent(&e);
+            }
+            MouseState s;
+            EXPECT_EQ(mouse->GetDeviceState(s), DI_OK);
+            reads.push_back({s.pointerMoved, s.pointerX, s.pointerY, s.x, s.y, s.buttons[0]});
+            EndFramePass(0.0);
+        }
+        SetDesktopPointerSource(nullptr);
+        EndSession();
+        return reads;
+    };
+    const auto played = run({"--record", file, "--fixed-step", "20"}, true);
+    std::ostringstream recorded;
+    recorded << std::ifstream(file).rdbuf();
+    // The desktop pointer's moves are judged at the ask after them, when any motion that moved it
+    // has arrived: read one pass later.
+    EXPECT_EQ(recorded.str(), "2 point 300 200\n3 move-by 5 -3\n6 point 50 400\n7 button-down left\n"
+                              "8 button-up left\n");
+    EXPECT_EQ(played[2], std::vector<int>({1, 300, 200, 0, 0, 0}));
+    EXPECT_EQ(played[6], std::vector<int>({1, 50, 400, -250, 200, 0}));
+    const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
+    EXPECT_EQ(replayed, played);
+    ReleaseInputDevice(mouse);
+    std::filesystem::remove(file);
 }
 
 // What the reads after each burst of button events show: presses that came and went between two
