@@ -158,16 +158,14 @@ int ButtonIndex(std::uint8_t sdlButton) {
     }
 }
 
-// The type of an absolute pointer's event: an SDL user event with the picture pixel in data1 and
-// data2. Registered at the first use; (Uint32)-1 when SDL has no type left.
-std::uint32_t AbsolutePointerType() {
-    static const std::uint32_t type = SDL_RegisterEvents(1);
-    return type;
-}
+// An absolute pointer's event is a user event with this code, the picture pixel in data1 and
+// data2; the presentation's wake-up (a user event too) has the code 0.
+constexpr std::int32_t kAbsolutePointerCode = 0x504E5452;
 
 SDL_Event AbsolutePointerEvent(Point p_Picture) {
     SDL_Event e{};
-    e.type = AbsolutePointerType();
+    e.type = SDL_USEREVENT;
+    e.user.code = kAbsolutePointerCode;
     if (HWND main = MainWindow(); main && main->sdl) e.user.windowID = SDL_GetWindowID(main->sdl);
     e.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(p_Picture.x));
     e.user.data2 = reinterpret_cast<void*>(static_cast<std::intptr_t>(p_Picture.y));
@@ -377,7 +375,7 @@ void PushAbsolutePointerEvent(Point p_Picture) {
 }
 
 bool ReadAbsolutePointerEvent(const SDL_Event& p_Event, Point& p_Picture) {
-    if (p_Event.type != AbsolutePointerType() || p_Event.type == static_cast<std::uint32_t>(-1)) return false;
+    if (p_Event.type != SDL_USEREVENT || p_Event.user.code != kAbsolutePointerCode) return false;
     p_Picture = {static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(p_Event.user.data1)),
                  static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(p_Event.user.data2))};
     return true;

@@ -193,9 +193,11 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
         std::optional<Point> desktop; // where the desktop pointer goes before the pass's read
         int dx = 0, dy = 0;           // a mouse's motion
         int button = 0;               // 1 a press, -1 a release of the left button
+        bool wake = false;            // a frame shown from another thread wakes the pump
     };
-    const Pass passes[] = {{Point{100, 50}}, {Point{300, 200}}, {}, {{}, 5, -3}, {}, {Point{50, 400}}, {},
-                           {{}, 0, 0, 1},    {{}, 0, 0, -1},    {}};
+    const Pass passes[] = {
+        {Point{100, 50}}, {Point{300, 200}}, {}, {{}, 5, -3}, {{}, 0, 0, 0, true}, {Point{50, 400}}, {},
+        {{}, 0, 0, 1},    {{}, 0, 0, -1},    {}};
     const auto run = [&](const std::vector<std::string>& p_Options, bool p_Desktop) {
         std::vector<std::string> args = {"game"};
         args.insert(args.end(), p_Options.begin(), p_Options.end());
@@ -221,6 +223,11 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
                 e.type = SDL_MOUSEMOTION;
                 e.motion.xrel = pass.dx;
                 e.motion.yrel = pass.dy;
+                SDL_PushEvent(&e);
+            }
+            if (pass.wake) {
+                SDL_Event e{};
+                e.type = SDL_USEREVENT; // the presentation's wake-up: no input
                 SDL_PushEvent(&e);
             }
             if (p_Desktop && pass.button) {
