@@ -56,6 +56,13 @@ struct State {
         bool motionSinceAsked = false, motionBefore = false;
         bool pending = false;
         Point pendingAt;
+        // The window itself moves the pointer in the window: a switch between full screen and a
+        // window moves the window's origin under it and confines it to the new size, and so does
+        // the desktop moving or resizing the window. Until a while after the first ask that
+        // follows such a change the pointer's place is only noted, never reported as a move.
+        bool settle = false;
+        bool settleStarted = false;
+        std::uint32_t settleFromMs = 0;
     } desktopPointer;
     // Tests answer the ask in the server's place (any video driver, the mouse taken as relative).
     std::function<bool(Point&)> desktopPointerSource;
@@ -231,10 +238,23 @@ namespace {
 
 void TakeInputEvent(const SDL_Event& e);
 
+// How long the pointer's moves after a change of the window's place or size are the window's.
+constexpr std::uint32_t kPointerSettleMs = 250;
+
+// The window's place or size changes, or is about to: the pointer's moves that follow are not the
+// player's.
+void SettleDesktopPointer() {
+    auto& d = S().desktopPointer;
+    d.settle = true;
+    d.settleStarted = false;
+    d.pending = false;
+}
+
 // Every 10 ms at most: a move of the desktop's pointer is judged at the next ask, when the
 // mouse's motion that may have moved it has surely arrived. Without such motion on either side it
 // was an absolute pointer (a tablet, a remote desktop, a test driver): the game's mouse goes where
-// it points on the picture.
+// it points on the picture. While the window settles after a change of its place or size, the
+// pointer's place is only noted.
 void FollowDesktopPointer(std::uint32_t p_Now) {
     auto& d = S().desktopPointer;
     static const bool x11 = [] {
@@ -252,6 +272,17 @@ void FollowDesktopPointer(std::uint32_t p_Now) {
     HWND main = MainWindow();
     if (source ? !source(at) : !AskDesktopPointer(main, at)) return;
     d.askedMs = p_Now;
+    if (d.settle && !d.settleStarted) {
+        d.settleStarted = true;
+        d.settleFromMs = p_Now;
+    }
+    if (d.settle && p_Now - d.settleFromMs < kPointerSettleMs) {
+        d.last = at;
+        d.known = true;
+        d.pending = d.motionSinceAsked = d.motionBefore = false;
+        return;
+    }
+    d.settle = false;
     if (d.pending && !d.motionSinceAsked && !d.motionBefore) {
         // Taken as if the pump had just read it from the queue: recorded, then fed.
         const SDL_Event e = AbsolutePointerEvent(WindowToPicture(main, d.pendingAt));
@@ -270,6 +301,20 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
     WindowObject* w = FindSdl(e.windowID);
     if (!w)
         return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SettleDesktopPointer();
+        break;
+    default:
+        break;
+    }
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: Post({w, WM_CLOSE, 0, 0}); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: Post({w, WM_ACTIVATEAPP, 1, 0}); break;
@@ -605,6 +650,7 @@ void SetWindowFullScreen(HWND hwnd, bool fullScreen, int width, int height) {
     WindowObject* w = Find(hwnd);
     if (!w || !w->sdl)
         return;
+    SettleDesktopPointer();
     w->fullScreen = fullScreen;
     w->fullScreenWidth = width;
     w->fullScreenHeight = height;

@@ -260,6 +260,59 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
     std::filesystem::remove(file);
 }
 
+// Switching between full screen and a window moves the window under the desktop's pointer and
+// confines the pointer to the new size (from x 958 of a full screen to 799 of an 800-wide window):
+// none of that reaches the mouse, however many switches; the player's own pointer moves after the
+// window has settled still do.
+TEST_F(WindowTest, AWindowSwitchMovesNoPointerOfThePlayer) {
+    InputDevice* mouse = CreateInputDevice(EnumInputDevices()[1].guid);
+    mouse->SetDataFormat(DataFormat::Mouse);
+    mouse->SetCooperativeLevel(hwnd, DISCL_EXCLUSIVE | DISCL_FOREGROUND);
+    mouse->Acquire();
+    ShowWindow(hwnd, 1);
+    Point desktop{958, 540};
+    SetDesktopPointerSource([&](Point& p_At) {
+        p_At = desktop;
+        return true;
+    });
+    const auto read = [&] {
+        MouseState s;
+        EXPECT_EQ(mouse->GetDeviceState(s), DI_OK);
+        return std::vector<int>({s.pointerMoved, s.pointerX, s.pointerY, s.x, s.y});
+    };
+    const std::vector<int> still = {0, 0, 0, 0, 0};
+    // Longer than the window takes to settle after a change of its place or size.
+    const auto settled = [&] {
+        SDL_Delay(300);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(read(), still);
+    };
+    SetWindowFullScreen(hwnd, true, 800, 600);
+    settled();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        SetWindowFullScreen(hwnd, false, 800, 600);
+        desktop = {799, 540 - 26}; // confined, and in the window's own coordinates
+        EXPECT_EQ(read(), still);
+        EXPECT_EQ(read(), still);
+        settled();
+        SetWindowFullScreen(hwnd, true, 800, 600);
+        desktop = {799, 540};
+        EXPECT_EQ(read(), still);
+        EXPECT_EQ(read(), still);
+        settled();
+    }
+    desktop = {400, 300};
+    EXPECT_EQ(read(), still);
+    EXPECT_EQ(read(), std::vector<int>({1, 400, 300, 0, 0}))
+        << "the player's tablet, the first place it gives";
+    desktop = {420, 310};
+    read();
+    EXPECT_EQ(read(), std::vector<int>({1, 420, 310, 20, 10}));
+    SetDesktopPointerSource(nullptr);
+    ReleaseInputDevice(mouse);
+}
+
 // What the reads after each burst of button events show: presses that came and went between two
 // reads are each seen as a press, then a release, for every button.
 TEST_F(WindowTest, EveryPressBetweenTwoReadsIsSeen) {
