@@ -650,7 +650,11 @@ void SetWindowFullScreen(HWND hwnd, bool fullScreen, int width, int height) {
     WindowObject* w = Find(hwnd);
     if (!w || !w->sdl)
         return;
+    // Neither the pointer's moves in the window that the switch makes nor the change of picture
+    // under an absolute pointer are the player's. The second holds in a replay too, where the same
+    // keys make the same switch.
     SettleDesktopPointer();
+    ForgetMousePosition();
     w->fullScreen = fullScreen;
     w->fullScreenWidth = width;
     w->fullScreenHeight = height;

@@ -309,6 +309,18 @@ TEST_F(WindowTest, AWindowSwitchMovesNoPointerOfThePlayer) {
     desktop = {420, 310};
     read();
     EXPECT_EQ(read(), std::vector<int>({1, 420, 310, 20, 10}));
+    // With a tablet: the switch changes the picture under the pen; its next place is no motion
+    // from the last one before the switch.
+    SetWindowFullScreen(hwnd, false, 800, 600);
+    desktop = {300, 250};
+    for (int i = 0; i < 4; ++i) {
+        if (i == 1) SDL_Delay(300);
+        const std::vector<int> r = read();
+        EXPECT_EQ(std::vector<int>({r[0], r[3], r[4]}), std::vector<int>({0, 0, 0})) << "no move, no motion";
+    }
+    desktop = {310, 250};
+    read();
+    EXPECT_EQ(read(), std::vector<int>({1, 310, 250, 0, 0}));
     SetDesktopPointerSource(nullptr);
     ReleaseInputDevice(mouse);
 }
