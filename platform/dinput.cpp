@@ -301,6 +301,11 @@ void FeedMousePosition(std::int32_t x, std::int32_t y) {
     I().pointerY = y;
 }
 
+void ForgetMousePosition() {
+    std::lock_guard lock(I().mutex);
+    I().pointerKnown = false;
+}
+
 void FailNextInputReads(std::uint32_t type, HRESULT result, int times) {
     std::lock_guard lock(I().mutex);
     (type == DIDEVTYPE_KEYBOARD ? I().keyboardFail : I().mouseFail) = {result, times};

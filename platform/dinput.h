@@ -100,6 +100,9 @@ void FeedMouseWheel(std::int32_t steps);
 // An absolute pointer at a pixel of the picture: the next read reports the position, and the
 // motion from where such a pointer was last.
 void FeedMousePosition(std::int32_t x, std::int32_t y);
+// The picture moved under such a pointer (the window switched between full screen and a window):
+// its next position is read as a place, without a motion from the last one.
+void ForgetMousePosition();
 
 // The scan code of an SDL scan code (0 when the key has none).
 std::uint32_t ScanCodeFromSdl(int sdlScancode);

@@ -11,18 +11,20 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kCommands = "key-down, key-up, move, move-by, button-down, button-up, click, "
-                                       "wheel, close, signal, shot, log, expect-mode, wait, quit";
+constexpr std::string_view kCommands =
+    "key-down, key-up, move, move-by, point, button-down, button-up, click, "
+    "wheel, close, signal, shot, log, expect-mode, wait, quit";
 
 struct CommandName {
     std::string_view name;
     ScriptAction action;
 };
-constexpr std::array<CommandName, 15> kCommandNames = {{
+constexpr std::array<CommandName, 16> kCommandNames = {{
     {"key-down", ScriptAction::KeyDown},
     {"key-up", ScriptAction::KeyUp},
     {"move", ScriptAction::MoveTo},
     {"move-by", ScriptAction::MoveBy},
+    {"point", ScriptAction::Point},
     {"button-down", ScriptAction::ButtonDown},
     {"button-up", ScriptAction::ButtonUp},
     {"click", ScriptAction::Click},
@@ -115,7 +117,8 @@ std::string ParseArguments(std::string_view command, std::string_view rest, Scri
             return "expected a key name after " + std::string(command) + ", found " + Found(rest);
         return {};
     case ScriptAction::MoveTo:
-    case ScriptAction::MoveBy: {
+    case ScriptAction::MoveBy:
+    case ScriptAction::Point: {
         const std::string_view a = NextWord(rest), b = NextWord(rest);
         if (!ParseNumber(a, e.x) || !ParseNumber(b, e.y))
             return "expected two whole numbers after " + std::string(command) + ", found " + Found(a) +
@@ -273,6 +276,7 @@ std::string FormatScriptEvent(const ScriptEvent& e) {
     }
     case ScriptAction::MoveTo:
     case ScriptAction::MoveBy:
+    case ScriptAction::Point:
         out.append(" ").append(std::to_string(e.x)).append(" ").append(std::to_string(e.y));
         break;
     case ScriptAction::ButtonDown:

@@ -8,6 +8,8 @@
 //          +N, +Nms  N passes or milliseconds after the line before played (or its wait ended)
 //   key-down NAME | key-up NAME          a key by its name ("Escape", "Return", "A", "Left")
 //   move X Y | move-by DX DY             the mouse to a window position, or by a delta
+//   point X Y                            an absolute pointer (a tablet, a remote desktop) at
+//                                        pixel X Y of the picture
 //   button-down B | button-up B | click B   B is left, right, middle or x1
 //   wheel N                              N notches, positive away from the user
 //   close                                the window's close box
@@ -40,6 +42,7 @@ enum class ScriptAction {
     KeyUp,
     MoveTo,
     MoveBy,
+    Point,
     ButtonDown,
     ButtonUp,
     Click,
@@ -63,7 +66,7 @@ struct ScriptEvent {
     std::uint64_t when = 0;
     ScriptAction action = ScriptAction::Quit;
     int scancode = 0; // keys: the SDL scan code
-    int x = 0, y = 0; // moves: position or delta; wheel: notches in x
+    int x = 0, y = 0; // moves: position or delta; point: the pixel; wheel: notches in x
     MouseButton button = MouseButton::Left;
     std::string text; // shot name, log text, the text a wait looks for
     int mode = 0;     // expect-mode, wait ... mode

@@ -204,6 +204,9 @@ void Play(const ScriptEvent& e, WindowObject* window) {
         SDL_PushEvent(&ev);
         break;
     }
+    case ScriptAction::Point:
+        PushAbsolutePointerEvent({e.x, e.y});
+        break;
     case ScriptAction::ButtonDown:
         PushButton(windowId, e.button, true);
         break;
@@ -462,6 +465,13 @@ bool PlayInputEvent(const ScriptEvent& event) {
 void RecordInputEvent(const SDL_Event& ev) {
     if (!S().record) return;
     ScriptEvent e;
+    if (Point picture; ReadAbsolutePointerEvent(ev, picture)) {
+        e.action = ScriptAction::Point;
+        e.x = picture.x;
+        e.y = picture.y;
+        Record(e);
+        return;
+    }
     switch (ev.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:

@@ -17,8 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <dlfcn.h>
 #include <deque>
+#include <dlfcn.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,7 +56,16 @@ struct State {
         bool motionSinceAsked = false, motionBefore = false;
         bool pending = false;
         Point pendingAt;
+        // The window itself moves the pointer in the window: a switch between full screen and a
+        // window moves the window's origin under it and confines it to the new size, and so does
+        // the desktop moving or resizing the window. Until a while after the first ask that
+        // follows such a change the pointer's place is only noted, never reported as a move.
+        bool settle = false;
+        bool settleStarted = false;
+        std::uint32_t settleFromMs = 0;
     } desktopPointer;
+    // Tests answer the ask in the server's place (any video driver, the mouse taken as relative).
+    std::function<bool(Point&)> desktopPointerSource;
 };
 
 // Never destroyed: objects with static lifetime elsewhere may still release into it at exit.
@@ -155,6 +165,20 @@ int ButtonIndex(std::uint8_t sdlButton) {
     }
 }
 
+// An absolute pointer's event is a user event with this code, the picture pixel in data1 and
+// data2; the presentation's wake-up (a user event too) has the code 0.
+constexpr std::int32_t kAbsolutePointerCode = 0x504E5452;
+
+SDL_Event AbsolutePointerEvent(Point p_Picture) {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    e.user.code = kAbsolutePointerCode;
+    if (HWND main = MainWindow(); main && main->sdl) e.user.windowID = SDL_GetWindowID(main->sdl);
+    e.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(p_Picture.x));
+    e.user.data2 = reinterpret_cast<void*>(static_cast<std::intptr_t>(p_Picture.y));
+    return e;
+}
+
 // Where the desktop's pointer is in the window, asked of the x11 server (SDL only tells a
 // relative mouse's motion); false where that cannot be asked. The server's library is the one
 // SDL loaded: nothing is linked for it.
@@ -212,30 +236,58 @@ DirectRendering DesktopDirectRendering(WindowObject* p_Window) {
 
 namespace {
 
+void TakeInputEvent(const SDL_Event& e);
+
+// How long the pointer's moves after a change of the window's place or size are the window's.
+constexpr std::uint32_t kPointerSettleMs = 250;
+
+// The window's place or size changes, or is about to: the pointer's moves that follow are not the
+// player's.
+void SettleDesktopPointer() {
+    auto& d = S().desktopPointer;
+    d.settle = true;
+    d.settleStarted = false;
+    d.pending = false;
+}
+
 // Every 10 ms at most: a move of the desktop's pointer is judged at the next ask, when the
 // mouse's motion that may have moved it has surely arrived. Without such motion on either side it
 // was an absolute pointer (a tablet, a remote desktop, a test driver): the game's mouse goes where
-// it points on the picture.
+// it points on the picture. While the window settles after a change of its place or size, the
+// pointer's place is only noted.
 void FollowDesktopPointer(std::uint32_t p_Now) {
     auto& d = S().desktopPointer;
     static const bool x11 = [] {
         const char* driver = SDL_GetCurrentVideoDriver();
         return driver && std::strcmp(driver, "x11") == 0;
     }();
-    if (!x11) return;
-    if (!SDL_GetRelativeMouseMode()) {
+    const auto& source = S().desktopPointerSource;
+    if (!x11 && !source) return;
+    if (!source && !SDL_GetRelativeMouseMode()) {
         d.known = d.pending = false;
         return;
     }
-    if (d.known && p_Now - d.askedMs < 10) return;
+    if (!source && d.known && p_Now - d.askedMs < 10) return;
     Point at;
     HWND main = MainWindow();
-    if (!AskDesktopPointer(main, at)) return;
+    if (source ? !source(at) : !AskDesktopPointer(main, at)) return;
     d.askedMs = p_Now;
+    if (d.settle && !d.settleStarted) {
+        d.settleStarted = true;
+        d.settleFromMs = p_Now;
+    }
+    if (d.settle && p_Now - d.settleFromMs < kPointerSettleMs) {
+        d.last = at;
+        d.known = true;
+        d.pending = d.motionSinceAsked = d.motionBefore = false;
+        return;
+    }
+    d.settle = false;
     if (d.pending && !d.motionSinceAsked && !d.motionBefore) {
-        const Point p = WindowToPicture(main, d.pendingAt);
-        FeedMousePosition(p.x, p.y);
-        S().lastInput = NowSeconds();
+        // Taken as if the pump had just read it from the queue: recorded, then fed.
+        const SDL_Event e = AbsolutePointerEvent(WindowToPicture(main, d.pendingAt));
+        RecordInputEvent(e);
+        TakeInputEvent(e);
     }
     d.pending = d.known && (at.x != d.last.x || at.y != d.last.y);
     d.pendingAt = at;
@@ -249,6 +301,20 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
     WindowObject* w = FindSdl(e.windowID);
     if (!w)
         return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SettleDesktopPointer();
+        break;
+    default:
+        break;
+    }
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: Post({w, WM_CLOSE, 0, 0}); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: Post({w, WM_ACTIVATEAPP, 1, 0}); break;
@@ -278,12 +344,86 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
     }
 }
 
+// What an event read from SDL's queue gives: window events become messages, keys and the mouse
+// feed the input devices.
+void TakeInputEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        S().lastInput = NowSeconds();
+        break;
+    default:
+        break;
+    }
+    Point picture;
+    if (ReadAbsolutePointerEvent(e, picture)) {
+        S().lastInput = NowSeconds();
+        FeedMousePosition(picture.x, picture.y);
+        return;
+    }
+    switch (e.type) {
+    case SDL_QUIT:
+        PostCloseRequest();
+        break;
+    case SDL_WINDOWEVENT:
+        HandleWindowEvent(e.window);
+        break;
+    case SDL_KEYDOWN: {
+        const std::uint32_t scanCode = ScanCodeFromSdl(e.key.keysym.scancode);
+        if (!e.key.repeat) FeedKey(scanCode, true);
+        // The window's own key message, repeats included, as the system sends it.
+        if (HWND main = MainWindow(); main && VirtualKeyFromSdl(e.key.keysym.scancode))
+            Post({main, WM_KEYDOWN, VirtualKeyFromSdl(e.key.keysym.scancode),
+                  static_cast<LPARAM>(1 | (scanCode & 0xFF) << 16 | (e.key.repeat ? 1u << 30 : 0u))});
+        break;
+    }
+    case SDL_KEYUP:
+        FeedKey(ScanCodeFromSdl(e.key.keysym.scancode), false);
+        break;
+    case SDL_MOUSEMOTION:
+        S().pointer = {e.motion.x, e.motion.y};
+        FeedMouseMotion(e.motion.xrel, e.motion.yrel);
+        S().desktopPointer.motionSinceAsked = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (int b = ButtonIndex(e.button.button); b >= 0) FeedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+        if (HWND main = MainWindow();
+            main && e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT)
+            Post({main, WM_LBUTTONDOWN, MK_LBUTTON,
+                  static_cast<LPARAM>((static_cast<std::uint32_t>(e.button.y) & 0xFFFF) << 16 |
+                                      (static_cast<std::uint32_t>(e.button.x) & 0xFFFF))});
+        break;
+    case SDL_MOUSEWHEEL:
+        FeedMouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 WindowObject* InternalMainWindow() { return MainWindow(); }
 
 Point& InternalPointer() {
     return S().pointer;
+}
+
+void PushAbsolutePointerEvent(Point p_Picture) {
+    SDL_Event e = AbsolutePointerEvent(p_Picture);
+    SDL_PushEvent(&e);
+}
+
+bool ReadAbsolutePointerEvent(const SDL_Event& p_Event, Point& p_Picture) {
+    if (p_Event.type != SDL_USEREVENT || p_Event.user.code != kAbsolutePointerCode) return false;
+    p_Picture = {static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(p_Event.user.data1)),
+                 static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(p_Event.user.data2))};
+    return true;
 }
 
 void WaitForSystemEvents(double seconds) {
@@ -510,6 +650,11 @@ void SetWindowFullScreen(HWND hwnd, bool fullScreen, int width, int height) {
     WindowObject* w = Find(hwnd);
     if (!w || !w->sdl)
         return;
+    // Neither the pointer's moves in the window that the switch makes nor the change of picture
+    // under an absolute pointer are the player's. The second holds in a replay too, where the same
+    // keys make the same switch.
+    SettleDesktopPointer();
+    ForgetMousePosition();
     w->fullScreen = fullScreen;
     w->fullScreenWidth = width;
     w->fullScreenHeight = height;
@@ -609,47 +754,7 @@ void PumpSystemEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         RecordInputEvent(e);
-        switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-        case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEWHEEL: S().lastInput = NowSeconds(); break;
-        default: break;
-        }
-        switch (e.type) {
-        case SDL_QUIT: PostCloseRequest(); break;
-        case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
-        case SDL_KEYDOWN: {
-            const std::uint32_t scanCode = ScanCodeFromSdl(e.key.keysym.scancode);
-            if (!e.key.repeat)
-                FeedKey(scanCode, true);
-            // The window's own key message, repeats included, as the system sends it.
-            if (HWND main = MainWindow(); main && VirtualKeyFromSdl(e.key.keysym.scancode))
-                Post({main, WM_KEYDOWN, VirtualKeyFromSdl(e.key.keysym.scancode),
-                      static_cast<LPARAM>(1 | (scanCode & 0xFF) << 16 | (e.key.repeat ? 1u << 30 : 0u))});
-            break;
-        }
-        case SDL_KEYUP: FeedKey(ScanCodeFromSdl(e.key.keysym.scancode), false); break;
-        case SDL_MOUSEMOTION:
-            S().pointer = {e.motion.x, e.motion.y};
-            FeedMouseMotion(e.motion.xrel, e.motion.yrel);
-            S().desktopPointer.motionSinceAsked = true;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (int b = ButtonIndex(e.button.button); b >= 0)
-                FeedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
-            if (HWND main = MainWindow();
-                main && e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT)
-                Post({main, WM_LBUTTONDOWN, MK_LBUTTON,
-                      static_cast<LPARAM>((static_cast<std::uint32_t>(e.button.y) & 0xFFFF) << 16 |
-                                          (static_cast<std::uint32_t>(e.button.x) & 0xFFFF))});
-            break;
-        case SDL_MOUSEWHEEL: FeedMouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y); break;
-        default: break;
-        }
+        TakeInputEvent(e);
     }
     FollowDesktopPointer(now);
 }
@@ -718,6 +823,11 @@ void InjectCloseRequest() {
 void InjectMinimised(bool minimised) {
     if (HWND main = MainWindow())
         Post({main, WM_SIZE, minimised ? SIZE_MINIMIZED : SIZE_RESTORED, 0});
+}
+
+void SetDesktopPointerSource(std::function<bool(Point&)> p_Source) {
+    S().desktopPointerSource = std::move(p_Source);
+    S().desktopPointer = {};
 }
 
 void InjectExposed() {

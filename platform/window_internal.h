@@ -9,6 +9,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+union SDL_Event;
 
 namespace platform {
 
@@ -56,5 +57,11 @@ double SecondsSinceInput();
 // The mouse pointer in the main window's client area, as the event pump last saw it (or as
 // SetCursorPos put it).
 Point& InternalPointer();
+// An absolute pointer's move (a tablet, a remote desktop, a test driver) goes through SDL's queue
+// as an event of its own, like the other input: a recording writes it and a script's replay
+// feeds it in the same order among the rest. Pushes one, at a pixel of the picture.
+void PushAbsolutePointerEvent(Point p_Picture);
+// The pixel of such an event; false for any other event.
+bool ReadAbsolutePointerEvent(const SDL_Event& p_Event, Point& p_Picture);
 
 } // namespace platform

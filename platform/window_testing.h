@@ -5,6 +5,7 @@
 #include "platform/window.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -17,5 +18,10 @@ void ResetDisplaySettings();
 void InjectCloseRequest();
 void InjectMinimised(bool minimised);
 void InjectExposed();
+
+// The desktop's pointer (its place in the window; false while unknown), asked at every pump in
+// the x11 server's place on any video driver, with the mouse taken as relative; an empty function
+// puts the server back. Either way the pointer is followed afresh.
+void SetDesktopPointerSource(std::function<bool(Point&)> p_Source);
 
 } // namespace platform

@@ -24,6 +24,31 @@ constexpr std::uint32_t BulleFill = 0xff4b6074;
 constexpr std::uint32_t BulleLight = 0xff94b0c9;
 constexpr std::uint32_t BulleDark = 0xff354859;
 
+// The bubble lies this far right of the mouse. Its bevelled frame reaches two pixels left of,
+// above and right of its fill, and one below it.
+constexpr std::int32_t BulleGap = 50;
+constexpr std::int32_t BulleFrame = 2, BulleFrameBelow = 1;
+
+struct BulleOffset {
+    std::int32_t dx = 0, dy = 0;
+};
+
+// How far a bubble measured right of and above the mouse moves so that its frame lies wholly on
+// the screen: one that passes the right edge goes to the left of the mouse, as far from it as it
+// was, one that passes the top goes below it; what still does not fit is pushed back from the
+// edge it passes (the left and top edges win over the right and bottom ones).
+BulleOffset PlaceBulle(const CBulleRect& p_Fill, std::int32_t p_MouseX, std::int32_t p_MouseY,
+                       std::int32_t p_Width, std::int32_t p_Height) {
+    BulleOffset o;
+    if (p_Fill.right + BulleFrame > p_Width - 1) o.dx = p_MouseX - BulleGap - p_Fill.right;
+    o.dx = std::min(o.dx, p_Width - 1 - BulleFrame - p_Fill.right);
+    o.dx = std::max(o.dx, BulleFrame - p_Fill.left);
+    if (p_Fill.top - BulleFrame < 0) o.dy = p_MouseY + 2 - p_Fill.top;
+    o.dy = std::min(o.dy, p_Height - 1 - BulleFrameBelow - p_Fill.bottom);
+    o.dy = std::max(o.dy, BulleFrame - p_Fill.top);
+    return o;
+}
+
 // The framework's line between two points, clipped to the whole surface.
 void Line(CBitmap& p_Surface, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
           std::uint32_t p_Colour) {
@@ -130,10 +155,11 @@ void CElementInterface::DisplayBulleFond() {
     }
     const std::int32_t width = KelDisplay_GetWindowWidth();
     const std::int32_t height = KelDisplay_GetWindowHeight();
+    const std::int32_t mx = KelMouse_X, my = KelMouse_Y;
     CBulleRect r;
-    r.left = KelMouse_X + 50;
-    r.top = KelMouse_Y - 20;
-    r.bottom = KelMouse_Y - 2;
+    r.left = mx + BulleGap;
+    r.top = my - 20;
+    r.bottom = my - 2;
     r.right = r.left + 20 * bulleText.Length();
     // The text is laid out once, in this box; DisplayBulle prints it in the same box, moved as
     // the frame moves, so that the lines printed are the lines framed.
@@ -141,18 +167,19 @@ void CElementInterface::DisplayBulleFond() {
     CBulleRect lines;
     if (LayOutBulle(bulleText, box, width, height, lines)) {
         r = lines;
-        if (r.right - r.left > width) {
-            // Wider than the screen: laid out again across the screen, its frame inside it.
-            box.left = 2;
-            box.right = width - 3;
+        if (r.right - r.left + 1 + 2 * BulleFrame > width) {
+            // Wider than the screen with its frame: laid out again across the screen.
+            box.left = BulleFrame;
+            box.right = width - 1 - BulleFrame;
             if (LayOutBulle(bulleText, box, width, height, lines)) r = lines;
         }
     }
-    if (r.right > width) {
-        box.left += width - r.right;
-        box.right += width - r.right;
-        r.left += width - r.right;
-        r.right = width;
+    const BulleOffset o = PlaceBulle(r, mx, my, width, height);
+    for (CBulleRect* moved : {&box, &r}) {
+        moved->left += o.dx;
+        moved->right += o.dx;
+        moved->top += o.dy;
+        moved->bottom += o.dy;
     }
     bulleRect = r;
     bulleBox = box;

@@ -46,9 +46,10 @@ public:
     int LoadSpr(const CString& p_Path, void* p_Buffer, std::size_t p_Size);
     // Lays out and prints texte in the text box on the working surface.
     void DisplayText();
-    // Once hovered for half a second: places the bubble near the mouse, lays its text out and
-    // draws its background and bevelled frame around every line into the menu surface (a text
-    // wider than the screen is laid out across the screen); sets bulleReady.
+    // Once hovered for half a second: places the bubble near the mouse (right of it and above,
+    // or left of it and below where that would leave the screen), lays its text out and draws
+    // its background and bevelled frame around every line into the menu surface, wholly on the
+    // screen (a text wider than the screen is laid out across the screen); sets bulleReady.
     void DisplayBulleFond();
     // Prints bulleText in the bubble drawn this frame, laid out as it was measured.
     void DisplayBulle();

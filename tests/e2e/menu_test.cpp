@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -216,6 +217,92 @@ TEST_P(MenusAtSize, BubblesDisabledButtonsAndClicksWithinOnePass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, MenusAtSize, ::testing::Values(640, 800, 1024),
+                         [](const ::testing::TestParamInfo<int>& p_Info) {
+                             return "Width" + std::to_string(p_Info.param);
+                         });
+
+// The bubbles of the back buttons at the bottom right of the options and language pages, in French
+// and in German, at each size: the bubble and its whole bevelled frame lie on the screen (its
+// last column and row are the frame's dark edge), it frames its text, and it leaves the button's
+// label (the middle half of the button) as the hovered button shows it. One run per language.
+class BackBubblesAtSize : public ::testing::TestWithParam<int> {};
+
+TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
+    const int width = GetParam();
+    const auto onto = [&](int p_Pass, const std::string& p_Sprite) {
+        const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, width).front();
+        return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) + " move-by " +
+               std::to_string(picture.X + picture.Width / 2) + " " +
+               std::to_string(picture.Y + picture.Height / 2) + "\n";
+    };
+    const auto clickOn = [&](int p_Pass, const std::string& p_Sprite) {
+        return onto(p_Pass, p_Sprite) + std::to_string(p_Pass + 2) + " click left\n";
+    };
+    // Escape on the start page opens the game menu, whose options button leads to the options
+    // page, whose languages button to the language page.
+    const std::string script =
+        "2 expect-mode 6\n3 key-down Escape\n4 key-up Escape\n" + clickOn(6, "bt_option") +
+        onto(30, "bt_retour_option") + "34 shot option\n50 shot option-bubble\n" + clickOn(52, "bt_langue") +
+        onto(75, "bt_retour_langue") + "79 shot langue\n95 shot langue-bubble\n96 close\n";
+    // The language the game is installed in gives the menus' texts.
+    const struct {
+        const char* language;
+        const char* option; // the back buttons' bubbles
+        const char* langue;
+    } languages[] = {{"fra", "Appliquer et revenir au menu", "Retour aux options"},
+                     {"ger", "Anwenden und zurueck", "Zurueck zu den Optionen"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        tools::DemoTreeOptions tree;
+        tree.language = l.language;
+        ScriptedGame game(tree);
+        game.SetWindowSize(width, width * 3 / 4);
+        ASSERT_NE(game.Read(std::string("Datas/loc/text/") + l.language + "/i_option.txt").find(l.option),
+                  std::string::npos);
+        ASSERT_NE(game.Read(std::string("Datas/loc/text/") + l.language + "/i_langue.txt").find(l.langue),
+                  std::string::npos);
+        testing_support::RunOptions options;
+        options.stepMs = 40;
+        options.timeoutSeconds = 100;
+        const ScriptedRun run = game.Run(script, options);
+        ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+        for (const char* page : {"option", "langue"}) {
+            SCOPED_TRACE(page);
+            const Capture& without = run.shots.at(page);
+            const Capture& with = run.shots.at(std::string(page) + "-bubble");
+            EXPECT_TRUE(testing_support::BubbleFramesItsText(with, without));
+            EXPECT_TRUE(run.LogHas(std::string("loc\\text\\") + l.language)) << "the texts of the language";
+            int left = with.width, top = with.height, right = -1, bottom = -1;
+            for (int y = 0; y < with.height; ++y)
+                for (int x = 0; x < with.width; ++x)
+                    if (with.At(x, y) != without.At(x, y)) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, 0) << "no bubble";
+            constexpr std::uint32_t Light = 0x94B0C9, Dark = 0x354859;
+            int cut = 0;
+            for (int y = top; y <= bottom; ++y)
+                cut += with.At(right, y) != Dark;
+            for (int x = left; x <= right; ++x)
+                cut += with.At(x, bottom) != Dark;
+            for (int x = left; x < right; ++x)
+                cut += with.At(x, top) != Light;
+            EXPECT_EQ(cut, 0) << "the frame " << left << "," << top << " - " << right << "," << bottom
+                              << " is cut by the screen's edge";
+            const tools::SprPicture button =
+                tools::DemoMenuSprite(std::string("bt_retour_") + page, width).front();
+            int covered = 0;
+            for (int y = button.Y; y < button.Y + button.Height; ++y)
+                for (int x = button.X + button.Width / 4; x < button.X + button.Width * 3 / 4; ++x)
+                    covered += with.At(x, y) != without.At(x, y);
+            EXPECT_EQ(covered, 0) << "the bubble " << left << "," << top << " - " << right << "," << bottom
+                                  << " covers the button's label";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BackBubblesAtSize, ::testing::Values(640, 800, 1024),
                          [](const ::testing::TestParamInfo<int>& p_Info) {
                              return "Width" + std::to_string(p_Info.param);
                          });

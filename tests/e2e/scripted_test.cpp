@@ -152,6 +152,54 @@ TEST(ScriptedRun, ARecordedSessionReplaysToTheSameCapturesAndLog) {
     EXPECT_EQ(replayed.shotFiles.size(), 2u);
 }
 
+// A session played with an absolute pointer (a tablet, a remote desktop) as well as a mouse: the
+// pointer onto the first slot, a click, a turn of the view by the mouse, Escape, the pointer onto
+// "Retour au jeu" and a click. The recording holds the pointer's places; played back it starts the
+// same game and goes back to it, to the same frames and log, byte for byte.
+TEST(ScriptedRun, ARecordedAbsolutePointerReplaysToTheSameCapturesAndLog) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    const auto centre = [](const char* p_Sprite) {
+        const tools::SprPicture button = tools::DemoMenuSprite(p_Sprite, 640).front();
+        return std::to_string(button.X + button.Width / 2) + " " +
+               std::to_string(button.Y + button.Height / 2);
+    };
+    const std::string input = "4 point " + centre("bt_load1") +
+                              "\n6 button-down left\n7 button-up left\n16 move-by -200 0\n"
+                              "32 key-down Escape\n33 key-up Escape\n36 point " +
+                              centre("bt_retour") + "\n38 button-down left\n39 button-up left\n52 close\n";
+    const std::string shots = "2 shot start\n5 shot pointed\n14 shot view\n30 shot turned\n35 shot menu\n"
+                              "50 shot back\n";
+    // The shots at their passes among the input lines.
+    const auto merged = [&](const std::string& p_Input) {
+        std::vector<std::string> lines;
+        std::istringstream in(p_Input + shots);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+            return std::stoi(a) < std::stoi(b);
+        });
+        std::string script;
+        for (const auto& line : lines)
+            script += line + "\n";
+        return script;
+    };
+    const ScriptedRun played = game.Run(merged(input), {.record = "session.script"});
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_TRUE(LogInOrder(played, {"Bouton Load 1", "Chargement d'un fichier init", "Return to game demandé",
+                                    "Exiting Kelmora 3."}));
+    const std::string recorded = game.Read("session.script");
+    EXPECT_EQ(recorded, input);
+
+    const ScriptedRun replayed = game.Run(merged(recorded));
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+    EXPECT_EQ(replayed.log, played.log);
+    EXPECT_EQ(replayed.shotFiles, played.shotFiles);
+    EXPECT_EQ(replayed.shotFiles.size(), 6u);
+    // The view turned, and came back as it was left.
+    EXPECT_NE(played.shotFiles.at("view"), played.shotFiles.at("turned"));
+}
+
 TEST(RegionCompare, FindsTheRegionThatDiffersAndWritesBothFrames) {
     // A frame the kit makes: four quadrants of a gradient, through the capture file format.
     const auto paint = [](int x, int y) -> std::uint32_t {

@@ -79,9 +79,10 @@ TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
                                "12 signal TERM\n"
                                "12 signal HUP\n"
                                "+3 wait 200 mode 3\n"
-                               "+250ms wait 5000ms log Fin de la cinématique\n";
+                               "+250ms wait 5000ms log Fin de la cinématique\n"
+                               "13 point 639 -1\n";
     const std::vector<ScriptEvent> events = Parse(script);
-    ASSERT_EQ(events.size(), 18u);
+    ASSERT_EQ(events.size(), 19u);
     EXPECT_EQ(events[0].line, 3);
     EXPECT_EQ(events[0].scancode, SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(events[1].action, ScriptAction::KeyUp);
@@ -116,6 +117,9 @@ TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
     EXPECT_EQ(events[17].limit, 5000u);
     EXPECT_TRUE(events[17].limitAtTime);
     EXPECT_EQ(events[17].text, "Fin de la cinématique");
+    EXPECT_EQ(events[18].action, ScriptAction::Point);
+    EXPECT_EQ(events[18].x, 639);
+    EXPECT_EQ(events[18].y, -1);
 
     // What a recording writes reads back as the same events.
     std::string written;
@@ -141,7 +145,7 @@ TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
         {"12xs quit\n", 1, "found '12xs'"},
         {"ms quit\n", 1, "found 'ms'"},
         {"7\n", 1,
-         "expected a command (key-down, key-up, move, move-by, button-down, button-up, click, wheel, "
+         "expected a command (key-down, key-up, move, move-by, point, button-down, button-up, click, wheel, "
          "close, signal, shot, log, expect-mode, wait, quit), found the end of the line"},
         {"+ quit\n", 1, "expected a pass number or a time in milliseconds (like 12 or 1500ms), found '+'"},
         {"+-3 quit\n", 1, "found '+-3'"},
@@ -159,6 +163,7 @@ TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
         {"1 key-down scancode-0\n", 1, "expected a key name after key-down, found 'scancode-0'"},
         {"1 move-by 1 2 3\n", 1, "expected nothing more after move-by, found '3'"},
         {"1 move 1 y\n", 1, "expected two whole numbers after move, found '1' 'y'"},
+        {"1 point 320\n", 1, "expected two whole numbers after point, found '320' the end of the line"},
         {"1 wheel 0\n", 1, "expected a non-zero whole number of notches after wheel, found '0'"},
         {"1 shot .hidden\n", 1, "expected a shot name"},
         {"1 shot a/b\n", 1, "expected a shot name"},

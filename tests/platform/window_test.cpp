@@ -4,6 +4,8 @@
 #include "platform/dinput_testing.h"
 #include "platform/present.h"
 #include "platform/present_testing.h"
+#include "platform/session.h"
+#include "platform/session_testing.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
@@ -14,6 +16,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -167,6 +174,154 @@ TEST_F(WindowTest, AnAbsolutePointerIsReadAsAPositionAndAMotion) {
     FeedMouseMotion(3, 3); // a mouse moved too
     FeedMousePosition(130, 40);
     EXPECT_EQ(read(), std::vector<int>({1, 130, 40, 33, -7}));
+    ReleaseInputDevice(mouse);
+}
+
+// A session whose desktop pointer moves on its own (a tablet, a remote desktop, a test driver),
+// among a mouse's motion and a click: the recording holds each move as a point of the picture
+// at the pass it was read, and the recording played as a script gives the same reads, pass by
+// pass, without that pointer.
+TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("kelmora-pointer-" + std::to_string(::getpid()) + ".script"))
+                                 .string();
+    InputDevice* mouse = CreateInputDevice(EnumInputDevices()[1].guid);
+    mouse->SetDataFormat(DataFormat::Mouse);
+    mouse->SetCooperativeLevel(hwnd, DISCL_EXCLUSIVE | DISCL_FOREGROUND);
+    mouse->Acquire();
+    struct Pass {
+        std::optional<Point> desktop; // where the desktop pointer goes before the pass's read
+        int dx = 0, dy = 0;           // a mouse's motion
+        int button = 0;               // 1 a press, -1 a release of the left button
+        bool wake = false;            // a frame shown from another thread wakes the pump
+    };
+    const Pass passes[] = {
+        {Point{100, 50}}, {Point{300, 200}}, {}, {{}, 5, -3}, {{}, 0, 0, 0, true}, {Point{50, 400}}, {},
+        {{}, 0, 0, 1},    {{}, 0, 0, -1},    {}};
+    const auto run = [&](const std::vector<std::string>& p_Options, bool p_Desktop) {
+        std::vector<std::string> args = {"game"};
+        args.insert(args.end(), p_Options.begin(), p_Options.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(args.size());
+        std::string error;
+        EXPECT_TRUE(StartSession(argc, argv.data(), error)) << error;
+        ResetInput();
+        Point desktop{100, 50};
+        if (p_Desktop)
+            SetDesktopPointerSource([&](Point& p_At) {
+                p_At = desktop;
+                return true;
+            });
+        std::vector<std::vector<int>> reads;
+        for (const Pass& pass : passes) {
+            if (p_Desktop && pass.desktop) desktop = *pass.desktop;
+            if (p_Desktop && (pass.dx || pass.dy)) {
+                SDL_Event e{};
+                e.type = SDL_MOUSEMOTION;
+                e.motion.xrel = pass.dx;
+                e.motion.yrel = pass.dy;
+                SDL_PushEvent(&e);
+            }
+            if (pass.wake) {
+                SDL_Event e{};
+                e.type = SDL_USEREVENT; // the presentation's wake-up: no input
+                SDL_PushEvent(&e);
+            }
+            if (p_Desktop && pass.button) {
+                SDL_Event e{};
+                e.type = pass.button > 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                e.button.button = SDL_BUTTON_LEFT;
+                SDL_PushEvent(&e);
+            }
+            MouseState s;
+            EXPECT_EQ(mouse->GetDeviceState(s), DI_OK);
+            reads.push_back({s.pointerMoved, s.pointerX, s.pointerY, s.x, s.y, s.buttons[0]});
+            EndFramePass(0.0);
+        }
+        SetDesktopPointerSource(nullptr);
+        EndSession();
+        return reads;
+    };
+    const auto played = run({"--record", file, "--fixed-step", "20"}, true);
+    std::ostringstream recorded;
+    recorded << std::ifstream(file).rdbuf();
+    // The desktop pointer's moves are judged at the ask after them, when any motion that moved it
+    // has arrived: read one pass later.
+    EXPECT_EQ(recorded.str(), "2 point 300 200\n3 move-by 5 -3\n6 point 50 400\n7 button-down left\n"
+                              "8 button-up left\n");
+    EXPECT_EQ(played[2], std::vector<int>({1, 300, 200, 0, 0, 0}));
+    EXPECT_EQ(played[6], std::vector<int>({1, 50, 400, -250, 200, 0}));
+    const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
+    EXPECT_EQ(replayed, played);
+    ReleaseInputDevice(mouse);
+    std::filesystem::remove(file);
+}
+
+// Switching between full screen and a window moves the window under the desktop's pointer and
+// confines the pointer to the new size (from x 958 of a full screen to 799 of an 800-wide window):
+// none of that reaches the mouse, however many switches; the player's own pointer moves after the
+// window has settled still do.
+TEST_F(WindowTest, AWindowSwitchMovesNoPointerOfThePlayer) {
+    InputDevice* mouse = CreateInputDevice(EnumInputDevices()[1].guid);
+    mouse->SetDataFormat(DataFormat::Mouse);
+    mouse->SetCooperativeLevel(hwnd, DISCL_EXCLUSIVE | DISCL_FOREGROUND);
+    mouse->Acquire();
+    ShowWindow(hwnd, 1);
+    Point desktop{958, 540};
+    SetDesktopPointerSource([&](Point& p_At) {
+        p_At = desktop;
+        return true;
+    });
+    const auto read = [&] {
+        MouseState s;
+        EXPECT_EQ(mouse->GetDeviceState(s), DI_OK);
+        return std::vector<int>({s.pointerMoved, s.pointerX, s.pointerY, s.x, s.y});
+    };
+    const std::vector<int> still = {0, 0, 0, 0, 0};
+    // Longer than the window takes to settle after a change of its place or size.
+    const auto settled = [&] {
+        SDL_Delay(300);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(read(), still);
+    };
+    SetWindowFullScreen(hwnd, true, 800, 600);
+    settled();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        SetWindowFullScreen(hwnd, false, 800, 600);
+        desktop = {799, 540 - 26}; // confined, and in the window's own coordinates
+        EXPECT_EQ(read(), still);
+        EXPECT_EQ(read(), still);
+        settled();
+        SetWindowFullScreen(hwnd, true, 800, 600);
+        desktop = {799, 540};
+        EXPECT_EQ(read(), still);
+        EXPECT_EQ(read(), still);
+        settled();
+    }
+    desktop = {400, 300};
+    EXPECT_EQ(read(), still);
+    EXPECT_EQ(read(), std::vector<int>({1, 400, 300, 0, 0}))
+        << "the player's tablet, the first place it gives";
+    desktop = {420, 310};
+    read();
+    EXPECT_EQ(read(), std::vector<int>({1, 420, 310, 20, 10}));
+    // With a tablet: the switch changes the picture under the pen; its next place is no motion
+    // from the last one before the switch.
+    SetWindowFullScreen(hwnd, false, 800, 600);
+    desktop = {300, 250};
+    for (int i = 0; i < 4; ++i) {
+        if (i == 1) SDL_Delay(300);
+        const std::vector<int> r = read();
+        EXPECT_EQ(std::vector<int>({r[0], r[3], r[4]}), std::vector<int>({0, 0, 0})) << "no move, no motion";
+    }
+    desktop = {310, 250};
+    read();
+    EXPECT_EQ(read(), std::vector<int>({1, 310, 250, 0, 0}));
+    SetDesktopPointerSource(nullptr);
     ReleaseInputDevice(mouse);
 }
 

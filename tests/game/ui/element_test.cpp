@@ -141,15 +141,80 @@ TEST_F(BubbleTest, FillAndBevelColours) {
         EXPECT_EQ(MenuPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
-TEST_F(BubbleTest, PushedBackAtTheRightEdgeAndClippedAtTheTop) {
-    const CBulleRect free = Bubble(100, 300);
-    const CBulleRect pushed = Bubble(760, 300);
-    EXPECT_EQ(pushed.right, 800);
-    EXPECT_EQ(pushed.right - pushed.left, free.right - free.left);
-    EXPECT_EQ(MenuPixel(pushed.left, pushed.top), 0x4b6074u);
-    const CBulleRect top = Bubble(100, 12);
-    EXPECT_LT(top.top, 0);
-    EXPECT_EQ(MenuPixel(top.left + 1, 0), 0x4b6074u);
+// The bubble and its frame lie wholly on the screen, at every size, for the French and German
+// texts of the pages' back buttons, wherever the mouse is: right of the mouse and above it where
+// that fits, left of it at the right edge, below it at the top edge, never over the mouse.
+TEST_F(BubbleTest, StaysWhollyOnTheScreenBesideTheMouse) {
+    const char* texts[] = {"Appliquer et revenir au menu", "Retour aux options", "Anwenden und zurueck",
+                           "Zurueck zu den Optionen"};
+    enum Side { Right, Left };
+    enum Height { Above, Below };
+    const struct {
+        const char* name;
+        double x, y; // the mouse, in shares of the screen (1.0: the last pixel)
+        Side side;
+        Height height;
+    } places[] = {
+        {"middle", 0.5, 0.5, Right, Above},
+        {"right edge", 1.0, 0.5, Left, Above},
+        {"bottom edge", 0.3, 1.0, Right, Above},
+        {"bottom-right corner", 1.0, 1.0, Left, Above},
+        {"a back button at the bottom right", 920.0 / 1024, 700.0 / 768, Left, Above},
+        {"top edge", 0.3, 0.0, Right, Below},
+        {"top-right corner", 1.0, 0.0, Left, Below},
+        {"left edge", 0.0, 0.5, Right, Above},
+    };
+    for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
+        Open(width, height);
+        for (const char* text : texts) {
+            Mouse(width / 3, height / 2);
+            const CBulleRect free = Bubble(width / 3, height / 2, text);
+            for (const auto& p : places) {
+                const int mx = int(p.x * (width - 1)), my = int(p.y * (height - 1));
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ", '" + text + "', " +
+                             p.name + " (" + std::to_string(mx) + ", " + std::to_string(my) + ")");
+                const CBulleRect r = Bubble(mx, my, text);
+                // The frame: two pixels left of, above and right of the fill, one below it.
+                EXPECT_GE(r.left - 2, 0);
+                EXPECT_LE(r.right + 2, width - 1);
+                EXPECT_GE(r.top - 2, 0);
+                EXPECT_LE(r.bottom + 1, height - 1);
+                EXPECT_EQ(r.right - r.left, free.right - free.left) << "moved, not cut";
+                EXPECT_EQ(r.bottom - r.top, free.bottom - free.top);
+                EXPECT_EQ(MenuPixel(r.right + 2, r.top), 0x354859u) << "the right frame edge is drawn";
+                EXPECT_EQ(MenuPixel(r.left, r.bottom + 1), 0x354859u) << "the bottom frame edge is drawn";
+                EXPECT_EQ(MenuPixel(r.left - 2, r.top - 2), 0x94b0c9u) << "the top-left corner is drawn";
+                if (p.side == Right)
+                    EXPECT_EQ(r.left, mx + 50);
+                else
+                    EXPECT_EQ(r.right, mx - 50);
+                if (p.height == Above)
+                    EXPECT_LT(r.bottom + 1, my);
+                else
+                    EXPECT_GE(r.top - 2, my);
+                EXPECT_TRUE(mx < r.left - 2 || mx > r.right + 2 || my < r.top - 2 || my > r.bottom + 1)
+                    << "the frame covers the mouse";
+            }
+        }
+    }
+}
+
+// A bubble that no place beside the mouse can hold: as near it as the screen lets it be, its frame
+// still on the screen, at a size where the left of the mouse is too narrow for it too.
+TEST_F(BubbleTest, TooWideForEitherSideStaysOnTheScreen) {
+    Open(640, 480);
+    const char* text = "Appliquer les reglages et revenir au menu principal";
+    const CBulleRect free = Bubble(100, 300, text);
+    const int width = free.right - free.left;
+    ASSERT_LT(width + 5, 640) << "one line";
+    // The mouse in the middle: the right placement passes the right edge, the left one the left.
+    const int mx = 320;
+    ASSERT_GT(mx + 50 + width + 2, 639);
+    ASSERT_LT(mx - 50 - width - 2, 0);
+    const CBulleRect r = Bubble(mx, 300, text);
+    EXPECT_EQ(r.left - 2, 0);
+    EXPECT_LE(r.right + 2, 639);
+    EXPECT_EQ(r.right - r.left, width);
 }
 
 // The text printed in the bubble lies inside its frame, every line of it: a short text, one
@@ -171,6 +236,8 @@ TEST_F(BubbleTest, TheFrameHoldsEveryPrintedLine) {
         {"pushed back at the right edge", 700, 300, "Volumes du son", true},
         {"two words near the right edge", 780, 200, "Charger une partie sauvegardee", true},
         {"wider than the screen", 100, 500, wide, false},
+        {"at the top-right corner", 799, 0, "Appliquer et revenir au menu", true},
+        {"wider than the screen, at the top", 100, 5, wide, false},
     };
     for (const auto& c : cases) {
         CBitmap& draw = *KelDisplay_GetDrawSurface();
@@ -181,8 +248,10 @@ TEST_F(BubbleTest, TheFrameHoldsEveryPrintedLine) {
         CElementInterface e;
         e.bulleText = c.text.c_str();
         e.DisplayBulle();
-        EXPECT_GE(r.left, 0) << c.name;
-        EXPECT_LE(r.right, 800) << c.name;
+        EXPECT_GE(r.left - 2, 0) << c.name;
+        EXPECT_LE(r.right + 2, 799) << c.name;
+        EXPECT_GE(r.top - 2, 0) << c.name;
+        EXPECT_LE(r.bottom + 1, 599) << c.name;
         if (c.oneLine)
             EXPECT_LT(r.bottom - r.top, 30) << c.name;
         else
