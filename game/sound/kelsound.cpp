@@ -67,8 +67,9 @@ struct MusicSlot {
 };
 
 std::map<CString, std::unique_ptr<SfxEntry>> KelSound_SfxTable;
-// The names loaded once since start-up: an effect freed after it played (a view animation's
-// sound, at each of its cycles) is loaded again without a line in the log each time.
+// The effects loaded once since start-up: one freed after it played (a view animation's sound,
+// at each of its cycles) is loaded again without a line in the log each time. A voice is a line
+// spoken, logged at each load.
 std::set<CString> KelSound_LoggedLoads;
 std::unique_ptr<MusicSlot> KelSound_MusicSlots[2]; // current, next
 struct {
@@ -351,7 +352,7 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
     KelSound_SfxTable.emplace(p_Name, std::move(owned));
     if (KelSound_SoundManager.LoadSample(p_Name.c_str(), &entry.sample, KelSound_AdpcmInfo,
                                          KelSound_AdpcmLoadData, KelSound_AdpcmClose, &entry, 0)) {
-        if (KelSound_LoggedLoads.insert(p_Name).second)
+        if (p_Kind == KelSound_KindVoice || KelSound_LoggedLoads.insert(p_Name).second)
             KelDebug_Log("KelSound_LoadSfx(%s) : OK", p_Name.c_str());
     } else
         KelDebug_Log("KelSound_LoadSfx(%s) : Not OK", p_Name.c_str());

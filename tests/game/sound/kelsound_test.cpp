@@ -197,7 +197,7 @@ TEST_F(SoundServiceTest, EffectsWithoutKeepGoAtTheFirstSilentTick) {
     EXPECT_TRUE(KelSound_IsSfxLoaded("music\\C.apc"));
 }
 
-TEST_F(SoundServiceTest, AnEffectLoadedAgainAfterItWentIsLoggedOnlyTheFirstTime) {
+TEST_F(SoundServiceTest, AnEffectLoadedAgainAfterItWentIsLoggedOnlyTheFirstTimeAVoiceEachTime) {
     // A view animation's sound is loaded at each of its cycles and goes at the next silent tick.
     KelSound_MainInit();
     for (int cycle = 0; cycle < 3; ++cycle) {
@@ -209,6 +209,12 @@ TEST_F(SoundServiceTest, AnEffectLoadedAgainAfterItWentIsLoggedOnlyTheFirstTime)
     ASSERT_TRUE(KelSound_LoadSfx("sfx\\b.apc", 0, KelSound_KindSfx));
     EXPECT_EQ(Count("KelSound_LoadSfx(sfx\\a.apc) : OK"), 1);
     EXPECT_EQ(Count("KelSound_LoadSfx(sfx\\b.apc) : OK"), 1);
+    // A voice is a line spoken: each of its loads is logged.
+    for (int line = 0; line < 2; ++line) {
+        ASSERT_TRUE(KelSound_LoadSfx("music\\C.apc", 0, KelSound_KindVoice));
+        Tick();
+    }
+    EXPECT_EQ(Count("KelSound_LoadSfx(music\\C.apc) : OK"), 2);
     // A new start-up logs its first loads again.
     KelSound_MainClose();
     KelSound_MainInit();
