@@ -25,6 +25,8 @@
 #include "platform/file.h"
 #include "platform/window.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -407,6 +409,8 @@ void KelHnm_Stop() {
         KelDebug_Log("Retard : %.2f secondes.", seconds - theoretical);
         KelDebug_Log("------------------------------------------------------");
         Cinema.fps = 0.0;
+        // A transition's sprite banks are drawn over its movie only: done with them.
+        if (KelHnm_UseStream == 1) KelSpf_Clear();
         KelHnm_UseStream = 0;
         if (KelHnm_Stream.IsOpen()) KelHnm_Stream.Close();
         KelDisplay_CloseStretchSurface();
@@ -438,6 +442,13 @@ float KelHnm_GetDecodeTime() {
 bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
     Cinema.loadingChain = NewChain();
     if (p_Path.IsEmpty()) return false;
+    // A movie without subtitles passes no name (a transition) or "Rien.txt" (the intros): no file
+    // is meant, and its absence is not worth a line.
+    const std::string path(p_Path.c_str());
+    const std::size_t separator = path.find_last_of("\\/");
+    std::string file = separator == std::string::npos ? path : path.substr(separator + 1);
+    std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (file.empty() || file == "rien.txt") return false;
     if (!KelFile_Exists(p_Path)) {
         KelDebug_Log("Kel_Hnm_Start - Kel_Hnm_LoadUnderTitleFile *** %s : Pas de fichier trouvé",
                      p_Path.c_str());

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 CSoundManager KelSound_SoundManager;
@@ -66,6 +67,10 @@ struct MusicSlot {
 };
 
 std::map<CString, std::unique_ptr<SfxEntry>> KelSound_SfxTable;
+// The effects loaded once since start-up: one freed after it played (a view animation's sound,
+// at each of its cycles) is loaded again without a line in the log each time. A voice is a line
+// spoken, logged at each load.
+std::set<CString> KelSound_LoggedLoads;
 std::unique_ptr<MusicSlot> KelSound_MusicSlots[2]; // current, next
 struct {
     CString name;
@@ -297,6 +302,7 @@ void KelSound_MainClose() {
     if (KelSound_On) KelSound_SoundManager.CloseDevice();
     // The table and the service start afresh with the next start-up.
     KelSound_SfxTable.clear();
+    KelSound_LoggedLoads.clear();
     KelSound_LastMusic = {};
     KelSound_On = false;
 }
@@ -345,9 +351,10 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
     entry.kind = p_Kind;
     KelSound_SfxTable.emplace(p_Name, std::move(owned));
     if (KelSound_SoundManager.LoadSample(p_Name.c_str(), &entry.sample, KelSound_AdpcmInfo,
-                                         KelSound_AdpcmLoadData, KelSound_AdpcmClose, &entry, 0))
-        KelDebug_Log("KelSound_LoadSfx(%s) : OK", p_Name.c_str());
-    else
+                                         KelSound_AdpcmLoadData, KelSound_AdpcmClose, &entry, 0)) {
+        if (p_Kind == KelSound_KindVoice || KelSound_LoggedLoads.insert(p_Name).second)
+            KelDebug_Log("KelSound_LoadSfx(%s) : OK", p_Name.c_str());
+    } else
         KelDebug_Log("KelSound_LoadSfx(%s) : Not OK", p_Name.c_str());
     // A failed info leaves the file open: the close callback runs only after a load.
     KelFile_Close(&entry.load.file);
@@ -516,7 +523,10 @@ bool KelSound_LoadMusic(const CString& p_Name, bool p_Loop) {
 }
 
 bool KelSound_PlayLastMusik() {
-    if (!KelSound_On || KelSound_IsMusic(KelSound_LastMusic.name)) return false;
+    // Before any music was asked for (a movie before the game, the intro) there is none to play
+    // again, and no file to look for.
+    if (!KelSound_On || KelSound_LastMusic.name.IsEmpty() || KelSound_IsMusic(KelSound_LastMusic.name))
+        return false;
     KelSound_LoadMusic(KelSound_LastMusic.name, KelSound_LastMusic.loop);
     return true;
 }

@@ -145,6 +145,7 @@ void ChangeVue() {
         Interp_Var("ARRIVEEVUE") = current_vue->id;
         KelWarp_EnterVue(current_vue);
         if (previous != nullptr) KelSpr_InitSpf(previous, current_vue);
+        bool movieStarted = false;
         if (KelMouse_DoubleClick == 0) {
             if (const wam_destination* destination = wam_cherche_destination(depart, current_vue->id)) {
                 KelDebug_Log("Next vue : Dest existante");
@@ -152,9 +153,12 @@ void ChangeVue() {
                 const CString path = KelFile_GetHnmTrajPath(movie);
                 KelDebug_Log("   --> HnmTraj : %s", path.c_str());
                 // A destination without a movie name names the directory itself.
-                if (movie.Length() > 0 && KelFile_Exists(path)) KelHnm_Start(path, "", 15, 1);
+                if (movie.Length() > 0 && KelFile_Exists(path)) movieStarted = KelHnm_Start(path, "", 15, 1);
             }
         }
+        // The transition's sprite banks are drawn over its movie, which closes them at its end;
+        // without a movie nothing draws them.
+        if (!movieStarted) KelSpf_Clear();
         KelNav_NextVue = nullptr;
     } else {
         KelWarp_NoNextVue();

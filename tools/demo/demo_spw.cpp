@@ -30,10 +30,10 @@ struct Canvas {
     }
 };
 
-// The guard: a robed figure swaying (animation 1) or raising its arm (animation 2).
-SprPicture Guard(int p_Sway, int p_Arm) {
+// The guard: a robed figure swaying (animation 1) or raising its arm (animation 2), from p_Left.
+SprPicture Guard(int p_Sway, int p_Arm, int p_Left = 150) {
     constexpr std::uint32_t robe = 0xFF000000u | DemoGuardRobe;
-    Canvas c(150 + p_Sway, 250, 70, 160);
+    Canvas c(p_Left + p_Sway, 250, 70, 160);
     c.Fill(20, 40, 30, 120, robe);        // robe
     c.Fill(24, 10, 22, 28, 0xFFD8B08C);   // head
     c.Fill(22, 6, 26, 8, 0xFF202020);     // hair
@@ -90,6 +90,10 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> DemoAnimationFile
                        Animation(6, FaceAhead, [](int i) { return Guard(0, 8 * (i < 3 ? i : 5 - i)); }));
     files.emplace_back(dir + "GAc1004004.SPW", Animation(8, FaceAhead, [](int i) {
                            return Guard(static_cast<int>(std::lround(4.0 * std::sin(i * 0.785))), 0);
+                       }));
+    // In view 2, where he has followed the player, he stands right of the lamp.
+    files.emplace_back(dir + "GAd1002002.SPW", Animation(8, FaceAhead, [](int i) {
+                           return Guard(static_cast<int>(std::lround(3.0 * std::sin(i * 0.785))), 0, 290);
                        }));
     files.emplace_back(dir + "LAa1002002.SPW",
                        Animation(4, FaceAhead, [](int i) { return Lamp((i * 3) % 5); }));

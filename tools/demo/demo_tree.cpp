@@ -1,7 +1,6 @@
 // The demo data tree.
 #include "tools/demo/demo_tree.h"
 
-#include "tools/writers/apc_writer.h"
 #include "tools/demo/demo_character.h"
 #include "tools/demo/demo_dialogue.h"
 #include "tools/demo/demo_interface.h"
@@ -10,18 +9,19 @@
 #include "tools/demo/demo_scene.h"
 #include "tools/demo/demo_spw.h"
 #include "tools/demo/demo_world.h"
-#include "tools/writers/dialogue_tables_writer.h"
-#include "tools/writers/font_txt_writer.h"
 #include "tools/demo/hand_puzzle_demo.h"
-#include "tools/writers/hnm_encoder.h"
 #include "tools/demo/licorne_scene.h"
 #include "tools/demo/paleo_world.h"
 #include "tools/demo/puzzle_world.h"
+#include "tools/demo/told_worlds.h"
+#include "tools/demo/tower_garden_worlds.h"
+#include "tools/writers/apc_writer.h"
+#include "tools/writers/dialogue_tables_writer.h"
+#include "tools/writers/font_txt_writer.h"
+#include "tools/writers/hnm_encoder.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"
 #include "tools/writers/text_tables.h"
-#include "tools/demo/told_worlds.h"
-#include "tools/demo/tower_garden_worlds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +50,16 @@ const char* const DemoVariables[] = {"NEARW77", "BAG_PUZZLESINGEOK"};
 const char* const PuzzleHandObjets[] = {
     "LDM_CARTELIEUX", "BAG_MAP_TOUR",     "CHF_ECRIN_SCARABEE", "HOG_OBJ_CRANE",    "PMA_CRANE",
     "PAL_CRANE",      "CMP_TELECOMMANDE", "BAG_TELECOMMANDE",   "PAL_TELECOMMANDE", "CMP_OMEGA"};
+
+// The objects a view lets the player take. The pole, the banana, the clues of the locked drawers
+// and the rag have flags the fix-ups of jardin.wam and pmagi.wam read (the banana lies there
+// while flag 803 is set); the others have flags of the demo's own.
+const DemoTakenObject TakenObjects[] = {
+    {"LAMPE", 1994, 1, true},        {"ANK_SCEPTRE", 1995, 1, true}, {"HOG_OBJ_TOUPIE", 1996, 1, true},
+    {"BAG_MAP_TOUR", 1997, 1, true}, {"BAG_PERCHE", 127, 1, false},  {"BAG_BANANE", 803, 0, false},
+    {"PMA_INDICE1", 902, 1, false},  {"PMA_INDICE2", 903, 1, false}, {"PMA_INDICE3", 904, 1, false},
+    {"PMA_INDICE4", 905, 1, false},  {"PMA_CHIFFON", 58, 1, false},
+};
 
 // The names the game's fix-ups of the chest world show and hide whenever it is loaded: the
 // name tables must know them too.
@@ -197,6 +207,36 @@ std::string DemoDefNames() {
     return names.End().Text();
 }
 
+// The body's blocks of both chapters that note each object taken from a view (labels 20 on),
+// ahead of the others: a take's pass is the body's first block that holds.
+ChapterWriter& TakenObjectBlocks(ChapterWriter& p_Chapter) {
+    int label = 20;
+    for (const DemoTakenObject& taken : DemoTakenObjects())
+        p_Chapter.Label(label++)
+            .Con(std::string("(CLICOBJET=") + taken.name + ")")
+            .Set("(FLAG" + std::to_string(taken.flag) + "=" + std::to_string(taken.value) + ")");
+    return p_Chapter;
+}
+
+// The blocks of a chapter's INIT zone that bring a loaded game back as it was played, each
+// under p_When, from label p_Label on: the world's music (the second once view 2 started it),
+// the objects taken that no world-file fix-up hides, and no arrival in the view the load
+// entered (the view's entry by the load sets ARRIVEEVUE; the player saw that arrival before
+// saving). A chapter change runs them too, where they change nothing. One action a block: a
+// holding block of the INIT zone runs its later lines twice. Returns the next free label.
+int LoadedGameBlocks(ChapterWriter& p_Chapter, const std::string& p_When, int p_Label) {
+    const std::string music = "(FLAG" + std::to_string(DemoSecondMusicFlag) + "=";
+    p_Chapter.Label(p_Label++).Con(p_When + "&" + music + "1)").Set("(STARTMUSIK=2)");
+    p_Chapter.Label(p_Label++).Con(p_When + "&" + music + "0)").Set("(STARTMUSIK=1)");
+    for (const DemoTakenObject& taken : DemoTakenObjects())
+        if (taken.hiddenByChapters)
+            p_Chapter.Label(p_Label++)
+                .Con(p_When + "&(FLAG" + std::to_string(taken.flag) + "=1)")
+                .Set(std::string("(HIDEOBJET=") + taken.name + ")");
+    p_Chapter.Label(p_Label++).Con(p_When).Set("(ARRIVEEVUE=0)");
+    return p_Label;
+}
+
 // The blocks of both chapters, labels 1 and 2: arriving in view 2 cross-fades to the second
 // music and plays the guard's voice line with its subtitle; arriving in the last view, 4, ends
 // the story with the guard's dialogue, after which the script goes on and raises flag 5. Other
@@ -208,6 +248,7 @@ ChapterWriter& ArrivalBlocks(ChapterWriter& p_Chapter) {
     return p_Chapter.Label(1)
         .Con("(ARRIVEEVUE=2)" + home)
         .Set("(STARTMUSIK=2)")
+        .Set("(FLAG" + std::to_string(DemoSecondMusicFlag) + "=1)")
         .Set("(PLAYVOICE=2,1,255,200,80)")
         .Label(2)
         .Con("(ARRIVEEVUE=4)" + home)
@@ -244,16 +285,26 @@ std::string DemoChapter0() {
 // its later action lines a second time: each action has a block of its own, labelled past the
 // body's labels.
 std::string DemoChapter600() {
-    std::vector<std::string> setUp = {"(MONDE=1)",           "(TIME1=0)",           "(CHANGEWAM=demo.wam)",
-                                      "(VUE=1)",             "(STARTMUSIK=1)",      "(PLAYSOUND=1)",
-                                      "(SACADOS=CLE)",       "(SACADOS=LAMPE)",     "(SACADOS=PAL_LANCE)",
-                                      "(SACADOS=PAL_CAILLOU)", "(SACADOS=MMA_PIERRE)", "(FLAG614=1)",
+    std::vector<std::string> setUp = {"(MONDE=1)",
+                                      "(TIME1=0)",
+                                      "(CHANGEWAM=demo.wam)",
+                                      "(VUE=1)",
+                                      "(STARTMUSIK=1)",
+                                      "(PLAYSOUND=1)",
+                                      "(SACADOS=CLE)",
+                                      "(SACADOS=LAMPE)",
+                                      "(SACADOS=PAL_LANCE)",
+                                      "(SACADOS=PAL_CAILLOU)",
+                                      "(SACADOS=MMA_PIERRE)",
+                                      "(FLAG614=1)",
                                       "(ENABLESUJ=MARCHAND,PORTE,VOYAGE)"};
     for (const std::string& command : HandOverlayStartCommands())
         setUp.push_back(command);
     ChapterWriter chapter;
     chapter.Comment("Kelmora 3 demo: chapter 600, a new game").Init();
     const std::string once = "(FLAG" + std::to_string(DemoNewGameFlag) + "=0)";
+    // A load finds the set-up done: ahead of it, what brings the loaded game back.
+    LoadedGameBlocks(chapter, "(FLAG" + std::to_string(DemoNewGameFlag) + "=1)", 90);
     int label = 100;
     for (const std::string& command : setUp)
         chapter.Label(label++).Con(once).Set(command);
@@ -265,6 +316,7 @@ std::string DemoChapter600() {
         .Set("(FLAG" + std::to_string(DemoNewGameFlag) + "=1)");
     // Where a failed condition of the last block lets the walk go on: the end of the zone.
     chapter.Label(label).FinInit();
+    TakenObjectBlocks(chapter);
     ArrivalBlocks(chapter)
         .Label(3)
         .Con("(CLICZONE=PORTE_NORD)")
@@ -273,6 +325,7 @@ std::string DemoChapter600() {
         .Set("(INITRECALAGE=1)")
         .Set("(WAITFORRECALAGE=1)")
         .Set("(FLAG1=1)")
+        .Set("(FLAG" + std::to_string(DemoDoorFlag) + "=1)")
         .Set("(CHAPTER=1)");
     CorridorLines(chapter);
     // Rhea's old man and old woman answered by the subjects chosen.
@@ -297,17 +350,24 @@ std::string DemoChapter666() {
     return chapter.Text();
 }
 
-// Chapter 1 waits for the end of the guard's first animation, then rings the chime; the stairs
-// of view 3 play the first cinematic, and the script goes on after it, back to chapter 600. Views
-// 2 and 4 are met as in chapter 600.
+// Chapter 1, entered by the north door's click, waits for the end of the guard's first
+// animation, then rings the chime; a load of a save made in it does neither, and is brought back
+// as in chapter 600 (the wait suspends the INIT zone, which ends there: those blocks come
+// first). The stairs of view 3 play the first cinematic, and the script goes on after it, back
+// to chapter 600. Views 2 and 4 are met as in chapter 600.
 std::string DemoChapter1() {
     ChapterWriter chapter;
-    chapter.Comment("Kelmora 3 demo: chapter 1")
-        .Init()
-        .Set("(FLAG2=1)")
+    chapter.Comment("Kelmora 3 demo: chapter 1").Init().Set("(FLAG2=1)");
+    const int door = LoadedGameBlocks(chapter, "(FLAG" + std::to_string(DemoNewGameFlag) + "=1)", 90);
+    const std::string doorFlag = "(FLAG" + std::to_string(DemoDoorFlag) + "=";
+    chapter.Label(door)
+        .Con(doorFlag + "1)")
+        .Set(doorFlag + "0)")
         .Set("(WAITFORFINANIMP=GARDIEN,0)")
         .Set("(PLAYSOUND=1)")
+        .Label(door + 1)
         .FinInit();
+    TakenObjectBlocks(chapter);
     ArrivalBlocks(chapter)
         .Label(3)
         .Con("(CLICZONE=ESCALIER)")
@@ -718,6 +778,10 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         std::replace(path.begin(), path.end(), '\\', '/');
         WriteFile(data / path, bytes(file.bytes));
     }
+}
+
+std::span<const DemoTakenObject> DemoTakenObjects() {
+    return TakenObjects;
 }
 
 std::span<const char* const> PuzzleHandObjetNames() {

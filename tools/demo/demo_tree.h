@@ -82,6 +82,23 @@ inline constexpr int DemoNewGameFlag = 1990;
 // The flag the demo's chapters raise while the player is away from its first worlds (demo.wam
 // and demo2.wam), whose arrival rules hold only at home.
 inline constexpr int DemoAwayFlag = 1991;
+// Raised when view 2 of the first world starts its second music: a loaded game plays that one.
+inline constexpr int DemoSecondMusicFlag = 1992;
+// Raised by the click on the north door that moves the story to chapter 1, cleared by that
+// chapter's start: its wait for the guard and its chime belong to the click, not to a load.
+inline constexpr int DemoDoorFlag = 1993;
+
+// An object the demo lets the player take from a view, and the scenario flag its taking sets to
+// a value. Where the game's world-file fix-ups read a flag for the object, its taking sets that
+// one and a load hides the object through them; otherwise the flag is the demo's own and the
+// chapters' start hides the object when it is 1.
+struct DemoTakenObject {
+    const char* name;
+    int flag;
+    int value;
+    bool hiddenByChapters;
+};
+std::span<const DemoTakenObject> DemoTakenObjects();
 // The object labels of a language of the demo (DemoLanguages) in UTF-8, (object name, label);
 // Objects.txt holds them in the language's code page.
 std::vector<std::pair<std::string, std::string>> DemoObjectLabels(const std::string& p_Language);

@@ -121,11 +121,13 @@ WamWriter DemoWam() {
     WamAnimationSpec wave = Anim('b', 1, 1, 2, "");
     wave.weight = 50;
     wave.visible = 0;
-    // In view 4 the guard waits for the player, and speaks with it there.
+    // In view 2 the guard, who has followed the player through the movie, stands and calls; in
+    // view 4 he waits for the player, and speaks with it there.
     w.Perso("gardien", "GA", 0, "GARDIEN", 1)
         .Animation(sway)
         .Animation(wave)
-        .Animation(Anim('c', 1, 4, 2, ""));
+        .Animation(Anim('c', 1, 4, 2, ""))
+        .Animation(Anim('d', 1, 2, 0, ""));
     w.Perso("lampe", "LA", 0, "LAMPE", 2).Animation(Anim('a', 1, 2, 1, ""));
     w.Perso("porte", "PN", 0, "PORTE_NORD", 3)
         .Animation(Anim('a', 1, 1, 3, ""), 32)

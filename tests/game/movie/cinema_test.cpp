@@ -231,6 +231,17 @@ TEST_F(CinemaTest, ChainRecordsShowAndClearByFrame) {
     EXPECT_TRUE(debug.Contains("Kel_Hnm_LoadUnderTitleFile() : lecture code #NEW non trouve"));
 }
 
+TEST_F(CinemaTest, AMovieWithoutSubtitlesLooksForNoFileButAMissingOneIsLogged) {
+    // The intros pass "Rien.txt", the transitions no name: no line either way; a named file
+    // that is missing is.
+    for (const char* path : {"hnm\\Rien.txt", "hnm\\rien.TXT", "hnm\\", ""}) {
+        EXPECT_FALSE(Kel_Hnm_LoadUnderTitleFile(path)) << path;
+        EXPECT_FALSE(debug.Contains("Pas de fichier")) << path;
+    }
+    EXPECT_FALSE(Kel_Hnm_LoadUnderTitleFile("hnm\\cine009.txt"));
+    EXPECT_TRUE(debug.Contains("hnm\\cine009.txt : Pas de fichier trouv"));
+}
+
 TEST_F(CinemaTest, SpaceOrEscapeStopsTheThreadedMovie) {
     WriteMovie("long.hnm", 250); // ten seconds at 25 frames a second
     const struct {
@@ -501,7 +512,9 @@ TEST_F(TransitionTest, OneFrameAFifteenthOnBandsAndAClickEndsIt) {
     EXPECT_EQ(Presented(), presented + 2);
     EXPECT_EQ(PresentedPixel(201, 201), 0x0000FFu) << "sprite 1 over frame 1";
     EXPECT_EQ(KelMouse_LeftClick, 0);
+    EXPECT_EQ(KelSpf_GetBanks().size(), 1u) << "drawn while the movie plays";
     KelHnm_Stop();
+    EXPECT_TRUE(KelSpf_GetBanks().empty()) << "done with at the movie's end";
     EXPECT_TRUE(debug.Contains("Nb Frames : 4."));
     EXPECT_EQ(KelDisplay_GetWorkingSurface(), KelDisplay_GetBackSurface());
     EXPECT_EQ(KelMain_GetLoop(), WarpMode);
@@ -520,6 +533,11 @@ TEST_F(TransitionTest, TheLastFrameEndsIt) {
     }
     EXPECT_EQ(results, (std::vector<bool>{true, true, false}));
     KelHnm_Stop();
+    // The next transition finds nothing left open: no complaint of banks not cleared.
+    EXPECT_TRUE(KelSpf_GetBanks().empty());
+    KelSpr_InitSpf(&m_Depart, &m_Arrivee);
+    EXPECT_EQ(KelSpf_GetBanks().size(), 1u);
+    EXPECT_EQ(Logged().find("spf not cleared"), std::string::npos) << Logged();
 }
 
 } // namespace

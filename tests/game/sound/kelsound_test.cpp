@@ -197,6 +197,43 @@ TEST_F(SoundServiceTest, EffectsWithoutKeepGoAtTheFirstSilentTick) {
     EXPECT_TRUE(KelSound_IsSfxLoaded("music\\C.apc"));
 }
 
+TEST_F(SoundServiceTest, AnEffectLoadedAgainAfterItWentIsLoggedOnlyTheFirstTimeAVoiceEachTime) {
+    // A view animation's sound is loaded at each of its cycles and goes at the next silent tick.
+    KelSound_MainInit();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        ASSERT_TRUE(KelSound_LoadSfx("sfx\\a.apc", 0, KelSound_KindSfx));
+        EXPECT_TRUE(KelSound_IsSfxLoaded("sfx\\a.apc"));
+        Tick();
+        EXPECT_FALSE(KelSound_IsSfxLoaded("sfx\\a.apc")) << cycle;
+    }
+    ASSERT_TRUE(KelSound_LoadSfx("sfx\\b.apc", 0, KelSound_KindSfx));
+    EXPECT_EQ(Count("KelSound_LoadSfx(sfx\\a.apc) : OK"), 1);
+    EXPECT_EQ(Count("KelSound_LoadSfx(sfx\\b.apc) : OK"), 1);
+    // A voice is a line spoken: each of its loads is logged.
+    for (int line = 0; line < 2; ++line) {
+        ASSERT_TRUE(KelSound_LoadSfx("music\\C.apc", 0, KelSound_KindVoice));
+        Tick();
+    }
+    EXPECT_EQ(Count("KelSound_LoadSfx(music\\C.apc) : OK"), 2);
+    // A new start-up logs its first loads again.
+    KelSound_MainClose();
+    KelSound_MainInit();
+    ASSERT_TRUE(KelSound_LoadSfx("sfx\\a.apc", 0, KelSound_KindSfx));
+    EXPECT_EQ(Count("KelSound_LoadSfx(sfx\\a.apc) : OK"), 2);
+}
+
+TEST_F(SoundServiceTest, NoMusicToPlayAgainBeforeAnyWasAskedFor) {
+    // The intro's end asks for the last music before the game asked for any.
+    KelSound_MainInit();
+    EXPECT_FALSE(KelSound_PlayLastMusik());
+    EXPECT_EQ(Count("n'existe pas"), 0);
+    EXPECT_EQ(KelSound_GetMusicSlotVolume(0), -1);
+    ASSERT_TRUE(KelSound_LoadMusic("music\\A.apc", true));
+    KelSound_StopMusic(0);
+    EXPECT_TRUE(KelSound_PlayLastMusik());
+    EXPECT_EQ(KelSound_GetMusicSlotName(0), "music\\A.apc");
+}
+
 TEST_F(SoundServiceTest, MusicsCrossFadeTickByTick) {
     KelSound_GlobalVolume = KelSound_MusicVolume = 99; // a target of 98
     KelSound_MainInit();

@@ -493,7 +493,7 @@ TEST(DemoAnimations, EveryFileLoadsWithItsFrames) {
     const auto dir = std::filesystem::temp_directory_path() / ("kelmora_demospw_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto files = tools::DemoAnimationFiles();
-    EXPECT_EQ(files.size(), 7u);
+    EXPECT_EQ(files.size(), 8u);
     for (const auto& [path, bytes] : files) {
         const auto disk = dir / std::filesystem::path(path).filename();
         std::ofstream(disk, std::ios::binary)
