@@ -332,8 +332,7 @@ BENCHMARK(BM_TexturedFrame)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2, 3, 4}})
     ->ArgNames({"row", "family"})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

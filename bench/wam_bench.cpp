@@ -75,7 +75,7 @@ void BM_LoadWorld(benchmark::State& p_State) {
         static_cast<double>(wam_ListSteps() - walkedBefore) / (loads * static_cast<double>(views));
     wam_free_game();
 }
-BENCHMARK(BM_LoadWorld)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_LoadWorld)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
