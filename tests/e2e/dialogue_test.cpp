@@ -298,8 +298,8 @@ std::string ShotsEvery4(int p_From, int p_To) {
 
 // The time to read a subtitle: two seconds at the least, fifteen characters a second beyond.
 double ReadingSeconds(const std::string& p_Utf8) {
-    const auto characters = std::count_if(p_Utf8.begin(), p_Utf8.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    const auto characters = std::count_if(
+        p_Utf8.begin(), p_Utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     return std::max(2.0, static_cast<double>(characters) / 15.0);
 }
 
@@ -315,9 +315,8 @@ TEST(DialogueEndToEnd, SubtitlesStayUpLongEnoughToBeRead) {
         Configure(game);
         const ScriptedRun run = game.Run(Merge(WalkToTheVoiceLine(), ShotsEvery4(34, 190)), options);
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        const auto [first, last] = ShownSpan(run, 34, 190, [](const Capture& p_Shot) {
-            return Near(p_Shot, BottomBand, Gold) > 100;
-        });
+        const auto [first, last] = ShownSpan(
+            run, 34, 190, [](const Capture& p_Shot) { return Near(p_Shot, BottomBand, Gold) > 100; });
         ASSERT_GE(first, 0);
         EXPECT_LT(last, 190) << "the subtitle goes with its voice";
         EXPECT_GE((last - first) * 0.040, ReadingSeconds("Qui va l\u00e0 ? Montre-toi, \u00e9tranger."))

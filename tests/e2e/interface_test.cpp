@@ -162,12 +162,13 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
         int pass = 26;
         script += std::to_string(pass) + " expect-mode 7\n";
         for (std::size_t k = 0; k < count; ++k, pass += 4)
-            script += std::to_string(pass) + " move-by -4000 -4000\n" + std::to_string(pass + 1) + " move-by " +
-                      std::to_string(40 + 80 * static_cast<int>(k)) + " " + std::to_string(H - 40) + "\n" +
-                      std::to_string(pass + 3) + " shot object" + std::to_string(k) + "\n";
-        script += std::to_string(pass) + " move-by -4000 -4000\n" + std::to_string(pass + 1) + " move-by 400 200\n" +
-                  std::to_string(pass + 3) + " shot away\n" + std::to_string(pass + 3) + " expect-mode 7\n" +
-                  std::to_string(pass + 5) + " close\n";
+            script += std::to_string(pass) + " move-by -4000 -4000\n" + std::to_string(pass + 1) +
+                      " move-by " + std::to_string(40 + 80 * static_cast<int>(k)) + " " +
+                      std::to_string(H - 40) + "\n" + std::to_string(pass + 3) + " shot object" +
+                      std::to_string(k) + "\n";
+        script += std::to_string(pass) + " move-by -4000 -4000\n" + std::to_string(pass + 1) +
+                  " move-by 400 200\n" + std::to_string(pass + 3) + " shot away\n" +
+                  std::to_string(pass + 3) + " expect-mode 7\n" + std::to_string(pass + 5) + " close\n";
         testing_support::RunOptions run;
         run.stepMs = 40;
         const ScriptedRun result = game.Run(script, run);
@@ -194,8 +195,8 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
             for (int y = top; y <= bottom; ++y)
                 for (int x = left; x <= right; ++x)
                     bright += Luminance(away.At(x, y)) > 128;
-            EXPECT_EQ(bright, 0) << "behind the label, from (" << left << ", " << top << ") to (" << right << ", "
-                                 << bottom << ")";
+            EXPECT_EQ(bright, 0) << "behind the label, from (" << left << ", " << top << ") to (" << right
+                                 << ", " << bottom << ")";
             std::pair<int, std::vector<bool>> shape{right - left, {}};
             for (int y = top; y <= bottom; ++y)
                 for (int x = left; x <= right; ++x)

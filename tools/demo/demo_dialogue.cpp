@@ -1,8 +1,8 @@
 // The demo's dialogue.
 #include "tools/demo/demo_dialogue.h"
 
-#include "tools/writers/apc_writer.h"
 #include "tools/demo/demo_tree.h"
+#include "tools/writers/apc_writer.h"
 #include "tools/writers/dialogue_tables_writer.h"
 #include "tools/writers/hnm_encoder.h"
 #include "tools/writers/text_tables.h"
@@ -95,49 +95,103 @@ struct PuzzleLine {
 
 std::vector<PuzzleLine> PuzzleLines() {
     std::vector<PuzzleLine> lines = {
-        {181, 1, kDemoSpeaker, {"Regardez-moi ce vagabond !", "Look at that vagrant!", "Seht euch diesen Landstreicher an!"}},
-        {182, 1, kDemoSpeaker, {"Le voleur est par là, je l'ai vu !", "The thief went that way, I saw him!",
-                                "Der Dieb ist dort entlang, ich habe ihn gesehen!"}},
-        {183, 1, kDemoSpeaker, {"Circulez, il n'y a rien à voir.", "Move along, there is nothing to see.",
-                                "Weitergehen, hier gibt es nichts zu sehen."}},
-        {184, 1, kDemoSpeaker, {"Encore un étranger au marché...", "Another stranger at the market...",
-                                "Schon wieder ein Fremder auf dem Markt..."}},
-        {185, 1, kDemoSpeaker, {"Les dattes sont chères cette année.", "Dates are dear this year.",
-                                "Die Datteln sind teuer dieses Jahr."}},
-        {186, 1, kDemoSpeaker, {"Qui a vu mon âne ?", "Who has seen my donkey?", "Wer hat meinen Esel gesehen?"}},
+        {181,
+         1,
+         kDemoSpeaker,
+         {"Regardez-moi ce vagabond !", "Look at that vagrant!", "Seht euch diesen Landstreicher an!"}},
+        {182,
+         1,
+         kDemoSpeaker,
+         {"Le voleur est par là, je l'ai vu !", "The thief went that way, I saw him!",
+          "Der Dieb ist dort entlang, ich habe ihn gesehen!"}},
+        {183,
+         1,
+         kDemoSpeaker,
+         {"Circulez, il n'y a rien à voir.", "Move along, there is nothing to see.",
+          "Weitergehen, hier gibt es nichts zu sehen."}},
+        {184,
+         1,
+         kDemoSpeaker,
+         {"Encore un étranger au marché...", "Another stranger at the market...",
+          "Schon wieder ein Fremder auf dem Markt..."}},
+        {185,
+         1,
+         kDemoSpeaker,
+         {"Les dattes sont chères cette année.", "Dates are dear this year.",
+          "Die Datteln sind teuer dieses Jahr."}},
+        {186,
+         1,
+         kDemoSpeaker,
+         {"Qui a vu mon âne ?", "Who has seen my donkey?", "Wer hat meinen Esel gesehen?"}},
         {187, 1, kDemoSpeaker, {"Place, place !", "Make way, make way!", "Platz da, Platz da!"}},
-        {188, 1, kDemoSpeaker, {"Tu as entendu la nouvelle ?", "Have you heard the news?", "Hast du das Neueste gehört?"}},
+        {188,
+         1,
+         kDemoSpeaker,
+         {"Tu as entendu la nouvelle ?", "Have you heard the news?", "Hast du das Neueste gehört?"}},
         {188, 2, "hero", {"Quelle nouvelle ?", "What news?", "Was denn?"}},
-        {188, 3, kDemoSpeaker, {"Le garde ne quitte plus sa pierre.", "The guard never leaves his stone now.",
-                                "Der Wächter weicht nicht mehr von seinem Stein."}},
-        {189, 1, kDemoSpeaker, {"Assez ! Tu m'échauffes les oreilles.", "Enough! You are wearing my patience.",
-                                "Genug! Du gehst mir auf die Nerven."}},
-        {190, 1, kDemoSpeaker, {"Je t'ai à l'œil, toi.", "I have my eye on you.", "Dich behalte ich im Auge."}},
-        {191, 1, kDemoSpeaker, {"Quelle chaleur aujourd'hui.", "What heat today.", "Was für eine Hitze heute."}},
-        {192, 1, kDemoSpeaker, {"Qui a lancé cette pierre ?", "Who threw that stone?", "Wer hat diesen Stein geworfen?"}},
-        {199, 1, kDemoSpeaker, {"Bienvenue dans le jardin.", "Welcome to the garden.", "Willkommen im Garten."}},
-        {216, 1, kDemoSpeaker, {"Chaque constellation a ses étoiles.", "Each constellation has its stars.",
-                                "Jedes Sternbild hat seine Sterne."}},
-        {216, 2, kDemoSpeaker, {"Choisis-les toutes, et rien qu'elles.", "Choose them all, and only them.",
-                                "Wähle sie alle, und nur sie."}},
-        {216, 3, kDemoSpeaker, {"Puis pars de l'étoile sans nom.", "Then start from the nameless star.",
-                                "Dann beginne beim namenlosen Stern."}},
+        {188,
+         3,
+         kDemoSpeaker,
+         {"Le garde ne quitte plus sa pierre.", "The guard never leaves his stone now.",
+          "Der Wächter weicht nicht mehr von seinem Stein."}},
+        {189,
+         1,
+         kDemoSpeaker,
+         {"Assez ! Tu m'échauffes les oreilles.", "Enough! You are wearing my patience.",
+          "Genug! Du gehst mir auf die Nerven."}},
+        {190,
+         1,
+         kDemoSpeaker,
+         {"Je t'ai à l'œil, toi.", "I have my eye on you.", "Dich behalte ich im Auge."}},
+        {191,
+         1,
+         kDemoSpeaker,
+         {"Quelle chaleur aujourd'hui.", "What heat today.", "Was für eine Hitze heute."}},
+        {192,
+         1,
+         kDemoSpeaker,
+         {"Qui a lancé cette pierre ?", "Who threw that stone?", "Wer hat diesen Stein geworfen?"}},
+        {199,
+         1,
+         kDemoSpeaker,
+         {"Bienvenue dans le jardin.", "Welcome to the garden.", "Willkommen im Garten."}},
+        {216,
+         1,
+         kDemoSpeaker,
+         {"Chaque constellation a ses étoiles.", "Each constellation has its stars.",
+          "Jedes Sternbild hat seine Sterne."}},
+        {216,
+         2,
+         kDemoSpeaker,
+         {"Choisis-les toutes, et rien qu'elles.", "Choose them all, and only them.",
+          "Wähle sie alle, und nur sie."}},
+        {216,
+         3,
+         kDemoSpeaker,
+         {"Puis pars de l'étoile sans nom.", "Then start from the nameless star.",
+          "Dann beginne beim namenlosen Stern."}},
     };
     for (int n = 0; n < 12; ++n) {
         const std::string number = std::to_string(n + 1);
-        lines.push_back({217 + n, 1, kDemoSpeaker,
+        lines.push_back({217 + n,
+                         1,
+                         kDemoSpeaker,
                          {"Inscription " + number + " d'Isis", "Inscription " + number + " of Isis",
                           "Inschrift " + number + " der Isis"}});
     }
     for (int dialogue = 242; dialogue <= 265; ++dialogue) {
         const std::string number = std::to_string(dialogue);
-        lines.push_back({dialogue, 1, "dame",
+        lines.push_back({dialogue,
+                         1,
+                         "dame",
                          {"Rhéa, question " + number, "Rhea, question " + number, "Rhea, Frage " + number}});
         // The opening and the right answers' dialogues: the old man answers her.
         const bool answered =
             dialogue == 242 || dialogue == 251 || dialogue == 252 || (dialogue >= 259 && dialogue <= 263);
         if (answered)
-            lines.push_back({dialogue, 2, "mons",
+            lines.push_back({dialogue,
+                             2,
+                             "mons",
                              {"Le vieil homme répond " + number, "The old man answers " + number,
                               "Der alte Mann antwortet " + number}});
     }
@@ -168,8 +222,8 @@ const std::pair<const char*, const char*> LineVoices[] = {{"dial0101", "vvvvv...
                                                           {"voix0201", "vvvhvv.vvvvv.vv"}};
 
 std::size_t CodePoints(const std::string& p_Utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(p_Utf8.begin(), p_Utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        p_Utf8.begin(), p_Utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The tenths of a second a voice lasts so that the subtitle of the longest of its lines, in the
@@ -187,7 +241,8 @@ std::string Lengthened(const std::string& p_Rhythm, std::size_t p_Tenths) {
     std::string pattern = p_Rhythm;
     while (pattern.size() < p_Tenths)
         pattern += "." + p_Rhythm;
-    if (pattern.size() > std::max(p_Tenths, p_Rhythm.size())) pattern.resize(std::max(p_Tenths, p_Rhythm.size()));
+    if (pattern.size() > std::max(p_Tenths, p_Rhythm.size()))
+        pattern.resize(std::max(p_Tenths, p_Rhythm.size()));
     return pattern;
 }
 

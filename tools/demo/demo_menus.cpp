@@ -478,8 +478,8 @@ void WriteDemoMenuTexts(const std::filesystem::path& p_Folder, const std::string
                   {{"BT_YES", say("Sauvegarder", "Save", "Speichern"), std::nullopt},
                    {"BT_NO", say("Ne pas sauvegarder", "Do not save", "Nicht speichern"), std::nullopt}}));
     WriteFile(p_Folder / "i_outil.txt",
-              WritePageText({{"BT_BACK", say("Retour au menu", "Back to the menu", "Zurück zum Menü"),
-                              std::nullopt}}));
+              WritePageText(
+                  {{"BT_BACK", say("Retour au menu", "Back to the menu", "Zurück zum Menü"), std::nullopt}}));
     WriteFile(p_Folder / "i_option.txt",
               WritePageText(
                   {{"BT_LANGUE",
@@ -488,10 +488,10 @@ void WriteDemoMenuTexts(const std::filesystem::path& p_Folder, const std::string
                    {"BT_BACK",
                     say("Appliquer et revenir au menu", "Apply and back to the menu", "Anwenden und zurück"),
                     std::nullopt}}));
-    WriteFile(p_Folder / "i_langue.txt",
-              WritePageText(
-                  {{"BT_BACK", say("Retour aux options", "Back to the options", "Zurück zu den Optionen"),
-                    std::nullopt}}));
+    WriteFile(
+        p_Folder / "i_langue.txt",
+        WritePageText({{"BT_BACK", say("Retour aux options", "Back to the options", "Zurück zu den Optionen"),
+                        std::nullopt}}));
     WriteFile(
         p_Folder / "i_cdchange.txt",
         WritePageText(

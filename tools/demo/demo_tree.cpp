@@ -432,9 +432,11 @@ std::string DemoMessagesText(const std::string& p_Language) {
     if (p_Language == "usa")
         lines = {"Welcome to the Kelmora 3 demo.", "Insert the next disc.", "Game saved."};
     else if (p_Language == "ger")
-        lines = {"Willkommen zur Demo von Kelmora 3.", "Bitte die nächste CD einlegen.", "Spielstand gespeichert."};
+        lines = {"Willkommen zur Demo von Kelmora 3.", "Bitte die nächste CD einlegen.",
+                 "Spielstand gespeichert."};
     else
-        lines = {"Bienvenue dans la démonstration de Kelmora 3.", "Insérez le disque suivant.", "Partie sauvegardée."};
+        lines = {"Bienvenue dans la démonstration de Kelmora 3.", "Insérez le disque suivant.",
+                 "Partie sauvegardée."};
     for (std::string& line : lines)
         line = ToCodePage1252(line);
     return WriteMessagesText(lines);
@@ -491,7 +493,7 @@ std::vector<std::pair<std::string, std::string>> DemoObjectLabels(const std::str
                                               "sixième",  "septième", "huitième",  "neuvième",  "dixième"};
     static const char* const ordinalsUsa[] = {"first", "second",  "third",  "fourth", "fifth",
                                               "sixth", "seventh", "eighth", "ninth",  "tenth"};
-    static const char* const ordinalsGer[] = {"erste",  "zweite", "dritte", "vierte", "fünfte",
+    static const char* const ordinalsGer[] = {"erste",   "zweite", "dritte", "vierte", "fünfte",
                                               "sechste", "siebte", "achte",  "neunte", "zehnte"};
     std::vector<std::pair<std::string, std::string>> out;
     for (const Label& label : labels)
