@@ -12,6 +12,7 @@
 #include "tools/demo/puzzle_world.h"
 #include "tools/demo/told_worlds.h"
 #include "tools/demo/tower_garden_worlds.h"
+#include "tools/writers/apc_writer.h"
 #include "tools/writers/font_txt_writer.h"
 
 #include "platform/gdi_text.h"
@@ -22,6 +23,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -150,6 +152,59 @@ TEST(DemoTexts, EveryObjectTheDemoLetsThePlayerCarryHasALabelInEachLanguage) {
         }
         for (const std::string& name : carried)
             EXPECT_TRUE(labelled.count(name)) << name << " has no label";
+    }
+}
+
+// Every line's voice lasts as long as its subtitle takes to read, in each language: two seconds
+// at the least, fifteen characters a second beyond; the subtitle shows while the voice plays.
+TEST(DemoTexts, EveryVoiceLastsAsLongAsItsSubtitlesTakeToRead) {
+    ScriptedGame game;
+    const platform::UINT codePage = platform::CodePageOfCharset(platform::ANSI_CHARSET);
+    // com.txt: "<dialogue> <line> <voice> <speaker> c<camera> h<morph>".
+    std::map<std::pair<int, int>, std::string> voices;
+    std::istringstream com(game.Read("Datas/scenar/com.txt"));
+    for (std::string line; std::getline(com, line);) {
+        if (line.empty() || line[0] == '/') continue;
+        std::istringstream fields(line);
+        int dialogue = 0, number = 0;
+        std::string voice;
+        if (fields >> dialogue >> number >> voice) voices[{dialogue, number}] = voice;
+    }
+    ASSERT_GE(voices.size(), 20u);
+    std::map<std::string, double> seconds;
+    for (const auto& [key, voice] : voices) {
+        if (seconds.count(voice)) continue;
+        const std::string bytes = game.Read("Datas/loc/voix/fra/hoggar/" + voice + ".apc");
+        ASSERT_GE(bytes.size(), ApcHeaderSize) << voice;
+        const ApcHeader header = ApcReadHeader(reinterpret_cast<const std::uint8_t*>(bytes.data()));
+        ASSERT_GT(header.rate, 0u) << voice;
+        seconds[voice] = static_cast<double>(header.frames) / header.rate;
+    }
+    for (const std::string& language : tools::DemoLanguages()) {
+        SCOPED_TRACE(language);
+        std::istringstream dial(game.Read("Datas/loc/text/" + language + "/dial.txt"));
+        int lines = 0;
+        for (std::string line; std::getline(dial, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("#NEW ", 0) != 0) continue;
+            // "#NEW <speaker> - <dialogue> <line> <text>"
+            std::istringstream fields(line.substr(5));
+            std::string speaker, dash;
+            int dialogue = 0, number = 0;
+            ASSERT_TRUE(fields >> speaker >> dash >> dialogue >> number) << line;
+            std::string text;
+            std::getline(fields >> std::ws, text);
+            const std::string utf8 = platform::CodePageToUtf8(codePage, text);
+            const auto characters = std::count_if(utf8.begin(), utf8.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            });
+            const auto voice = voices.find({dialogue, number});
+            ASSERT_NE(voice, voices.end()) << line;
+            EXPECT_GE(seconds[voice->second], std::max(2.0, static_cast<double>(characters) / 15.0))
+                << voice->second << ": " << utf8;
+            ++lines;
+        }
+        EXPECT_EQ(static_cast<std::size_t>(lines), voices.size());
     }
 }
 
