@@ -371,8 +371,7 @@ std::string DemoDialogueScriptText() {
            "570 close\n";
 }
 
-std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
-                                                                   bool p_Clips) {
+std::vector<std::pair<std::string, std::string>> DemoDialogueTables(const std::string& p_Language) {
     std::vector<std::pair<std::string, std::string>> files;
     PersoBlock speaker;
     speaker.name = kDemoSpeaker;
@@ -399,6 +398,12 @@ std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::st
         com.push_back({line.dialogue, line.line, PuzzleVoiceName(line), line.speaker, 1, 0, 1});
     files.emplace_back("scenar/com.txt", WriteComText(com));
     files.emplace_back("loc/text/" + p_Language + "/dial.txt", DemoDialText(p_Language));
+    return files;
+}
+
+std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
+                                                                   bool p_Clips) {
+    std::vector<std::pair<std::string, std::string>> files = DemoDialogueTables(p_Language);
     std::uint32_t seed = 1;
     for (const auto& [voice, pattern] : AllVoicePatterns()) {
         const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);

@@ -45,6 +45,10 @@ std::vector<std::uint8_t> DemoDialogueClip(int p_Camera);
 // the guard, the hero's line and view 4 afterwards.
 std::string DemoDialogueScriptText();
 
+// The demo's dialogue tables as (path under Datas with slashes, bytes): info.txt, com.txt and
+// dial.txt in the language's text directory.
+std::vector<std::pair<std::string, std::string>> DemoDialogueTables(const std::string& p_Language);
+
 // Every file of the demo's dialogue as (path under Datas with slashes, bytes): info.txt,
 // com.txt, dial.txt in the language's text directory, the voices and, with p_Clips, the clips,
 // for the first world ("hoggar") at the 512-texel panorama resolution.

@@ -202,7 +202,7 @@ TEST_F(DialogueTablesTest, WorldAndLanguageChangesReloadTheTexts) {
 // comes back with its accents once decoded in the code page of the fonts' character set, as the
 // subtitle is drawn.
 TEST_F(DialogueTablesTest, TheDemosSubtitlesReadBackWithTheirAccentsInEachLanguage) {
-    for (const auto& [path, bytes] : tools::DemoDialogueFiles("fra", false))
+    for (const auto& [path, bytes] : tools::DemoDialogueTables("fra"))
         if (path.rfind("scenar/", 0) == 0) tree->Write(path, bytes);
     for (const char* language : {"fra", "usa", "ger"})
         tree->Write(std::string("loc/text/") + language + "/dial.txt", tools::DemoDialText(language));
