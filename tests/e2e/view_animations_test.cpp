@@ -221,7 +221,7 @@ TEST(DemoViewAnimations, TheChapterWaitingForTheGuardGoesOnAndAClickTakesTheLamp
     constexpr std::uint32_t Lamp = 0xE06020;
     EXPECT_EQ(result.shots.at("taken").At(320 + 8, 240 - 8), Lamp);
     // The bar's icon is the lamp's, in its darker tone, at the icon's centre.
-    const tools::SprPicture& icon = tools::DemoObjetSprites().at(2);
+    const tools::SprPicture icon = tools::DemoObjetSprites().at(2);
     const std::uint32_t lampIcon =
         icon.Pixels[static_cast<std::size_t>(icon.Height / 2) * icon.Width + icon.Width / 2] & 0xFFFFFF;
     int slots = 0;
