@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,10 +116,11 @@ std::string Merge(const std::string& p_A, const std::string& p_B) {
 }
 
 // The passes of the run below (40 ms each; the new game starts from the start page): the voice
-// line plays from about pass 38 to 75; the dialogue starts at about pass 158: the guard's first
-// line speaks for half a second, is silent for half a second and speaks again (to pass 198), the
-// hero answers (to 222), the guard speaks twice more and the dialogue closes at about pass 279.
-constexpr int VoiceLinePass = 55, VoicedPass = 166, SilentPass = 178, HeroPass = 210, AfterPass = 305;
+// line plays from about pass 38 for as long as its subtitle takes to read; the dialogue starts at
+// about pass 158: the guard's first line speaks for half a second, is silent for half a second
+// and speaks again (to pass 241), the hero answers (to 321), the guard speaks twice more and the
+// dialogue closes at about pass 500.
+constexpr int VoiceLinePass = 55, VoicedPass = 166, SilentPass = 178, HeroPass = 280, AfterPass = 530;
 
 const Box HeadBox{150, 40, 490, 420};
 const Box MouthBox{250, 300, 390, 360};
@@ -215,6 +217,134 @@ TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
     // The guard's panorama figure is hidden while it speaks, and back once the dialogue is over.
     EXPECT_EQ(Near(voiced, Box{0, 0, Width - 1, 439}, Robe), 0);
     EXPECT_GT(Near(after, Box{0, 0, Width - 1, 439}, Robe), 500);
+}
+
+// The walk to view 2 alone (its voice line starts on arrival), as Walk() makes it.
+std::string WalkToTheVoiceLine() {
+    const std::string walk = Walk();
+    const std::size_t end = walk.find("33 click left\n");
+    EXPECT_NE(end, std::string::npos);
+    return walk.substr(0, end + std::string("33 click left\n").size());
+}
+
+// The voice line's subtitle at pass 55, drawn from the demo's dial.txt ("Qui va l\u00e0 ?") and
+// from the same file with the accented letter plain: the two shots differ only in a few pixels
+// over the one letter, where the accent is drawn; the rest of the line stands where it stood.
+TEST(DialogueEndToEnd, TheVoiceLinesSubtitleIsDrawnWithItsAccent) {
+    ScriptedGame game;
+    Configure(game);
+    const std::string script = Merge(WalkToTheVoiceLine(), "55 shot voice-line\n57 close\n");
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    const ScriptedRun accented = game.Run(script, options);
+    ASSERT_EQ(accented.exitCode, 0) << accented.output;
+    const std::string dial = game.Read("Datas/loc/text/fra/dial.txt");
+    const std::string line = tools::ToCodePage1252("Qui va l\u00e0 ? Montre-toi, \u00e9tranger.");
+    const std::size_t at = dial.find(line);
+    ASSERT_NE(at, std::string::npos) << "the subtitle is written in the code page the game reads";
+    std::string plain = dial;
+    plain.replace(at, line.size(), tools::ToCodePage1252("Qui va la ? Montre-toi, \u00e9tranger."));
+    game.Write("Datas/loc/text/fra/dial.txt", plain);
+    const ScriptedRun unaccented = game.Run(script, options);
+    ASSERT_EQ(unaccented.exitCode, 0) << unaccented.output;
+
+    const Capture& with = accented.shots.at("voice-line");
+    const Capture& without = unaccented.shots.at("voice-line");
+    ASSERT_GT(Near(with, BottomBand, Gold), 100);
+    Box changed{Width, Height, -1, -1};
+    int count = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            if (with.At(x, y) != without.At(x, y)) {
+                ++count;
+                changed = {std::min(changed.left, x), std::min(changed.top, y), std::max(changed.right, x),
+                           std::max(changed.bottom, y)};
+            }
+    ASSERT_GT(count, 3) << "the accent shows";
+    // One letter's width, above the line's baseline, in the subtitle's band.
+    EXPECT_LE(changed.right - changed.left, 10);
+    EXPECT_LE(changed.bottom - changed.top, 10);
+    EXPECT_GE(changed.top, BottomBand.top);
+    // The mark's few pixels are smoothed into the ground: warm and bright, of the subtitle's hue.
+    int warm = 0;
+    for (int y = changed.top; y <= changed.bottom; ++y)
+        for (int x = changed.left; x <= changed.right; ++x) {
+            const std::uint32_t pixel = with.At(x, y);
+            warm += (pixel >> 16 & 0xFF) >= 0xB0 && (pixel >> 8 & 0xFF) >= 0x80 && (pixel & 0xFF) < 0x70;
+        }
+    EXPECT_GT(warm, 0) << "drawn in the subtitle's colour";
+}
+
+// The first and last of the shots, taken every 4 passes from p_From to p_To, that show the
+// subtitle; {-1, -1} when none does.
+std::pair<int, int> ShownSpan(const ScriptedRun& p_Run, int p_From, int p_To,
+                              const std::function<bool(const Capture&)>& p_Shows) {
+    std::pair<int, int> span{-1, -1};
+    for (int pass = p_From; pass <= p_To; pass += 4) {
+        const auto shot = p_Run.shots.find("s" + std::to_string(pass));
+        if (shot == p_Run.shots.end() || !p_Shows(shot->second)) continue;
+        if (span.first < 0) span.first = pass;
+        span.second = pass;
+    }
+    return span;
+}
+
+std::string ShotsEvery4(int p_From, int p_To) {
+    std::string shots;
+    for (int pass = p_From; pass <= p_To; pass += 4)
+        shots += std::to_string(pass) + " shot s" + std::to_string(pass) + "\n";
+    return shots + std::to_string(p_To + 2) + " close\n";
+}
+
+// The time to read a subtitle: two seconds at the least, fifteen characters a second beyond.
+double ReadingSeconds(const std::string& p_Utf8) {
+    const auto characters = std::count_if(
+        p_Utf8.begin(), p_Utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return std::max(2.0, static_cast<double>(characters) / 15.0);
+}
+
+// At 40 ms a pass, the voice line of view 2 and the merchant's answer to his first subject each
+// keep their subtitle up for as long as it takes to read, then it goes.
+TEST(DialogueEndToEnd, SubtitlesStayUpLongEnoughToBeRead) {
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 100;
+    {
+        SCOPED_TRACE("the voice line");
+        ScriptedGame game;
+        Configure(game);
+        const ScriptedRun run = game.Run(Merge(WalkToTheVoiceLine(), ShotsEvery4(34, 190)), options);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto [first, last] = ShownSpan(
+            run, 34, 190, [](const Capture& p_Shot) { return Near(p_Shot, BottomBand, Gold) > 100; });
+        ASSERT_GE(first, 0);
+        EXPECT_LT(last, 190) << "the subtitle goes with its voice";
+        EXPECT_GE((last - first) * 0.040, ReadingSeconds("Qui va l\u00e0 ? Montre-toi, \u00e9tranger."))
+            << first << " to " << last;
+    }
+    {
+        SCOPED_TRACE("the merchant's answer");
+        ScriptedGame game;
+        Configure(game);
+        // Into demo2.wam, onto the merchant of view 5, his grid, his first subject: he answers.
+        const std::string walk = tools::DemoStartGameLines(640, 2) +
+                                 "14 move-by -785 0\n16 move-by -785 0\n"
+                                 "46 click left\n52 move-by -785 0\n53 move-by 140 140\n"
+                                 "84 click left\n90 expect-mode 8\n91 move-by -4000 -4000\n"
+                                 "92 move-by 482 256\n94 click left\n98 expect-mode 3\n";
+        const ScriptedRun run = game.Run(Merge(walk, ShotsEvery4(96, 260)), options);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_FALSE(run.LogHas("expect-mode")) << run.log;
+        ASSERT_TRUE(run.LogHas("(PLAYVOICE=182,1"));
+        const Capture& after = run.shots.at("s260");
+        const auto [first, last] = ShownSpan(run, 96, 260, [&](const Capture& p_Shot) {
+            return Differing(p_Shot, after, BottomBand) > 100 && Near(p_Shot, BottomBand, White) > 100;
+        });
+        ASSERT_GE(first, 0);
+        EXPECT_LT(last, 260) << "the subtitle goes with its voice";
+        EXPECT_GE((last - first) * 0.040, ReadingSeconds("Le voleur est par l\u00e0, je l'ai vu !"))
+            << first << " to " << last;
+    }
 }
 
 // The default processor's rasteriser family draws the head as the portable one does, but for

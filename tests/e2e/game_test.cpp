@@ -263,7 +263,7 @@ TEST(GameProgram, BadDataAtStartEndsWithAClearMessageAndAFailureCode) {
         const char* box;
     } cases[] = {
         {"a bad configuration value: the text of the registry's language", badResolution,
-         "Fichier de donnees manquant ou incorrect."},
+         "Fichier de donn\u00e9es manquant ou incorrect."},
         {"the same without Errors.txt: the file and the key",
          [&](const fs::path& p_Root) {
              badResolution(p_Root);

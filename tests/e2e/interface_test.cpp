@@ -3,12 +3,15 @@
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_interface.h"
 #include "tools/demo/demo_tree.h"
+#include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using testing_support::Capture;
 using testing_support::ScriptedGame;
@@ -128,6 +131,81 @@ TEST(InGameInterface, CentreCursorBarFadeAndAnObjectTakenIntoTheHand) {
     const Capture& hand = result.shots.at("hand");
     EXPECT_GT(Matching(hand, inHand[2], Width / 2, Height / 2), 500);
     EXPECT_LT(Matching(hand, inHand[1], Width / 2, Height / 2), 300) << "not the key";
+}
+
+int Luminance(std::uint32_t p_Pixel) {
+    return (299 * static_cast<int>((p_Pixel >> 16) & 0xFF) + 587 * static_cast<int>((p_Pixel >> 8) & 0xFF) +
+            114 * static_cast<int>(p_Pixel & 0xFF)) /
+           1000;
+}
+
+// Every object the demo labels, ten at a time in the bag of a new game at 800 x 600 (ten slots):
+// the bar opened, the cursor on each icon in turn, then away from the bar. Each object shows its
+// label beside the cursor, its own, in white over nothing brighter than mid-grey: the bar's ground
+// and the icons behind it are dark.
+TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
+    constexpr int W = 800, H = 600, SlotsShown = 10;
+    const std::vector<std::pair<std::string, std::string>> labels = tools::DemoObjectLabels("fra");
+    ASSERT_GE(labels.size(), 10u);
+    // Each label's shape: its box's width and the pixels it sets in the box, to tell them apart.
+    std::vector<std::pair<int, std::vector<bool>>> seen;
+    for (std::size_t first = 0; first < labels.size(); first += SlotsShown) {
+        const std::size_t count = std::min<std::size_t>(SlotsShown, labels.size() - first);
+        ScriptedGame game;
+        // A new game enters view 1 with these objects in the bag, in this order.
+        tools::ChapterWriter chapter;
+        chapter.Init().Set("(MONDE=1)").Set("(CHANGEWAM=demo.wam)").Set("(VUE=1)");
+        for (std::size_t k = 0; k < count; ++k)
+            chapter.Set("(SACADOS=" + labels[first + k].first + ")");
+        game.Write("Datas/scenar/" + tools::ChapterFileName(600), chapter.FinInit().Text());
+        std::string script = tools::DemoStartGameLines(W, 2) + "14 expect-mode 3\n14 click right\n";
+        int pass = 26;
+        script += std::to_string(pass) + " expect-mode 7\n";
+        for (std::size_t k = 0; k < count; ++k, pass += 4)
+            script += std::to_string(pass) + " move-by -4000 -4000\n" + std::to_string(pass + 1) +
+                      " move-by " + std::to_string(40 + 80 * static_cast<int>(k)) + " " +
+                      std::to_string(H - 40) + "\n" + std::to_string(pass + 3) + " shot object" +
+                      std::to_string(k) + "\n";
+        script += std::to_string(pass) + " move-by -4000 -4000\n" + std::to_string(pass + 1) +
+                  " move-by 400 200\n" + std::to_string(pass + 3) + " shot away\n" +
+                  std::to_string(pass + 3) + " expect-mode 7\n" + std::to_string(pass + 5) + " close\n";
+        testing_support::RunOptions run;
+        run.stepMs = 40;
+        const ScriptedRun result = game.Run(script, run);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_FALSE(result.LogHas("expect-mode")) << result.log;
+        const Capture& away = result.shots.at("away");
+        ASSERT_EQ(away.width, W);
+        for (std::size_t k = 0; k < count; ++k) {
+            SCOPED_TRACE(labels[first + k].first);
+            const Capture& shot = result.shots.at("object" + std::to_string(k));
+            // The label stands in the rows above the cursor's tip, in the bar: what differs there
+            // from the shot with the cursor away is the label.
+            int left = W, right = -1, top = H, bottom = -1, text = 0;
+            for (int y = H - 40 - 24; y < H - 40; ++y)
+                for (int x = 0; x < W; ++x) {
+                    if (shot.At(x, y) == away.At(x, y)) continue;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    text += Luminance(shot.At(x, y)) > 200;
+                }
+            ASSERT_GT(text, 20) << "a label in white";
+            EXPECT_GT(right - left, 20);
+            int bright = 0;
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    bright += Luminance(away.At(x, y)) > 128;
+            EXPECT_EQ(bright, 0) << "behind the label, from (" << left << ", " << top << ") to (" << right
+                                 << ", " << bottom << ")";
+            std::pair<int, std::vector<bool>> shape{right - left, {}};
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    shape.second.push_back(shot.At(x, y) != away.At(x, y));
+            for (const auto& other : seen)
+                EXPECT_NE(shape, other) << "a label of its own";
+            seen.push_back(std::move(shape));
+        }
+    }
 }
 
 } // namespace

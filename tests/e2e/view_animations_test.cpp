@@ -220,11 +220,15 @@ TEST(DemoViewAnimations, TheChapterWaitingForTheGuardGoesOnAndAClickTakesTheLamp
     // objects the chapter gave.
     constexpr std::uint32_t Lamp = 0xE06020;
     EXPECT_EQ(result.shots.at("taken").At(320 + 8, 240 - 8), Lamp);
+    // The bar's icon is the lamp's, in its darker tone, at the icon's centre.
+    const tools::SprPicture icon = tools::DemoObjetSprites().at(2);
+    const std::uint32_t lampIcon =
+        icon.Pixels[static_cast<std::size_t>(icon.Height / 2) * icon.Width + icon.Width / 2] & 0xFFFFFF;
     int slots = 0;
     for (int slot = 1; slot < 8; ++slot)
-        slots += result.shots.at("inventory").At(slot * 80 + 40, 480 - 40) == Lamp;
+        slots += result.shots.at("inventory").At(slot * 80 + 40, 480 - 40) == lampIcon;
     EXPECT_GE(slots, 1);
-    EXPECT_NE(result.shots.at("inventory").At(40, 480 - 40), Lamp) << "the key comes first";
+    EXPECT_NE(result.shots.at("inventory").At(40, 480 - 40), lampIcon) << "the key comes first";
 }
 
 } // namespace

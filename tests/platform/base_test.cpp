@@ -261,6 +261,33 @@ TEST(MessageBox, HeadlessBoxesAnswerAtOnceAndAreRecorded) {
     EXPECT_EQ(boxes[0].icon, platform::MessageBoxIcon::Error);
 }
 
+// The game's texts come in the Western code page of its data files: the box and stderr get
+// them in UTF-8, the record keeps them as given; UTF-8 and ASCII go through as they are.
+TEST(MessageBox, TextInTheDataCodePageIsShownAsUtf8) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const struct {
+        const char *text, *shown;
+    } cases[] = {
+        {"Donn\xE9"
+         "es incoh\xE9rentes.",
+         "Donn\u00e9es incoh\u00e9rentes."},
+        {"M\xE9moire \x80 \x9C", "M\u00e9moire \u20ac \u0153"},
+        {"D\u00e9j\u00e0 en UTF-8", "D\u00e9j\u00e0 en UTF-8"},
+        {"plain ASCII", "plain ASCII"},
+        {"\xC0\x80 overlong", "\u00c0\u20ac overlong"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        platform::ClearRecordedMessageBoxes();
+        testing::internal::CaptureStderr();
+        platform::ShowMessageBox(c.text, "Kelmora3 - Error", platform::MessageBoxIcon::Error);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, std::string("[message box, error] Kelmora3 - Error: ") + c.shown + "\n");
+        ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, c.text);
+    }
+}
+
 TEST(Process, CommandLineQuotesWhatTheSplitMustKeepWhole) {
     char a0[] = "/opt/game/kelmora3", a1[] = "plain", a2[] = "two words", a3[] = "", a4[] = "tab\there";
     char* argv[] = {a0, a1, a2, a3, a4};

@@ -1,11 +1,13 @@
 // The demo's dialogue.
 #include "tools/demo/demo_dialogue.h"
 
-#include "tools/writers/apc_writer.h"
 #include "tools/demo/demo_tree.h"
+#include "tools/writers/apc_writer.h"
 #include "tools/writers/dialogue_tables_writer.h"
 #include "tools/writers/hnm_encoder.h"
+#include "tools/writers/text_tables.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tools {
@@ -18,23 +20,67 @@ std::string Bytes(const std::vector<std::uint8_t>& p_Data) {
     return std::string(p_Data.begin(), p_Data.end());
 }
 
+// A line's subtitle in each of the demo's languages, as UTF-8: dial.txt holds it in the code
+// page the game reads (ToCodePage1252).
+struct Texts {
+    std::string fra, usa, ger;
+    const std::string& In(const std::string& p_Language) const {
+        return p_Language == "usa" ? usa : p_Language == "ger" ? ger : fra;
+    }
+};
+
 struct Line {
     int dialogue, line;
     const char* voice;
     const char* speaker;
     int camera, morph;
-    const char* text;
+    Texts text;
 };
 
 // The closing dialogue: the guard speaks through camera 1, the hero answers (the view turns
 // round to face away), the guard again through camera 2 with its brows raised, then through a
 // camera drawn at random. Dialogue 2 is the voice line of the second view.
 const Line Lines[] = {
-    {kDemoDialogue, 1, "dial0101", kDemoSpeaker, 1, 0, "Halte, voyageur ! Nul ne passe sans parler."},
-    {kDemoDialogue, 2, "dial0102", "hero", 1, 0, "Je cherche la porte des etoiles."},
-    {kDemoDialogue, 3, "dial0103", kDemoSpeaker, 2, 1, "La porte des etoiles ? Elle se merite."},
-    {kDemoDialogue, 4, "dial0104", kDemoSpeaker, 0, 0, "Reviens quand tu sauras lire le ciel."},
-    {kDemoVoiceDialogue, 1, "voix0201", kDemoSpeaker, 1, 0, "Qui va la ? Montre-toi, etranger."},
+    {kDemoDialogue,
+     1,
+     "dial0101",
+     kDemoSpeaker,
+     1,
+     0,
+     {"Halte, voyageur ! Nul ne passe sans parler.", "Halt, traveller! None pass without a word.",
+      "Halt, Reisender! Keiner geht stumm vorbei."}},
+    {kDemoDialogue,
+     2,
+     "dial0102",
+     "hero",
+     1,
+     0,
+     {"Je cherche la porte des étoiles.", "I am looking for the gate of the stars.",
+      "Ich suche das Tor der Sterne."}},
+    {kDemoDialogue,
+     3,
+     "dial0103",
+     kDemoSpeaker,
+     2,
+     1,
+     {"La porte des étoiles ? Elle se mérite.", "The gate of the stars? It must be earned.",
+      "Das Tor der Sterne? Das muss man sich verdienen."}},
+    {kDemoDialogue,
+     4,
+     "dial0104",
+     kDemoSpeaker,
+     0,
+     0,
+     {"Reviens quand tu sauras lire le ciel.", "Come back when you can read the sky.",
+      "Komm zurück, wenn du den Himmel lesen kannst."}},
+    {kDemoVoiceDialogue,
+     1,
+     "voix0201",
+     kDemoSpeaker,
+     1,
+     0,
+     {"Qui va là ? Montre-toi, étranger.", "Who goes there? Show yourself, stranger.",
+      "Wer da? Zeig dich, Fremder."}},
 };
 
 // The lines the puzzles speak: the market's passers-by and guard (181 to 192, 188 in three
@@ -43,39 +89,111 @@ const Line Lines[] = {
 // 265), spoken by the old woman ("dame") and the old man ("mons").
 struct PuzzleLine {
     int dialogue, line;
-    std::string speaker, text;
+    std::string speaker;
+    Texts text;
 };
 
 std::vector<PuzzleLine> PuzzleLines() {
     std::vector<PuzzleLine> lines = {
-        {181, 1, kDemoSpeaker, "Regardez-moi ce vagabond !"},
-        {182, 1, kDemoSpeaker, "Le voleur est par la, je l'ai vu !"},
-        {183, 1, kDemoSpeaker, "Circulez, il n'y a rien a voir."},
-        {184, 1, kDemoSpeaker, "Encore un etranger au marche..."},
-        {185, 1, kDemoSpeaker, "Les dattes sont cheres cette annee."},
-        {186, 1, kDemoSpeaker, "Qui a vu mon ane ?"},
-        {187, 1, kDemoSpeaker, "Place, place !"},
-        {188, 1, kDemoSpeaker, "Tu as entendu la nouvelle ?"},
-        {188, 2, "hero", "Quelle nouvelle ?"},
-        {188, 3, kDemoSpeaker, "Le garde ne quitte plus sa pierre."},
-        {189, 1, kDemoSpeaker, "Assez ! Tu m'echauffes les oreilles."},
-        {190, 1, kDemoSpeaker, "Je t'ai a l'oeil, toi."},
-        {191, 1, kDemoSpeaker, "Quelle chaleur aujourd'hui."},
-        {192, 1, kDemoSpeaker, "Qui a lance cette pierre ?"},
-        {199, 1, kDemoSpeaker, "Bienvenue dans le jardin."},
-        {216, 1, kDemoSpeaker, "Chaque constellation a ses etoiles."},
-        {216, 2, kDemoSpeaker, "Choisis-les toutes, et rien qu'elles."},
-        {216, 3, kDemoSpeaker, "Puis pars de l'etoile sans nom."},
+        {181,
+         1,
+         kDemoSpeaker,
+         {"Regardez-moi ce vagabond !", "Look at that vagrant!", "Seht euch diesen Landstreicher an!"}},
+        {182,
+         1,
+         kDemoSpeaker,
+         {"Le voleur est par là, je l'ai vu !", "The thief went that way, I saw him!",
+          "Der Dieb ist dort entlang, ich habe ihn gesehen!"}},
+        {183,
+         1,
+         kDemoSpeaker,
+         {"Circulez, il n'y a rien à voir.", "Move along, there is nothing to see.",
+          "Weitergehen, hier gibt es nichts zu sehen."}},
+        {184,
+         1,
+         kDemoSpeaker,
+         {"Encore un étranger au marché...", "Another stranger at the market...",
+          "Schon wieder ein Fremder auf dem Markt..."}},
+        {185,
+         1,
+         kDemoSpeaker,
+         {"Les dattes sont chères cette année.", "Dates are dear this year.",
+          "Die Datteln sind teuer dieses Jahr."}},
+        {186,
+         1,
+         kDemoSpeaker,
+         {"Qui a vu mon âne ?", "Who has seen my donkey?", "Wer hat meinen Esel gesehen?"}},
+        {187, 1, kDemoSpeaker, {"Place, place !", "Make way, make way!", "Platz da, Platz da!"}},
+        {188,
+         1,
+         kDemoSpeaker,
+         {"Tu as entendu la nouvelle ?", "Have you heard the news?", "Hast du das Neueste gehört?"}},
+        {188, 2, "hero", {"Quelle nouvelle ?", "What news?", "Was denn?"}},
+        {188,
+         3,
+         kDemoSpeaker,
+         {"Le garde ne quitte plus sa pierre.", "The guard never leaves his stone now.",
+          "Der Wächter weicht nicht mehr von seinem Stein."}},
+        {189,
+         1,
+         kDemoSpeaker,
+         {"Assez ! Tu m'échauffes les oreilles.", "Enough! You are wearing my patience.",
+          "Genug! Du gehst mir auf die Nerven."}},
+        {190,
+         1,
+         kDemoSpeaker,
+         {"Je t'ai à l'œil, toi.", "I have my eye on you.", "Dich behalte ich im Auge."}},
+        {191,
+         1,
+         kDemoSpeaker,
+         {"Quelle chaleur aujourd'hui.", "What heat today.", "Was für eine Hitze heute."}},
+        {192,
+         1,
+         kDemoSpeaker,
+         {"Qui a lancé cette pierre ?", "Who threw that stone?", "Wer hat diesen Stein geworfen?"}},
+        {199,
+         1,
+         kDemoSpeaker,
+         {"Bienvenue dans le jardin.", "Welcome to the garden.", "Willkommen im Garten."}},
+        {216,
+         1,
+         kDemoSpeaker,
+         {"Chaque constellation a ses étoiles.", "Each constellation has its stars.",
+          "Jedes Sternbild hat seine Sterne."}},
+        {216,
+         2,
+         kDemoSpeaker,
+         {"Choisis-les toutes, et rien qu'elles.", "Choose them all, and only them.",
+          "Wähle sie alle, und nur sie."}},
+        {216,
+         3,
+         kDemoSpeaker,
+         {"Puis pars de l'étoile sans nom.", "Then start from the nameless star.",
+          "Dann beginne beim namenlosen Stern."}},
     };
-    for (int n = 0; n < 12; ++n)
-        lines.push_back({217 + n, 1, kDemoSpeaker, "Inscription " + std::to_string(n + 1) + " d'Isis"});
+    for (int n = 0; n < 12; ++n) {
+        const std::string number = std::to_string(n + 1);
+        lines.push_back({217 + n,
+                         1,
+                         kDemoSpeaker,
+                         {"Inscription " + number + " d'Isis", "Inscription " + number + " of Isis",
+                          "Inschrift " + number + " der Isis"}});
+    }
     for (int dialogue = 242; dialogue <= 265; ++dialogue) {
-        lines.push_back({dialogue, 1, "dame", "Rhea, question " + std::to_string(dialogue)});
+        const std::string number = std::to_string(dialogue);
+        lines.push_back({dialogue,
+                         1,
+                         "dame",
+                         {"Rhéa, question " + number, "Rhea, question " + number, "Rhea, Frage " + number}});
         // The opening and the right answers' dialogues: the old man answers her.
         const bool answered =
             dialogue == 242 || dialogue == 251 || dialogue == 252 || (dialogue >= 259 && dialogue <= 263);
         if (answered)
-            lines.push_back({dialogue, 2, "mons", "Le vieil homme repond " + std::to_string(dialogue)});
+            lines.push_back({dialogue,
+                             2,
+                             "mons",
+                             {"Le vieil homme répond " + number, "The old man answers " + number,
+                              "Der alte Mann antwortet " + number}});
     }
     return lines;
 }
@@ -95,6 +213,51 @@ std::string PuzzleVoiceName(const PuzzleLine& p_Line) {
 const std::pair<const char*, const char*> PuzzleVoices[] = {{"vdame", "vhvv"},   {"vmons", "vvhv"},
                                                             {"vhero", "vhv"},    {"vgarde", "vvhvv"},
                                                             {"vfoule", "vhvvv"}, {"vtip", "vvvh"}};
+
+// The voice's rhythm of the closing dialogue's lines and of the voice line.
+const std::pair<const char*, const char*> LineVoices[] = {{"dial0101", "vvvvv.....vvhvv"},
+                                                          {"dial0102", "vvhvvv.vvv"},
+                                                          {"dial0103", "vvv.hvvvv.vv"},
+                                                          {"dial0104", "vvhv.vvvvh"},
+                                                          {"voix0201", "vvvhvv.vvvvv.vv"}};
+
+std::size_t CodePoints(const std::string& p_Utf8) {
+    return static_cast<std::size_t>(std::count_if(
+        p_Utf8.begin(), p_Utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The tenths of a second a voice lasts so that the subtitle of the longest of its lines, in the
+// language where it is longest, can be read while it shows.
+std::size_t ReadingTenths(const std::vector<const Texts*>& p_Texts) {
+    std::size_t tenths = 0;
+    for (const Texts* texts : p_Texts)
+        for (const std::string* text : {&texts->fra, &texts->usa, &texts->ger})
+            tenths = std::max(tenths, DemoReadingTenths(*text));
+    return tenths;
+}
+
+// The rhythm said again, after a pause, until the voice lasts the tenths.
+std::string Lengthened(const std::string& p_Rhythm, std::size_t p_Tenths) {
+    std::string pattern = p_Rhythm;
+    while (pattern.size() < p_Tenths)
+        pattern += "." + p_Rhythm;
+    if (pattern.size() > std::max(p_Tenths, p_Rhythm.size()))
+        pattern.resize(std::max(p_Tenths, p_Rhythm.size()));
+    return pattern;
+}
+
+// Every voice of the demo's dialogue files with its pattern.
+std::vector<std::pair<std::string, std::string>> AllVoicePatterns() {
+    std::vector<std::pair<std::string, std::string>> voices = DemoVoicePatterns();
+    const std::vector<PuzzleLine> lines = PuzzleLines();
+    for (const auto& [voice, rhythm] : PuzzleVoices) {
+        std::vector<const Texts*> texts;
+        for (const PuzzleLine& line : lines)
+            if (PuzzleVoiceName(line) == voice) texts.push_back(&line.text);
+        voices.emplace_back(voice, Lengthened(rhythm, ReadingTenths(texts)));
+    }
+    return voices;
+}
 
 } // namespace
 
@@ -134,12 +297,30 @@ std::vector<std::int16_t> DemoVoice(const std::string& p_Pattern, std::uint32_t 
     return samples;
 }
 
+std::size_t DemoReadingTenths(const std::string& p_Utf8) {
+    // Half a second to find the line, then fifteen characters a second; two seconds at least.
+    const std::size_t reading = 5 + (CodePoints(p_Utf8) * 10 + 14) / 15;
+    return std::max<std::size_t>(20, reading);
+}
+
 std::vector<std::pair<std::string, std::string>> DemoVoicePatterns() {
-    return {{"dial0101", "vvvvv.....vvhvv"},
-            {"dial0102", "vvhvvv.vvv"},
-            {"dial0103", "vvv.hvvvv.vv"},
-            {"dial0104", "vvhv.vvvvh"},
-            {"voix0201", "vvvhvv.vvvvv.vv"}};
+    std::vector<std::pair<std::string, std::string>> voices;
+    for (const auto& [voice, rhythm] : LineVoices) {
+        std::vector<const Texts*> texts;
+        for (const Line& line : Lines)
+            if (std::string(line.voice) == voice) texts.push_back(&line.text);
+        voices.emplace_back(voice, Lengthened(rhythm, ReadingTenths(texts)));
+    }
+    return voices;
+}
+
+std::string DemoDialText(const std::string& p_Language) {
+    std::vector<DialRecord> dial;
+    for (const Line& line : Lines)
+        dial.push_back({line.speaker, line.dialogue, line.line, ToCodePage1252(line.text.In(p_Language))});
+    for (const PuzzleLine& line : PuzzleLines())
+        dial.push_back({line.speaker, line.dialogue, line.line, ToCodePage1252(line.text.In(p_Language))});
+    return WriteDialText(dial);
 }
 
 std::vector<std::uint8_t> DemoDialogueClip(int p_Camera) {
@@ -185,13 +366,12 @@ std::string DemoDialogueScriptText() {
            "155 click left\n"
            "157 log demo: towards view 4\n"
            "166 shot guard\n"
-           "210 shot hero\n"
-           "305 shot after\n"
-           "345 close\n";
+           "280 shot hero\n"
+           "530 shot after\n"
+           "570 close\n";
 }
 
-std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
-                                                                   bool p_Clips) {
+std::vector<std::pair<std::string, std::string>> DemoDialogueTables(const std::string& p_Language) {
     std::vector<std::pair<std::string, std::string>> files;
     PersoBlock speaker;
     speaker.name = kDemoSpeaker;
@@ -212,22 +392,20 @@ std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::st
     mons.idText = {"INT_VIEUX"};
     files.emplace_back("scenar/info.txt", WriteInfoText({speaker, hero, dame, mons}));
     std::vector<ComLine> com;
-    std::vector<DialRecord> dial;
-    for (const Line& line : Lines) {
+    for (const Line& line : Lines)
         com.push_back({line.dialogue, line.line, line.voice, line.speaker, line.camera, line.morph, 1});
-        dial.push_back({line.speaker, line.dialogue, line.line, line.text});
-    }
-    for (const PuzzleLine& line : PuzzleLines()) {
+    for (const PuzzleLine& line : PuzzleLines())
         com.push_back({line.dialogue, line.line, PuzzleVoiceName(line), line.speaker, 1, 0, 1});
-        dial.push_back({line.speaker, line.dialogue, line.line, line.text});
-    }
     files.emplace_back("scenar/com.txt", WriteComText(com));
-    files.emplace_back("loc/text/" + p_Language + "/dial.txt", WriteDialText(dial));
+    files.emplace_back("loc/text/" + p_Language + "/dial.txt", DemoDialText(p_Language));
+    return files;
+}
+
+std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
+                                                                   bool p_Clips) {
+    std::vector<std::pair<std::string, std::string>> files = DemoDialogueTables(p_Language);
     std::uint32_t seed = 1;
-    std::vector<std::pair<std::string, std::string>> voices = DemoVoicePatterns();
-    for (const auto& [voice, pattern] : PuzzleVoices)
-        voices.emplace_back(voice, pattern);
-    for (const auto& [voice, pattern] : voices) {
+    for (const auto& [voice, pattern] : AllVoicePatterns()) {
         const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);
         files.emplace_back("loc/voix/" + p_Language + "/hoggar/" + voice + ".apc", Bytes(apc));
     }

@@ -2,6 +2,7 @@
 // shown behind the talking head.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -14,9 +15,18 @@ namespace tools {
 // its own vowel), 'h' hissing (noise), anything else silence. The same seed gives the same voice.
 std::vector<std::int16_t> DemoVoice(const std::string& p_Pattern, std::uint32_t p_Seed);
 
-// The patterns of the demo's voices, by voice name; the first line's speaks for half a second,
-// then stays silent for half a second.
+// How long, in tenths of a second, a subtitle of the text (UTF-8) must show to be read: half a
+// second, then fifteen characters a second, two seconds at least.
+std::size_t DemoReadingTenths(const std::string& p_Utf8);
+
+// The patterns of the voices of the closing dialogue and of the voice line, by voice name: each
+// its own rhythm, said again until the voice lasts the reading time of its line's longest
+// subtitle. The first line's speaks for half a second, then stays silent for half a second.
 std::vector<std::pair<std::string, std::string>> DemoVoicePatterns();
+
+// dial.txt of a language (fra, usa, ger; French for any other): every line's subtitle in that
+// language, in the code page the demo's fonts read.
+std::string DemoDialText(const std::string& p_Language);
 
 // The dialogue that closes the demo and the voice line of its second view.
 inline constexpr int kDemoDialogue = 1;
@@ -34,6 +44,10 @@ std::vector<std::uint8_t> DemoDialogueClip(int p_Camera);
 // where the guard's dialogue runs to its end, then the close box; with shots of the voice line,
 // the guard, the hero's line and view 4 afterwards.
 std::string DemoDialogueScriptText();
+
+// The demo's dialogue tables as (path under Datas with slashes, bytes): info.txt, com.txt and
+// dial.txt in the language's text directory.
+std::vector<std::pair<std::string, std::string>> DemoDialogueTables(const std::string& p_Language);
 
 // Every file of the demo's dialogue as (path under Datas with slashes, bytes): info.txt,
 // com.txt, dial.txt in the language's text directory, the voices and, with p_Clips, the clips,

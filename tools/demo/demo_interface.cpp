@@ -56,11 +56,21 @@ SprPicture Arrow() {
     return p;
 }
 
-// An object picture: a disc of its colour on a dark square (icons) or alone (in hand).
+// The colour at about half its brightness.
+std::uint32_t Dimmed(std::uint32_t colour) {
+    std::uint32_t out = 0;
+    for (int shift : {0, 8, 16})
+        out |= (((colour >> shift) & 0xFF) * 9 / 20) << shift;
+    return out;
+}
+
+// An object picture: a disc of its colour ringed in white, alone (in hand); on a dark square
+// (icons), in darker tones ringed in bronze, so that the white label the bar shows beside the
+// cursor, over the next icons, reads over them.
 SprPicture Objet(int size, std::uint32_t colour, bool icon) {
     SprPicture p = BlankPicture(size, size, icon ? Opaque | 0x282018 : 0);
-    Disc(p, size / 2.0, size / 2.0, size * 0.35, Opaque | colour);
-    Ring(p, size / 2.0, size / 2.0, size * 0.35, size * 0.4, Opaque | 0xFFFFFF);
+    Disc(p, size / 2.0, size / 2.0, size * 0.35, Opaque | (icon ? Dimmed(colour) : colour));
+    Ring(p, size / 2.0, size / 2.0, size * 0.35, size * 0.4, Opaque | (icon ? 0x6A5030 : 0xFFFFFF));
     return p;
 }
 
@@ -83,22 +93,32 @@ std::vector<SprPicture> ObjetPictures(int p_Size, bool p_Icon) {
 std::vector<SprPicture> DemoInterfaceSprites() {
     std::vector<SprPicture> sprites;
     // The bar is drawn over the inventory's slots, centred on the screen, from one bank at every
-    // width: 1024 wide, a shaded band along its top and a frame open where the objects show, with
-    // posts between the slots. The slots lie 80 pixels apart from x = 0 at 640 and 800 and from
-    // x = 34 at 1024; centred, the bar's x = 34 + 80 k falls on a slot's left edge at each width.
-    constexpr int BarWidth = 1024, BarHeight = 78, FirstSlot = 34, Slot = 80;
+    // width: 1024 wide, a shaded band along its top and a dark ground open where the objects
+    // show, with posts between the slots: the white label of the object pointed at reads over
+    // it. The slots lie 80 pixels apart from x = 0 at 640 and 800 and from x = 34 at 1024;
+    // centred, the bar's x = 34 + 80 k falls on a slot's left edge at each width. Each icon
+    // (64 x 64) shows 8 pixels in from its slot's edges, 6 rows below the bar's top.
+    constexpr int BarWidth = 1024, BarHeight = 78, FirstSlot = 34, Slot = 80, Icon = 64;
     SprPicture bar = BlankPicture(BarWidth, BarHeight);
+    for (int y = 0; y < BarHeight; ++y)
+        for (int x = 0; x < BarWidth; ++x) {
+            const int inSlot = ((x - FirstSlot) % Slot + Slot) % Slot;
+            // Two pixels wider each side: at 640 and 800 the centred bar falls 2 pixels right.
+            const bool window =
+                inSlot >= (Slot - Icon) / 2 - 2 && inSlot < (Slot + Icon) / 2 + 2 && y >= 6 && y < 6 + Icon;
+            if (!window) PutPixel(bar, x, y, Opaque | 0x1C1810);
+        }
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < BarWidth; ++x)
             PutPixel(bar, x, y,
                      Opaque | (std::uint32_t(0x30 + 16 * y) << 16 | std::uint32_t(0x20 + 8 * y) << 8 | 0x18));
     for (int x = 0; x < BarWidth; ++x)
         for (int y = BarHeight - 3; y < BarHeight; ++y)
-            PutPixel(bar, x, y, Opaque | 0xC0A060);
+            PutPixel(bar, x, y, Opaque | 0x8A7040);
     for (int post = FirstSlot - 2; post < BarWidth; post += Slot)
         for (int y = 0; y < BarHeight; ++y)
             for (int x = post; x < std::min(post + 3, BarWidth); ++x)
-                PutPixel(bar, x, y, Opaque | 0xC0A060);
+                PutPixel(bar, x, y, Opaque | 0x8A7040);
     sprites.push_back(bar);
     for (int n = 1; n <= 39; ++n)
         sprites.push_back(CentreFrame(n));

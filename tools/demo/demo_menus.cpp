@@ -4,6 +4,7 @@
 #include "tools/writers/interface_writer.h"
 #include "tools/writers/menu_art.h"
 #include "tools/writers/picture_paint.h"
+#include "tools/writers/text_tables.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -441,9 +442,10 @@ std::vector<SprPicture> DemoMenuSprite(const std::string& p_Name, int p_Width) {
 
 namespace {
 
-// A text of the demo's pages in one of its languages (fra, usa, ger).
+// A text of the demo's pages in one of its languages (fra, usa, ger), given in UTF-8, in the
+// code page the fonts read.
 std::string Say(const std::string& p_Language, const char* p_Fra, const char* p_Usa, const char* p_Ger) {
-    return p_Language == "usa" ? p_Usa : p_Language == "ger" ? p_Ger : p_Fra;
+    return ToCodePage1252(p_Language == "usa" ? p_Usa : p_Language == "ger" ? p_Ger : p_Fra);
 }
 
 void WriteDemoMenuTexts(const std::filesystem::path& p_Folder, const std::string& p_Language) {
@@ -464,47 +466,52 @@ void WriteDemoMenuTexts(const std::filesystem::path& p_Folder, const std::string
         WritePageText(
             {{"BT_LOAD", say("Charger une partie", "Load a game", "Spiel laden"), std::nullopt},
              {"BT_SAVE", say("Sauvegarder la partie", "Save the game", "Spiel speichern"), std::nullopt},
-             {"BT_BACK", say("Retour au jeu", "Back to the game", "Zurueck zum Spiel"), std::nullopt},
-             {"BT_OUTIL", say("Volumes du son", "Sound volumes", "Lautstaerke"), std::nullopt},
+             {"BT_BACK", say("Retour au jeu", "Back to the game", "Zurück zum Spiel"), std::nullopt},
+             {"BT_OUTIL", say("Volumes du son", "Sound volumes", "Lautstärke"), std::nullopt},
              {"BT_OPTION", say("Options d'affichage", "Display options", "Anzeigeoptionen"), std::nullopt},
-             {"BT_QUIT", say("Retour au menu principal", "Back to the main menu", "Zum Hauptmenue"),
+             {"BT_QUIT", say("Retour au menu principal", "Back to the main menu", "Zum Hauptmenü"),
               std::nullopt}}));
     WriteFile(p_Folder / "i_load.txt",
-              WritePageText({{"BT_BACK", say("Retour", "Back", "Zurueck"), std::nullopt}}));
+              WritePageText({{"BT_BACK", say("Retour", "Back", "Zurück"), std::nullopt}}));
     WriteFile(p_Folder / "i_save.txt",
               WritePageText(
                   {{"BT_YES", say("Sauvegarder", "Save", "Speichern"), std::nullopt},
                    {"BT_NO", say("Ne pas sauvegarder", "Do not save", "Nicht speichern"), std::nullopt}}));
     WriteFile(p_Folder / "i_outil.txt",
-              WritePageText({{"BT_BACK", say("Retour au menu", "Back to the menu", "Zurueck zum Menue"),
-                              std::nullopt}}));
+              WritePageText(
+                  {{"BT_BACK", say("Retour au menu", "Back to the menu", "Zurück zum Menü"), std::nullopt}}));
     WriteFile(p_Folder / "i_option.txt",
               WritePageText(
                   {{"BT_LANGUE",
                     say("Langues et sous-titres", "Languages and subtitles", "Sprachen und Untertitel"),
                     std::nullopt},
                    {"BT_BACK",
-                    say("Appliquer et revenir au menu", "Apply and back to the menu", "Anwenden und zurueck"),
+                    say("Appliquer et revenir au menu", "Apply and back to the menu", "Anwenden und zurück"),
                     std::nullopt}}));
-    WriteFile(p_Folder / "i_langue.txt",
-              WritePageText(
-                  {{"BT_BACK", say("Retour aux options", "Back to the options", "Zurueck zu den Optionen"),
-                    std::nullopt}}));
+    WriteFile(
+        p_Folder / "i_langue.txt",
+        WritePageText({{"BT_BACK", say("Retour aux options", "Back to the options", "Zurück zu den Optionen"),
+                        std::nullopt}}));
     WriteFile(
         p_Folder / "i_cdchange.txt",
         WritePageText(
-            {{"CD_FOND", say("Inserez le CD demande", "Insert the CD asked for", "Bitte die CD einlegen"),
+            {{"CD_FOND", say("Insérez le CD demandé", "Insert the CD asked for", "Bitte die CD einlegen"),
               std::nullopt},
-             {"DVD512_FOND", say("Inserez le DVD 512", "Insert the DVD 512", "DVD 512 einlegen"),
+             {"DVD512_FOND", say("Insérez le DVD 512", "Insert the DVD 512", "DVD 512 einlegen"),
               std::nullopt},
-             {"DVD1024_FOND", say("Inserez le DVD 1024", "Insert the DVD 1024", "DVD 1024 einlegen"),
+             {"DVD1024_FOND", say("Insérez le DVD 1024", "Insert the DVD 1024", "DVD 1024 einlegen"),
               std::nullopt},
              {"DVDRETURN_FOND", say("Retournez le DVD", "Turn the DVD over", "Drehen Sie die DVD um"),
               std::nullopt}}));
-    const std::vector<std::vector<std::string>> credits = {{"Kelmora 3", "une demonstration"},
-                                                           {"Programmation"},
-                                                           {"Le moteur", "les menus", "les films"},
-                                                           {"Merci d'avoir joue"}};
+    const auto line = [&](const char* p_Fra, const char* p_Usa, const char* p_Ger) {
+        return Say(p_Language, p_Fra, p_Usa, p_Ger);
+    };
+    const std::vector<std::vector<std::string>> credits = {
+        {"Kelmora 3", line("une démonstration", "a demo", "eine Demo")},
+        {line("Programmation", "Programming", "Programmierung")},
+        {line("Le moteur", "The engine", "Die Engine"), line("les menus", "the menus", "die Menüs"),
+         line("les films", "the movies", "die Filme")},
+        {line("Merci d'avoir joué", "Thank you for playing", "Danke fürs Spielen")}};
     std::vector<PageText> pagesText;
     for (int i = 0; i < CreditPages; ++i)
         pagesText.push_back({"PAGE" + std::to_string(i), std::nullopt, credits[std::size_t(i)]});

@@ -465,6 +465,43 @@ void WriteApc(const fs::path& p_Path, const std::vector<std::int16_t>& p_Samples
         throw std::runtime_error("cannot write " + p_Path.string());
 }
 
+// The kernel's error texts, in French with their accents, in the code page the fonts use.
+std::string DemoErrorsText() {
+    const std::pair<int, const char*> texts[] = {
+        {1, "Erreur d'initialisation des sprites ou des films."},
+        {2, "Erreur d'initialisation du son."},
+        {3, "Version de la librairie de films incorrecte."},
+        {5, "DirectX 6 ou plus est nécessaire."},
+        {6, "Erreur de lecture de fichier."},
+        {7, "Erreur d'écriture de fichier."},
+        {8, "Fichier de données manquant ou incorrect."},
+        {9, "Données incohérentes."},
+        {10, "Erreur de copie DirectDraw."},
+        {11, "Table de noms pleine ou nom incorrect."},
+        {12, "Mémoire pleine."},
+    };
+    std::vector<std::pair<int, std::string>> entries;
+    for (const auto& [code, text] : texts)
+        entries.emplace_back(code, ToCodePage1252(text));
+    return WriteErrorsText(entries);
+}
+
+// messages.txt of a language, in the code page its fonts use.
+std::string DemoMessagesText(const std::string& p_Language) {
+    std::vector<std::string> lines;
+    if (p_Language == "usa")
+        lines = {"Welcome to the Kelmora 3 demo.", "Insert the next disc.", "Game saved."};
+    else if (p_Language == "ger")
+        lines = {"Willkommen zur Demo von Kelmora 3.", "Bitte die nächste CD einlegen.",
+                 "Spielstand gespeichert."};
+    else
+        lines = {"Bienvenue dans la démonstration de Kelmora 3.", "Insérez le disque suivant.",
+                 "Partie sauvegardée."};
+    for (std::string& line : lines)
+        line = ToCodePage1252(line);
+    return WriteMessagesText(lines);
+}
+
 // Objects.txt of a language, in the code page its fonts use.
 std::string DemoObjectsText(const std::string& p_Language) {
     std::vector<std::pair<std::string, std::string>> labels = DemoObjectLabels(p_Language);
@@ -476,9 +513,61 @@ std::string DemoObjectsText(const std::string& p_Language) {
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> DemoObjectLabels(const std::string& p_Language) {
-    if (p_Language == "ger") return {{"CLE", "ein alter Schlüssel"}, {"LAMPE", "die Öllampe"}};
-    if (p_Language == "usa") return {{"CLE", "an old key"}, {"LAMPE", "the oil lamp"}};
-    return {{"CLE", "une vieille clé"}, {"LAMPE", "la lampe à huile"}};
+    struct Label {
+        const char *name, *fra, *usa, *ger;
+    };
+    // Every object the demo lets the player carry: the bag's first objects, those picked up in
+    // its worlds and those its puzzles hand over.
+    static const Label labels[] = {
+        {"CLE", "une vieille clé", "an old key", "ein alter Schlüssel"},
+        {"LAMPE", "la lampe à huile", "the oil lamp", "die Öllampe"},
+        {"PAL_LANCE", "la lance du chasseur", "the hunter's spear", "der Speer des Jägers"},
+        {"PAL_CAILLOU", "une pierre de jet", "a throwing stone", "ein Wurfstein"},
+        {"MMA_PIERRE", "la pierre du marché", "the market's stone", "der Stein vom Markt"},
+        {"LDM_CARTELIEUX", "la carte des voyages", "the map of journeys", "die Karte der Reisen"},
+        {"HOG_OBJ_CRANE", "un crâne", "a skull", "ein Schädel"},
+        {"CHF_ECRIN_SCARABEE", "l'écrin du scarabée", "the scarab's case", "das Kästchen des Skarabäus"},
+        {"CMP_TELECOMMANDE", "la télécommande", "the remote control", "die Fernbedienung"},
+        {"ANK_SCEPTRE", "le sceptre d'Osiris", "the sceptre of Osiris", "das Zepter des Osiris"},
+        {"LDM_CLEFCOFFRE", "la clé du coffre", "the chest's key", "der Truhenschlüssel"},
+        {"LDM_BALANCE_PR", "le plateau de la balance", "the scale's pan", "die Waagschale"},
+        {"HOG_OBJ_TOUPIE", "une toupie", "a spinning top", "ein Kreisel"},
+        {"BAG_BANANE", "des bananes", "some bananas", "Bananen"},
+        {"BAG_PERCHE", "une longue perche", "a long pole", "eine lange Stange"},
+        {"BAG_MAP_TOUR", "le plan de la tour", "the map of the tower", "der Plan des Turms"},
+        {"PMA_INDICE1", "le premier indice", "the first clue", "der erste Hinweis"},
+        {"PMA_INDICE2", "le deuxième indice", "the second clue", "der zweite Hinweis"},
+        {"PMA_INDICE3", "le troisième indice", "the third clue", "der dritte Hinweis"},
+        {"PMA_INDICE4", "le quatrième indice", "the fourth clue", "der vierte Hinweis"},
+        {"PMA_CHIFFON", "un chiffon", "a rag", "ein Lappen"},
+        {"BAG_SAPHIR", "un saphir", "a sapphire", "ein Saphir"},
+        {"BAG_RUBIS", "un rubis", "a ruby", "ein Rubin"},
+        {"BAG_EMERAUDE", "une émeraude", "an emerald", "ein Smaragd"},
+        {"BAG_CORNE_LICORNE", "la corne de la licorne", "the unicorn's horn", "das Horn des Einhorns"},
+        {"PAL_COEUR_CERF", "le cœur du cerf", "the stag's heart", "das Herz des Hirschs"},
+        {"PAL_COEUR_AVROCH", "le cœur de l'aurochs", "the aurochs' heart", "das Herz des Auerochsen"},
+        {"PAL_COEUR_CHEVAL", "le cœur du cheval", "the horse's heart", "das Herz des Pferdes"},
+        {"PAL_COEUR_BOUQUETIN", "le cœur du bouquetin", "the ibex's heart", "das Herz des Steinbocks"},
+    };
+    static const char* const ordinalsFra[] = {"première", "deuxième", "troisième", "quatrième", "cinquième",
+                                              "sixième",  "septième", "huitième",  "neuvième",  "dixième"};
+    static const char* const ordinalsUsa[] = {"first", "second",  "third",  "fourth", "fifth",
+                                              "sixth", "seventh", "eighth", "ninth",  "tenth"};
+    static const char* const ordinalsGer[] = {"erste",   "zweite", "dritte", "vierte", "fünfte",
+                                              "sechste", "siebte", "achte",  "neunte", "zehnte"};
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Label& label : labels)
+        out.emplace_back(label.name, p_Language == "usa"   ? label.usa
+                                     : p_Language == "ger" ? label.ger
+                                                           : label.fra);
+    for (int k = 0; k < 10; ++k) {
+        const auto n = static_cast<std::size_t>(k);
+        out.emplace_back("LDM_PLUME" + std::to_string(k),
+                         p_Language == "usa"   ? std::string("the ") + ordinalsUsa[n] + " feather"
+                         : p_Language == "ger" ? std::string("die ") + ordinalsGer[n] + " Feder"
+                                               : std::string("la ") + ordinalsFra[n] + " plume");
+    }
+    return out;
 }
 
 std::span<const double> DemoChimeHertz() {
@@ -603,10 +692,8 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
                                          .Set("LogFile", "true")
                                          .Text());
     const fs::path text = data / "loc" / "text" / p_Options.language;
-    WriteFile(text / "Errors.txt", WriteErrorsText(DefaultErrorTexts()));
-    WriteFile(text / "messages.txt",
-              WriteMessagesText({"Bienvenue dans la demonstration de Kelmora 3.",
-                                 "Inserez le disque suivant.", "Partie sauvegardee."}));
+    WriteFile(text / "Errors.txt", DemoErrorsText());
+    WriteFile(text / "messages.txt", DemoMessagesText(p_Options.language));
     WriteFile(text / "Objects.txt", DemoObjectsText(p_Options.language));
     // The three discs of a CD install, each with its marker; ./run.sh and the scripted runs give
     // them to the game as its CD-ROM drives (DemoDiscFolders).
@@ -763,13 +850,15 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     // The dialogue tables, the voices and the clips behind the talking head.
     for (const auto& [path, content] : DemoDialogueFiles(p_Options.language, p_Options.dialogueClips))
         WriteFile(data / path, content);
-    // The other languages of the language page: the same game texts, their own object names.
+    // The other languages of the language page: the same error texts, their own messages,
+    // subtitles and object names.
     for (const std::string& language : DemoLanguages()) {
         if (language == p_Options.language) continue;
         const fs::path other = data / "loc" / "text" / language;
-        for (const char* file : {"Errors.txt", "messages.txt", "dial.txt"})
-            if (fs::exists(text / file))
-                fs::copy_file(text / file, other / file, fs::copy_options::overwrite_existing);
+        if (fs::exists(text / "Errors.txt"))
+            fs::copy_file(text / "Errors.txt", other / "Errors.txt", fs::copy_options::overwrite_existing);
+        WriteFile(other / "messages.txt", DemoMessagesText(language));
+        WriteFile(other / "dial.txt", DemoDialText(language));
         WriteFile(other / "Objects.txt", DemoObjectsText(language));
     }
     // The talking head of the demo's dialogue character, stand pose 1 with its eye images.

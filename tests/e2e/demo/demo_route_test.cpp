@@ -7,14 +7,24 @@
 #include "tools/demo/demo_dialogue.h"
 #include "tools/demo/demo_menus.h"
 #include "tools/demo/demo_tree.h"
+#include "tools/demo/hand_puzzle_demo.h"
+#include "tools/demo/paleo_world.h"
+#include "tools/demo/puzzle_world.h"
+#include "tools/demo/told_worlds.h"
+#include "tools/demo/tower_garden_worlds.h"
+#include "tools/writers/apc_writer.h"
 #include "tools/writers/font_txt_writer.h"
 
 #include "platform/gdi_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +103,109 @@ TEST(DemoTexts, EveryLabelOfEveryLanguageReadsBackThroughTheFontsCodePage) {
     // The French and German labels hold letters beyond ASCII: the check above can fail.
     EXPECT_EQ(tools::DemoObjectLabels("fra")[0].second, "une vieille cl\u00e9");
     EXPECT_EQ(tools::DemoObjectLabels("ger")[1].second, "die \u00d6llampe");
+}
+
+// Every object the demo lets the player carry has a label in each of its languages: those its
+// chapters put in the bag, those picked up in its puzzle worlds, and those the game's puzzles
+// hand over (the chest's sceptre, the feathers, the scale's pan and the chest's key, the hunt's
+// hearts, the jewel case's gems, the unicorn's horn).
+TEST(DemoTexts, EveryObjectTheDemoLetsThePlayerCarryHasALabelInEachLanguage) {
+    ScriptedGame game;
+    std::set<std::string> carried = {"ANK_SCEPTRE",         "LDM_CLEFCOFFRE",   "LDM_BALANCE_PR",
+                                     "PAL_COEUR_CERF",      "PAL_COEUR_AVROCH", "PAL_COEUR_CHEVAL",
+                                     "PAL_COEUR_BOUQUETIN", "BAG_SAPHIR",       "BAG_RUBIS",
+                                     "BAG_EMERAUDE",        "BAG_CORNE_LICORNE"};
+    for (int k = 0; k < 10; ++k)
+        carried.insert("LDM_PLUME" + std::to_string(k));
+    // "(SACADOS=<name>)" in any case, but for the "NOT_" that takes an object out.
+    std::size_t fromChapters = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(game.Root() / "Datas/scenar")) {
+        std::string text = game.Read("Datas/scenar/" + entry.path().filename().string());
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        for (std::size_t at = text.find("(SACADOS="); at != std::string::npos;
+             at = text.find("(SACADOS=", at + 1)) {
+            const std::size_t start = at + 9, end = text.find(')', start);
+            ASSERT_NE(end, std::string::npos);
+            const std::string name = text.substr(start, end - start);
+            if (name.rfind("NOT_", 0) == 0) continue;
+            carried.insert(name);
+            ++fromChapters;
+        }
+    }
+    EXPECT_GE(fromChapters, 2u) << "the chapters are read";
+    std::vector<tools::PuzzleWorld> worlds = tools::TowerGardenWorlds();
+    for (const tools::PuzzleWorld& world :
+         {tools::LdmMortsWorld(), tools::PaleoWorld(), tools::PmagiWorld(), tools::MmarchdWorld(),
+          tools::InterdimWorld(), tools::RheaWorld(), tools::CFunerWorld()})
+        worlds.push_back(world);
+    for (const tools::PuzzleWorld& world : worlds)
+        for (const tools::PuzzleView& view : world.views)
+            for (const tools::PuzzleAnimation& animation : view.animations)
+                if (animation.kind == 2 && animation.action == 1) carried.insert(animation.defName);
+    for (const std::string& language : tools::DemoLanguages()) {
+        SCOPED_TRACE(language);
+        std::set<std::string> labelled;
+        for (const auto& [name, label] : tools::DemoObjectLabels(language)) {
+            EXPECT_FALSE(label.empty()) << name;
+            labelled.insert(name);
+        }
+        for (const std::string& name : carried)
+            EXPECT_TRUE(labelled.count(name)) << name << " has no label";
+    }
+}
+
+// Every line's voice lasts as long as its subtitle takes to read, in each language: two seconds
+// at the least, fifteen characters a second beyond; the subtitle shows while the voice plays.
+TEST(DemoTexts, EveryVoiceLastsAsLongAsItsSubtitlesTakeToRead) {
+    ScriptedGame game;
+    const platform::UINT codePage = platform::CodePageOfCharset(platform::ANSI_CHARSET);
+    // com.txt: "<dialogue> <line> <voice> <speaker> c<camera> h<morph>".
+    std::map<std::pair<int, int>, std::string> voices;
+    std::istringstream com(game.Read("Datas/scenar/com.txt"));
+    for (std::string line; std::getline(com, line);) {
+        if (line.empty() || line[0] == '/') continue;
+        std::istringstream fields(line);
+        int dialogue = 0, number = 0;
+        std::string voice;
+        if (fields >> dialogue >> number >> voice) voices[{dialogue, number}] = voice;
+    }
+    ASSERT_GE(voices.size(), 20u);
+    std::map<std::string, double> seconds;
+    for (const auto& [key, voice] : voices) {
+        if (seconds.count(voice)) continue;
+        const std::string bytes = game.Read("Datas/loc/voix/fra/hoggar/" + voice + ".apc");
+        ASSERT_GE(bytes.size(), ApcHeaderSize) << voice;
+        const ApcHeader header = ApcReadHeader(reinterpret_cast<const std::uint8_t*>(bytes.data()));
+        ASSERT_GT(header.rate, 0u) << voice;
+        seconds[voice] = static_cast<double>(header.frames) / header.rate;
+    }
+    for (const std::string& language : tools::DemoLanguages()) {
+        SCOPED_TRACE(language);
+        std::istringstream dial(game.Read("Datas/loc/text/" + language + "/dial.txt"));
+        int lines = 0;
+        for (std::string line; std::getline(dial, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("#NEW ", 0) != 0) continue;
+            // "#NEW <speaker> - <dialogue> <line> <text>"
+            std::istringstream fields(line.substr(5));
+            std::string speaker, dash;
+            int dialogue = 0, number = 0;
+            ASSERT_TRUE(fields >> speaker >> dash >> dialogue >> number) << line;
+            std::string text;
+            std::getline(fields >> std::ws, text);
+            const std::string utf8 = platform::CodePageToUtf8(codePage, text);
+            const auto characters = std::count_if(utf8.begin(), utf8.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            });
+            const auto voice = voices.find({dialogue, number});
+            ASSERT_NE(voice, voices.end()) << line;
+            EXPECT_GE(seconds[voice->second], std::max(2.0, static_cast<double>(characters) / 15.0))
+                << voice->second << ": " << utf8;
+            ++lines;
+        }
+        EXPECT_EQ(static_cast<std::size_t>(lines), voices.size());
+    }
 }
 
 // A script the tree ships, run unchanged on the tree mkdemo writes (but the panoramas, long to
@@ -299,7 +412,7 @@ TEST(DemoInterface1024, TheBarFramesTheSlotsAndTheConfirmationHidesNoButton) {
     // The slots start 34 pixels in and lie 80 apart; a post of the frame stands just before
     // each, from the bar's top to its bottom (the bar is 78 high, centred 39 above the bottom).
     const Capture& bar = result.shots.at("bar");
-    const std::uint32_t post = 0xC0A060;
+    const std::uint32_t post = 0x8A7040;
     const auto near = [](std::uint32_t p_A, std::uint32_t p_B) {
         for (int shift : {0, 8, 16})
             if (std::abs(int((p_A >> shift) & 0xFF) - int((p_B >> shift) & 0xFF)) > 8) return false;

@@ -6,6 +6,9 @@
 #include "framework/random.h"
 #include "game/scene3d/dialogue_tables.h"
 #include "game/scene3d/scene3d_testing.h"
+#include "game/text/fonts.h"
+#include "platform/gdi_text.h"
+#include "tools/demo/demo_dialogue.h"
 #include "tools/writers/dialogue_tables_writer.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +196,39 @@ TEST_F(DialogueTablesTest, WorldAndLanguageChangesReloadTheTexts) {
     EXPECT_TRUE(Logged("CDialogue::Initialize() : le mode dialogue est déjà initialisé."));
     EXPECT_EQ(CDialogue::FindReplique(1, 1), nullptr);
     EXPECT_EQ(Text(5, 1), "<void>");
+}
+
+// The demo's tables as mkdemo writes them, read by the game in each subtitle language: each line
+// comes back with its accents once decoded in the code page of the fonts' character set, as the
+// subtitle is drawn.
+TEST_F(DialogueTablesTest, TheDemosSubtitlesReadBackWithTheirAccentsInEachLanguage) {
+    for (const auto& [path, bytes] : tools::DemoDialogueTables("fra"))
+        if (path.rfind("scenar/", 0) == 0) tree->Write(path, bytes);
+    for (const char* language : {"fra", "usa", "ger"})
+        tree->Write(std::string("loc/text/") + language + "/dial.txt", tools::DemoDialText(language));
+    const struct {
+        const char* language;
+        int dialogue, line;
+        const char* text;
+    } cases[] = {
+        {"fra", 2, 1, "Qui va l\u00e0 ? Montre-toi, \u00e9tranger."},
+        {"fra", 1, 3, "La porte des \u00e9toiles ? Elle se m\u00e9rite."},
+        {"fra", 190, 1, "Je t'ai \u00e0 l'\u0153il, toi."},
+        {"usa", 2, 1, "Who goes there? Show yourself, stranger."},
+        {"ger", 2, 1, "Wer da? Zeig dich, Fremder."},
+        {"ger", 1, 4, "Komm zur\u00fcck, wenn du den Himmel lesen kannst."},
+        {"ger", 216, 2, "W\u00e4hle sie alle, und nur sie."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.dialogue));
+        KelConfig_SousTitre = c.language;
+        KelConfig_SousTitreDir = std::string(c.language) + "\\";
+        KelDial_MainInit();
+        const platform::UINT codePage = platform::CodePageOfCharset(KelFont_DecodeCharSet("ANSI_CHARSET"));
+        EXPECT_EQ(platform::CodePageToUtf8(codePage, Text(c.dialogue, c.line)), c.text);
+        KelDial_MainClose();
+    }
+    EXPECT_FALSE(Logged("<<< erreur"));
 }
 
 TEST_F(DialogueTablesTest, BadFilesAndEarlyCallsAreFatal) {
