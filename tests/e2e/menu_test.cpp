@@ -244,13 +244,13 @@ TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
         "2 expect-mode 6\n3 key-down Escape\n4 key-up Escape\n" + clickOn(6, "bt_option") +
         onto(30, "bt_retour_option") + "34 shot option\n50 shot option-bubble\n" + clickOn(52, "bt_langue") +
         onto(75, "bt_retour_langue") + "79 shot langue\n95 shot langue-bubble\n96 close\n";
-    // The language the game is installed in gives the menus' texts.
+    // The language the game is installed in gives the menus' texts (in the fonts' code page, 1252).
     const struct {
         const char* language;
         const char* option; // the back buttons' bubbles
         const char* langue;
     } languages[] = {{"fra", "Appliquer et revenir au menu", "Retour aux options"},
-                     {"ger", "Anwenden und zurueck", "Zurueck zu den Optionen"}};
+                     {"ger", "Anwenden und zur\xFC" "ck", "Zur\xFC" "ck zu den Optionen"}};
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);
         tools::DemoTreeOptions tree;
