@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// A replaceable source of time. Counter() must never go backwards.
+// A replaceable source of time. Counter() must never go backwards, and both are read by the
+// termination signals' handler too: they take no lock and allocate nothing.
 class ClockSource {
 public:
     virtual ~ClockSource() = default;

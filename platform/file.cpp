@@ -265,6 +265,15 @@ bool IsReadableDirectory(const std::string& gamePath) {
     return true;
 }
 
+std::string FileReadProblem(const std::string& gamePath) {
+    const int file = open(ResolvePath(gamePath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return std::strerror(errno);
+    struct stat status {};
+    const bool directory = fstat(file, &status) == 0 && S_ISDIR(status.st_mode);
+    close(file);
+    return directory ? "is a folder" : "";
+}
+
 bool IsWritableDirectory(const std::string& gamePath) {
     const std::string path = ResolvePath(gamePath);
     return IsDirectory(path) && access(path.empty() ? "." : path.c_str(), W_OK | X_OK) == 0;

@@ -42,6 +42,10 @@ std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::op
 // Whether the folder at a game path exists and its entries can be listed.
 bool IsReadableDirectory(const std::string& gamePath);
 
+// Why the file at a game path cannot be opened for reading ("No such file or directory",
+// "Permission denied", "is a folder"); empty when it opens.
+std::string FileReadProblem(const std::string& gamePath);
+
 // Whether files can be created in the folder at a game path.
 bool IsWritableDirectory(const std::string& gamePath);
 

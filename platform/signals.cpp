@@ -1,11 +1,16 @@
-// Termination signals: a handler that only touches lock-free atomics or ends the process with
-// _exit, both safe in a signal handler, whichever thread the system runs it on.
+// Termination signals: a handler that only touches lock-free atomics, reads the clocks
+// (clock_gettime, and the program's clock, whose sources are lock-free) or ends the process with
+// _exit, all safe in a signal handler, whichever thread the system runs it on.
 #include "platform/signals.h"
+
+#include "platform/clock.h"
 
 #include <SDL.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -13,17 +18,51 @@ namespace {
 
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 std::atomic<int> g_signal{0};
+// When the first signal came, on the program's clock (which a test or a scripted run may drive)
+// and on the system's; 0 until it is recorded.
+std::atomic<std::uint64_t> g_firstProgram{0};
+std::atomic<std::uint64_t> g_firstSystem{0};
 std::atomic<bool> g_taken{false};
 std::atomic<bool> g_shuttingDown{false};
 
 constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
+std::uint64_t SystemNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// Whether more than the grace has passed since the first signal, on either clock: the program's
+// clock makes it exact under a test's or a scripted run's clock, the system's still counts when
+// a hung program no longer moves its own.
+bool WellAfterTheFirst() {
+    const std::uint64_t firstProgram = g_firstProgram.load(), firstSystem = g_firstSystem.load();
+    if (firstProgram == 0 || firstSystem == 0) return false; // being recorded: the same moment
+    const std::uint64_t program = PerformanceCounter();
+    const std::uint64_t system = SystemNanoseconds();
+    const std::uint64_t frequency = PerformanceFrequency();
+    const std::uint64_t graceTicks = frequency / 1000 * SignalForceAfterMs;
+    return (program > firstProgram && program - firstProgram > graceTicks) ||
+           (system > firstSystem && system - firstSystem > SignalForceAfterMs * 1000000ull);
+}
+
 extern "C" void OnTerminationSignal(int p_Signal) {
     int none = 0;
-    if (g_shuttingDown.load() || !g_signal.compare_exchange_strong(none, p_Signal))
-        _exit(SignalExitCodeBase + p_Signal);
+    if (g_signal.compare_exchange_strong(none, p_Signal)) {
+        // The first: a close request, unless the program is already shutting down for another
+        // reason, which this one then cuts short.
+        if (g_shuttingDown.load()) _exit(SignalExitCodeBase + p_Signal);
+        g_firstProgram = PerformanceCounter();
+        g_firstSystem = SystemNanoseconds();
+        return;
+    }
+    // A later one forces the end only when it comes well after the first: a signal sent to the
+    // process and again to its group (timeout, a group kill) is the same request.
+    if (WellAfterTheFirst()) _exit(SignalExitCodeBase + p_Signal);
 }
 
 } // namespace

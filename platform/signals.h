@@ -1,13 +1,17 @@
 // The termination signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT): each asks the program to close as
 // the window's close box does. The handler only records the signal; the window's message queue
-// turns the request into a close message the next time any loop reads it. A second signal ends
-// the process at once, as does any signal once the shut-down has begun.
+// turns the request into a close message the next time any loop reads it. A later signal ends
+// the process at once when it comes more than SignalForceAfterMs after the first (on the
+// program's clock or the system's); sooner, it is the same request again (a signal sent to the
+// process and to its group). A first signal once the shut-down has begun ends it at once.
 #pragma once
 
 namespace platform {
 
 // The exit code of a process ended at once by a second signal: 128 + the signal's number.
 constexpr int SignalExitCodeBase = 128;
+// How long after the first signal another one still counts as the same request.
+constexpr unsigned SignalForceAfterMs = 1000;
 
 // Installs the handlers, and keeps SDL from installing its own. Called once by the program's
 // entry, before SDL starts. A signal the process was started with ignored stays ignored.
@@ -19,7 +23,8 @@ int TerminationSignal();
 // True once, for the first signal that came: the caller turns it into the close request.
 bool TakeTerminationRequest();
 
-// The program has begun its shut-down: a termination signal from now on ends it at once.
+// The program has begun its shut-down: a first termination signal from now on ends it at once
+// (a later one, as before, once it comes well after the first).
 void MarkShuttingDown();
 
 } // namespace platform

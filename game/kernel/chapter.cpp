@@ -196,7 +196,8 @@ bool LoadCurrentChap(std::int32_t p_Chapter) {
     const std::int32_t size = KelFile_GetSize(file);
     if (size > Interp_MaxChapterLength) {
         KelFile_Close(&file);
-        KelError_Quit("LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : %s", Chapter.path);
+        KelError_Quit("LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : %s (%d octets, %d au plus)",
+                      Chapter.path, size, Interp_MaxChapterLength);
         return false;
     }
     if (size < 0) {

@@ -330,17 +330,19 @@ void KelConfig_MainWrite() {
         Clock.writeFailureTold = false;
         return;
     }
-    if (!created) {
-        KelError_Log("KelConfig_MainWrite : Impossible d'écrire dans le fichier .cfg");
-        KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
-        return;
-    }
-    KelError_Log("KelConfig_MainWrite : écriture du fichier .cfg incomplète, l'ancien est gardé (%s)",
-                 failure.c_str());
+    // Like a save that fails: the old file stays and play goes on; the player is told the cause.
+    if (!created)
+        KelError_Log(
+            "KelConfig_MainWrite : Impossible d'écrire dans le fichier .cfg, l'ancien est gardé (%s)",
+            failure.c_str());
+    else
+        KelError_Log("KelConfig_MainWrite : écriture du fichier .cfg incomplète, l'ancien est gardé (%s)",
+                     failure.c_str());
     // The menus write the file at every click: the player is told once, not at every click.
     if (Clock.writeFailureTold) return;
     Clock.writeFailureTold = true;
-    KelError_Warning("%s\n%s", KelError_GetErrorText(8).c_str(), failure.c_str());
+    KelError_Warning("Les réglages n'ont pas pu être enregistrés, le fichier précédent est gardé.\n%s",
+                     failure.c_str());
 }
 
 void KelConfig_ResetState() {

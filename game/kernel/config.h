@@ -40,9 +40,9 @@ void KelConfig_MainRead();
 void KelConfig_SetDefaults();
 // Writes "datas\Kelmora3.cfg": the values that differ from their defaults, then the play times
 // (adding the running slot's time), through a temporary beside it that is synced and renamed
-// over it. A file that cannot be created is fatal error 8; one that cannot be written whole (a
-// full disk) keeps the old one, is logged, and is told to the player (the text of error 8 and
-// why) in a box the game survives, once until a write works again.
+// over it. A file that cannot be written (a folder made read-only, a full disk) keeps the old
+// one, is logged, and is told to the player (which step failed on which file, and why) in a box
+// the game survives, once until a write works again.
 void KelConfig_MainWrite();
 
 // Restarts the play-time clock of the running slot (the menus, when a game starts).

@@ -99,25 +99,6 @@ void KelError_Log(const char* p_Format, ...) {
     KelDebug_Log("<<< erreur : %s >>>", message);
 }
 
-void KelError_Quit(const char* p_Format, ...) {
-    if (Errors.busy) return;
-    Errors.busy = true;
-    char message[ErrorBufferSize];
-    va_list args;
-    va_start(args, p_Format);
-    Format(message, p_Format, args);
-    va_end(args);
-    KelDebug_Log("%s", "");
-    StarLines();
-    KelDebug_Log("<<< ERREUR : %s >>>", message);
-    StarLines();
-    KelDebug_Log("%s", "");
-    DebugOut << "ERREUR: " << message << '\n';
-    DebugOut.flush();
-    KelDebug_SetErrorFlag();
-    QuitGame();
-}
-
 namespace {
 
 // The log's banner around an error shown to the player.
@@ -136,6 +117,28 @@ void ShowErrorBox(const char* p_Message, platform::MessageBoxIcon p_Icon) {
 }
 
 } // namespace
+
+void KelError_Quit(const char* p_Format, ...) {
+    if (Errors.busy) return;
+    Errors.busy = true;
+    char message[ErrorBufferSize];
+    va_list args;
+    va_start(args, p_Format);
+    Format(message, p_Format, args);
+    va_end(args);
+    KelDebug_Log("%s", "");
+    StarLines();
+    KelDebug_Log("<<< ERREUR : %s >>>", message);
+    StarLines();
+    KelDebug_Log("%s", "");
+    DebugOut << "ERREUR: " << message << '\n';
+    DebugOut.flush();
+    KelDebug_SetErrorFlag();
+    // The player is told why the game ends, as for a fatal error; the box also goes to the
+    // error output.
+    ShowErrorBox(message, platform::MessageBoxIcon::Error);
+    QuitGame();
+}
 
 void KelError_Fatal(const char* p_Format, ...) {
     if (Errors.busy) return;

@@ -6,7 +6,8 @@
 // Logs "<<< erreur : %s >>>"; the game goes on.
 void KelError_Log(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
 // The error that ends the game: framed log lines, "ERREUR: " and the message to DebugOut, the
-// quit path. Ignored while another Quit or Fatal report is being handled.
+// message box "Kelmora3 - Error" (which also goes to the error output) until it is answered OK,
+// the quit path. Ignored while another Quit or Fatal report is being handled.
 void KelError_Quit(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
 // The fatal error: framed log lines, the message box "Kelmora3 - Error" until it is answered
 // OK, the quit path. Ignored while another Quit or Fatal report is being handled.

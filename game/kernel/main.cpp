@@ -9,6 +9,7 @@
 #include "platform/instance_lock.h"
 
 #include <iterator>
+#include <string>
 
 std::uint8_t KelMain_FlagQuit = 0;
 std::int32_t KelMain_MenuReturnMode = 1;
@@ -51,7 +52,26 @@ void KelMain_Quit() {
 }
 
 bool KelMain_IsAlreadyRunning(const CString& p_Name) {
-    return !Main.instance.Acquire(p_Name.c_str());
+    const platform::InstanceLockResult result = Main.instance.Take(p_Name.c_str());
+    std::string problems;
+    for (const std::string& problem : result.problems)
+        problems += "\n" + problem;
+    switch (result.outcome) {
+    case platform::InstanceLockResult::Outcome::HeldByAnother:
+        KelDebug_Log("Instance %s déjà prise : %s", p_Name.c_str(), result.path.c_str());
+        return true;
+    case platform::InstanceLockResult::Outcome::Taken:
+        // A folder that could not hold the lock is no second copy: the next place held it.
+        if (!result.problems.empty())
+            KelDebug_Log("Verrou d'instance pris dans %s ; inutilisable :%s", result.path.c_str(),
+                         problems.c_str());
+        return false;
+    case platform::InstanceLockResult::Outcome::Failed:
+        break;
+    }
+    KelError_Fatal("%s cannot make sure it runs only once: no folder can hold its lock file.%s",
+                   p_Name.c_str(), problems.c_str());
+    return false;
 }
 
 void KelMain_OnException(std::exception& p_Exception) {

@@ -54,8 +54,9 @@ extern CTask KelMain_FrameTask;
 
 // The quit path: the shut-down callback, then exit code 0. Never returns.
 [[noreturn]] void KelMain_Quit();
-// True when another process runs under that instance name or the test cannot be made. The
-// first process keeps its claim for its whole life.
+// True when another running process holds that instance name. A lock folder that cannot hold
+// the lock passes to the next (logged); when none can, a fatal error says why. The first
+// process keeps its claim for its whole life.
 bool KelMain_IsAlreadyRunning(const CString& p_Name);
 
 // The application callbacks and the frame task's step.

@@ -93,6 +93,10 @@ void RemoveStaleTemporaries() {
     const CString configuration = KelFile_DataRoot + "Kelmora3.cfg.tmp";
     if (platform::DeleteFile(configuration.c_str()))
         KelDebug_Log("Fichier temporaire d'une écriture interrompue supprimé : %s", configuration.c_str());
+    // The copy of the log made at the last quit, cut short there.
+    const CString logCopy = KelFile_DataRoot + "kelmora3.log.tmp";
+    if (platform::DeleteFile(logCopy.c_str()))
+        KelDebug_Log("Fichier temporaire d'une écriture interrompue supprimé : %s", logCopy.c_str());
     KelSave_RemoveTemporaries();
 }
 

@@ -11,10 +11,12 @@
 #include "game/kernel/log.h"
 #include "game/sprite/kelspr.h"
 #include "game/ui/interface_files.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 CMemorySurface Menu_Surface;
 
@@ -67,6 +69,17 @@ bool SpriteFileSize(const CElementInterface& p_Element, std::int32_t& p_Size) {
     return false;
 }
 
+// What the sprite reader's result means, for the player: 3 a file that does not read whole,
+// 4 one whose structure leaves its bytes.
+std::string SprLoadProblem(const CString& p_Path, int p_Result) {
+    if (p_Result == 4) return "damaged (a count or an offset outside the file)";
+    if (p_Result == 3) {
+        const std::string problem = platform::FileReadProblem(p_Path.c_str());
+        return problem.empty() ? std::string("cannot be read whole") : problem;
+    }
+    return "error " + std::to_string(p_Result);
+}
+
 std::uint8_t* Allocate(std::int32_t p_Size) {
     return static_cast<std::uint8_t*>(std::malloc(std::size_t(std::max(p_Size, 1))));
 }
@@ -98,9 +111,9 @@ void CInterface::FirstLoadSpr() {
         entry.name = e.nomspr;
         entry.data = Allocate(e.spriteFileSize);
         const CString path = Menu_SprPath(e.nomspr);
-        if (e.LoadSpr(path, entry.data, std::size_t(e.spriteFileSize)) != 0) {
-            KelError_Quit("CInterface.FirstLoadSpr() : imposible de charger le SPR permanent %s :",
-                          path.c_str());
+        if (const int result = e.LoadSpr(path, entry.data, std::size_t(e.spriteFileSize)); result != 0) {
+            KelError_Quit("CInterface.FirstLoadSpr() : imposible de charger le SPR permanent %s : %s",
+                          path.c_str(), SprLoadProblem(path, result).c_str());
             return;
         }
         e.spriteData = entry.data;
@@ -133,11 +146,12 @@ void CInterface::ReloadSpr() {
             entry->data = Allocate(size);
             e.spriteData = entry->data;
         }
-        if (e.LoadSpr(path, e.spriteData, std::size_t(size)) != 0) {
+        if (const int result = e.LoadSpr(path, e.spriteData, std::size_t(size)); result != 0) {
             // A save's thumbnail is written by the game, not shipped with it, and may be damaged:
             // it stays an empty picture, and its save still loads. Any other sprite is data.
             if (e.permanent || std::strncmp(e.nomspr.c_str(), "save\\", 5) != 0) {
-                KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s", path.c_str());
+                KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s : %s",
+                              path.c_str(), SprLoadProblem(path, result).c_str());
                 return;
             }
             KelError_Log("CInterface.ReloadSpr() : SPR %s illisible, image laissée vide", path.c_str());

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 bool CInterface_SpriteFileSize(const CString& p_Path, std::int32_t& p_Size) {
     const auto stream = platform::OpenFile(p_Path.c_str(), std::ios::in | std::ios::binary);
@@ -59,19 +60,26 @@ std::int32_t Truncated(const CString& p_Value) {
     return TruncateToInt32(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
 }
 
-void StructureError(const CString& p_Path) {
-    KelError_Quit("erreur dans la structure du fichier : %s \n", p_Path.c_str());
+// Ends the game naming the file and what was found where it went wrong.
+void StructureError(const CString& p_Path, const char* p_What) {
+    KelError_Quit("erreur dans la structure du fichier : %s : %s", p_Path.c_str(), p_What);
+}
+
+void UnexpectedWord(const CString& p_Path, const CString& p_Word) {
+    const std::string what = p_Word.IsEmpty() ? std::string("ligne vide ou fin du fichier inattendue")
+                                              : "\"" + std::string(p_Word.c_str()) + "\" inattendu";
+    StructureError(p_Path, what.c_str());
 }
 
 // The text block after "text on", up to its "}". False when the game was ended.
 bool ReadTextBlock(CString& p_File, CElementInterface& e, const CString& p_Path) {
     if (NextLine(p_File).keyword != "{") {
-        KelError_Quit("load desc qui deconne pas de { apres un text on");
+        KelError_Quit("load desc qui deconne pas de { apres un text on : %s", p_Path.c_str());
         return false;
     }
     for (;;) {
         if (p_File.EndOfText()) {
-            StructureError(p_Path);
+            StructureError(p_Path, "fin du fichier dans un bloc text");
             return false;
         }
         Line l = NextLine(p_File);
@@ -158,7 +166,7 @@ bool ReadKey(CString& p_File, Line& l, CElementInterface& e, const CString& p_Pa
     } else if (k == "ymax") {
         l.text >> e.ymax;
     } else {
-        StructureError(p_Path);
+        UnexpectedWord(p_Path, k);
         return false;
     }
     return true;
@@ -208,14 +216,18 @@ void CInterface::LoadDesc(const CString& p_Path) {
             continue;
         }
         e.Reset();
-        if (top.keyword != "#ELEMENT" || NextLine(file).keyword != "{") {
-            StructureError(p_Path);
+        if (top.keyword != "#ELEMENT") {
+            UnexpectedWord(p_Path, top.keyword);
+            return;
+        }
+        if (const Line brace = NextLine(file); brace.keyword != "{") {
+            UnexpectedWord(p_Path, brace.keyword);
             return;
         }
         for (;;) {
             // A block cut by the end of the file is a structure error.
             if (file.EndOfText()) {
-                StructureError(p_Path);
+                StructureError(p_Path, "fin du fichier dans un #ELEMENT");
                 return;
             }
             Line l = NextLine(file);

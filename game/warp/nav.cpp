@@ -15,9 +15,11 @@
 #include "game/warp/spf.h"
 #include "game/warp/warp.h"
 #include "game/warp/z3d.h"
+#include "platform/file.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 wam_vue* current_vue = nullptr;
 wam_lieu* KelNav_Place = nullptr;
@@ -243,7 +245,10 @@ void KelWam_Load(const CString& p_Name) {
     Names.name = p_Name;
     const CString path = KelCdPath_GetDataRoot() + KelFile_GetWamPath(p_Name);
     if (wam_load_game(path) == 0) {
-        KelError_Quit("KelWam_Load(): Can't load WAM : %s", path.c_str());
+        // The player is told what is wrong: a file that does not open, or one that holds no world.
+        const std::string problem = platform::FileReadProblem(path.c_str());
+        KelError_Quit("KelWam_Load(): Can't load WAM : %s : %s", path.c_str(),
+                      problem.empty() ? "damaged (no world in it)" : problem.c_str());
         return;
     }
     ++Names.loads;

@@ -141,9 +141,14 @@ TEST(GameProgram, WithoutItsWorldFileTheFirstChapterEndsTheGame) {
     const ProgramResult result = game.Run();
     EXPECT_EQ(result.exitCode, 1) << result.output;
     const std::string log = game.FinalLog();
-    EXPECT_NE(log.find("<<< ERREUR : KelWam_Load(): Can't load WAM : Datas\\wam\\demo.wam >>>"),
+    EXPECT_NE(log.find("<<< ERREUR : KelWam_Load(): Can't load WAM : Datas\\wam\\demo.wam : No such file or "
+                       "directory >>>"),
               std::string::npos)
         << log;
+    EXPECT_NE(result.output.find("[message box, error] Kelmora3 - Error: KelWam_Load(): Can't load WAM : "
+                                 "Datas\\wam\\demo.wam : No such file or directory\n"),
+              std::string::npos)
+        << result.output;
     EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos);
     EXPECT_TRUE(game.ReportedAnError());
 }

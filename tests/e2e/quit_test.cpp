@@ -1,7 +1,8 @@
 // Ending the game end to end: the window's close and the termination signals during each kind of
 // movie (the intro, a script's cinematic, a view's transition) and at the disc prompt end the
-// game through its shut-down within a second of game time; a second signal ends it at once; a
-// game that cannot find its display mode ends non-zero.
+// game through its shut-down within a second of game time; a signal repeated at once (to the
+// process and to its group) is the same request; a game that cannot find its display mode ends
+// non-zero.
 #include "tests/support/scripted_game.h"
 
 #include <gtest/gtest.h>
@@ -188,11 +189,18 @@ TEST(QuitBySignal, HangupQuitAndInterruptEndTheGameAsTermDoes) {
     }
 }
 
-TEST(QuitBySignal, ASecondSignalEndsAtOnce) {
+TEST(QuitBySignal, ASignalRepeatedAtOnceEndsTheGameThroughItsShutDown) {
+    // As timeout or a group kill sends it: to the program, and at once again to its group. A
+    // later signal ends the game at once only well after the first (the platform's tests).
     ScriptedGame game(WithMovies());
-    const ScriptedRun run = game.Run("0 wait 100 log KelHnm_Start()\n+0 signal TERM\n+0 signal INT\n");
-    EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.output;
-    EXPECT_FALSE(run.LogHas("Exiting Kelmora 3."));
+    for (const char* second : {"TERM", "INT"}) {
+        SCOPED_TRACE(second);
+        const ScriptedRun run = game.Run(
+            std::string("0 wait 100 log KelHnm_Start()\n+0 signal TERM\n+0 signal ") + second + "\n");
+        EXPECT_TRUE(EndedWithItsReport(run, {"KelHnm_Start() : hnm hnm\\intro.hnm"}, 2));
+        for (const auto& entry : std::filesystem::directory_iterator(game.Root() / "Datas"))
+            EXPECT_NE(entry.path().filename().string().rfind("KeLog_Crash", 0), 0u) << entry.path();
+    }
 }
 
 TEST(QuitOnFailure, NoDisplayModeEndsNonZero) {

@@ -1,15 +1,19 @@
 // Termination signals: each of the four asks for the window's close, which the next read of the
-// queue delivers (or the quit message once no window is left); a second signal, or one during the
-// shut-down, ends the process at once; a signal ignored at start stays ignored. Each case runs in
-// a child process: the handlers stay installed for the rest of a process.
+// queue delivers (or the quit message once no window is left); a later signal ends the process at
+// once only when it comes more than a second after the first, on the program's clock or the
+// system's (sooner it is the same request again); a first signal during the shut-down ends it at
+// once; a signal ignored at start stays ignored. Each case runs in a child process: the handlers
+// stay installed for the rest of a process.
 #include "platform/signals.h"
 #include "platform/window.h"
+#include "tests/support/manual_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 using namespace platform;
@@ -69,25 +73,66 @@ TEST(TerminationSignalsDeathTest, WithoutAWindowTheQueueGivesTheQuitMessage) {
         testing::ExitedWithCode(0), "");
 }
 
-TEST(TerminationSignalsDeathTest, ASecondSignalOrOneDuringTheShutDownEndsAtOnce) {
+TEST(TerminationSignalsDeathTest, ASignalRepeatedAtOnceIsTheSameRequest) {
+    // Sent to the process and again to its group, before and after the request is taken, in the
+    // shut-down it started: the program goes on to end by itself.
     EXPECT_EXIT(
         {
+            testing_support::ManualClock clock;
             InstallTerminationHandlers();
             std::raise(SIGTERM);
+            std::raise(SIGTERM);
             std::raise(SIGINT);
-            std::_Exit(0);
+            if (TerminationSignal() != SIGTERM || !TakeTerminationRequest()) std::_Exit(1);
+            std::raise(SIGTERM);
+            MarkShuttingDown();
+            clock.Advance(0.999);
+            std::raise(SIGHUP);
+            std::_Exit(TakeTerminationRequest() ? 2 : 0);
         },
-        testing::ExitedWithCode(SignalExitCodeBase + SIGINT), "");
-    // Taken and turned into the close already: the program is ending.
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(TerminationSignalsDeathTest, ASignalWellAfterTheFirstEndsAtOnce) {
+    // On the program's clock: a test's, or a scripted run's fixed one.
+    const struct {
+        int second;
+        bool shuttingDown;
+    } cases[] = {{SIGINT, false}, {SIGTERM, true}, {SIGQUIT, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        EXPECT_EXIT(
+            {
+                testing_support::ManualClock clock;
+                InstallTerminationHandlers();
+                std::raise(SIGTERM);
+                TakeTerminationRequest();
+                if (c.shuttingDown) MarkShuttingDown();
+                clock.Advance(1.001);
+                std::raise(c.second);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(SignalExitCodeBase + c.second), "");
+    }
+    // On the system's clock, which still runs when a hung program no longer moves its own.
     EXPECT_EXIT(
         {
+            testing_support::ManualClock clock;
             InstallTerminationHandlers();
-            std::raise(SIGHUP);
-            TakeTerminationRequest();
+            std::raise(SIGTERM);
+            MarkShuttingDown();
+            timespec pause = {};
+            pause.tv_sec = 1;
+            pause.tv_nsec = 100000000;
+            while (nanosleep(&pause, &pause) != 0) {
+            }
             std::raise(SIGTERM);
             std::_Exit(0);
         },
         testing::ExitedWithCode(SignalExitCodeBase + SIGTERM), "");
+}
+
+TEST(TerminationSignalsDeathTest, AFirstSignalDuringAShutDownBegunOtherwiseEndsAtOnce) {
     EXPECT_EXIT(
         {
             InstallTerminationHandlers();

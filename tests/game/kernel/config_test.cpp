@@ -240,8 +240,12 @@ TEST_F(ConfigTest, AFailedWriteKeepsTheFileThereWas) {
     // Told once in a box the game survives.
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
     EXPECT_EQ(platform::RecordedMessageBoxes()[0].icon, platform::MessageBoxIcon::Warning);
-    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("Fichier incorrect"), std::string::npos);
-    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("No space left"), std::string::npos);
+    // The cause, not the text of a missing data file.
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text.find("Fichier incorrect"), std::string::npos);
+    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("Les réglages n'ont pas pu être enregistrés"),
+              std::string::npos);
+    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("Kelmora3.cfg.tmp : No space left"),
+              std::string::npos);
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::symlink_status(tree->Root() + "/Datas/Kelmora3.cfg.tmp")));
 
@@ -304,14 +308,33 @@ TEST_F(ConfigTest, ABadValueNamesTheKeyAndTheFile) {
     EXPECT_NE(text.find("Kelmora3.cfg: bad value for Smooth"), std::string::npos) << text;
 }
 
-TEST_F(ConfigTest, AFileThatCannotBeWrittenIsFatal8) {
+// A data folder made read-only during play: the temporary cannot be created. Like a save that
+// fails, the old file stays, the player is told the cause once, and the game goes on.
+TEST_F(ConfigTest, AFileThatCannotBeCreatedKeepsTheOldOneAndTheGameGoesOn) {
     OpenLog();
-    std::filesystem::remove_all(tree->Root() + "/Datas");
-    EXPECT_THROW(KelConfig_MainWrite(), GameQuit);
-    EXPECT_TRUE(
-        debug.Contains("<<< erreur : KelConfig_MainWrite : Impossible d'écrire dans le fichier .cfg >>>"));
-    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Unknown Error") << "Errors.txt went with the tree";
+    tree->Write("Kelmora3.cfg", "Resolution = 1024 768\r\n");
+    // A folder in the temporary's place refuses it as a read-only folder would, even to root.
+    std::filesystem::create_directory(tree->Root() + "/Datas/Kelmora3.cfg.tmp");
+    for (int click = 0; click < 3; ++click) {
+        EXPECT_NO_THROW(KelConfig_MainWrite());
+        EXPECT_EQ(Written(), "Resolution = 1024 768\r\n");
+    }
+    EXPECT_FALSE(KelError_IsBusy());
+    EXPECT_TRUE(debug.Contains("<<< erreur : KelConfig_MainWrite : Impossible d'écrire dans le fichier .cfg, "
+                               "l'ancien est gardé (création de "));
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u) << "once, not at every menu click";
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].icon, platform::MessageBoxIcon::Warning);
+    const std::string text = platform::RecordedMessageBoxes()[0].text;
+    EXPECT_EQ(
+        text.rfind(
+            "Les réglages n'ont pas pu être enregistrés, le fichier précédent est gardé.\ncréation de ", 0),
+        0u)
+        << text;
+    EXPECT_NE(text.find("Kelmora3.cfg.tmp : Is a directory"), std::string::npos) << text;
+
+    std::filesystem::remove(tree->Root() + "/Datas/Kelmora3.cfg.tmp");
+    KelConfig_MainWrite();
+    EXPECT_EQ(Written(), "WarpRes\t\t= 512\r\nLogFile\t\t= true\r\nTime\t\t0 0 0 0 0\r\n");
 }
 
 } // namespace

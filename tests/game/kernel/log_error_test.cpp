@@ -71,11 +71,13 @@ TEST_F(LogTest, WithLogFileOffNothingIsLoggedButTheReportsStillEndTheGame) {
     EXPECT_THROW(KelError_Quit("gone %d", 7), GameQuit);
     EXPECT_TRUE(debug.Contains("ERREUR: gone 7\n"));
     EXPECT_FALSE(KelDebug_IsErrorRaised());
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "gone 7");
 
     KelError_Reset();
     EXPECT_THROW(KelError_Fatal("boxed"), GameQuit);
-    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "boxed");
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 2u);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[1].text, "boxed");
 }
 
 TEST_F(LogTest, ErrorReportsHaveTheirFraming) {
@@ -89,7 +91,11 @@ TEST_F(LogTest, ErrorReportsHaveTheirFraming) {
                           "\r\n<<< ERREUR : hard 2 >>>\r\n" + Stars + "\r\n" + Stars + "\r\n\r\n");
     EXPECT_TRUE(debug.Contains("ERREUR: hard 2\n"));
     EXPECT_TRUE(KelDebug_IsErrorRaised());
-    EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
+    // The player is told why the game ends, whichever report ends it.
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "hard 2");
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].icon, platform::MessageBoxIcon::Error);
+    platform::ClearRecordedMessageBoxes();
 
     KelError_Reset();
     const std::string before = Body();

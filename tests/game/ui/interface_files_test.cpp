@@ -180,20 +180,24 @@ TEST_F(PageFilesTest, LineEndsOfDescriptions) {
 }
 
 TEST_F(PageFilesTest, StructureErrorsEndTheGame) {
-    const std::string structure = "erreur dans la structure du fichier : menu\\desc\\page.kel ";
-    const std::string brace = "load desc qui deconne pas de { apres un text on";
+    // Each names the file and what was wrong there.
+    const std::string structure = "erreur dans la structure du fichier : menu\\desc\\page.kel : ";
+    const std::string brace = "load desc qui deconne pas de { apres un text on : menu\\desc\\page.kel >>>";
     struct Case {
         std::string text, message;
     } cases[] = {
-        {"#BOGUS\n", structure},
-        {"#ELEMENT\nnomref A\n}\n", structure},
-        {Block("colour 1 2 3\n"), structure},
-        {"#ELEMENT\n{\nnomref A\n", structure},                // cut inside the block
-        {"#ELEMENT\n{\ntext on\n{\ncolor 1 2 3\n", structure}, // cut inside the text block
-        {"#ELEMENT\n{\n", structure},
-        {"#ELEMENT", structure},
+        {"#BOGUS\n", structure + "\"#BOGUS\" inattendu >>>"},
+        {"#ELEMENT\nnomref A\n}\n", structure + "\"nomref\" inattendu >>>"},
+        {Block("colour 1 2 3\n"), structure + "\"colour\" inattendu >>>"},
+        {"#ELEMENT\n{\nnomref A\n",
+         structure + "fin du fichier dans un #ELEMENT >>>"}, // cut inside the block
+        {"#ELEMENT\n{\ntext on\n{\ncolor 1 2 3\n",
+         structure + "fin du fichier dans un bloc text >>>"}, // cut inside the text block
+        {"#ELEMENT\n{\n", structure + "fin du fichier dans un #ELEMENT >>>"},
+        {"#ELEMENT", structure + "ligne vide ou fin du fichier inattendue >>>"},
         {Block("text on\nnomref A\n"), brace},
-        {Block("nomref A\n") + "\t \n", structure}, // blanks after the last line
+        {Block("nomref A\n") + "\t \n",
+         structure + "ligne vide ou fin du fichier inattendue >>>"}, // blanks after the last line
     };
     for (const Case& c : cases)
         ExpectQuit(c.text, c.message);

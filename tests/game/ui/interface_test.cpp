@@ -427,16 +427,19 @@ TEST_F(EngineTest, UnreadableSpritesEndTheGame) {
                  tools::PageDescription{"", "", {El("P", "IMG", "casse", 0, 0).Key("permanent", "on")}});
         EXPECT_THROW(page.FirstLoadSpr(), GameQuit);
         EXPECT_NE(LogText().find("CInterface.FirstLoadSpr() : imposible de charger le SPR permanent "
-                                 "Datas\\menu\\spr_800\\32bits\\casse.spr :"),
+                                 "Datas\\menu\\spr_800\\32bits\\casse.spr : damaged (a count or an offset "
+                                 "outside the file) >>>"),
                   std::string::npos);
     }
     KelError_Reset();
     CInterface page;
     Describe(page, tools::PageDescription{"", "", {El("N", "IMG", "casse", 0, 0)}});
     EXPECT_THROW(page.ReloadSpr(), GameQuit);
-    EXPECT_NE(LogText().find("CInterface.ReloadSpr() : imposible de charger le SPR permanent "
-                             "Datas\\menu\\spr_800\\32bits\\casse.spr"),
-              std::string::npos);
+    EXPECT_NE(
+        LogText().find("CInterface.ReloadSpr() : imposible de charger le SPR permanent "
+                       "Datas\\menu\\spr_800\\32bits\\casse.spr : damaged (a count or an offset outside "
+                       "the file) >>>"),
+        std::string::npos);
 }
 
 // A save's thumbnail, cut, empty or damaged, is an empty picture; the page goes on.

@@ -43,9 +43,11 @@ TEST_F(ChapterTest, LoadsChapterFilesUpToTheirSizeLimit) {
     EXPECT_EQ(Interp_ChapterBuffer[Interp_MaxChapterLength], 0);
 
     WriteChapter(666, std::string(Interp_ChapterBufferSize, 'x'));
-    EXPECT_GAME_ENDS(LoadCurrentChap(666), false,
-                     "LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : scenar\\chapi666.con",
-                     "Buffer scenario insuffisant");
+    EXPECT_GAME_ENDS(
+        LoadCurrentChap(666), false,
+        "LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : scenar\\chapi666.con (64000 octets, "
+        "63999 au plus)",
+        "Buffer scenario insuffisant");
 
     EXPECT_FALSE(LoadCurrentChap(7));
     EXPECT_STREQ(Interp_GetChapterPath(), "scenar\\chapi007.con");

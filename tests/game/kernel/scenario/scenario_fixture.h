@@ -156,12 +156,14 @@ private:
     // The report is over once the exception leaves it: the next one is not taken for a second
     // report made while this one is handled.
     static void EndGame() {
+        // Both show the box; a quit has written its "ERREUR: " line last, a fatal error its banner.
         const std::vector<platform::RecordedMessageBox> boxes = platform::RecordedMessageBoxes();
-        const bool fatal = !boxes.empty();
+        std::vector<std::string> lines;
+        if (Capture != nullptr) lines = Capture->Lines();
+        const bool quit = !lines.empty() && lines.back().rfind("ERREUR: ", 0) == 0;
+        const bool fatal = !quit && !boxes.empty();
         std::string message = fatal ? boxes.back().text : std::string();
-        if (!fatal && Capture != nullptr)
-            for (const std::string& line : Capture->Lines())
-                if (line.rfind("ERREUR: ", 0) == 0) message = WithoutLineEnd(line.substr(8));
+        if (quit) message = WithoutLineEnd(lines.back().substr(8));
         platform::ClearRecordedMessageBoxes();
         KelError_Reset();
         throw GameEnded(fatal, message);

@@ -201,8 +201,8 @@ TEST_F(NavTest, LoadingAWorldFileResolvesItsNamesAndResetsTheView) {
     EXPECT_EQ(Calls(), (Strings{"KelBruitages_InitWam(Coordhoggar.txt)", "Puzzle_ReloadSprBank"}));
 
     EXPECT_THROW(KelWam_Load("missing.wam"), GameQuit) << "a missing world file ends the game";
-    EXPECT_EQ(EndingError(),
-              "<<< ERREUR : KelWam_Load(): Can't load WAM : " + WamPath("missing.wam") + " >>>");
+    EXPECT_EQ(EndingError(), "<<< ERREUR : KelWam_Load(): Can't load WAM : " + WamPath("missing.wam") +
+                                 " : No such file or directory >>>");
     EXPECT_EQ(KelWam_GetWamName(), CString("missing.wam"));
     EXPECT_EQ(KelNav_Place->vues->zclics->id, 2); // the world before stays
 }

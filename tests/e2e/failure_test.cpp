@@ -1,0 +1,261 @@
+// How the real program ends, or does not, when something fails: damaged data ends it through the
+// error box (which also goes to the error output) naming the file and what is wrong, the shut-down
+// and a failure code; a lock folder that cannot hold the single-instance lock is no second copy; a
+// configuration that cannot be written is a warning and play goes on; a termination signal sent
+// twice at once ends the game through its shut-down.
+#include "tests/support/scripted_game.h"
+#include "tools/demo/demo_menus.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using testing_support::LogInOrder;
+using testing_support::RunOptions;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets the first entry offset of a sprite file far past its end.
+void PointPastTheEnd(std::string& p_Sprite) {
+    auto u32 = [&](std::size_t p_At) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, p_Sprite.data() + p_At, 4);
+        return value;
+    };
+    const std::uint32_t flags = u32(8);
+    std::size_t at = 12;
+    if (flags & 0x4) at += 512;
+    if (flags & 0x8) at += 1024;
+    ASSERT_GE(u32(at), 1u) << "a bank with a sprite";
+    const std::uint32_t past = static_cast<std::uint32_t>(p_Sprite.size()) * 4;
+    std::memcpy(p_Sprite.data() + at + 4, &past, 4);
+}
+
+TEST(FatalErrors, DamagedDataEndsTheGameWithTheBoxNamingTheFileAndAFailureCode) {
+    const struct Case {
+        const char* name;
+        std::function<void(ScriptedGame&)> damage;
+        std::string message; // the report, as logged and shown
+    } cases[] = {
+        {"a damaged world-file header",
+         [](ScriptedGame& p_Game) {
+             std::string wam = p_Game.Read("Datas/wam/demo.wam");
+             wam.replace(0, 48, std::string(48, 'X'));
+             p_Game.Write("Datas/wam/demo.wam", wam);
+         },
+         "KelWam_Load(): Can't load WAM : Datas\\wam\\demo.wam : damaged (no world in it)"},
+        {"an unreadable world file",
+         [](ScriptedGame& p_Game) {
+             fs::remove(p_Game.Root() / "Datas/wam/demo.wam");
+             fs::create_directory(p_Game.Root() / "Datas/wam/demo.wam");
+         },
+         "KelWam_Load(): Can't load WAM : Datas\\wam\\demo.wam : is a folder"},
+        {"a missing scenario folder",
+         [](ScriptedGame& p_Game) { fs::remove_all(p_Game.Root() / "Datas/scenar"); },
+         "LoadDefNames(): fichier DEFNAMES introuvable: scenar\\defnames.con"},
+        {"a chapter over 64,000 bytes",
+         [](ScriptedGame& p_Game) {
+             p_Game.Write("Datas/scenar/chapi000.con",
+                          p_Game.Read("Datas/scenar/chapi000.con") + std::string(64000, ' '));
+         },
+         "LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : scenar\\chapi000.con "
+         "(64115 octets, 63999 au plus)"},
+        {"a sprite bank with an offset past its end",
+         [](ScriptedGame& p_Game) {
+             const std::string path = "Datas/menu/spr_800/32bits/fond_debut.spr";
+             std::string sprite = p_Game.Read(path);
+             PointPastTheEnd(sprite);
+             p_Game.Write(path, sprite);
+         },
+         "CInterface.ReloadSpr() : imposible de charger le SPR permanent "
+         "Datas\\menu\\spr_800\\32bits\\fond_debut.spr : damaged (a count or an offset outside the file)"},
+        {"a menu description with an unknown key",
+         [](ScriptedGame& p_Game) {
+             std::string desc = p_Game.Read("Datas/menu/desc/i_debut.kel");
+             desc.insert(desc.find("\tnomspr"), "\tbidule 3\n");
+             p_Game.Write("Datas/menu/desc/i_debut.kel", desc);
+         },
+         "erreur dans la structure du fichier : menu\\desc\\i_debut.kel : \"bidule\" inattendu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedGame game;
+        c.damage(game);
+        const ScriptedRun run = game.Run("600 quit\n");
+        EXPECT_EQ(run.exitCode, 1) << run.output << run.log;
+        // The box's text is written to the error output, whether a display shows it or not.
+        EXPECT_NE(run.output.find("[message box, error] Kelmora3 - Error: " + c.message + "\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(LogInOrder(
+            run, {("<<< ERREUR : " + c.message + " >>>").c_str(), "OnTerminate()", "Exiting Kelmora 3."}))
+            << run.log;
+    }
+}
+
+// A kill in the middle of a write leaves its temporary beside the file; the next start removes it.
+TEST(CutWrites, TheirTemporariesAreRemovedAtStart) {
+    ScriptedGame game;
+    for (const char* name : {"Kelmora3.cfg.tmp", "kelmora3.log.tmp"})
+        game.Write(std::string("Datas/") + name, "cut sho");
+    const ScriptedRun run = game.Run("100 quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : {"Kelmora3.cfg.tmp", "kelmora3.log.tmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(run.LogHas(
+            std::string("Fichier temporaire d'une écriture interrompue supprimé : Datas\\") + name))
+            << run.log;
+        EXPECT_FALSE(fs::exists(game.Root() / "Datas" / name));
+    }
+}
+
+// The lock file's name for the demo's instance.
+std::string LockFileName() {
+    return "kelmora-" + std::to_string(getuid()) + "-Kelmora_3.lock";
+}
+
+TEST(InstanceLock, AFolderThatCannotHoldTheLockIsNoSecondCopy) {
+    ScriptedGame game;
+    const fs::path fallback = game.Root() / "tmp"; // the system's temporary folder of these runs
+    fs::create_directory(fallback);
+    const fs::path file = game.Root() / "a-file";
+    game.Write("a-file", "not a folder");
+    const fs::path readOnly = game.Root() / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string missing = (game.Root() / "missing").string();
+    const struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        bool fallsBack;
+    } cases[] = {
+        {"KELMORA_LOCK_DIR names a missing folder", {"KELMORA_LOCK_DIR=" + missing}, true},
+        {"KELMORA_LOCK_DIR names a file", {"KELMORA_LOCK_DIR=" + file.string()}, true},
+        // Root writes there all the same.
+        {"KELMORA_LOCK_DIR names a folder that cannot be written",
+         {"KELMORA_LOCK_DIR=" + readOnly.string()},
+         geteuid() != 0},
+        {"a stale XDG_RUNTIME_DIR", {"KELMORA_LOCK_DIR=", "XDG_RUNTIME_DIR=" + missing}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(fallback / LockFileName());
+        RunOptions options;
+        options.environment = c.environment;
+        options.environment.push_back("TMPDIR=" + fallback.string());
+        const ScriptedRun run = game.Run("100 quit\n", options);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("already running"), std::string::npos) << run.output;
+        EXPECT_TRUE(LogInOrder(run, {"KelDisplay_OpenWindow()", "Exiting Kelmora 3."})) << run.log;
+        EXPECT_EQ(run.LogHas("Verrou d'instance pris dans " + (fallback / LockFileName()).string()),
+                  c.fallsBack)
+            << run.log;
+        EXPECT_EQ(fs::exists(fallback / LockFileName()), c.fallsBack);
+    }
+    fs::permissions(readOnly, fs::perms::owner_all);
+}
+
+TEST(InstanceLock, WithoutAnyFolderForTheLockTheGameSaysWhyAndEndsNonZero) {
+    ScriptedGame game;
+    const std::string missing = (game.Root() / "missing").string(),
+                      noTemporary = (game.Root() / "no-tmp").string();
+    RunOptions options;
+    options.environment = {"KELMORA_LOCK_DIR=" + missing, "TMPDIR=" + noTemporary};
+    const ScriptedRun run = game.Run("100 quit\n", options);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(
+        run.output.find("[message box, error] Kelmora3 - Error: Kelmora 3 cannot make sure it runs only "
+                        "once: no folder can hold its lock file.\n" +
+                        missing + "/" + LockFileName() + ": No such file or directory\n" + noTemporary + "/" +
+                        LockFileName() + ": No such file or directory\n"),
+        std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("already running"), std::string::npos) << run.output;
+    EXPECT_FALSE(run.LogHas("KelDisplay_OpenWindow()")) << run.log;
+}
+
+TEST(InstanceLock, ARunningCopyHoldingTheLockInTheFallbackIsAlreadyRunning) {
+    ScriptedGame first;
+    ScriptedGame second;
+    const fs::path shared = first.Root() / "tmp";
+    fs::create_directory(shared);
+    RunOptions options;
+    options.environment = {"KELMORA_LOCK_DIR=" + (first.Root() / "missing").string(),
+                           "TMPDIR=" + shared.string()};
+    std::atomic<bool> secondDone{false};
+    RunOptions firstOptions = options;
+    firstOptions.timeoutSeconds = 110;
+    firstOptions.terminateWhen = [&] { return secondDone.load(); };
+    ScriptedRun firstRun;
+    // It plays until the second copy has been tried, then gets SIGTERM.
+    std::thread running([&] { firstRun = first.Run("1000000 quit\n", firstOptions); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (first.RunningLog().find("Verrou d'instance pris dans") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const ScriptedRun secondRun = second.Run("100 quit\n", options);
+    secondDone = true;
+    running.join();
+    EXPECT_EQ(secondRun.exitCode, 0) << secondRun.output;
+    EXPECT_NE(secondRun.output.find("kelmora3: Kelmora 3 is already running; this copy quits.\n"),
+              std::string::npos)
+        << secondRun.output;
+    EXPECT_TRUE(secondRun.LogHas("Instance Kelmora 3 déjà prise : " + (shared / LockFileName()).string()))
+        << secondRun.log;
+    EXPECT_FALSE(secondRun.LogHas("KelDisplay_OpenWindow()"));
+    EXPECT_EQ(firstRun.exitCode, 0) << firstRun.output;
+    EXPECT_TRUE(firstRun.LogHas("KelDisplay_OpenWindow()"));
+}
+
+std::string MouseOnto(int p_Pass, const std::string& p_Sprite) {
+    const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, 640).front();
+    return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) + " move-by " +
+           std::to_string(picture.X + picture.Width / 2) + " " +
+           std::to_string(picture.Y + picture.Height / 2) + "\n";
+}
+
+// A data folder made read-only during play: the configuration written at a menu click cannot
+// be created. The old file stays, the player is told the cause once, and play goes on.
+TEST(ConfigurationWrite, AFileThatCannotBeCreatedIsAWarningAndPlayGoesOn) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    const std::string before = game.Read("Datas/Kelmora3.cfg");
+    // A folder where the temporary goes refuses it as a read-only folder would, even to root (not
+    // empty, so that the start's clean-up of temporaries leaves it).
+    game.Write("Datas/Kelmora3.cfg.tmp/in-the-way", "x");
+    RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 100;
+    const std::string script = "2 expect-mode 6\n" + MouseOnto(3, "bt_load1") +
+                               "27 click left\n36 expect-mode 3\n39 key-down Escape\n40 key-up Escape\n"
+                               "42 expect-mode 6\n" +
+                               MouseOnto(43, "bt_sauver") + "45 click left\n" + MouseOnto(71, "bt_non") +
+                               "73 click left\n80 log test: played on\n90 quit\n";
+    const ScriptedRun run = game.Run(script, options);
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.log;
+    const std::string box =
+        "[message box, warning] Kelmora3 - Error: Les réglages n'ont pas pu être enregistrés, "
+        "le fichier précédent est gardé.\ncréation de Datas/Kelmora3.cfg.tmp : Is a directory\n";
+    EXPECT_NE(run.output.find(box), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[message box, error]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Fichier de donnees manquant"), std::string::npos) << run.output;
+    EXPECT_TRUE(
+        LogInOrder(run, {"KelConfig_MainWrite : Impossible d'écrire dans le fichier .cfg, l'ancien est gardé",
+                         "test: played on", "Exiting Kelmora 3."}))
+        << run.log;
+    EXPECT_EQ(game.Read("Datas/Kelmora3.cfg"), before);
+}
+
+} // namespace
