@@ -5,6 +5,7 @@
 
 #include "framework/cstring.h"
 
+#include <cstdint>
 #include <vector>
 
 // The view last entered forgotten.
@@ -22,3 +23,6 @@ void KelBruitages_Reset();
 
 // The active view sounds' names in order.
 std::vector<CString> KelBruitages_GetActifNames();
+
+// How many times KelWarp_Draw has resampled the faces since the program started.
+std::int64_t KelWarp_GetResampleCount();
