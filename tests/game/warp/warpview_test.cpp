@@ -283,4 +283,32 @@ TEST_F(WarpViewTest, AStillViewIsResampledOnlyWhenWhatItShowsChanges) {
     }
 }
 
+// What the copy of a still picture relies on: the cube leaves no pixel of the destination as it
+// found it, whichever way the camera looks, at any field of view the game sets.
+TEST_F(WarpViewTest, ThePanoramaCoversEveryPixelOfTheDestination) {
+    KelConfig_WarpRes = 512;
+    Start(800, 600, PIXFMT_X8R8G8B8);
+    PaintFaces(0);
+    constexpr float Degree = std::numbers::pi_v<float> / 180.0f;
+    const struct {
+        float heading, pitch, focale;
+        bool smooth;
+    } cases[] = {
+        {0.0f, 0.0f, 76.0f, true},       {45.0f, 0.0f, 76.0f, false},     {45.0f, 35.26f, 76.0f, true},
+        {-135.0f, -35.26f, 76.0f, true}, {10.0f, 90.0f, 76.0f, true},     {200.0f, -90.0f, 76.0f, false},
+        {33.3f, 70.0f, 130.0f, true},    {-80.0f, -12.5f, 130.0f, false}, {90.0f, 0.0f, 20.0f, true},
+        {17.0f, 44.0f, 95.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heading << " " << c.pitch << " " << c.focale);
+        KelWarp_ResetCamera();
+        KelWarp_SetFocale(c.focale);
+        KelWarp_TurnX(c.heading * Degree);
+        KelWarp_TurnY(c.pitch * Degree);
+        KelDisplay_SetSmooth(c.smooth);
+        Fresh(800, 600, CPixelFormat().SetById(PIXFMT_X8R8G8B8));
+        Fresh(800, 600, CPixelFormat().SetById(PIXFMT_R8G8B8));
+    }
+}
+
 } // namespace
