@@ -376,6 +376,7 @@ HRESULT IDirectSoundBuffer::GetCurrentPosition(std::uint32_t* p_Play, std::uint3
     if (!p_Play && !p_Write) return DSERR_INVALIDPARAM;
     if (HRESULT hr = Injected(DSCall::GetCurrentPosition); hr != DS_OK) return hr;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
     const SoundBufferState& s = *m_State;
     const std::uint32_t play =
         s.primary ? 0 : static_cast<std::uint32_t>(s.position >> 32) * s.format.nBlockAlign;
@@ -428,6 +429,7 @@ HRESULT IDirectSoundBuffer::GetStatus(std::uint32_t* p_Status) {
     if (!p_Status) return DSERR_INVALIDPARAM;
     if (HRESULT hr = Injected(DSCall::GetStatus); hr != DS_OK) return hr;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
     std::uint32_t status = 0;
     if (m_State->playing) status |= DSBSTATUS_PLAYING;
     if (m_State->playing && m_State->looping) status |= DSBSTATUS_LOOPING;
@@ -450,6 +452,7 @@ HRESULT IDirectSoundBuffer::Lock(std::uint32_t p_Offset, std::uint32_t p_Bytes, 
     std::uint32_t bytes = p_Bytes;
     {
         std::lock_guard lock(MixerMutex());
+        CatchUpSoundOutputLocked();
         const SoundBufferState& s = *m_State;
         if (s.lost) return DSERR_BUFFERLOST;
         if (p_Flags & DSBLOCK_FROMWRITECURSOR) {
@@ -492,11 +495,13 @@ HRESULT IDirectSoundBuffer::Play(std::uint32_t p_Reserved, std::uint32_t p_Prior
     if (HRESULT hr = Injected(DSCall::Play); hr != DS_OK) return hr;
     {
         std::lock_guard lock(MixerMutex());
+        CatchUpSoundOutputLocked();
         if (m_State->lost) return DSERR_BUFFERLOST;
         const bool starting = !m_State->playing;
         m_State->playing = true;
         m_State->looping = (p_Flags & DSBPLAY_LOOPING) != 0;
         if (starting) SignalStartPositions(*m_State);
+        if (!m_State->positions.empty()) WakeSoundOutputLocked();
     }
     if (!m_State->primary) EnsureSoundOutput();
     return DS_OK;
@@ -507,6 +512,8 @@ HRESULT IDirectSoundBuffer::SetCurrentPosition(std::uint32_t p_Position) {
     if (p_Position >= m_State->bytes) return DSERR_INVALIDPARAM;
     if (HRESULT hr = Injected(DSCall::SetCurrentPosition); hr != DS_OK) return hr;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
+    WakeSoundOutputLocked();
     m_State->position = static_cast<std::uint64_t>(p_Position / m_State->format.nBlockAlign) << 32;
     return DS_OK;
 }
@@ -528,6 +535,7 @@ HRESULT IDirectSoundBuffer::SetVolume(std::int32_t p_Volume) {
     if (p_Volume < DSBVOLUME_MIN || p_Volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
     if (HRESULT hr = Injected(DSCall::SetVolume); hr != DS_OK) return hr;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
     m_State->volume = p_Volume;
     ComputeGains(*m_State);
     return DS_OK;
@@ -538,6 +546,7 @@ HRESULT IDirectSoundBuffer::SetPan(std::int32_t p_Pan) {
     if (p_Pan < DSBPAN_LEFT || p_Pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
     if (HRESULT hr = Injected(DSCall::SetPan); hr != DS_OK) return hr;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
     m_State->pan = p_Pan;
     ComputeGains(*m_State);
     return DS_OK;
@@ -550,6 +559,8 @@ HRESULT IDirectSoundBuffer::SetFrequency(std::uint32_t p_Frequency) {
         return DSERR_INVALIDPARAM;
     if (HRESULT hr = Injected(DSCall::SetFrequency); hr != DS_OK) return hr;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
+    WakeSoundOutputLocked();
     m_State->frequency = p_Frequency == DSBFREQUENCY_ORIGINAL ? m_State->creationRate : p_Frequency;
     return DS_OK;
 }
@@ -557,6 +568,7 @@ HRESULT IDirectSoundBuffer::SetFrequency(std::uint32_t p_Frequency) {
 HRESULT IDirectSoundBuffer::Stop() {
     if (HRESULT hr = Injected(DSCall::Stop); hr != DS_OK) return hr;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
     m_State->playing = false;
     return DS_OK;
 }
@@ -564,6 +576,7 @@ HRESULT IDirectSoundBuffer::Stop() {
 HRESULT IDirectSoundBuffer::Restore() {
     if (HRESULT hr = Injected(DSCall::Restore); hr != DS_OK) return hr;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
     if (m_State->lost && m_State->memory) {
         // A lost buffer's contents are gone: the owner writes them again after the restore.
         std::fill(m_State->memory->begin(), m_State->memory->end(),

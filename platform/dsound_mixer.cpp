@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,15 @@ struct Mixer {
     std::vector<float> accumulator;
     std::size_t captureLimit = 0; // in frames; 0: not capturing
     std::vector<std::int16_t> captured;
+    // The clock thread's output: where the platform clock stood at its start and the frames
+    // mixed since. Whoever looks at or changes the play state first mixes up to now
+    // (CatchUpSoundOutputLocked), so that the thread need not wake every few milliseconds when
+    // nothing waits on the timing.
+    bool clockRunning = false;
+    std::uint64_t clockOrigin = 0;
+    std::uint64_t clockMixed = 0;
+    std::vector<std::int16_t> clockScratch;
+    Event* clockWake = nullptr; // the clock thread's wake-up
 };
 
 // The running output. Started and stopped under its own lock, never under the mixer's: SDL's
@@ -35,7 +45,8 @@ struct Output {
     bool handMixing = false;
     int users = 0;
     SDL_AudioDeviceID sdlDevice = 0;
-    std::unique_ptr<Event> stop;
+    std::unique_ptr<Event> wake; // the clock thread's wake-up
+    std::atomic<bool> stopping{false};
     Thread thread;
     // The fixed clock's output: where the clock stood at its start, the frames mixed since, and
     // the disk driver's file.
@@ -121,24 +132,51 @@ void AdvanceCursor(SoundBufferState& p_State, std::uint64_t p_Position, bool p_S
     if (!p_StillPlaying) p_State.playing = false;
 }
 
-// Mixes what the platform clock says has passed since p_Origin (read when the output started).
-void ClockThread(Event* p_Stop, std::uint64_t p_Origin) {
-    const std::uint64_t frequency = PerformanceFrequency();
-    const std::uint64_t origin = p_Origin;
-    std::uint64_t mixed = 0;
-    std::vector<std::int16_t> scratch(1024 * kMixChannels);
-    while (p_Stop->Wait(5) == WaitResult::TimedOut) {
-        const std::uint64_t elapsed = PerformanceCounter() - origin;
-        const auto target =
-            static_cast<std::uint64_t>(static_cast<long double>(elapsed) * kMixRate / frequency);
-        // A clock that jumps by more than two seconds skips what it jumped over.
-        if (target > mixed + 2 * kMixRate) mixed = target - 2 * kMixRate;
-        while (mixed < target) {
-            const std::size_t frames =
-                static_cast<std::size_t>(std::min<std::uint64_t>(target - mixed, 1024));
-            MixToOutput(std::span(scratch.data(), frames * kMixChannels));
-            mixed += frames;
-        }
+void MixToOutputLocked(Mixer& p_Mixer, std::span<std::int16_t> p_Out);
+
+// Mixer's lock held: mixes what the platform clock says has passed since the clock output
+// started, when it runs.
+void CatchUpClockLocked(Mixer& p_Mixer) {
+    if (!p_Mixer.clockRunning) return;
+    const std::uint64_t elapsed = PerformanceCounter() - p_Mixer.clockOrigin;
+    const auto target =
+        static_cast<std::uint64_t>(static_cast<long double>(elapsed) * kMixRate / PerformanceFrequency());
+    std::uint64_t& mixed = p_Mixer.clockMixed;
+    // A clock that jumps by more than two seconds skips what it jumped over.
+    if (target > mixed + 2 * kMixRate) mixed = target - 2 * kMixRate;
+    p_Mixer.clockScratch.resize(1024 * kMixChannels);
+    while (mixed < target) {
+        const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(target - mixed, 1024));
+        MixToOutputLocked(p_Mixer, std::span(p_Mixer.clockScratch.data(), frames * kMixChannels));
+        mixed += frames;
+    }
+}
+
+// Mixer's lock held: whether something depends on the mix keeping close step with the clock
+// between the calls that catch it up: position notifications of a playing buffer, wave buffers
+// waiting for their end, a capture, a test's clock.
+bool TimingWatchedLocked(const Mixer& p_Mixer) {
+    if (p_Mixer.captureLimit > 0 || ClockSourceReplaced()) return true;
+    for (const SoundBufferState* state : p_Mixer.buffers)
+        if (state->playing && !state->lost && !state->positions.empty()) return true;
+    for (const MixSource* source : p_Mixer.sources)
+        if (source->Pending()) return true;
+    return false;
+}
+
+// Mixes what the platform clock says has passed since the output started: every 5 ms while
+// something watches the timing, else every 100 ms (the calls that read or change the play state
+// catch the mix up themselves).
+void ClockThread(Event* p_Wake, const std::atomic<bool>* p_Stop) {
+    constexpr std::uint32_t kWatchedMs = 5, kIdleMs = 100;
+    std::uint32_t wait = kWatchedMs;
+    for (;;) {
+        p_Wake->Wait(wait);
+        if (p_Stop->load()) return;
+        Mixer& mixer = GlobalMixer();
+        std::lock_guard lock(mixer.mutex);
+        CatchUpClockLocked(mixer);
+        wait = TimingWatchedLocked(mixer) ? kWatchedMs : kIdleMs;
     }
 }
 
@@ -218,10 +256,17 @@ void StopOutputLocked(Output& p_Output) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         p_Output.sdlDevice = 0;
     } else if (p_Output.kind == DSOutputKind::Clock) {
-        p_Output.stop->Set();
+        {
+            Mixer& mixer = GlobalMixer();
+            std::lock_guard lock(mixer.mutex);
+            mixer.clockRunning = false;
+            mixer.clockWake = nullptr;
+        }
+        p_Output.stopping = true;
+        p_Output.wake->Set();
         p_Output.thread.Join();
         p_Output.thread = Thread();
-        p_Output.stop.reset();
+        p_Output.wake.reset();
     } else if (p_Output.kind == DSOutputKind::Fixed) {
         SetFixedClockListener(nullptr);
         if (p_Output.disk) std::fclose(p_Output.disk);
@@ -303,9 +348,23 @@ void UnregisterMixSource(MixSource* p_Source) {
     sources.erase(std::remove(sources.begin(), sources.end(), p_Source), sources.end());
 }
 
+void CatchUpSoundOutputLocked() {
+    CatchUpClockLocked(GlobalMixer());
+}
+
+void WakeSoundOutputLocked() {
+    if (Event* wake = GlobalMixer().clockWake) wake->Set();
+}
+
 void MixToOutput(std::span<std::int16_t> p_Out) {
     Mixer& mixer = GlobalMixer();
     std::lock_guard lock(mixer.mutex);
+    MixToOutputLocked(mixer, p_Out);
+}
+
+namespace {
+
+void MixToOutputLocked(Mixer& mixer, std::span<std::int16_t> p_Out) {
     mixer.accumulator.assign(p_Out.size(), 0.0f);
     MixBuffers(mixer.accumulator);
     for (std::size_t i = 0; i < p_Out.size(); ++i) {
@@ -321,6 +380,8 @@ void MixToOutput(std::span<std::int16_t> p_Out) {
     }
 }
 
+} // namespace
+
 void EnsureSoundOutput() {
     Output& output = GlobalOutput();
     std::lock_guard lock(output.mutex);
@@ -334,10 +395,19 @@ void EnsureSoundOutput() {
         output.kind = DSOutputKind::Sdl;
         return;
     }
-    output.stop = std::make_unique<Event>(true, false);
-    Event* stop = output.stop.get();
-    const std::uint64_t origin = PerformanceCounter();
-    output.thread = Thread([stop, origin] { ClockThread(stop, origin); });
+    output.wake = std::make_unique<Event>(false, false);
+    output.stopping = false;
+    Event* wake = output.wake.get();
+    const std::atomic<bool>* stopping = &output.stopping;
+    {
+        Mixer& mixer = GlobalMixer();
+        std::lock_guard lock(mixer.mutex);
+        mixer.clockRunning = true;
+        mixer.clockOrigin = PerformanceCounter();
+        mixer.clockMixed = 0;
+        mixer.clockWake = wake;
+    }
+    output.thread = Thread([wake, stopping] { ClockThread(wake, stopping); });
     output.kind = DSOutputKind::Clock;
 }
 
@@ -373,8 +443,10 @@ DSOutputKind DirectSoundOutputKind() {
 void CaptureDirectSoundOutput(std::size_t p_MaxFrames) {
     Mixer& mixer = GlobalMixer();
     std::lock_guard lock(mixer.mutex);
+    CatchUpClockLocked(mixer);
     mixer.captureLimit = p_MaxFrames;
     mixer.captured.clear();
+    WakeSoundOutputLocked();
 }
 
 std::vector<std::int16_t> TakeCapturedAudio() {
@@ -388,6 +460,7 @@ std::vector<std::int16_t> TakeCapturedAudio() {
 void LoseDirectSoundBuffers() {
     Mixer& mixer = GlobalMixer();
     std::lock_guard lock(mixer.mutex);
+    CatchUpClockLocked(mixer);
     for (SoundBufferState* state : mixer.buffers) {
         state->lost = true;
         state->playing = false;

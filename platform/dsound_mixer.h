@@ -92,6 +92,8 @@ void MixBuffers(std::span<float> p_Accumulator);
 class MixSource {
 public:
     virtual void Mix(std::span<float> p_Accumulator) = 0;
+    // Whether it holds something whose end is to be told on time (mixer's lock held).
+    virtual bool Pending() const = 0;
 
 protected:
     ~MixSource() = default;
@@ -107,5 +109,12 @@ void HoldSoundOutput();
 void ReleaseSoundOutput();
 // Mixes p_Out.size() / 2 frames into p_Out (what every output calls).
 void MixToOutput(std::span<std::int16_t> p_Out);
+// Mixer's lock held: when the clock thread is the output, mixes up to the platform clock's
+// present, so that what the caller reads or changes next is the play state of now. Every call
+// that reads or changes a play state calls it first.
+void CatchUpSoundOutputLocked();
+// Mixer's lock held: the clock thread looks again at what waits on the mix's timing (a buffer
+// with position notifications started, a wave buffer queued).
+void WakeSoundOutputLocked();
 
 } // namespace platform

@@ -329,9 +329,11 @@ void ShowLast() {
 }
 
 // Whether the view shows the same picture as the last frame kept, in a window of the size it
-// was shown in.
-bool SameAsLast(const FrameView& f, HWND hwnd) {
-    const KeptFrame& last = P().last;
+// was shown in. When only some rows differ, those are copied into the kept frame (p_Refreshed
+// then true): the frame kept is the view's either way, without copying the rows that stayed.
+bool SameAsLast(const FrameView& f, HWND hwnd, bool& p_Refreshed) {
+    p_Refreshed = false;
+    KeptFrame& last = P().last;
     const int bpp = (f.bitsPerPixel + 7) / 8;
     if (!hwnd || !IsWindow(hwnd)) return false;
     if (hwnd->sdl && hwnd->shownWidth > 0) {
@@ -339,19 +341,25 @@ bool SameAsLast(const FrameView& f, HWND hwnd) {
         SDL_GetWindowSize(hwnd->sdl, &windowWidth, &windowHeight);
         if (windowWidth != hwnd->shownWidth || windowHeight != hwnd->shownHeight) return false;
     }
-    if (P().serial == 0 || last.hwnd != hwnd || !f.pixels || last.width != f.width || last.height != f.height ||
-        last.bitsPerPixel != f.bitsPerPixel || last.bytesPerPixel != bpp || last.redMask != f.redMask ||
-        last.greenMask != f.greenMask || last.blueMask != f.blueMask)
+    if (P().serial == 0 || last.hwnd != hwnd || !f.pixels || last.width != f.width ||
+        last.height != f.height || last.bitsPerPixel != f.bitsPerPixel || last.bytesPerPixel != bpp ||
+        last.redMask != f.redMask || last.greenMask != f.greenMask || last.blueMask != f.blueMask)
         return false;
     if (bpp == 1 && (!f.palette || !std::equal(last.palette.begin(), last.palette.end(), f.palette)))
         return false;
     const std::size_t row = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(bpp);
     const auto* src = static_cast<const std::uint8_t*>(f.pixels);
-    for (int y = 0; y < f.height; ++y)
-        if (std::memcmp(last.bytes.data() + row * static_cast<std::size_t>(y),
-                        src + static_cast<std::ptrdiff_t>(y) * f.pitchBytes, row) != 0)
-            return false;
-    return true;
+    bool same = true;
+    for (int y = 0; y < f.height; ++y) {
+        std::uint8_t* kept = last.bytes.data() + row * static_cast<std::size_t>(y);
+        const std::uint8_t* shown = src + static_cast<std::ptrdiff_t>(y) * f.pitchBytes;
+        if (std::memcmp(kept, shown, row) != 0) {
+            std::memcpy(kept, shown, row);
+            same = false;
+        }
+    }
+    p_Refreshed = !same;
+    return same;
 }
 
 // The pace of the main thread's frames. While the player moves the mouse or presses keys, the
@@ -389,10 +397,12 @@ Point WindowToPicture(HWND hwnd, Point p_Window) {
     const Rect& r = w->pictureRect;
     const auto map = [](int v, int from, int to, int size) {
         // The picture's pixel under the window pixel's centre.
-        const std::int64_t scaled = ((2 * static_cast<std::int64_t>(v - from) + 1) * size) / (2 * (to - from));
+        const std::int64_t scaled =
+            ((2 * static_cast<std::int64_t>(v - from) + 1) * size) / (2 * (to - from));
         return static_cast<int>(std::clamp<std::int64_t>(scaled, 0, size - 1));
     };
-    return {map(p_Window.x, r.left, r.right, w->pictureWidth), map(p_Window.y, r.top, r.bottom, w->pictureHeight)};
+    return {map(p_Window.x, r.left, r.right, w->pictureWidth),
+            map(p_Window.y, r.top, r.bottom, w->pictureHeight)};
 }
 
 bool PresentFrame(HWND hwnd, const FrameView& view) {
@@ -416,8 +426,9 @@ bool PresentFrame(HWND hwnd, const FrameView& view) {
     {
         std::lock_guard lock(P().mutex);
         if (!Showable(view)) return false;
-        same = SameAsLast(view, hwnd);
-        if (!same && !Keep(view, P().last)) return false;
+        bool refreshed = false;
+        same = SameAsLast(view, hwnd, refreshed);
+        if (!same && !refreshed && !Keep(view, P().last)) return false;
         P().last.hwnd = hwnd;
         ++P().serial;
     }

@@ -93,8 +93,13 @@ public:
         if (finished) m_DoneSignal.notify_all();
     }
 
+    // Mixer's lock held.
+    bool Pending() const override { return !m_Queue.empty(); }
+
     MMRESULT Write(WAVEHDR* p_Header) {
         std::lock_guard lock(MixerMutex());
+        CatchUpSoundOutputLocked();
+        WakeSoundOutputLocked();
         p_Header->dwFlags = (p_Header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
         m_Queue.push_back(p_Header);
         return MMSYSERR_NOERROR;
@@ -103,6 +108,7 @@ public:
     void Reset() {
         {
             std::lock_guard lock(MixerMutex());
+            CatchUpSoundOutputLocked();
             while (!m_Queue.empty()) {
                 Finish(m_Queue.front());
                 m_Queue.pop_front();
@@ -117,6 +123,7 @@ public:
 
     bool Busy() {
         std::lock_guard lock(MixerMutex());
+        CatchUpSoundOutputLocked();
         return !m_Queue.empty();
     }
 
@@ -194,6 +201,7 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT p_Device, WAVEHDR* p_Header, std::uint3
     if (p_Device == nullptr) return MMSYSERR_INVALHANDLE;
     if (p_Header == nullptr || p_Size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
     if (p_Header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
     p_Header->dwFlags &= ~WHDR_PREPARED;
     return MMSYSERR_NOERROR;
@@ -232,6 +240,8 @@ MMRESULT waveOutSetPlaybackRate(HWAVEOUT p_Device, std::uint32_t p_Rate) {
     if (p_Device == nullptr) return MMSYSERR_INVALHANDLE;
     if (p_Rate == 0) return MMSYSERR_INVALPARAM;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
+    WakeSoundOutputLocked();
     p_Device->m_Rate = p_Rate;
     return MMSYSERR_NOERROR;
 }
@@ -247,6 +257,7 @@ MMRESULT waveOutGetPlaybackRate(HWAVEOUT p_Device, std::uint32_t* p_Rate) {
 MMRESULT waveOutSetVolume(HWAVEOUT p_Device, std::uint32_t p_Volume) {
     if (p_Device == nullptr) return MMSYSERR_INVALHANDLE;
     std::lock_guard lock(MixerMutex());
+    CatchUpSoundOutputLocked();
     p_Device->m_Volume = p_Volume;
     return MMSYSERR_NOERROR;
 }

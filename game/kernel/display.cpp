@@ -297,7 +297,10 @@ bool KelDisplay_IsFullScreen() {
 }
 
 std::int32_t KelDisplay_GetScreenDepth() {
-    const CPixelFormat& f = Display.requestedFormat;
+    // The depth of the surfaces drawn on, which movies are decoded for: a window keeps the
+    // desktop's format whatever was asked. Before the window opens, the depth asked for.
+    const CPixelFormat& f =
+        Display.screenFormat.m_BitsPerPixel != 0 ? Display.screenFormat : Display.requestedFormat;
     if (f.m_BitsPerPixel != 16) return static_cast<std::int32_t>(f.m_BitsPerPixel);
     return static_cast<std::int32_t>(CountMaskBits(f.m_RedMask) + CountMaskBits(f.m_GreenMask) +
                                      CountMaskBits(f.m_BlueMask) + CountMaskBits(f.m_AlphaMask));

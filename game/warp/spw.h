@@ -19,6 +19,7 @@ struct KelSpw_Entry {
     std::int32_t owner_kind = 0;    // 1 character, 2 object, 3 click zone
     std::int32_t owner_id = 0;      // name-table id
     void* spw = nullptr;            // SPW data; null for a free entry
+    std::uint32_t serial = 0;       // the load that filled the entry: no two loads share one
     std::int32_t current_frame = 0; // -1 between the end of a cycle and the next start
     std::int32_t end_frame = 0;     // frames below it are played
     std::int32_t frame_count = 0;   // sprites in the SPW file

@@ -28,6 +28,10 @@ namespace {
 constexpr const char* SpwTag = "LoadSPW()";
 constexpr std::int32_t MaxCandidates = 16;
 
+// Numbers the loads: a block freed and allocated again for another file keeps its address, not
+// its serial.
+std::uint32_t LoadCount = 0;
+
 std::int32_t UsedCount() {
     const std::int32_t n = KelSpw_Tab.count;
     return n < 0 ? 0 : (n > KelSpw_MaxEntries ? KelSpw_MaxEntries : n);
@@ -116,6 +120,7 @@ std::int32_t KelSpw_load(const CString& p_Path, wam_perso* p_Owner, wam_animatio
     KelSpw_Entry& e = KelSpw_Tab.entries[i];
     e = KelSpw_Entry{};
     e.spw = data;
+    e.serial = ++LoadCount;
     KelSpw_Ready = 1;
     KelSpw_Tab.count = i + 1;
     e.frame_count = Spr_GetNb(data);

@@ -196,6 +196,8 @@ bool KelSpw_Aff(std::int32_t p_Index, std::int32_t p_Frame, const KelSpw_View& p
         const CPixelRect covered = Intersect(frameRect, visible);
         if (covered.left > covered.right || covered.top > covered.bottom) continue;
         CBitmap& target = *p_View.faces[face];
+        if (p_View.writes != nullptr)
+            p_View.writes->push_back({entry.serial, p_Frame, face, visible, KelDebug_SpwOutlineOn != 0});
         // Kept inside the saved area, so that the outline goes with the frame.
         if (KelDebug_SpwOutlineOn) DrawFrame(target, frameRect, visible, OutlineColour);
         const SprTarget clip{target.m_Pixels,    target.m_Pitch, visible.top,

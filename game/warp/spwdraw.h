@@ -7,6 +7,7 @@
 #include "game/warp/spw.h"
 
 #include <cstdint>
+#include <vector>
 
 class CBitmap;
 class CCamera;
@@ -16,14 +17,30 @@ class CMemorySurface;
 
 constexpr std::int32_t KelSpw_FaceCount = 6;
 
+// One drawing of the animations into a face: a frame of the entry loaded as serial, within the
+// face's visible rectangle, with its outline or not. Over bare faces, the list of a pass's
+// drawings in order says what the faces show.
+struct KelSpw_FaceWrite {
+    std::uint32_t serial = 0;
+    std::int32_t frame = 0;
+    std::int32_t face = 0;
+    CPixelRect visible;
+    bool outline = false;
+    friend bool operator==(const KelSpw_FaceWrite&, const KelSpw_FaceWrite&) = default;
+};
+
 // What the animations are drawn on: the warp view's cameras, faces, regions and save surface.
 struct KelSpw_View {
     const CCamera* camera = nullptr; // the warp camera
     CCubeCamera* cubeCamera = nullptr;
     CFaceRegions* regions = nullptr;
     CBitmap* faces[KelSpw_FaceCount] = {};
-    CMemorySurface* save = nullptr; // grows by 1024 rows, in its own format, when too small
+    CMemorySurface* save = nullptr;                  // grows by 1024 rows, in its own format, when too small
+    std::vector<KelSpw_FaceWrite>* writes = nullptr; // when set, each drawing is added to it
 };
+
+// The drawings of the warp view's last KelWarp_SpwAnimate, in order.
+extern std::vector<KelSpw_FaceWrite> KelWarp_SpwWrites;
 
 // For each face, the part the warp camera sees in face pixels; all zero when it sees none.
 extern CPixelRect KelWarp_FaceRects[KelSpw_FaceCount];

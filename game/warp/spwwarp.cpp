@@ -4,6 +4,8 @@
 #include "game/warp/spwdraw.h"
 #include "game/warp/warpview.h"
 
+std::vector<KelSpw_FaceWrite> KelWarp_SpwWrites;
+
 namespace {
 
 KelSpw_View WarpView() {
@@ -31,7 +33,9 @@ std::int32_t KelWarp_SaveFaceAreas(std::int32_t p_Count) {
 }
 
 std::int32_t KelWarp_SpwAnimate(std::int32_t p_Count) {
-    const KelSpw_View view = WarpView();
+    KelSpw_View view = WarpView();
+    KelWarp_SpwWrites.clear();
+    view.writes = &KelWarp_SpwWrites;
     return Ready(view) ? KelSpw_Animate(p_Count, view) : -1;
 }
 

@@ -27,3 +27,6 @@ std::vector<CString> KelBruitages_GetActifNames();
 // The records the world-file appenders have walked past to find the tails of their lists, since
 // the program started.
 std::uint64_t wam_ListSteps();
+
+// How many times KelWarp_Draw has resampled the faces since the program started.
+std::int64_t KelWarp_GetResampleCount();

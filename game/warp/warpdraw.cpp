@@ -7,9 +7,14 @@
 #include "game/warp/faces.h"
 #include "game/warp/regions.h"
 #include "game/warp/spw.h"
+#include "game/warp/spwdraw.h"
+#include "game/warp/warp_testing.h"
 #include "game/warp/warpview.h"
 
+#include <bit>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 std::unique_ptr<CCubeCamera> KelWarp_CubeCamera;
 std::unique_ptr<CFaceRegions> KelWarp_FaceRegions;
@@ -26,6 +31,88 @@ constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float StartFov = Pi * 0.42222f;
 constexpr float NearDistance = 1.5f;
 constexpr float FarDistance = 100000.0f;
+
+// Everything the cube drawing reads besides the bare faces' pixels: the same inputs over the same
+// faces give the same picture, byte for byte.
+struct PanoramaInputs {
+    std::uint32_t rotation[4] = {}; // the camera's world rotation, bit for bit
+    std::uint32_t lens[4] = {};     // focal lengths and centre, bit for bit
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    CPixelFormat format;
+    bool smooth = false;
+    std::uint8_t cpuClass = 0;
+    std::uint64_t faces = 0; // KelWarp_FacesChanged's count
+    struct Face {
+        const CBitmap* surface = nullptr;
+        const void* pixels = nullptr;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::int32_t pitch = 0;
+        CPixelFormat format;
+        bool operator==(const Face&) const = default;
+    } face[CWarpCube::FaceCount];
+    std::vector<KelSpw_FaceWrite> writes; // what the view animations drew into the faces
+    bool operator==(const PanoramaInputs&) const = default;
+};
+
+// The last panorama drawn, kept while nothing it was drawn from changes: a still view copies it
+// instead of resampling the faces every pass.
+struct StillPanorama {
+    bool valid = false;
+    PanoramaInputs inputs;
+    CMemorySurface picture;
+};
+StillPanorama Still;
+std::uint64_t FacesChanges = 0;
+std::int64_t Resamples = 0;
+
+std::uint32_t Bits(float p_Value) {
+    return std::bit_cast<std::uint32_t>(p_Value);
+}
+
+// The faces all there: the cube then covers every pixel of the destination.
+bool FacesReady() {
+    for (const CMemorySurface* face : KelWarp_Faces)
+        if (face == nullptr || face->m_Pixels == nullptr) return false;
+    return true;
+}
+
+void ReadInputs(const CBitmap& p_Surface, PanoramaInputs& p_Inputs) {
+    const CQuaternion q = KelWarp_Camera.Transform().GetRotation(CTransform::Root);
+    p_Inputs.rotation[0] = Bits(q.x);
+    p_Inputs.rotation[1] = Bits(q.y);
+    p_Inputs.rotation[2] = Bits(q.z);
+    p_Inputs.rotation[3] = Bits(q.w);
+    p_Inputs.lens[0] = Bits(KelWarp_Camera.FocalX());
+    p_Inputs.lens[1] = Bits(KelWarp_Camera.FocalY());
+    p_Inputs.lens[2] = Bits(KelWarp_Camera.CenterX());
+    p_Inputs.lens[3] = Bits(KelWarp_Camera.CenterY());
+    p_Inputs.width = p_Surface.m_Width;
+    p_Inputs.height = p_Surface.m_Height;
+    p_Inputs.format = p_Surface.m_PixelFormat;
+    p_Inputs.smooth = KelDisplay_IsSmooth();
+    p_Inputs.cpuClass = KelWarp_Context.CpuClass();
+    p_Inputs.faces = FacesChanges;
+    for (int f = 0; f < CWarpCube::FaceCount; ++f) {
+        const CMemorySurface& face = *KelWarp_Faces[f];
+        p_Inputs.face[f] = {&face,         face.m_Pixels, face.m_Width,
+                            face.m_Height, face.m_Pitch,  face.m_PixelFormat};
+    }
+    p_Inputs.writes = KelWarp_SpwWrites;
+}
+
+// Copies the picture's rows between two surfaces of the same size and format.
+void CopyPicture(CBitmap& p_To, const CBitmap& p_From) {
+    const std::size_t pixel = (p_From.m_PixelFormat.m_BitsPerPixel + 7) / 8;
+    const std::size_t row = pixel * p_From.m_Width;
+    for (std::uint32_t y = 0; y < p_From.m_Height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(p_To.m_Pixels) +
+                        y * pixel * static_cast<std::size_t>(p_To.m_Pitch),
+                    static_cast<const std::uint8_t*>(p_From.m_Pixels) +
+                        y * pixel * static_cast<std::size_t>(p_From.m_Pitch),
+                    row);
+}
 
 void SetCameraScreen(std::int32_t p_Width, std::int32_t p_Height, float p_Fov) {
     KelWarp_Camera.SetCenter(static_cast<float>(p_Width / 2), static_cast<float>(p_Height / 2));
@@ -59,11 +146,23 @@ void KelWarp_MainInit() {
         KelWarp_FaceSurfaces[face].Create(size, size, format);
     }
     KelWarp_SaveSurface.Create(size, 2 * size, format);
+    KelWarp_FacesChanged();
 }
 
 void KelWarp_MainClose() {
     KelWarp_CubeCamera.reset();
     KelWarp_FaceRegions.reset();
+    Still.valid = false;
+    Still.picture.Release();
+}
+
+void KelWarp_FacesChanged() {
+    ++FacesChanges;
+    Still.valid = false;
+}
+
+std::int64_t KelWarp_GetResampleCount() {
+    return Resamples;
 }
 
 void KelWarp_SetProjection(std::int32_t p_Width, std::int32_t p_Height) {
@@ -81,10 +180,28 @@ void KelWarp_Draw(CBitmap* p_Surface) {
                                            static_cast<std::int32_t>(p_Surface->m_Height) - 1));
     KelWarp_Context.SetZBuffer(nullptr);
     KelWarp_Context.Begin();
-    CBitmap* faces[CWarpCube::FaceCount];
-    for (int face = 0; face < CWarpCube::FaceCount; ++face)
-        faces[face] = KelWarp_Faces[face];
-    KelWarp_Cube.Draw(KelWarp_Camera, faces);
+    const bool keep = FacesReady() && p_Surface->m_Pixels != nullptr;
+    PanoramaInputs inputs;
+    if (keep) ReadInputs(*p_Surface, inputs);
+    if (keep && Still.valid && inputs == Still.inputs) {
+        CopyPicture(*p_Surface, Still.picture);
+    } else {
+        CBitmap* faces[CWarpCube::FaceCount];
+        for (int face = 0; face < CWarpCube::FaceCount; ++face)
+            faces[face] = KelWarp_Faces[face];
+        KelWarp_Cube.Draw(KelWarp_Camera, faces);
+        ++Resamples;
+        Still.valid = keep;
+        if (keep) {
+            CMemorySurface& picture = Still.picture;
+            if (picture.m_Pixels == nullptr || picture.m_Width != p_Surface->m_Width ||
+                picture.m_Height != p_Surface->m_Height ||
+                !(picture.m_PixelFormat == p_Surface->m_PixelFormat))
+                picture.Create(p_Surface->m_Width, p_Surface->m_Height, p_Surface->m_PixelFormat);
+            CopyPicture(picture, *p_Surface);
+            Still.inputs = std::move(inputs);
+        }
+    }
     KelWarp_Context.End();
     KelWarp_RestoreFaceAreas(n);
     KelSpw_RandomAnims(n);

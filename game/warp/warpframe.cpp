@@ -236,6 +236,7 @@ void KelWarp_EnterVue(wam_vue* p_Vue) {
         return;
     }
     KelWarp_LoadFaces(KelWarp_GetFaces(), KelFile_GetWarpPath(name));
+    KelWarp_FacesChanged();
     KelNav_ZoneList = p_Vue->zclics;
 
     float heading = 0.0f;
@@ -259,6 +260,7 @@ void KelWarp_EnterVue(wam_vue* p_Vue) {
 
 void KelWarp_ReloadVue(float p_Heading, float p_Pitch) {
     KelWarp_LoadFaces(KelWarp_GetFaces(), KelFile_GetWarpPath(View.vueName));
+    KelWarp_FacesChanged();
     KelWarp_SetTargetAngles(p_Heading, p_Pitch);
     LoadAnims(View.lastVueId);
     Puzzle_InitVue();

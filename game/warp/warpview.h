@@ -43,8 +43,13 @@ void KelWarp_NoNextVue();
 void KelWarp_EnterVue(wam_vue* p_Vue);
 // Reloads the current view's faces and animations; the angles become the target angles.
 void KelWarp_ReloadVue(float p_Heading, float p_Pitch);
-// Draws the panorama with its view animations into the surface (locked by the caller).
+// Draws the panorama with its view animations into the surface (locked by the caller). While the
+// camera, the faces, the animations drawn into them and the display settings stay as they were,
+// the picture drawn last is copied instead of resampling the faces again.
 void KelWarp_Draw(CBitmap* p_Surface);
+// To be called by whatever writes into the faces other than the view animations (a view's
+// faces loaded, the faces made again): the next KelWarp_Draw resamples them.
+void KelWarp_FacesChanged();
 // The object in hand, the centre cross and the animated centre cursor.
 void KelWarp_UpdateCursor();
 // The six face surfaces, in face order.

@@ -546,6 +546,43 @@ TEST(DSoundOutput, HeadlessOutputKeepsStepWithThePlatformClock) {
     ResetDirectSoundStandIn();
 }
 
+// On the platform's own clock, the play cursor a call reads is where the clock stands during the
+// call, however seldom the output thread wakes: what it moved between two reads lies between
+// what the clock moved from the end of the first read to the start of the second and from the
+// start of the first to the end of the second.
+TEST(DSoundOutput, HeadlessCursorIsWhereThePlatformClockStandsAtTheCall) {
+    ResetDirectSoundStandIn();
+    IDirectSound* sound = nullptr;
+    ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
+    WAVEFORMATEX format = Pcm(22050, 16, 1);
+    DSBUFFERDESC desc = Desc(&format, 22050 * 2 * 30); // 30 s: the cursor does not wrap here
+    IDirectSoundBuffer* buffer = nullptr;
+    ASSERT_EQ(sound->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    ASSERT_EQ(DirectSoundOutputKind(), DSOutputKind::Clock);
+    const double frequency = static_cast<double>(PerformanceFrequency());
+    const auto frames = [&](std::uint64_t p_Ticks) {
+        return static_cast<double>(p_Ticks) * 22050.0 / frequency;
+    };
+    for (int round = 0; round < 8; ++round) {
+        const std::uint64_t before1 = PerformanceCounter();
+        const std::uint32_t first = PlayCursor(buffer);
+        const std::uint64_t after1 = PerformanceCounter();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + round * 2));
+        const std::uint64_t before2 = PerformanceCounter();
+        const std::uint32_t second = PlayCursor(buffer);
+        const std::uint64_t after2 = PerformanceCounter();
+        ASSERT_GE(second, first);
+        const double moved = (second - first) / 2.0;
+        // One frame either side: each read rounds the clock down to a whole frame.
+        EXPECT_GE(moved, frames(before2 - after1) - 1.0) << "round " << round;
+        EXPECT_LE(moved, frames(after2 - before1) + 1.0) << "round " << round;
+    }
+    buffer->Release();
+    sound->Release();
+    ResetDirectSoundStandIn();
+}
+
 // Under the fixed clock each move of the clock mixes, at once and on the moving thread, exactly
 // what it added; with the disk driver asked for, that is what the file holds.
 TEST(DSoundOutput, UnderTheFixedClockEachMoveMixesWhatItAdded) {

@@ -103,7 +103,11 @@ TEST_F(DisplayTest, ScreenDepthCountsTheMasksOf16BitFormats) {
     const struct {
         PixelFormatId format;
         std::int32_t depth;
-    } cases[] = {{PIXFMT_R5G5B5, 15}, {PIXFMT_R5G6B5, 16}, {PIXFMT_R8G8B8, 24}, {PIXFMT_X8R8G8B8, 32}};
+    } cases[] = {{PIXFMT_R5G6B5, 16},
+                 {PIXFMT_R8G8B8, 24},
+                 {PIXFMT_X8R8G8B8, 32},
+                 // the display's 16-bit mode is r5g6b5: the surfaces drawn on are, whatever was asked
+                 {PIXFMT_R5G5B5, 16}};
     for (const auto& c : cases) {
         Start(640, 480, c.format);
         EXPECT_EQ(KelDisplay_GetScreenDepth(), c.depth);
@@ -138,6 +142,33 @@ TEST_F(DisplayTest, TheStretchSurfaceIsTheWorkingSurfaceWhileOpen) {
     EXPECT_EQ(KelDisplay_GetScreenWidth(), 800);
     KelDisplay_CloseStretchSurface();
     EXPECT_EQ(Count("pas de stretch surface"), 1u);
+}
+
+// Movies are decoded at the screen depth into surfaces of the window's format: in a window,
+// which keeps the desktop's format, the depth is the desktop's whatever was asked, at the start
+// as after a change of the options.
+TEST_F(DisplayTest, ScreenDepthIsTheDepthOfTheWindowObtained) {
+    const struct {
+        bool fullScreen;
+        PixelFormatId started, changed;
+        std::int32_t depth;
+    } cases[] = {
+        {false, PIXFMT_R5G6B5, PIXFMT_R5G6B5, 32},   // asked at the start, the desktop's given
+        {false, PIXFMT_X8R8G8B8, PIXFMT_R5G6B5, 32}, // asked in the options
+        {false, PIXFMT_X8R8G8B8, PIXFMT_R5G5B5, 32},
+        {true, PIXFMT_X8R8G8B8, PIXFMT_R5G6B5, 16}, // full screen takes the mode asked
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "full screen " << c.fullScreen << ", " << c.changed);
+        KelConfig_FullScreen = c.fullScreen ? 1 : 0;
+        Start(800, 600, c.started);
+        KelDisplay_SetNewScreenSize(800, 600, Format(c.changed));
+        EXPECT_EQ(KelDisplay_GetScreenDepth(), c.depth);
+        CPixelFormat drawn;
+        KelDisplay_GetPixelFormat(drawn);
+        EXPECT_EQ(static_cast<std::int32_t>(drawn.m_BitsPerPixel), c.depth);
+        KelDisplay_MainClose();
+    }
 }
 
 TEST_F(DisplayTest, AScreenSizeChangeKeepsTheStretchSurfaceWhenAnyDimensionDiffers) {

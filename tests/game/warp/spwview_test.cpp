@@ -2,6 +2,7 @@
 // the faces bare after every frame, the guard under the centre and the lamp picked up.
 #include "framework/bitmap.h"
 #include "framework/clock.h"
+#include "framework/cpuinfo.h"
 #include "game/kernel/defname.h"
 #include "game/kernel/display.h"
 #include "game/kernel/input.h"
@@ -20,6 +21,7 @@
 #include "game/warp/camera.h"
 #include "game/warp/spwdraw.h"
 #include "game/warp/warp.h"
+#include "game/warp/warp_testing.h"
 #include "game/warp/warpview.h"
 
 #include <array>
@@ -92,10 +94,12 @@ protected:
         return faces;
     }
 
-    // One game tick and one drawn frame; the screen's pixels.
-    std::vector<std::uint32_t> Frame() {
-        clock.Advance(1.0 / 15.0);
-        KelTimer_SpwTick = 1;
+    // One game tick (or none) and one drawn frame; the screen's pixels.
+    std::vector<std::uint32_t> Frame(bool p_Tick = true) {
+        if (p_Tick) {
+            clock.Advance(1.0 / 15.0);
+            KelTimer_SpwTick = 1;
+        }
         KelDisplay_LockSurface();
         CBitmap* screen = KelDisplay_GetWorkingSurface();
         KelWarp_Draw(screen);
@@ -106,6 +110,30 @@ protected:
                 pixels.push_back(row[x] & 0xFFFFFF);
         }
         KelDisplay_UnlockSurface();
+        return pixels;
+    }
+
+    // The cube drawn afresh, by a renderer of its own, over the faces as they are now.
+    static std::vector<std::uint32_t> Fresh() {
+        CMemorySurface screen(640, 480, CPixelFormat().SetById(PIXFMT_X8R8G8B8));
+        CWarpContext context;
+        context.SetCpuClass(CCpuInfo::Features); // as the warp view's own
+        CWarpCube cube;
+        cube.m_Context = &context;
+        CBitmap* faces[CWarpCube::FaceCount];
+        for (int face = 0; face < CWarpCube::FaceCount; ++face)
+            faces[face] = KelWarp_Faces[face];
+        context.SetDestination(&screen);
+        context.SetClipRect(CPixelRect(0, 0, 639, 479));
+        context.SetZBuffer(nullptr);
+        context.Begin();
+        cube.Draw(KelWarp_Camera, faces);
+        context.End();
+        std::vector<std::uint32_t> pixels;
+        for (std::uint32_t y = 0; y < 480; ++y)
+            for (std::uint32_t x = 0; x < 640; ++x)
+                pixels.push_back(reinterpret_cast<const std::uint32_t*>(screen.m_Pixels)[y * 640 + x] &
+                                 0xFFFFFF);
         return pixels;
     }
 
@@ -169,6 +197,37 @@ TEST_F(SpwViewTest, AClickOnTheLampPicksItUp) {
     KelMouse_LeftClick = 0;
     const auto pixels = Frame();
     EXPECT_EQ(Count(pixels, Flame), 0u) << "the lamp's animation stopped";
+}
+
+// The guard's frames are drawn into the faces: a pass that draws what the pass before drew copies
+// the last picture, one that draws otherwise resamples, and every picture is the cube drawn afresh
+// over the faces with that pass's drawings in them. The animations move on at game ticks, which
+// come every third pass here.
+TEST_F(SpwViewTest, APassResamplesOnlyWhenTheAnimationsDrawOtherwise) {
+    Enter(1);
+    LookAt(256.0f, 300.0f);
+    const std::int32_t n = KelSpw_GetNbSpw();
+    std::vector<KelSpw_FaceWrite> previous;
+    int resampled = 0, copied = 0;
+    for (int i = 0; i < 135; ++i) {
+        SCOPED_TRACE(i);
+        // The drawings this pass will make, and the picture they give.
+        KelWarp_SaveFaceAreas(n);
+        KelWarp_SpwAnimate(n);
+        const std::vector<KelSpw_FaceWrite> writes = KelWarp_SpwWrites;
+        const std::vector<std::uint32_t> expected = Fresh();
+        KelWarp_RestoreFaceAreas(n);
+
+        const std::int64_t before = KelWarp_GetResampleCount();
+        EXPECT_EQ(Frame(i % 3 == 0), expected);
+        EXPECT_EQ(KelWarp_SpwWrites, writes);
+        const bool changed = i == 0 || writes != previous;
+        EXPECT_EQ(KelWarp_GetResampleCount() - before, changed ? 1 : 0);
+        (changed ? resampled : copied) += 1;
+        previous = writes;
+    }
+    EXPECT_GE(resampled, 3) << "the guard's frames change";
+    EXPECT_GE(copied, 60) << "passes between ticks draw what the last drew";
 }
 
 } // namespace
