@@ -10,7 +10,7 @@
 #include "game/kernel/memory.h"
 #include "platform/file.h"
 #include "platform/file_testing.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 
 namespace fuzz {
 

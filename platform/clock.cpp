@@ -1,5 +1,5 @@
 // Monotonic clock over CLOCK_MONOTONIC, replaceable by tests and by the fixed clock.
-#include "platform/clock.h"
+#include "platform/clock_testing.h"
 
 #include "platform/lockstep.h"
 #include "platform/sync.h"

@@ -57,10 +57,6 @@ std::uint64_t FixedClockElapsedMs();
 // Whether the fixed clock has moved elapsedMs since it was installed. On the main thread,
 // which drives the clock, it is moved there first: a wait on the main thread ends at once.
 bool FixedClockReached(std::uint64_t elapsedMs);
-// The deadlines (fixed-clock milliseconds since it was installed) that threads other than the
-// main one are waiting for, in sleeps and time-outs, lowest first. A test reads in them that a
-// thread has nothing left to do until the clock moves, and until when it waits.
-std::vector<std::uint64_t> FixedClockWaits();
 // Held by a thread for as long as it waits for the fixed clock to reach p_Deadline.
 class FixedClockWait {
 public:

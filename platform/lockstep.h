@@ -55,6 +55,5 @@ void ExpireTimed(std::uint64_t p_ElapsedMs);
 // Main thread: waits, within a bound in real time, until no counted thread runs. Past the bound
 // (10 s unless a test sets another) it says so on the error output and returns.
 void Settle();
-void SetSettleLimit(std::uint32_t p_Milliseconds);
 
 } // namespace platform::lockstep

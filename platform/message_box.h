@@ -12,18 +12,9 @@ namespace platform {
 enum class MessageBoxIcon { None, Information, Warning, Error };
 enum class MessageBoxResult { Ok };
 
-struct RecordedMessageBox {
-    std::string text;
-    std::string title;
-    MessageBoxIcon icon;
-};
-
 MessageBoxResult ShowMessageBox(const std::string& text, const std::string& title, MessageBoxIcon icon);
 
 // True when no display is reachable or SDL was asked for its dummy or offscreen driver.
 bool IsHeadless();
-
-std::vector<RecordedMessageBox> RecordedMessageBoxes();
-void ClearRecordedMessageBoxes();
 
 } // namespace platform

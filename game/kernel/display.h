@@ -27,10 +27,6 @@ void KelDisplay_OpenWindow();
 // display modes (every mode is logged). False when no driver has the name.
 bool KelDisplay_FindDisplayMode(const char* p_DriverName);
 
-// The requested size: the configuration's, then the fallbacks' and the resolution changes'.
-std::int32_t KelDisplay_GetRequestedWidth();
-std::int32_t KelDisplay_GetRequestedHeight();
-
 // The back surface's size, and the working surface's.
 std::int32_t KelDisplay_GetWindowWidth();
 std::int32_t KelDisplay_GetWindowHeight();
@@ -47,7 +43,6 @@ bool KelDisplay_IsSmooth();
 // Seconds the last presentation took.
 float KelDisplay_GetFlipTime();
 platform::HWND KelDisplay_GetWindowHandle();
-CDirectDrawSurface* KelDisplay_GetBackSurface();
 // The stretch surface while one is open, else the back surface (two names, one result).
 CBitmap* KelDisplay_GetWorkingSurface();
 CBitmap* KelDisplay_GetDrawSurface();
@@ -75,8 +70,6 @@ void KelDisplay_UnlockSurfaceObject(CBitmap& p_Surface);
 // Held by KelDisplay_WindowFlip while it presents: a thread that changes what a presentation
 // draws (the subtitle) while another thread may present holds it meanwhile.
 std::recursive_mutex& KelDisplay_PresentationMutex();
-// The working surface is locked by KelDisplay_LockSurface.
-bool KelDisplay_IsLocked();
 
 // Presents a frame: the stretch surface onto the back surface, the debug information, the
 // dialogue text and the subtitles, then the flip. Refused (logged) while the surface is locked.

@@ -1,9 +1,10 @@
-// What tests reset of the kernel: each function puts one module's state back to where the
+// What tests reset and read of the kernel: each reset puts one module's state back to where the
 // program starts it, so that a test, or a second start-up in the same process, begins as the
 // first did. The game itself never calls them: its modules start from static storage.
 #pragma once
 
 #include "game/kernel/anim.h"
+#include "game/kernel/display.h"
 
 #include <cstdint>
 
@@ -51,3 +52,11 @@ void DefName_UseIndex(bool p_Use);
 // The animation records, in recording order; p_Index in 0 .. count - 1.
 std::int32_t KelAnim_GetStateCount();
 const KelAnim_StateEntry& KelAnim_GetStateEntry(std::int32_t p_Index);
+
+// What the display was asked for and holds.
+// The requested size: the configuration's, then the fallbacks' and the resolution changes'.
+std::int32_t KelDisplay_GetRequestedWidth();
+std::int32_t KelDisplay_GetRequestedHeight();
+CDirectDrawSurface* KelDisplay_GetBackSurface();
+// The working surface is locked by KelDisplay_LockSurface.
+bool KelDisplay_IsLocked();

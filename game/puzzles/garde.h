@@ -4,9 +4,3 @@
 #pragma once
 
 #include <cstdint>
-
-// The guard state (1 watching, 2 to 4 after the stone, 5 after the third grumble).
-std::int32_t PuzzleGarde_State();
-// Whether the stone sequence runs; whether a delayed turn waits for its second run.
-bool PuzzleGarde_StoneRunning();
-bool PuzzleGarde_TurnPending();

@@ -22,8 +22,3 @@ bool PuzzleLance_Touche(PuzzleLance_Animal& p_Animal);
 void PuzzleLance_AfficheLance();
 // Ends the hunt: bank closed, spear gone, view free, flag 91, the scenario pass.
 void PuzzleLance_Fin();
-
-// The animal records, deer, aurochs, horse, ibex.
-PuzzleLance_Animal& PuzzleLance_GetAnimal(std::int32_t p_Index);
-// The throw step: 0 to 25, 25 while no throw runs.
-std::int32_t PuzzleLance_GetStep();

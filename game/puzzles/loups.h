@@ -14,7 +14,3 @@ void PuzzleLoups_Combat();
 // Four wolves submitted: solved when the white one stands, else all five back.
 void PuzzleLoups_Verifie();
 void PuzzleLoups_Resolu();
-
-// The wolf in the left (0) or right (1) slot, -1 for none; whether a wolf has submitted.
-std::int32_t PuzzleLoups_Slot(std::int32_t p_Side);
-bool PuzzleLoups_Submitted(std::int32_t p_Wolf);

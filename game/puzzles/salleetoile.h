@@ -18,10 +18,3 @@ bool PuzzleSalleEtoile_CanExtendPath();
 
 // The link's frame between two stars, -1 when they are not linked (or out of range).
 std::int32_t PuzzleSalleEtoile_Link(std::int32_t p_A, std::int32_t p_B);
-// The path's length and its star at a position; whether a star is selected; the tip state
-// (4: no tip); whether a blink runs.
-std::int32_t PuzzleSalleEtoile_PathLength();
-std::int32_t PuzzleSalleEtoile_PathStar(std::int32_t p_Position);
-bool PuzzleSalleEtoile_Selected(std::int32_t p_Star);
-std::int32_t PuzzleSalleEtoile_TipState();
-bool PuzzleSalleEtoile_Blinking();

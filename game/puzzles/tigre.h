@@ -12,6 +12,3 @@ void PuzzleTigre_AfficheCaillou();
 void PuzzleTigre_Fin();
 // The stone is aimed in paleo.wam view 26: the object in hand is not drawn meanwhile.
 bool PuzzleTigre_Aiming();
-
-// Whether a throw runs.
-bool PuzzleTigre_Throwing();

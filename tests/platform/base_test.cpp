@@ -4,7 +4,7 @@
 #include "platform/heap_testing.h"
 #include "platform/instance_lock.h"
 #include "platform/lockstep_testing.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sync.h"

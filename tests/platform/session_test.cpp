@@ -1,5 +1,5 @@
 // Input scripts, the session's options and the fixed clock.
-#include "platform/clock.h"
+#include "platform/clock_testing.h"
 #include "platform/input_script.h"
 #include "platform/local_time.h"
 #include "platform/session.h"

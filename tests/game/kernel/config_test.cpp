@@ -5,6 +5,7 @@
 
 #include "tests/support/manual_clock.h"
 #include "tools/writers/text_tables.h"
+#include "platform/message_box_testing.h"
 
 #include <filesystem>
 #include <functional>

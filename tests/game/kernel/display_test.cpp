@@ -2,7 +2,7 @@
 // surfaces, the lock flag, the presentation with its retried stretch, and the thumbnails.
 #include "framework/ddwindow.h"
 #include "framework/directdraw.h"
-#include "game/kernel/display.h"
+#include "game/kernel/kernel_testing.h"
 #include "platform/ddraw.h"
 #include "platform/ddraw_testing.h"
 #include "platform/present.h"

@@ -4,6 +4,7 @@
 #include "tests/game/kernel/kernel_fixture.h"
 
 #include "tools/writers/text_tables.h"
+#include "platform/message_box_testing.h"
 
 #include <cstring>
 #include <filesystem>

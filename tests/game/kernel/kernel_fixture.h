@@ -15,7 +15,7 @@
 #include "game/kernel/main.h"
 #include "platform/file.h"
 #include "platform/file_testing.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 #include "tests/support/data_tree.h"
 #include "tests/support/debug_capture.h"
 

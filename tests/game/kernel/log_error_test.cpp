@@ -3,6 +3,7 @@
 #include "tests/game/kernel/kernel_fixture.h"
 
 #include "tools/writers/text_tables.h"
+#include "platform/message_box_testing.h"
 
 #include <filesystem>
 #include <regex>

@@ -2,6 +2,7 @@
 #include "game/kernel/main.h"
 #include "platform/instance_lock.h"
 #include "tests/game/kernel/kernel_fixture.h"
+#include "platform/message_box_testing.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -5,6 +5,7 @@
 #include "platform/heap.h"
 #include "platform/heap_testing.h"
 #include "tools/writers/text_tables.h"
+#include "platform/message_box_testing.h"
 
 namespace {
 

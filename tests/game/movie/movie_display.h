@@ -6,7 +6,7 @@
 #include "framework/bitmap.h"
 #include "framework/directdraw.h"
 #include "framework/pixelformat.h"
-#include "game/kernel/display.h"
+#include "game/kernel/kernel_testing.h"
 #include "platform/ddraw.h"
 #include "platform/ddraw_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"

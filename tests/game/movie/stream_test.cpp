@@ -4,6 +4,7 @@
 #include "game/movie/hnm_stream.h"
 #include "movie_display.h"
 #include "tests/media/movie/movie_fixtures.h"
+#include "platform/message_box_testing.h"
 
 #include <gtest/gtest.h>
 

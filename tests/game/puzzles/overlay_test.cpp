@@ -2,7 +2,7 @@
 // options that differ from it: the skull and the jewel case. On the real game modules: the
 // main-loop mode, the mouse, the interface's cursor drawn into the game's window, the sprite
 // banks written for each test and the game's log.
-#include "game/kernel/display.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/file.h"
 #include "game/kernel/input.h"
 #include "game/kernel/main.h"

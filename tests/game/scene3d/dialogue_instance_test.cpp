@@ -6,7 +6,7 @@
 
 #include "framework/bitmap.h"
 #include "framework/random.h"
-#include "game/kernel/display.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/movie/hnm_stream.h"
 #include "platform/ddraw.h"
 #include "platform/ddraw_testing.h"

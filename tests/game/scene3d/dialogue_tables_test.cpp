@@ -10,6 +10,7 @@
 #include "platform/gdi_text.h"
 #include "tools/demo/demo_dialogue.h"
 #include "tools/writers/dialogue_tables_writer.h"
+#include "platform/message_box_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "tests/media/sprite/sprite_fixture.h"
 #include "tests/game/kernel/kernel_fixture.h"
+#include "platform/message_box_testing.h"
 
 #include <cmath>
 #include <cstring>

@@ -12,6 +12,7 @@
 #include "tools/writers/scenario_writer.h"
 #include "game/ui/menu.h"
 #include "game/ui/ui_testing.h"
+#include "platform/message_box_testing.h"
 
 #include <filesystem>
 

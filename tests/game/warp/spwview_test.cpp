@@ -4,7 +4,7 @@
 #include "framework/clock.h"
 #include "framework/cpuinfo.h"
 #include "game/kernel/defname.h"
-#include "game/kernel/display.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/input.h"
 #include "game/kernel/inventaire.h"
 #include "game/kernel/timer.h"

@@ -2,7 +2,7 @@
 // against the cube renderer driven directly.
 #include "framework/bitmap.h"
 #include "framework/cpuinfo.h"
-#include "game/kernel/display.h"
+#include "game/kernel/kernel_testing.h"
 #include "platform/ddraw.h"
 #include "platform/ddraw_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"

@@ -4,7 +4,7 @@
 #include "platform/d3d.h"
 #include "platform/ddraw.h"
 #include "platform/ddraw_testing.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "platform/dsound_testing.h"
 #include "platform/gdi_dib.h"
 #include "platform/gdi_dib_testing.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 #include "platform/wave_out.h"
 #include "platform/wave_out_testing.h"
 #include "platform/window_testing.h"

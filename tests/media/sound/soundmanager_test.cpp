@@ -3,7 +3,7 @@
 #include "media/sound/soundmanager.h"
 
 #include "platform/dsound_testing.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 #include "tests/support/debug_capture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // pixels wide and lines are 20 high, so positions can be worked out by hand.
 #include "media/text/textmanager.h"
 #include "media/text/wordbreak.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "tools/writers/text_tables.h"
 
 #include "game/text/fonts.h"
+#include "platform/message_box_testing.h"
 
 #include <stdexcept>
 

@@ -25,7 +25,7 @@
 #include "platform/ddraw_testing.h"
 #include "platform/file.h"
 #include "platform/file_testing.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tests/game/kernel/name_tables.h"
 #include "tools/demo/puzzle_world.h"

@@ -4,7 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/file_testing.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 #include "tools/writers/wam_writer.h"
 
 #include <chrono>

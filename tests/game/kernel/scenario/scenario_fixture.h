@@ -19,6 +19,7 @@
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
+#include "platform/message_box_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // the inventory pass in its order, the fade, the cursors, the centre cursor's ranges and the
 // object in hand. Draws are read back from the working surface by colour (bank, picture,
 // position and opacity), the presented frames through the display stand-in.
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/main.h"
 #include "game/puzzles/puzzles_testing.h"
 #include "game/puzzles/tigre.h"

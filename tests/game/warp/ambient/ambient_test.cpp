@@ -18,6 +18,7 @@
 #include "tests/game/warp/warp_fixture.h"
 #include "tests/support/sound_probe.h"
 #include "tools/writers/apc_writer.h"
+#include "platform/message_box_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "media/sprite/sprlib.h"
 #include "platform/heap.h"
 #include "platform/heap_testing.h"
-#include "platform/message_box.h"
+#include "platform/message_box_testing.h"
 #include "tests/game/warp/warp_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tools/writers/sprite_writer.h"
