@@ -159,12 +159,13 @@ private:
     static void EndGame() {
         // Both show the box; a quit has written its "ERREUR: " line last, a fatal error its banner.
         const std::vector<platform::RecordedMessageBox> boxes = platform::RecordedMessageBoxes();
-        std::vector<std::string> lines;
-        if (Capture != nullptr) lines = Capture->Lines();
-        const bool quit = !lines.empty() && lines.back().rfind("ERREUR: ", 0) == 0;
+        // The last line only: the capture grows over a whole test, and a sweep ends the game
+        // thousands of times.
+        const std::string last = Capture != nullptr && !Capture->Lines().empty() ? Capture->Lines().back() : "";
+        const bool quit = last.rfind("ERREUR: ", 0) == 0;
         const bool fatal = !quit && !boxes.empty();
         std::string message = fatal ? boxes.back().text : std::string();
-        if (quit) message = WithoutLineEnd(lines.back().substr(8));
+        if (quit) message = WithoutLineEnd(last.substr(8));
         platform::ClearRecordedMessageBoxes();
         KelError_Reset();
         throw GameEnded(fatal, message);
