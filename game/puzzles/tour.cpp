@@ -239,7 +239,7 @@ void OpenConsole() {
     B.demonPlaying = false;
     Run("(StopMusik=1)");
     Run("(StartMusik=40)");
-    KelDebug_Log("-------- Lancement Game Boy");
+    KelDebug_Log("-------- Lancement console portable");
     KelGBoy_SavedMusicVolume = KelSound_MusicVolume;
     KelSound_SetMusicVolume(99);
     KelGBoy_Start();
@@ -343,7 +343,7 @@ void PuzzleTour(wam_zclic p_Zone) {
         KelDebug_Log("########################## CaseDemon : %d", static_cast<int>(CaseDemon));
     }
     if (KelGBoy_Resultat > 0) {
-        KelDebug_Log("########################## Resultat GameBoy : %d", static_cast<int>(KelGBoy_Resultat));
+        KelDebug_Log("########################## Resultat console : %d", static_cast<int>(KelGBoy_Resultat));
         B.joueurChangeCase = Bounce(CaseJoueur + KelGBoy_Resultat);
         KelDebug_Log("########################## CaseJoueur : %d", static_cast<int>(B.joueurChangeCase));
         KelGBoy_Resultat = 0;

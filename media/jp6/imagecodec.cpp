@@ -64,15 +64,6 @@ void CJpegCodec::DestroyDecompress() {
     Jpeg_AbortDecompress(&m_Job);
 }
 
-bool CJpegCodec::IsJpeg() {
-    const long position = Tell();
-    if (position < 0) return false;
-    std::uint8_t bytes[2] = {};
-    const bool read = Read(bytes, 2);
-    Seek(position, SEEK_SET);
-    return read && bytes[0] == 0xFF && bytes[1] == 0xD8;
-}
-
 bool CJpegCodec::Load(std::int32_t p_Length) {
     DestroyDecompress();
     m_Stream.clear();

@@ -23,8 +23,6 @@ public:
     CImageCodec(const CImageCodec&) = delete;
     CImageCodec& operator=(const CImageCodec&) = delete;
 
-    // True when the next two bytes of the file are 0xFF 0xD8; the position stays.
-    virtual bool IsJpeg() = 0;
     // Reads p_Length bytes (-1: the file's length) from the current position and reads the
     // stream's header.
     virtual bool Load(std::int32_t p_Length) = 0;
@@ -84,7 +82,6 @@ public:
     CJpegCodec(CImageFile& p_Owner, std::FILE* p_File);
     ~CJpegCodec() override;
 
-    bool IsJpeg() override;
     bool Load(std::int32_t p_Length) override;
     bool Decompress() override;
     bool Compress() override;

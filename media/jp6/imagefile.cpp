@@ -96,15 +96,6 @@ bool CImageFile::Decode() {
     return m_Codec->Decompress();
 }
 
-bool CImageFile::WriteImage() {
-    if (!m_VersionOk || m_File == nullptr) return false;
-    if (!CreateCodec()) return false;
-    m_Codec->SetBottomUp(m_BottomUp);
-    m_Codec->SetBgr(m_Bgr);
-    m_Codec->SetCompression(m_Compression);
-    return m_Codec->Compress();
-}
-
 bool CJp6File::CheckVersion(const char* p_Version) {
     m_VersionOk = p_Version != nullptr && std::strcmp(p_Version, "v1.00.00") == 0;
     return m_VersionOk;

@@ -40,8 +40,6 @@ public:
     virtual bool Decode();
     virtual std::string GetErrorText(std::int32_t p_Code) const = 0;
     virtual std::int32_t GetLastError() const { return m_LastError; }
-    // Compresses the pixel buffer into the open file with a new codec.
-    virtual bool WriteImage();
     virtual bool CreateCodec() = 0;
 
     void SetBgr(bool p_On) { m_Bgr = p_On; }

@@ -51,7 +51,7 @@ std::ostream& operator<<(std::ostream& p_Out, const Channels& c) {
     return p_Out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-// The per-channel results the Parts give for the lane procedures.
+// The per-channel results the lane procedures must give.
 struct ColourModel {
     Layout layout;
     std::uint32_t fr = 0, fg = 0, fb = 0;

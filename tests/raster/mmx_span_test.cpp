@@ -282,7 +282,7 @@ std::array<int, 3> Channels(std::uint16_t p_Pixel, bool p_555) {
 }
 
 TEST_F(MmxSpan, LinearModesMatchThePortableSpans) {
-    // Equal where the blends are specified equal; the scaled Var blends, and Var on 555, within
+    // Equal where the blends compute the same formula; the scaled Var blends, and Var on 555, within
     // the bounds their formulas allow: 2 per channel, 4 on 555 red. 555 shading of a 16-bit texel
     // keeps red's lowest bit out, and AddTransparency with Gouraudmono has no portable twin.
     for (const RasterCatalogEntry* record : BuiltRecords()) {

@@ -130,19 +130,19 @@ TEST_F(HnmStreamTest, RefusalsEndTheGameWithTheirMessage) {
         {"end while closed", [](CHnmStream& s) { s.EndOfFile(); },
          "CHnmStream::EndOfFile() : stream is not open.", "Erreur neuf"},
         {"surface 2 pixels wider",
-         [this](CHnmStream& s) {
+         [](CHnmStream& s) {
              s.Open("hnm\\m.hnm", 32, false);
              s >> Surface(18, 8);
          },
          "CHnmStream::operator>>() : surface not compatible (width doesn't match).", "Erreur un"},
         {"surface lower",
-         [this](CHnmStream& s) {
+         [](CHnmStream& s) {
              s.Open("hnm\\m.hnm", 32, false);
              s >> Surface(16, 7);
          },
          "CHnmStream::operator>>() : surface not compatible (height doesn't match).", "Erreur un"},
         {"16-bit movie on a 32-bit surface",
-         [this](CHnmStream& s) {
+         [](CHnmStream& s) {
              s.Open("hnm\\m.hnm", 16, false);
              s >> Surface(16, 8);
          },

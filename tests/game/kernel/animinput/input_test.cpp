@@ -517,7 +517,7 @@ TEST_F(InputTest, EscapeInOtherModes) {
     EXPECT_EQ(KelMain_MenuReturnMode, 3);
     EXPECT_TRUE(MenuCursorAsked());
 
-    // The overlays (tower map, game boy, jewel case, skull) close themselves; the other modes
+    // The overlays (tower map, handheld console, jewel case, skull) close themselves; the other modes
     // ignore Escape. Neither opens the menu.
     for (std::int32_t mode : {10, 12, 14, 15, 2, 8, 9, 13, 17, 18}) {
         SCOPED_TRACE(mode);

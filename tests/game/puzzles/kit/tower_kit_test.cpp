@@ -45,7 +45,7 @@ void OpenTheMap(PuzzleKit& p_Kit) {
 // The throw logged by the board game, 0 when none was.
 int LoggedThrow(const PuzzleKit& p_Kit) {
     const std::string log = p_Kit.Log();
-    const std::string mark = "Resultat GameBoy : ";
+    const std::string mark = "Resultat console : ";
     const std::size_t at = log.find(mark);
     return at == std::string::npos ? 0 : std::stoi(log.substr(at + mark.size()));
 }

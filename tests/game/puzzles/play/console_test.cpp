@@ -50,14 +50,12 @@ protected:
             if (s.bank == "GBoy.spr" && s.number >= 42 && s.number < ScreenBackground) indicator = s.number;
         return indicator;
     }
-    std::int32_t Drawn() const { return Indicator(); }
-    using PuzzleUnitTest::Drawn;
 
     // Frames shorter than a tick until the indicator shows p_Frame.
     void RunTo(std::int32_t p_Frame) {
-        for (int i = 0; i < 1000 && Drawn() != p_Frame; ++i)
+        for (int i = 0; i < 1000 && Indicator() != p_Frame; ++i)
             Frame(0.04);
-        ASSERT_EQ(Drawn(), p_Frame);
+        ASSERT_EQ(Indicator(), p_Frame);
     }
 
     void Press(std::int32_t p_Dx = 0, std::int32_t p_Dy = 0) {
@@ -106,7 +104,7 @@ TEST_P(ConsoleThrow, EachIndicatorFrameGivesItsThrow) {
         // The press is lost: the indicator runs on and wraps from 141 to 43.
         RunTo(141);
         Frame(0.07);
-        EXPECT_EQ(Drawn(), 43);
+        EXPECT_EQ(Indicator(), 43);
         EXPECT_EQ(KelGBoy_Resultat, 0);
         return;
     }
@@ -132,7 +130,7 @@ TEST_F(Console, PressesAfterTheResultChangeNothingAndTheIndicatorStopsAt141) {
         Press();
         Frame(0.07);
     }
-    EXPECT_EQ(Drawn(), 141 + 26);
+    EXPECT_EQ(Indicator(), 141 + 26);
     RunToEnd();
     EXPECT_EQ(KelGBoy_Resultat, 1);
 }
@@ -171,11 +169,11 @@ TEST_F(Console, AFrameDrawsTheCasingScreenColumnsAndIndicatorFromTheFullSize) {
 
 TEST_F(Console, TheFirstReadingAddsNothingAndAPauseRunsEveryMissedTick) {
     Open();
-    EXPECT_EQ(Drawn(), 42);
+    EXPECT_EQ(Indicator(), 42);
     Frame(0.5);
-    EXPECT_EQ(Drawn(), 42) << "the first reading of the timer";
+    EXPECT_EQ(Indicator(), 42) << "the first reading of the timer";
     Frame(1.0);
-    EXPECT_EQ(Drawn(), 57) << "fifteen ticks at once";
+    EXPECT_EQ(Indicator(), 57) << "fifteen ticks at once";
 }
 
 TEST_F(Console, EscapeMidAnimationKeepsTheColumnsLitSoFar) {

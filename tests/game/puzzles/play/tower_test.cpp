@@ -128,7 +128,7 @@ TEST_F(Tower, TheDemonsCourseFrom40) {
     EXPECT_EQ(Interp_Flags[801], 90);
     EXPECT_EQ(CommandsStarting("(Vue="),
               (Strings{"(Vue=40)", "(Vue=41)", "(Vue=42)", "(Vue=43)", "(Vue=44)"}));
-    EXPECT_EQ(CountLog("-------- Lancement Game Boy"), 5u);
+    EXPECT_EQ(CountLog("-------- Lancement console portable"), 5u);
 }
 
 TEST_F(Tower, FromTheSquaresBeforeTheWellTheDemonFallsInAboutFortyPercentOfItsTurns) {
