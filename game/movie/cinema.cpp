@@ -186,9 +186,10 @@ std::string HostPath(const CString& p_Path) {
 bool MovieFits(const CString& p_Path, std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Frames) {
     std::error_code error;
     const std::uintmax_t fileBytes = std::filesystem::file_size(HostPath(p_Path), error);
-    const bool fits = !error && fileBytes <= static_cast<std::uintmax_t>(INT64_MAX) &&
-                      KelHnm_HeaderBacked(p_Width, p_Height, p_Frames, static_cast<std::int64_t>(fileBytes)) &&
-                      p_Height <= StretchHeight(p_Width);
+    const bool fits =
+        !error && fileBytes <= static_cast<std::uintmax_t>(INT64_MAX) &&
+        KelHnm_HeaderBacked(p_Width, p_Height, p_Frames, static_cast<std::int64_t>(fileBytes)) &&
+        p_Height <= StretchHeight(p_Width);
     if (!fits)
         KelError_Log("KelHnm_start(%s): cinématique illisible (%d x %d, %d images)", p_Path.c_str(), p_Width,
                      p_Height, p_Frames);
@@ -275,8 +276,9 @@ bool ContinuePlayer() {
     }
     // A cut or damaged movie ends early or shows a broken picture: the log says which, and where.
     if (player.StoppedAtFrame() >= 0)
-        KelError_Log("KelHnm_Continue(%s): cinématique coupée ou abîmée, arrêtée à l'image %d sur %d (code %d)",
-                     Cinema.path.c_str(), player.StoppedAtFrame() + 1, player.FrameCount(), player.StopCode());
+        KelError_Log(
+            "KelHnm_Continue(%s): cinématique coupée ou abîmée, arrêtée à l'image %d sur %d (code %d)",
+            Cinema.path.c_str(), player.StoppedAtFrame() + 1, player.FrameCount(), player.StopCode());
     if (player.RefusedPictureFrame() >= 0)
         KelError_Log("KelHnm_Continue(%s): image %d sur %d abîmée", Cinema.path.c_str(),
                      player.RefusedPictureFrame() + 1, player.FrameCount());

@@ -167,8 +167,8 @@ std::int32_t CHnmStream::operator>>(CBitmap& p_Surface) {
     m_FrameFailed = !m_Framer.ReadFrame(Row(p_Surface, band), p_Surface.m_Pitch);
     if (m_FrameFailed) {
         if (!m_FailureLogged)
-            KelError_Log("CHnmStream : %s coupé ou abîmé, image %d sur %d illisible.", m_Name.c_str(), frame + 1,
-                         m_Framer.m_FrameCount);
+            KelError_Log("CHnmStream : %s coupé ou abîmé, image %d sur %d illisible.", m_Name.c_str(),
+                         frame + 1, m_Framer.m_FrameCount);
         m_FailureLogged = true;
         m_Framer.m_FramesRead = m_Framer.m_FrameCount;
     }

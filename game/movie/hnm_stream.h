@@ -66,8 +66,8 @@ public:
     // Decodes the next frame into the surface, centred vertically between black bands (an odd
     // difference leaves the last row as it was); past the last frame the movie starts again.
     // Returns the frames delivered since the open or the restart. A frame that cannot be read
-    // (a cut or damaged movie) is logged with the file and the frame, once an open. Fatal (1) when the surface's
-    // format or width is not the movie's, or when it is lower; fatal (9) when not open.
+    // (a cut or damaged movie) is logged with the file and the frame, once an open. Fatal (1) when the
+    // surface's format or width is not the movie's, or when it is lower; fatal (9) when not open.
     std::int32_t operator>>(CBitmap& p_Surface);
     // True once the last frame was read, or a frame could not be read. Fatal (9) when not open.
     bool EndOfFile();

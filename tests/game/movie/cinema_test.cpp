@@ -399,7 +399,8 @@ TEST_F(CinemaTest, AThreadedMovieCutOrDamagedSaysWhereItStopped) {
          "cinématique coupée ou abîmée, arrêtée à l'image 3 sur 6 (code 3)"},
         {"cut after the fifth frame", movie.substr(0, frameStart(5)),
          "cinématique coupée ou abîmée, arrêtée à l'image 6 sur 6 (code 3)"},
-        {"first frame's size 0", sizeZero, "cinématique coupée ou abîmée, arrêtée à l'image 1 sur 6 (code 9)"},
+        {"first frame's size 0", sizeZero,
+         "cinématique coupée ou abîmée, arrêtée à l'image 1 sur 6 (code 9)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -409,9 +410,10 @@ TEST_F(CinemaTest, AThreadedMovieCutOrDamagedSaysWhereItStopped) {
         ASSERT_TRUE(KelHnm_Start("cut.hnm", "Rien.txt", 25, 0)) << Logged();
         EXPECT_FALSE(KelHnm_Continue());
         KelHnm_Stop();
-        const auto said = std::count_if(debug.Lines().begin(), debug.Lines().end(), [&](const std::string& l) {
-            return l.find("KelHnm_Continue(" + path + "): ") != std::string::npos;
-        });
+        const auto said =
+            std::count_if(debug.Lines().begin(), debug.Lines().end(), [&](const std::string& l) {
+                return l.find("KelHnm_Continue(" + path + "): ") != std::string::npos;
+            });
         EXPECT_EQ(said, *c.line ? 1 : 0) << Logged();
         if (*c.line) {
             EXPECT_TRUE(debug.Contains("KelHnm_Continue(" + path + "): " + c.line)) << Logged();

@@ -3,8 +3,8 @@
 #include "game/kernel/kernel_testing.h"
 #include "game/movie/hnm_stream.h"
 #include "movie_display.h"
-#include "tests/media/movie/movie_fixtures.h"
 #include "platform/message_box_testing.h"
+#include "tests/media/movie/movie_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -104,9 +104,8 @@ TEST_F(HnmStreamTest, AFrameThatCannotBeReadEndsTheMovie) {
     for (int read = 0; read < 4; ++read)
         *stream >> surface;
     const std::string line = "CHnmStream : hnm\\cut.hnm coupé ou abîmé, image 3 sur 5 illisible.";
-    const auto said = std::count_if(debug.Lines().begin(), debug.Lines().end(), [&](const std::string& l) {
-        return l.find(line) != std::string::npos;
-    });
+    const auto said = std::count_if(debug.Lines().begin(), debug.Lines().end(),
+                                    [&](const std::string& l) { return l.find(line) != std::string::npos; });
     EXPECT_EQ(said, 1);
 }
 
