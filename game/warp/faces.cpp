@@ -77,14 +77,13 @@ void LoadTgaFaces(CMemorySurface* p_Faces, const std::string& p_Path, bool p_Exp
     const std::string name = slash == std::string::npos ? p_Path : p_Path.substr(slash + 1);
     const CString dir = KelFile_GetWarpPath(CString(name.substr(0, 2)));
     const std::string tail = (name.size() >= 6 ? name.substr(2, 4) : std::string()) + ".tga";
+    std::string missing;
     for (const auto& entry : TgaOrder) {
         CMemorySurface& face = p_Faces[entry.face];
         CMemorySurface picture;
         const CString file = dir + entry.suffix + tail.c_str();
         if (!KelFile_Exists(file)) {
-            if (p_Expected)
-                KelError_Log("KelWarp_LoadFaces() : %s, face %s introuvable : %s", p_Path.c_str(),
-                             entry.suffix, file.c_str());
+            missing += (missing.empty() ? "" : ", ") + std::string(file.c_str());
             continue;
         }
         if (!KelFile_LoadTgaFile(file, picture, face.m_PixelFormat)) continue;
@@ -95,6 +94,8 @@ void LoadTgaFaces(CMemorySurface* p_Faces, const std::string& p_Path, bool p_Exp
         Blit(face, picture);
         KelDisplay_UnlockSurfaceObject(face);
     }
+    if (p_Expected && !missing.empty())
+        KelError_Log("KelWarp_LoadFaces() : %s, faces introuvables : %s", p_Path.c_str(), missing.c_str());
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST_F(FacesTest, APanoramaOrTgaFaceThatCannotBeShownWholeIsLogged) {
         {"no front face",
          "ab1234.tga",
          -1,
-         {"KelWarp_LoadFaces() : " + WarpPath("ab1234.tga") + ", face ft introuvable : " + front}},
+         {"KelWarp_LoadFaces() : " + WarpPath("ab1234.tga") + ", faces introuvables : " + front + " >>>"}},
         {"a missing cube image",
          "gone.jp6",
          8,
