@@ -189,11 +189,9 @@ int KelSound_AdpcmLoadData(void* p_Pcm, std::int32_t p_Bytes, void* p_User) {
     KelFile_Seek(state.file, 0, 0);
     if (size > 0) KelFile_Read(state.file, image.data(), size);
     std::memset(p_Pcm, 0, static_cast<std::size_t>(std::max(p_Bytes, 0)));
-    const int decoded = Adpcm_DecodeFile(image.data(), image.size(), p_Pcm);
+    Adpcm_DecodeFile(image.data(), image.size(), p_Pcm);
     const std::int64_t wanted = static_cast<std::int64_t>(ApcHeaderSize) + ApcDataBytes(state.header);
-    if (decoded != 0)
-        KelError_Log("KelSound_AdpcmLoadData(%s) : son illisible (code %d).", state.name.c_str(), decoded);
-    else if (size < wanted)
+    if (size < wanted)
         KelError_Log("KelSound_AdpcmLoadData(%s) : son coupé, %d octets sur %lld ; la fin reste muette.",
                      state.name.c_str(), size, static_cast<long long>(wanted));
     return 1;
