@@ -64,6 +64,8 @@ std::unique_ptr<UnderTitle> NewChain() {
 
 struct CinemaState {
     std::int32_t previousMode = 0;
+    // The movie playing, for the log.
+    CString path;
     double fps = 0.0;
     double frameClock = 0.0, playClock = 0.0;
     float frameTime = 0.0f, decodeTime = 0.0f;
@@ -184,10 +186,10 @@ std::string HostPath(const CString& p_Path) {
 bool MovieFits(const CString& p_Path, std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Frames) {
     std::error_code error;
     const std::uintmax_t fileBytes = std::filesystem::file_size(HostPath(p_Path), error);
-    constexpr std::uintmax_t HeaderBytes = 64;
-    const bool fits = HnmCodec_SizeServed(p_Height, p_Width) && p_Height <= StretchHeight(p_Width) &&
-                      p_Frames >= 0 && !error && fileBytes >= HeaderBytes &&
-                      static_cast<std::uintmax_t>(p_Frames) * 4 <= fileBytes - HeaderBytes;
+    const bool fits =
+        !error && fileBytes <= static_cast<std::uintmax_t>(INT64_MAX) &&
+        KelHnm_HeaderBacked(p_Width, p_Height, p_Frames, static_cast<std::int64_t>(fileBytes)) &&
+        p_Height <= StretchHeight(p_Width);
     if (!fits)
         KelError_Log("KelHnm_start(%s): cinématique illisible (%d x %d, %d images)", p_Path.c_str(), p_Width,
                      p_Height, p_Frames);
@@ -272,6 +274,14 @@ bool ContinuePlayer() {
         platform::SleepMilliseconds(5);
         lastFrame = frame;
     }
+    // A cut or damaged movie ends early or shows a broken picture: the log says which, and where.
+    if (player.StoppedAtFrame() >= 0)
+        KelError_Log(
+            "KelHnm_Continue(%s): cinématique coupée ou abîmée, arrêtée à l'image %d sur %d (code %d)",
+            Cinema.path.c_str(), player.StoppedAtFrame() + 1, player.FrameCount(), player.StopCode());
+    if (player.RefusedPictureFrame() >= 0)
+        KelError_Log("KelHnm_Continue(%s): image %d sur %d abîmée", Cinema.path.c_str(),
+                     player.RefusedPictureFrame() + 1, player.FrameCount());
     KelDebug_Log("Fin de la cinématique");
     KelDial_ClearSubtitle();
     return false;
@@ -346,6 +356,7 @@ bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32
     }
 
     AdoptSubtitles();
+    Cinema.path = path;
     Cinema.previousMode = KelMain_SetLoop(KelMain_loop_HNM);
     if (KelHnm_Stream.IsOpen()) KelHnm_Stream.Close();
     KelHnm_PlayerRunning = 0;

@@ -34,6 +34,13 @@ void ClearRows(const CBitmap& p_Surface, std::int32_t p_First, std::int32_t p_Co
 
 } // namespace
 
+bool KelHnm_HeaderBacked(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Frames,
+                         std::int64_t p_FileBytes) {
+    constexpr std::int64_t HeaderBytes = 64;
+    return HnmCodec_SizeServed(p_Height, p_Width) && p_Frames >= 0 && p_FileBytes >= HeaderBytes &&
+           std::int64_t{p_Frames} * 4 <= p_FileBytes - HeaderBytes;
+}
+
 // --- KelFileStreamBuf ------------------------------------------------------------------------
 
 void KelFileStreamBuf::Attach(KelFileHandle p_File) {
@@ -105,6 +112,7 @@ void CHnmStream::Close() {
     m_BitsPerPix = 0;
     m_FramesDelivered = 0;
     m_FrameFailed = false;
+    m_FailureLogged = false;
 }
 
 bool CHnmStream::Rewind() {
@@ -155,8 +163,15 @@ std::int32_t CHnmStream::operator>>(CBitmap& p_Surface) {
     ClearRows(p_Surface, 0, band);
     // A frame that cannot be read ends the movie: the count of frames read would otherwise
     // stay short of the frame count for ever.
+    const std::int32_t frame = m_Framer.m_FramesRead;
     m_FrameFailed = !m_Framer.ReadFrame(Row(p_Surface, band), p_Surface.m_Pitch);
-    if (m_FrameFailed) m_Framer.m_FramesRead = m_Framer.m_FrameCount;
+    if (m_FrameFailed) {
+        if (!m_FailureLogged)
+            KelError_Log("CHnmStream : %s coupé ou abîmé, image %d sur %d illisible.", m_Name.c_str(),
+                         frame + 1, m_Framer.m_FrameCount);
+        m_FailureLogged = true;
+        m_Framer.m_FramesRead = m_Framer.m_FrameCount;
+    }
     ClearRows(p_Surface, band + height, band);
     return ++m_FramesDelivered;
 }

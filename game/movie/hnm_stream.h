@@ -31,6 +31,11 @@ private:
     char m_Buffer[16384];
 };
 
+// Whether a movie's header is one its file can back: a picture size the decoder serves, and no
+// more frames than the file holds even as bare 4-byte frame heads after its 64-byte header.
+bool KelHnm_HeaderBacked(std::int32_t p_Width, std::int32_t p_Height, std::int32_t p_Frames,
+                         std::int64_t p_FileBytes);
+
 class CHnmStream {
 public:
     // A frame reader of another version than this stream was built for is fatal (code 3).
@@ -60,8 +65,9 @@ public:
 
     // Decodes the next frame into the surface, centred vertically between black bands (an odd
     // difference leaves the last row as it was); past the last frame the movie starts again.
-    // Returns the frames delivered since the open or the restart. Fatal (1) when the surface's
-    // format or width is not the movie's, or when it is lower; fatal (9) when not open.
+    // Returns the frames delivered since the open or the restart. A frame that cannot be read
+    // (a cut or damaged movie) is logged with the file and the frame, once an open. Fatal (1) when the
+    // surface's format or width is not the movie's, or when it is lower; fatal (9) when not open.
     std::int32_t operator>>(CBitmap& p_Surface);
     // True once the last frame was read, or a frame could not be read. Fatal (9) when not open.
     bool EndOfFile();
@@ -80,6 +86,8 @@ private:
     HnmFramer m_Framer;
     std::int32_t m_FramesDelivered = 0;
     bool m_FrameFailed = false;
+    // A damaged movie that loops (a dialogue clip) would otherwise say so at every pass.
+    bool m_FailureLogged = false;
     VeskMovie m_Player;
     KelFileStreamBuf m_Buffer;
     std::istream m_Input{&m_Buffer};

@@ -64,6 +64,8 @@ struct CDialogue::Instance {
     std::uint32_t m_Frame = 0;
     std::uint8_t m_VoiceOver = 0;
     std::unique_ptr<CHnmStream> m_Clip = std::make_unique<CHnmStream>();
+    // The last clip refused: the lines that share it play without it, and it is logged once.
+    CString m_RefusedClip;
     std::unique_ptr<CLipSync> m_LipSync;
     std::unique_ptr<float[]> m_Weights;
     CMemorySurface m_FrameSurface;
@@ -207,7 +209,7 @@ bool CDialogue::NextReplique() {
     const CString voice = GetCurrentApcName();
     if (!d.m_VoiceOver && clip != d.m_Clip->GetName()) {
         if (d.m_Clip->IsOpen()) d.m_Clip->Close();
-        if (KelFile_Exists(clip)) d.m_Clip->Open(clip, KelDisplay_GetScreenDepth(), true);
+        if (clip != d.m_RefusedClip && KelFile_Exists(clip)) OpenClip(clip);
     }
     KelSound_LoadSfx(voice, 1, KelSound_KindVoice);
     if (d.m_VoiceOver) {
@@ -231,6 +233,29 @@ bool CDialogue::NextReplique() {
     }
     d.m_Frame = 0;
     return true;
+}
+
+void CDialogue::OpenClip(const CString& p_Clip) {
+    Instance& d = *m_Data;
+    CHnmStream& stream = *d.m_Clip;
+    stream.Open(p_Clip, KelDisplay_GetScreenDepth(), true);
+    if (!stream.IsOpen()) {
+        KelError_Log("CDialogue::NextReplique() : le film %s est illisible ; la réplique se joue sans lui.",
+                     p_Clip.c_str());
+        d.m_RefusedClip = p_Clip;
+        return;
+    }
+    // The clip is decoded into the frame surface: its width, no taller, and a header its file backs.
+    const std::int32_t width = stream.GetWidth(), height = stream.GetHeight(),
+                       frames = stream.GetFrameCount();
+    if (KelHnm_HeaderBacked(width, height, frames, KelFile_GetSizeByName(p_Clip)) && width == d.m_Width &&
+        height <= d.m_Height)
+        return;
+    KelError_Log("CDialogue::NextReplique() : le film %s (%d x %d, %d images) ne tient pas dans l'image du "
+                 "dialogue (%d x %d) ; la réplique se joue sans lui.",
+                 p_Clip.c_str(), width, height, frames, d.m_Width, d.m_Height);
+    stream.Close();
+    d.m_RefusedClip = p_Clip;
 }
 
 bool CDialogue::Perform() {

@@ -160,6 +160,9 @@ private:
     CReplique* CurrentLine(const char* p_Operation);
     CSpeaker* CurrentSpeaker();
     void ReleaseAnalysis();
+    // Opens a line's clip; one that does not open or does not fit the frame surface is closed and
+    // logged, and its line plays without it.
+    void OpenClip(const CString& p_Clip);
 
     // What the instance owns: sizes, position, clip, analysis, surfaces, speakers, timers.
     struct Instance;

@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 CSoundManager KelSound_SoundManager;
@@ -28,6 +30,7 @@ namespace {
 // What the APC callbacks of one sample need while it loads.
 struct LoadState {
     KelFileHandle file = nullptr;
+    std::string name;
     std::array<std::uint8_t, ApcHeaderSize> header{};
 };
 
@@ -49,6 +52,12 @@ struct SfxEntry {
 // thread too and touch nothing else.
 struct StreamState {
     KelFileHandle file = nullptr;
+    std::string name;
+    // Where the data of a cut music ran out (sample frames decoded, file bytes), noted on the
+    // notification thread; the main thread logs it once (-1 until then, and after).
+    std::atomic<std::int32_t> cutAtFrame{-1};
+    std::int32_t cutFileBytes = 0, cutTotalFrames = 0;
+    bool cutNoted = false;
     bool firstBlock = true;
     std::int32_t bytesPerFrame = 4;
     AdpcmStream decoder{};
@@ -117,18 +126,30 @@ void FreeEntry(SfxEntry& p_Entry) {
     KelSound_SoundManager.FreeSample(&p_Entry.sample);
 }
 
+// Logs a cut the music's stream noted, on the main thread where the log is written.
+void LogMusicCut(MusicSlot& p_Slot) {
+    StreamState& state = p_Slot.state;
+    const std::int32_t frame = state.cutAtFrame.exchange(-1);
+    if (frame < 0) return;
+    KelError_Log("KelSound_AdpcmStreamLoadData(%s) : son coupé (%d octets), %d images sur %d ; la fin reste "
+                 "muette.",
+                 state.name.c_str(), state.cutFileBytes, frame, state.cutTotalFrames);
+}
+
 void DeleteSlot(std::unique_ptr<MusicSlot>& p_Slot) {
     if (!p_Slot) return;
     if (p_Slot->stream) {
         KelSound_SoundManager.StopStream(p_Slot->stream);
         KelSound_SoundManager.CloseStream(p_Slot->stream);
     }
+    LogMusicCut(*p_Slot);
     p_Slot.reset();
 }
 
 // Opens the data file and reads its header: the PCM size and format of the sound.
 int ReadInfo(const char* p_Function, const char* p_Name, LoadState& p_State, std::int32_t* p_Bytes,
              std::int32_t* p_Rate, std::int32_t* p_Bits, std::int32_t* p_Channels) {
+    p_State.name = p_Name;
     p_State.file = KelFile_Open(CString(p_Name), 1);
     if (!p_State.file) {
         KelDebug_Log("%s : pb ouverture du fichier %s", p_Function, p_Name);
@@ -152,7 +173,15 @@ int KelSound_AdpcmInfo(const char* p_Name, std::int32_t* p_Bytes, std::int32_t* 
                     static_cast<SfxEntry*>(p_User)->load, p_Bytes, p_Rate, p_Bits, p_Channels);
 }
 
-// Decodes the whole file; a file shorter than its header announces leaves the rest silent.
+// The ADPCM bytes a sound of the header needs after it: one 4-bit code a sample.
+std::int64_t ApcDataBytes(const std::array<std::uint8_t, ApcHeaderSize>& p_Header) {
+    const ApcHeader header = ApcReadHeader(p_Header.data());
+    const std::int64_t samples = std::int64_t{header.frames} * ((header.flags & 1) ? 2 : 1);
+    return (samples + 1) / 2;
+}
+
+// Decodes the whole file; a file shorter than its header announces leaves the rest silent and
+// is logged.
 int KelSound_AdpcmLoadData(void* p_Pcm, std::int32_t p_Bytes, void* p_User) {
     LoadState& state = static_cast<SfxEntry*>(p_User)->load;
     const std::int32_t size = KelFile_GetSize(state.file);
@@ -161,6 +190,10 @@ int KelSound_AdpcmLoadData(void* p_Pcm, std::int32_t p_Bytes, void* p_User) {
     if (size > 0) KelFile_Read(state.file, image.data(), size);
     std::memset(p_Pcm, 0, static_cast<std::size_t>(std::max(p_Bytes, 0)));
     Adpcm_DecodeFile(image.data(), image.size(), p_Pcm);
+    const std::int64_t wanted = static_cast<std::int64_t>(ApcHeaderSize) + ApcDataBytes(state.header);
+    if (size < wanted)
+        KelError_Log("KelSound_AdpcmLoadData(%s) : son coupé, %d octets sur %lld ; la fin reste muette.",
+                     state.name.c_str(), size, static_cast<long long>(wanted));
     return 1;
 }
 
@@ -176,6 +209,7 @@ int KelSound_AdpcmStreamInfo(const char* p_Name, std::int32_t* p_Bytes, std::int
     const int ok = ReadInfo("BOOL KelSound_AdpcmStreamInfo(char*,int*,int*,int*,int*,void*)", p_Name, load,
                             p_Bytes, p_Rate, p_Bits, p_Channels);
     state.file = load.file;
+    state.name = load.name;
     state.header = load.header;
     if (!ok) return 0;
     state.firstBlock = true;
@@ -205,10 +239,18 @@ int KelSound_AdpcmStreamLoadData(void* p_Pcm, std::int32_t p_Bytes, void* p_User
     state.decoder.inputEnd = state.block.data() + wanted;
     std::memset(p_Pcm, 0, static_cast<std::size_t>(p_Bytes));
     auto* out = static_cast<std::int16_t*>(p_Pcm);
-    if (Adpcm_Decode(&out, &state.decoder, frames, nullptr) != 0) {
+    std::int32_t shortfall = 0;
+    if (Adpcm_Decode(&out, &state.decoder, frames, &shortfall) != 0) {
         KelDebug_Log("BOOL KelSound_AdpcmStreamLoadData(char* p_Datas,int p_Size,void* p_MyDatas) : pb lors "
                      "du decode stream.");
         return 0;
+    }
+    // The data ran out before the sound its header announces had ended: a cut file.
+    if (shortfall > 0 && state.decoder.framesLeft > 0 && !state.cutNoted) {
+        state.cutNoted = true;
+        state.cutFileBytes = KelFile_GetSize(state.file);
+        state.cutTotalFrames = state.decoder.totalFrames;
+        state.cutAtFrame = state.decoder.totalFrames - state.decoder.framesLeft;
     }
     // The library seeks back to the data start when it loops: decode from the header again.
     if (state.decoder.framesLeft <= 0) state.firstBlock = true;
@@ -312,6 +354,8 @@ void KelSound_Update() {
     KelTimer_SoundTick = 0;
     auto& current = KelSound_MusicSlots[0];
     auto& next = KelSound_MusicSlots[1];
+    for (auto& slot : KelSound_MusicSlots)
+        if (slot) LogMusicCut(*slot);
     if (current) {
         if (current->fade == Fade::In)
             FadeIn(*current);

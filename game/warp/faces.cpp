@@ -69,21 +69,33 @@ std::string ReaderError(const CJp6File& p_Reader) {
     return code == 0 ? std::string("the file cannot be read") : p_Reader.GetErrorText(code);
 }
 
-// A TGA face that exists replaces the face's picture (its top-left area when the sizes differ);
-// an absent one leaves the face as it was.
-void LoadTgaFaces(CMemorySurface* p_Faces, const std::string& p_Path) {
+// A TGA face that exists replaces the face's picture (its top-left area when the sizes differ,
+// logged); an absent one leaves the face as it was, logged when the view's panorama is made of
+// TGA faces only (p_Expected).
+void LoadTgaFaces(CMemorySurface* p_Faces, const std::string& p_Path, bool p_Expected) {
     const std::size_t slash = p_Path.rfind('\\');
     const std::string name = slash == std::string::npos ? p_Path : p_Path.substr(slash + 1);
     const CString dir = KelFile_GetWarpPath(CString(name.substr(0, 2)));
     const std::string tail = (name.size() >= 6 ? name.substr(2, 4) : std::string()) + ".tga";
+    std::string missing;
     for (const auto& entry : TgaOrder) {
         CMemorySurface& face = p_Faces[entry.face];
         CMemorySurface picture;
-        if (!KelFile_LoadTgaFile(dir + entry.suffix + tail.c_str(), picture, face.m_PixelFormat)) continue;
+        const CString file = dir + entry.suffix + tail.c_str();
+        if (!KelFile_Exists(file)) {
+            missing += (missing.empty() ? "" : ", ") + std::string(file.c_str());
+            continue;
+        }
+        if (!KelFile_LoadTgaFile(file, picture, face.m_PixelFormat)) continue;
+        if (picture.m_Width != face.m_Width || picture.m_Height != face.m_Height)
+            KelError_Log("KelWarp_LoadFaces() : %s, face %s de %ux%u au lieu de %ux%u", file.c_str(),
+                         entry.suffix, picture.m_Width, picture.m_Height, face.m_Width, face.m_Height);
         KelDisplay_LockSurfaceObject(face);
         Blit(face, picture);
         KelDisplay_UnlockSurfaceObject(face);
     }
+    if (p_Expected && !missing.empty())
+        KelError_Log("KelWarp_LoadFaces() : %s, faces introuvables : %s", p_Path.c_str(), missing.c_str());
 }
 
 } // namespace
@@ -100,6 +112,8 @@ void KelWarp_LoadFaces(CMemorySurface* p_Faces, const CString& p_Path) {
     const std::string ext = Extension(path);
     // A panorama that does not load leaves no face with the previous view's picture: the faces
     // come from the view's TGA files over the placeholder colours, as for a missing file.
+    // A view whose panorama is its TGA faces names no file of its own.
+    const bool tgaOnly = ext == "tga";
     if (KelFile_Exists(p_Path)) {
         if (ext == "jp6") {
             if (KelWarp_LoadJp6Faces(p_Faces, KelCdPath_GetDataRoot() + p_Path)) return;
@@ -109,9 +123,12 @@ void KelWarp_LoadFaces(CMemorySurface* p_Faces, const CString& p_Path) {
             KelError_Log("KelWarp_LoadFaces() : %s is neither an HNM movie nor a JP6 cube image.",
                          p_Path.c_str());
         }
+    } else if (!tgaOnly) {
+        KelError_Log("KelWarp_LoadFaces() : le panorama %s ne s'ouvre pas : %s", p_Path.c_str(),
+                     platform::FileReadProblem((KelCdPath_GetDataRoot() + p_Path).c_str()).c_str());
     }
     FillPlaceholders(p_Faces);
-    LoadTgaFaces(p_Faces, path);
+    LoadTgaFaces(p_Faces, path, tgaOnly);
 }
 
 bool KelWarp_LoadHnmFaces(CMemorySurface* p_Faces, const CString& p_Path) {

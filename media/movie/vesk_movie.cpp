@@ -140,6 +140,9 @@ void VeskMovie::Clear() {
     m_Callback = nullptr;
     m_CallbackUser = 0;
     m_ErrorCode = 0;
+    m_StoppedAt = -1;
+    m_StopCode = 0;
+    m_RefusedPicture = -1;
     m_Display = nullptr;
     m_Bitmap = nullptr;
     m_SavedScreenWidth = m_SavedScreenHeight = 0;
@@ -321,6 +324,9 @@ std::int32_t VeskMovie::PlayFail(std::unique_lock<std::mutex>& p_Lock, std::int3
 std::int32_t VeskMovie::Play(void* p_Target, std::int32_t p_Kind, platform::HWND p_Window,
                              std::int32_t p_RingSize) {
     m_ErrorCode = 0;
+    m_StoppedAt = -1;
+    m_StopCode = 0;
+    m_RefusedPicture = -1;
     while (m_Stopping.load())
         Yield();
     std::unique_lock<std::mutex> control(m_ControlLock);
@@ -491,6 +497,7 @@ void VeskMovie::ReaderThread() {
         if (m_SlotSemaphore->Wait() != platform::WaitResult::Signaled) continue;
         if (m_ReadIndex.load() < m_FrameCount) {
             result = ReadFrame();
+            if (result != 0) NoteStop(m_ReadIndex.load(), result);
             m_FrameRead.Set();
             Yield();
         }
@@ -602,14 +609,19 @@ std::int32_t VeskMovie::PresentFrame(std::int32_t p_Frame, void* p_Sound, std::i
     const std::uint8_t* picture = slot->FindChunk("IX", &length);
     if (!picture) {
         m_ErrorCode = VESKMOVIE_ERR_NO_PICTURE;
+        NoteStop(p_Frame, VESKMOVIE_ERR_NO_PICTURE);
         Abandon();
         return VESKMOVIE_ERR_NO_PICTURE;
     }
-    PresentPicture(picture, length);
+    if (!PresentPicture(picture, length)) {
+        std::int32_t none = -1;
+        m_RefusedPicture.compare_exchange_strong(none, p_Frame);
+    }
     if (m_HasAudio.load() && p_Sound) {
         const std::int32_t sound = PresentSound(*slot, p_Frame, p_Sound, p_SoundLength);
         if (sound != 0) {
             m_ErrorCode = sound;
+            NoteStop(p_Frame, sound);
             Abandon();
             return sound;
         }
@@ -621,10 +633,16 @@ std::int32_t VeskMovie::PresentFrame(std::int32_t p_Frame, void* p_Sound, std::i
     return 0;
 }
 
-void VeskMovie::PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Length) {
+void VeskMovie::NoteStop(std::int32_t p_Frame, std::int32_t p_Code) {
+    std::int32_t none = -1;
+    if (m_StoppedAt.compare_exchange_strong(none, p_Frame)) m_StopCode = p_Code;
+}
+
+bool VeskMovie::PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Length) {
     std::uint8_t* previous = m_Current == m_BufferA.get() ? m_BufferB.get() : m_BufferA.get();
     // A picture the codec refuses leaves what it wrote; the movie goes on with the next one.
-    m_Codec.Decode(p_Payload, static_cast<std::size_t>(p_Length), previous, m_Current);
+    const bool decoded =
+        m_Codec.Decode(p_Payload, static_cast<std::size_t>(p_Length), previous, m_Current) == HNM_OK;
     if (m_Kind == VESKMOVIE_SURFACE && m_Surface) {
         platform::DDSURFACEDESC2 desc{};
         // A lost surface gives no memory: the frame is not copied, yet counts as shown.
@@ -647,6 +665,7 @@ void VeskMovie::PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Len
         std::memcpy(m_TargetPixels, m_Current, m_BufferBytes);
     }
     m_Current = m_Current == m_BufferA.get() ? m_BufferB.get() : m_BufferA.get();
+    return decoded;
 }
 
 std::int32_t VeskMovie::PresentSound(const VeskMovieSlot& p_Slot, std::int32_t p_Frame, void* p_Sound,

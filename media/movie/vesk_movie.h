@@ -117,6 +117,13 @@ public:
     bool IsOpen() const { return m_Open.load() != 0; }
     bool HasAudio() const { return m_HasAudio.load() != 0; }
     std::int32_t ErrorCode() const { return m_ErrorCode.load(); }
+    // Where the last play went wrong, -1 while it did not (Play clears both): the frame at which
+    // it stopped short of its end (a frame the reader could not read, a frame without a picture
+    // or with a sound it could not decode), with the result code why; and the first frame whose
+    // picture the decoder refused (shown as far as it decoded, the movie going on).
+    std::int32_t StoppedAtFrame() const { return m_StoppedAt.load(); }
+    std::int32_t StopCode() const { return m_StopCode.load(); }
+    std::int32_t RefusedPictureFrame() const { return m_RefusedPicture.load(); }
     std::int32_t BytesPerPixel() const { return m_BytesPerPixel; }
     std::int32_t PixelFormat() const { return m_Format; }
     std::int32_t RingSize() const { return m_RingSize; }
@@ -162,7 +169,10 @@ private:
     void StopWaveOutput();
     std::int32_t SetUpDib(platform::HWND p_Window);
     void StopDib();
-    void PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Length);
+    // False when the decoder refused the picture.
+    bool PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Length);
+    // Keeps the first early stop of the play.
+    void NoteStop(std::int32_t p_Frame, std::int32_t p_Code);
     std::int32_t PresentSound(const VeskMovieSlot& p_Slot, std::int32_t p_Frame, void* p_Sound,
                               std::int32_t p_Length);
     // Ends the movie from the presenting thread: the reader runs the stop.
@@ -238,6 +248,7 @@ private:
     std::int32_t m_CallbackUser = 0;
 
     std::atomic<std::int32_t> m_ErrorCode{0};
+    std::atomic<std::int32_t> m_StoppedAt{-1}, m_StopCode{0}, m_RefusedPicture{-1};
     std::FILE* m_Source = nullptr;
     // The open file's size: no frame is given more memory than the rest of the file holds.
     std::int64_t m_SourceBytes = 0;

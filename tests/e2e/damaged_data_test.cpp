@@ -1,15 +1,20 @@
 // Damaged data in the real program: a view's cube image damaged in its header or cut short shows
 // placeholder colours where it does not load, never the picture of the view before, and the log
 // names the file and the faces; a world file cut in half loads what it holds and the log says
-// where it stopped.
+// where it stopped; movies, clips, sounds and panoramas damaged along the walk into the guard's
+// dialogue are each told in the log, and the walk plays to its end.
 #include "tests/support/scripted_game.h"
+#include "tools/demo/demo_dialogue.h"
 #include "tools/writers/panorama_painter.h"
+#include "tools/writers/tga_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 
@@ -137,6 +142,116 @@ TEST(DamagedData, AWorldFileCutInHalfSaysWhereItStopped) {
         std::to_string(at) + " holds ";
     EXPECT_TRUE(run.LogHas(stopped)) << stopped << "\n" << run.log;
     EXPECT_TRUE(run.LogHas("past the end; the load stops there, after ")) << run.log;
+}
+
+// The tree's file of that name (a path from the root), found wherever the demo puts it.
+std::string FindFile(const ScriptedGame& p_Game, const std::string& p_Name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(p_Game.Root()))
+        if (entry.path().filename() == p_Name) return entry.path().lexically_relative(p_Game.Root()).string();
+    ADD_FAILURE() << "no " << p_Name << " in the tree";
+    return p_Name;
+}
+
+std::string FlatTga(int p_Side) {
+    TgaImageSpec spec;
+    spec.m_Width = spec.m_Height = static_cast<std::uint16_t>(p_Side);
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(p_Side) * p_Side * 3, 0x80);
+    const std::vector<std::uint8_t> bytes = TgaEncode(spec, pixels);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The walk into the guard's dialogue over damaged files: the intro, the transition from view 1
+// to view 2, view 2's cube image, a face of view 3, the voice of view 2 and the guard's first
+// clip. Each damage gives its log line naming the file, and the walk plays on to the end of the
+// dialogue, view 2 showing its placeholder colours.
+TEST(DamagedData, DamagedMoviesClipsSoundsAndPanoramasAreToldAndTheWalkGoesOn) {
+    tools::DemoTreeOptions options;
+    options.panoramas = true;
+    options.panoramaNames = {"vue02.jp6", "vue03.tga"};
+    options.movies = true;
+    options.dialogueClips = true;
+    ScriptedGame game(options);
+    const std::string intro = "Datas/hnm/intro.hnm", transition = FindFile(game, "traj0102.hnm"),
+                      clip = FindFile(game, "hhs1c1.hnm"), voice = FindFile(game, "voix0201.apc"),
+                      cube = (PanoramaDir / "vue02.jp6").string(),
+                      face = (PanoramaDir / tools::PanoramaTgaName("vue03.tga", "ft")).string();
+    const std::string introBytes = game.Read(intro), transitionBytes = game.Read(transition),
+                      clipBytes = game.Read(clip), voiceBytes = game.Read(voice), cubeBytes = game.Read(cube),
+                      faceBytes = game.Read(face);
+    std::string noisyClip = clipBytes, narrowClip = clipBytes, emptyFirstFrame = introBytes;
+    std::mt19937 noise(11);
+    for (int i = 0; i < 64; ++i)
+        noisyClip[i] = static_cast<char>(noise());
+    narrowClip[8] = static_cast<char>(320 & 0xFF);
+    narrowClip[9] = static_cast<char>(320 >> 8);
+    emptyFirstFrame.replace(64, 4, std::string(4, '\0'));
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // path, bytes ("" removes it)
+        bool cubeFolder;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"cut, garbled and missing",
+         {{intro, introBytes.substr(0, 8000)},
+          {transition, transitionBytes.substr(0, transitionBytes.size() / 2)},
+          {clip, noisyClip},
+          {voice, voiceBytes.substr(0, voiceBytes.size() / 2)},
+          {cube, ""},
+          {face, FlatTga(256)}},
+         false,
+         {"KelHnm_Continue(hnm\\intro.hnm): cinématique coupée ou abîmée, arrêtée à l'image ",
+          "traj0102.hnm coupé ou abîmé, image ",
+          "KelSound_AdpcmLoadData(loc\\voix\\fra\\hoggar\\voix0201.apc) : son coupé, ",
+          "vue02.jp6 ne s'ouvre pas : No such file or directory", ", face ft de 256x256 au lieu de 512x512",
+          "hhs1c1.hnm", "la réplique se joue sans lui"}},
+        {"an empty first frame, a wrong width, a folder",
+         {{intro, emptyFirstFrame}, {clip, narrowClip}, {face, FlatTga(0)}},
+         true,
+         {"KelHnm_Continue(hnm\\intro.hnm): cinématique coupée ou abîmée, arrêtée à l'image 1 sur ",
+          "vue02.jp6 ne s'ouvre pas : is a folder", ", face ft de 0x0 au lieu de 512x512",
+          "hhs1c1.hnm (320 x ", "ne tient pas dans l'image du dialogue"}},
+    };
+    // The damaged intro ends by itself: the Space that would end it whole would reach the menus.
+    std::string walk = tools::DemoDialogueScriptText();
+    for (const char* line : {"300ms key-down Space\n", "340ms key-up Space\n"}) {
+        const std::size_t at = walk.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        walk.erase(at, std::strlen(line));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [path, bytes] :
+             std::initializer_list<std::pair<std::string, std::string>>{{intro, introBytes},
+                                                                        {transition, transitionBytes},
+                                                                        {clip, clipBytes},
+                                                                        {voice, voiceBytes},
+                                                                        {cube, cubeBytes},
+                                                                        {face, faceBytes}}) {
+            std::filesystem::remove_all(game.Root() / path);
+            game.Write(path, bytes);
+        }
+        for (const auto& [path, bytes] : c.files) {
+            std::filesystem::remove_all(game.Root() / path);
+            if (!bytes.empty()) game.Write(path, bytes);
+        }
+        if (c.cubeFolder) {
+            std::filesystem::remove_all(game.Root() / cube);
+            std::filesystem::create_directories(game.Root() / cube);
+        }
+        testing_support::RunOptions fixed;
+        fixed.stepMs = 40;
+        fixed.timeoutSeconds = 100;
+        const ScriptedRun run = game.Run(walk, fixed);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        for (const std::string& line : c.logged)
+            EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.log;
+        EXPECT_FALSE(run.LogHas("Erreur d'initialisation des sprites ou des films.")) << run.log;
+        EXPECT_TRUE(run.LogHas("interp: SET/set(FLAG5=1)")) << "the dialogue ended and the script went on";
+        // View 2, entered facing its front face, shows that face's placeholder colour.
+        ASSERT_TRUE(run.shots.contains("voice-line"));
+        EXPECT_TRUE(RegionMatches(run.shots.at("voice-line"), {"ft", 16, 300, 80, 80},
+                                  [](int, int) { return 0x000080u; }));
+    }
 }
 
 } // namespace

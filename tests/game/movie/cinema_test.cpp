@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -373,6 +374,52 @@ TEST_F(CinemaTest, ThreadedMovieEndsByItselfCentredOnAFourThirdsScreen) {
     EXPECT_EQ(pixels[0], 0u);
     KelHnm_Stop();
     EXPECT_EQ(KelDisplay_GetWorkingSurface(), KelDisplay_GetBackSurface());
+}
+
+// A threaded movie whose frames are cut or damaged after a sound header ends early: the log says
+// so once, with the file and the frame, before the movie's normal end line.
+TEST_F(CinemaTest, AThreadedMovieCutOrDamagedSaysWhereItStopped) {
+    const std::string movie = FlatMovie(16, 8, std::vector<std::uint32_t>(6, Green));
+    auto frameStart = [&](int p_Frame) {
+        std::size_t at = 64;
+        for (int f = 0; f < p_Frame; ++f)
+            at += (static_cast<std::uint8_t>(movie[at]) | static_cast<std::uint8_t>(movie[at + 1]) << 8 |
+                   static_cast<std::uint8_t>(movie[at + 2]) << 16);
+        return at;
+    };
+    std::string sizeZero = movie;
+    sizeZero.replace(64, 4, std::string(4, '\0'));
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* line; // empty: no line
+    } cases[] = {
+        {"whole", movie, ""},
+        {"cut inside the third frame", movie.substr(0, frameStart(2) + 10),
+         "cinématique coupée ou abîmée, arrêtée à l'image 3 sur 6 (code 3)"},
+        {"cut after the fifth frame", movie.substr(0, frameStart(5)),
+         "cinématique coupée ou abîmée, arrêtée à l'image 6 sur 6 (code 3)"},
+        {"first frame's size 0", sizeZero,
+         "cinématique coupée ou abîmée, arrêtée à l'image 1 sur 6 (code 9)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = KelFile_GetHnmPath("cut.hnm").c_str();
+        tree->Write(path, c.bytes);
+        debug.Clear();
+        ASSERT_TRUE(KelHnm_Start("cut.hnm", "Rien.txt", 25, 0)) << Logged();
+        EXPECT_FALSE(KelHnm_Continue());
+        KelHnm_Stop();
+        const auto said =
+            std::count_if(debug.Lines().begin(), debug.Lines().end(), [&](const std::string& l) {
+                return l.find("KelHnm_Continue(" + path + "): ") != std::string::npos;
+            });
+        EXPECT_EQ(said, *c.line ? 1 : 0) << Logged();
+        if (*c.line) {
+            EXPECT_TRUE(debug.Contains("KelHnm_Continue(" + path + "): " + c.line)) << Logged();
+        }
+        EXPECT_TRUE(debug.Contains("Fin de la cinématique"));
+    }
 }
 
 // Headers whose fields the screen or the file cannot hold, on both players: each movie is skipped

@@ -3,11 +3,12 @@
 #include "game/kernel/kernel_testing.h"
 #include "game/movie/hnm_stream.h"
 #include "movie_display.h"
-#include "tests/media/movie/movie_fixtures.h"
 #include "platform/message_box_testing.h"
+#include "tests/media/movie/movie_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -99,6 +100,13 @@ TEST_F(HnmStreamTest, AFrameThatCannotBeReadEndsTheMovie) {
     EXPECT_EQ(*stream >> surface, 1) << "read again, it starts over";
     EXPECT_FALSE(stream->FrameFailed());
     EXPECT_TRUE(Near(Pixels(surface)[0], Red));
+    // Said once, with the file and the frame, however often a looping clip fails again.
+    for (int read = 0; read < 4; ++read)
+        *stream >> surface;
+    const std::string line = "CHnmStream : hnm\\cut.hnm coupé ou abîmé, image 3 sur 5 illisible.";
+    const auto said = std::count_if(debug.Lines().begin(), debug.Lines().end(),
+                                    [&](const std::string& l) { return l.find(line) != std::string::npos; });
+    EXPECT_EQ(said, 1);
 }
 
 TEST_F(HnmStreamTest, DepthTwentyFourLeavesTheStreamClosed) {

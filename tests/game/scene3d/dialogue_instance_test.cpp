@@ -8,22 +8,23 @@
 #include "framework/random.h"
 #include "game/kernel/kernel_testing.h"
 #include "game/movie/hnm_stream.h"
-#include "platform/ddraw.h"
-#include "platform/ddraw_testing.h"
-#include "raster/rasterizer.h"
 #include "game/scene3d/dialogue_tables.h"
 #include "game/scene3d/scene3d_testing.h"
-#include "tools/demo/demo_character.h"
-#include "tools/writers/dialogue_tables_writer.h"
-#include "tools/writers/hnm_encoder.h"
 #include "game/warp/camera.h"
 #include "game/warp/warp.h"
 #include "game/warp/warpview.h"
+#include "platform/ddraw.h"
+#include "platform/ddraw_testing.h"
+#include "raster/rasterizer.h"
+#include "tools/demo/demo_character.h"
+#include "tools/writers/dialogue_tables_writer.h"
+#include "tools/writers/hnm_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 
@@ -148,6 +149,54 @@ TEST_F(DialogueInstanceTest, AClipRunsOnAcrossLinesAndAnotherCameraOpensItsClipF
     ASSERT_TRUE(dialogue.Perform());
     EXPECT_EQ(dialogue.GetFrame(), 0u) << "the other clip from its first frame";
     EXPECT_FALSE(dialogue.NextReplique()) << "past the last line";
+}
+
+// A clip its file cannot back or the view cannot show is left out with one log line naming it;
+// the lines that share it play on without a picture, and the game does not end.
+TEST_F(DialogueInstanceTest, AClipThatDoesNotFitIsSkippedWithALogLine) {
+    const std::string whole = Clip(3, 320, 240);
+    std::string garbage = whole;
+    std::mt19937 noise(7);
+    for (int i = 0; i < 64; ++i)
+        garbage[i] = static_cast<char>(noise());
+    std::string endless = whole;
+    endless[16] = endless[17] = static_cast<char>(0xFF);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* line; // empty: the clip plays
+    } cases[] = {
+        {"whole", whole, ""},
+        {"random header", garbage, "la réplique se joue sans lui"},
+        {"narrower than the view", Clip(3, 160, 240),
+         "(160 x 240, 3 images) ne tient pas dans l'image du dialogue (320 x 240)"},
+        {"wider than the view", Clip(1, 640, 240),
+         "(640 x 240, 1 images) ne tient pas dans l'image du dialogue (320 x 240)"},
+        {"taller than the view", Clip(1, 320, 320), "(320 x 320, 1 images) ne tient pas"},
+        {"more frames than its file holds", endless, "(320 x 240, 65535 images) ne tient pas"},
+    };
+    const std::string file = KelFile_GetHnmDialPath("hhs1c1.hnm").c_str();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree->Write(Slashes(file.c_str()), c.bytes);
+        debug.Clear();
+        CDialogue dialogue(320, 240, false);
+        dialogue.Open(1);
+        const bool skipped = *c.line != 0;
+        EXPECT_EQ(dialogue.ClipStream().IsOpen(), !skipped);
+        ASSERT_TRUE(dialogue.Perform());
+        ASSERT_TRUE(dialogue.NextReplique()) << "line 2 shares the clip";
+        ASSERT_TRUE(dialogue.Perform());
+        const auto said =
+            std::count_if(debug.Lines().begin(), debug.Lines().end(), [&](const std::string& l) {
+                return l.find("CDialogue::NextReplique() : le film " + file) != std::string::npos;
+            });
+        EXPECT_EQ(said, skipped ? 1 : 0);
+        if (skipped) {
+            EXPECT_TRUE(debug.Contains(c.line));
+        }
+        EXPECT_FALSE(debug.Contains("surface not compatible"));
+    }
 }
 
 TEST_F(DialogueInstanceTest, VoiceOverDrawsOnlyThePanoramaAndCreatesNoSpeaker) {

@@ -347,6 +347,52 @@ TEST_F(SoundServiceTest, ALockedSoundKeepsItsBufferUntilTheUnlock) {
     EXPECT_EQ(size, 0);
 }
 
+// Half an APC file, as an effect or voice loaded whole or as a music streamed: the missing half is
+// silent and the log says so once, with the file and how much of it there is.
+TEST_F(SoundServiceTest, HalfAnApcFileIsLoggedOnce) {
+    const std::string voice = ApcFile(Tone(2205, 440.0)); // 1,103 data bytes
+    const std::string music = ApcFile(Tone(22050 * 2, 440.0));
+    const std::string musicCut = music.substr(0, ApcHeaderSize + 11025);
+    tree->Write("sfx/whole.apc", voice);
+    tree->Write("sfx/cut.apc", voice.substr(0, ApcHeaderSize + 551));
+    tree->Write("music/whole.apc", music);
+    tree->Write("music/cut.apc", musicCut);
+    KelSound_MainInit();
+    const struct {
+        const char* what;
+        const char* name;
+        bool isMusic;
+        const char* line; // empty: no line
+    } cases[] = {
+        {"whole voice", "sfx\\whole.apc", false, ""},
+        {"voice cut in half", "sfx\\cut.apc", false,
+         "KelSound_AdpcmLoadData(sfx\\cut.apc) : son coupé, 583 octets sur 1135 ; la fin reste muette."},
+        {"whole music", "music\\whole.apc", true, ""},
+        {"music cut in half", "music\\cut.apc", true,
+         "KelSound_AdpcmStreamLoadData(music\\cut.apc) : son coupé (11057 octets), 22050 images sur 44100 ; "
+         "la "
+         "fin reste muette."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = Count("son coupé");
+        if (c.isMusic) {
+            ASSERT_TRUE(KelSound_LoadMusic(c.name, false));
+            for (int second = 0; second < 3; ++second) {
+                Mix(22050);
+                Tick();
+            }
+            KelSound_StopMusic(0);
+        } else {
+            ASSERT_TRUE(KelSound_LoadSfx(c.name, 1, KelSound_KindVoice));
+        }
+        EXPECT_EQ(Count("son coupé") - before, *c.line ? 1 : 0) << LogText();
+        if (*c.line) {
+            EXPECT_EQ(Count(c.line), 1) << LogText();
+        }
+    }
+}
+
 // The camera looks along its +z with +x to its right and +y down; the warp camera turns about
 // the vertical axis. An effect at the camera's right sounds louder on the right at any heading.
 TEST_F(SoundServiceTest, AnEffectAtTheCamerasRightSoundsOnTheRight) {

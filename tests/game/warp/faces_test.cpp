@@ -180,6 +180,65 @@ TEST_F(FacesTest, TgaFacesAreNamedFromTheViewsNameAndAnAbsentOneKeepsItsColour) 
     }
 }
 
+// What a view cannot show whole is logged with the file and the face: a panorama file that does
+// not open, a TGA face of another size than the view's faces, a TGA face missing from a view made
+// of TGA faces only.
+TEST_F(FacesTest, APanoramaOrTgaFaceThatCannotBeShownWholeIsLogged) {
+    KelDebug_LogOn = 1; // the lines reach the capture
+    Make(PIXFMT_X8R8G8B8, 8);
+    std::filesystem::create_directories(tree->Root() + "/Datas/" + TreePath("folder.jp6"));
+    const std::string front = WarpPath("abft1234.tga");
+    const struct {
+        const char* what;
+        const char* view;
+        int frontSide; // -1: the front face missing
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"six faces of the view's size", "ab1234.tga", 8, {}},
+        {"a front face of 4x4",
+         "ab1234.tga",
+         4,
+         {"KelWarp_LoadFaces() : " + front + ", face ft de 4x4 au lieu de 8x8"}},
+        {"a front face of 16x16",
+         "ab1234.tga",
+         16,
+         {"KelWarp_LoadFaces() : " + front + ", face ft de 16x16 au lieu de 8x8"}},
+        {"a front face of 0x0",
+         "ab1234.tga",
+         0,
+         {"KelWarp_LoadFaces() : " + front + ", face ft de 0x0 au lieu de 8x8"}},
+        {"no front face",
+         "ab1234.tga",
+         -1,
+         {"KelWarp_LoadFaces() : " + WarpPath("ab1234.tga") + ", faces introuvables : " + front + " >>>"}},
+        {"a missing cube image",
+         "gone.jp6",
+         8,
+         {"KelWarp_LoadFaces() : le panorama " + WarpPath("gone.jp6") +
+          " ne s'ouvre pas : No such file or directory"}},
+        {"a folder in the cube image's place",
+         "folder.jp6",
+         8,
+         {"KelWarp_LoadFaces() : le panorama " + WarpPath("folder.jp6") + " ne s'ouvre pas : is a folder"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name :
+             {"abbk1234.tga", "abup1234.tga", "abdn1234.tga", "ablf1234.tga", "abrt1234.tga"})
+            WriteTga(name, 0x336699);
+        std::filesystem::remove(tree->Root() + "/Datas/" + TreePath("abft1234.tga"));
+        if (c.frontSide >= 0) WriteTga("abft1234.tga", 0x996633, static_cast<std::uint16_t>(c.frontSide));
+        debug.Clear();
+        KelWarp_LoadFaces(faces.data(), WarpPath(c.view).c_str());
+        std::vector<std::string> logged;
+        for (const std::string& line : debug.Lines())
+            if (line.find("<<< erreur : ") != std::string::npos) logged.push_back(line);
+        ASSERT_EQ(logged.size(), c.logged.size()) << ::testing::PrintToString(logged);
+        for (std::size_t i = 0; i < logged.size(); ++i)
+            EXPECT_NE(logged[i].find(c.logged[i]), std::string::npos) << logged[i];
+    }
+}
+
 TEST_F(FacesTest, AJp6PanoramaFillsTheFacesInItsStoredOrder) {
     WriteJp6("Datas/" + TreePath("view.jp6"));
     KelWarp_LoadFaces(faces.data(), WarpPath("view.jp6").c_str());
