@@ -233,8 +233,8 @@ TEST_F(BubbleTest, NeverLiesOverItsOwnButton) {
                 const int my = (place.top + place.bottom) / 2;
                 SCOPED_TRACE(std::to_string(width) + ", " + b.name + ", mouse at " + std::to_string(mx));
                 const CBulleRect r = Bubble(mx, my, b.text, place);
-                EXPECT_TRUE(r.right + 2 < place.left || r.left - 2 >= place.right || r.bottom + 1 < place.top ||
-                            r.top - 2 >= place.bottom)
+                EXPECT_TRUE(r.right + 2 < place.left || r.left - 2 >= place.right ||
+                            r.bottom + 1 < place.top || r.top - 2 >= place.bottom)
                     << "the frame " << r.left << "," << r.top << " - " << r.right << "," << r.bottom
                     << " over the button";
                 EXPECT_GE(r.left - 2, 0);
