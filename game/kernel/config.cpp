@@ -296,8 +296,10 @@ void KelConfig_MainWrite() {
     std::string out;
     const std::int32_t width = KelDisplay_GetScreenWidth();
     const std::int32_t height = KelDisplay_GetScreenHeight();
+    // The depth chosen, which a window does not take: written back as obtained, a choice of 16
+    // bits made in a window would turn into 32 for the next full screen.
     CPixelFormat format;
-    KelDisplay_GetPixelFormat(format);
+    KelDisplay_GetRequestedPixelFormat(format);
     if (width != 800 || height != 600) AppendSettingsLine(out, "Resolution\t\t= %d %d\n", width, height);
     if (format.m_BitsPerPixel > 16) AppendSettingsLine(out, "PixelFormat\t\t= 32bits\n");
     if (!KelConfig_FullScreen) AppendSettingsLine(out, "FullScreen\t\t= false\n");

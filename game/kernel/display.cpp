@@ -312,6 +312,9 @@ void KelDisplay_GetPixelFormat(CPixelFormat& p_Format) {
 void KelDisplay_GetScreenPixelFormat(CPixelFormat& p_Format) {
     p_Format = Display.screenFormat;
 }
+void KelDisplay_GetRequestedPixelFormat(CPixelFormat& p_Format) {
+    p_Format = Display.requestedFormat;
+}
 void KelDisplay_SetSmooth(bool p_Smooth) {
     Display.smooth = p_Smooth;
 }

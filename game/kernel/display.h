@@ -38,6 +38,9 @@ std::int32_t KelDisplay_GetScreenDepth();
 // The back surface's format; the format the last opening obtained.
 void KelDisplay_GetPixelFormat(CPixelFormat& p_Format);
 void KelDisplay_GetScreenPixelFormat(CPixelFormat& p_Format);
+// The format the player chose (the configuration's, then the options'): what full screen opens
+// with, while a window keeps the desktop's.
+void KelDisplay_GetRequestedPixelFormat(CPixelFormat& p_Format);
 void KelDisplay_SetSmooth(bool p_Smooth);
 bool KelDisplay_IsSmooth();
 // Seconds the last presentation took.

@@ -49,6 +49,36 @@ BulleOffset PlaceBulle(const CBulleRect& p_Fill, std::int32_t p_MouseX, std::int
     return o;
 }
 
+// Whether the bubble's fill, moved by the offset, has its frame over the rectangle (right and
+// bottom edges excluded).
+bool FrameMeets(const CBulleRect& p_Fill, const BulleOffset& p_Offset, const CBulleRect& p_Rect) {
+    return p_Fill.left + p_Offset.dx - BulleFrame < p_Rect.right &&
+           p_Fill.right + p_Offset.dx + BulleFrame >= p_Rect.left &&
+           p_Fill.top + p_Offset.dy - BulleFrame < p_Rect.bottom &&
+           p_Fill.bottom + p_Offset.dy + BulleFrameBelow >= p_Rect.top;
+}
+
+// A bubble beside the mouse that would lie over its own element (a wide button hovered far from
+// its edge), whose label it would hide: moved clear of the element on the side it was placed, else
+// above the element or, where the top is too near, below it, while the screen holds it there.
+BulleOffset ClearOfElement(const CBulleRect& p_Fill, BulleOffset p_Offset, const CBulleRect& p_Element,
+                           std::int32_t p_Width, std::int32_t p_Height) {
+    if (!FrameMeets(p_Fill, p_Offset, p_Element)) return p_Offset;
+    const bool leftOfMouse = p_Offset.dx < 0;
+    BulleOffset side = p_Offset;
+    side.dx = leftOfMouse ? p_Element.left - 1 - BulleFrame - p_Fill.right
+                          : p_Element.right + BulleFrame - p_Fill.left;
+    if (p_Fill.left + side.dx - BulleFrame >= 0 && p_Fill.right + side.dx + BulleFrame <= p_Width - 1)
+        return side;
+    BulleOffset above = p_Offset;
+    above.dy = p_Element.top - 1 - BulleFrameBelow - p_Fill.bottom;
+    if (p_Fill.top + above.dy - BulleFrame >= 0) return above;
+    BulleOffset below = p_Offset;
+    below.dy = p_Element.bottom + BulleFrame - p_Fill.top;
+    if (p_Fill.bottom + below.dy + BulleFrameBelow <= p_Height - 1) return below;
+    return p_Offset;
+}
+
 // The framework's line between two points, clipped to the whole surface.
 void Line(CBitmap& p_Surface, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
           std::uint32_t p_Colour) {
@@ -149,7 +179,8 @@ bool LayOutBulle(const CString& p_Text, const CBulleRect& p_Box, std::int32_t p_
 } // namespace
 
 void CElementInterface::DisplayBulleFond() {
-    if (hoverClock.Elapsed() < BulleDelay) {
+    // A bubble without a text would be an empty frame.
+    if (hoverClock.Elapsed() < BulleDelay || bulleText.Length() == 0) {
         bulleReady = false;
         return;
     }
@@ -174,7 +205,9 @@ void CElementInterface::DisplayBulleFond() {
             if (LayOutBulle(bulleText, box, width, height, lines)) r = lines;
         }
     }
-    const BulleOffset o = PlaceBulle(r, mx, my, width, height);
+    BulleOffset o = PlaceBulle(r, mx, my, width, height);
+    if (x0 != CElementInterface_NoPosition && x1 > x0 && y1 > y0)
+        o = ClearOfElement(r, o, CBulleRect{x0, y0, x1, y1}, width, height);
     for (CBulleRect* moved : {&box, &r}) {
         moved->left += o.dx;
         moved->right += o.dx;

@@ -50,13 +50,13 @@ std::set<std::pair<std::string, std::string>> MissingLogged;
 struct PageEntry {
     CInterface* page;
     const char* name; // description and text file name; the language page's is built
-    bool text;        // the load page reads no text at start-up
+    bool text;
 };
 
 // The start-up order of the pages.
 const PageEntry StartupOrder[] = {
     {&Menu_PageDebut, "i_debut", true},   {&Menu_PagePrinc, "i_princ", true},
-    {&Menu_PageLoad, "i_load", false},    {&Menu_PageSave, "i_save", true},
+    {&Menu_PageLoad, "i_load", true},     {&Menu_PageSave, "i_save", true},
     {&Menu_PageOutil, "i_outil", true},   {&Menu_PageOption, "i_option", true},
     {&Menu_PageLangue, nullptr, true},    {&Menu_PageCdChange, "i_cdchange", true},
     {&Menu_PageCredit, "i_credit", true},

@@ -139,6 +139,30 @@ TEST_F(ConfigTest, WriterStoresOnlyWhatDiffersFromTheDefaults) {
     EXPECT_EQ(Written(), "SubTitleOn\t\t= false\r\nWarpRes\t\t= 512\r\nTime\t\t0 0 0 0 0\r\n");
 }
 
+// The depth written is the one the player chose, not the one a window was given: a window keeps
+// the desktop's 32 bits, and a choice of 16 bits written back as 32 would be lost for full screen.
+TEST_F(ConfigTest, WriterKeepsTheChosenDepthWhateverTheWindowGot) {
+    struct Case {
+        bool fullScreen;
+        int format;
+        bool written; // the line "PixelFormat = 32bits"
+    } cases[] = {{false, 138, false}, {false, 150, true}, {true, 138, false}, {true, 150, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fullScreen ? "full screen, " : "window, ") + std::to_string(c.format));
+        KelConfig_FullScreen = c.fullScreen;
+        KelConfig_PixelFormat = Format(c.format);
+        KelDisplay_MainClose();
+        KelDisplay_MainInit();
+        CPixelFormat obtained;
+        KelDisplay_GetPixelFormat(obtained);
+        if (!c.fullScreen) {
+            ASSERT_EQ(obtained.m_BitsPerPixel, 32u) << "the desktop's depth";
+        }
+        KelConfig_MainWrite();
+        EXPECT_EQ(Written().find("PixelFormat\t\t= 32bits\r\n") != std::string::npos, c.written) << Written();
+    }
+}
+
 TEST_F(ConfigTest, WriterLinesForChangedValues) {
     KelConfig_ScreenWidth = 1024;
     KelConfig_ScreenHeight = 768;

@@ -3,6 +3,8 @@
 
 #include "media/text/textmanager.h"
 
+#include <optional>
+
 namespace {
 
 class ElementTest : public PageTest {};
@@ -83,9 +85,16 @@ TEST_F(ElementTest, TextBoxAsMarginsFromTheWindowEdges) {
 class BubbleTest : public PageTest {
 protected:
     // The bubble of an element hovered long enough, with the mouse at (x, y).
-    CBulleRect Bubble(int x, int y, const std::string& p_Text = "0123456789") {
+    // With a place, the element hovered lies there.
+    CBulleRect Bubble(int x, int y, const std::string& p_Text = "0123456789",
+                      std::optional<CBulleRect> p_Place = std::nullopt) {
         CElementInterface e;
         e.bulleText = p_Text.c_str();
+        if (p_Place) {
+            e.width = p_Place->right - p_Place->left;
+            e.height = p_Place->bottom - p_Place->top;
+            e.SetPos(p_Place->left, p_Place->top);
+        }
         e.hoverClock.Restart();
         clock.Advance(0.5);
         Mouse(x, y);
@@ -197,6 +206,60 @@ TEST_F(BubbleTest, StaysWhollyOnTheScreenBesideTheMouse) {
             }
         }
     }
+}
+
+// A bubble never hides the element it tells of: wherever the mouse is on a button, at every size,
+// the frame lies clear of the button (whose label may be anywhere in it), on the screen. The back
+// buttons at the bottom right, the slots of the start page, a wide button and one at the top left.
+TEST_F(BubbleTest, NeverLiesOverItsOwnButton) {
+    const struct {
+        const char* name;
+        int x, y, w, h; // at 1024 x 768, scaled with the screen
+        const char* text;
+    } buttons[] = {
+        {"back", 840, 680, 160, 40, "Retour aux options"},
+        {"load page's back", 840, 722, 160, 40, "Retour"},
+        {"slot", 392, 200, 240, 44, "Commencer ou continuer la partie 1"},
+        {"wide", 150, 470, 600, 44, "Langues et sous-titres"},
+        {"top left", 0, 0, 200, 40, "Spiel beginnen oder fortsetzen: 1"},
+    };
+    for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
+        Open(width, height);
+        for (const auto& b : buttons) {
+            const CBulleRect place{b.x * width / 1024, b.y * width / 1024, (b.x + b.w) * width / 1024,
+                                   (b.y + b.h) * width / 1024};
+            for (const double share : {0.05, 0.5, 0.95}) {
+                const int mx = place.left + int(share * (place.right - place.left - 1));
+                const int my = (place.top + place.bottom) / 2;
+                SCOPED_TRACE(std::to_string(width) + ", " + b.name + ", mouse at " + std::to_string(mx));
+                const CBulleRect r = Bubble(mx, my, b.text, place);
+                EXPECT_TRUE(r.right + 2 < place.left || r.left - 2 >= place.right ||
+                            r.bottom + 1 < place.top || r.top - 2 >= place.bottom)
+                    << "the frame " << r.left << "," << r.top << " - " << r.right << "," << r.bottom
+                    << " over the button";
+                EXPECT_GE(r.left - 2, 0);
+                EXPECT_LE(r.right + 2, width - 1);
+                EXPECT_GE(r.top - 2, 0);
+                EXPECT_LE(r.bottom + 1, height - 1);
+            }
+        }
+    }
+}
+
+// An element without a bubble text shows no bubble, not an empty frame.
+TEST_F(BubbleTest, NoneWithoutAText) {
+    CElementInterface e;
+    e.hoverClock.Restart();
+    clock.Advance(0.5);
+    Mouse(300, 300);
+    Clear(Menu_Surface, 0);
+    e.DisplayBulleFond();
+    EXPECT_FALSE(CElementInterface::bulleReady);
+    int drawn = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            drawn += MenuPixel(x, y) != 0;
+    EXPECT_EQ(drawn, 0);
 }
 
 // A bubble that no place beside the mouse can hold: as near it as the screen lets it be, its frame

@@ -118,6 +118,18 @@ TEST_F(MenuTest, StartUpLoadsTheLanguagePageOfTheInstall) {
     EXPECT_EQ(Count("n'a pas d'élément CD_FOND"), 2u);
 }
 
+// Every page's bubbles have their texts from the start, the load page's too: without them its
+// back button's bubble would be an empty frame until the language page was left once.
+TEST_F(MenuTest, StartUpReadsTheBubbleTextsOfTheLoadPage) {
+    LoadPage();
+    tree->Write("loc/text/fra/i_load.txt", "#ELEMENT BT_BACK\n{\nbulle Retour\n}\n");
+    Menu_Reset();
+    Menu_MainInit();
+    const CElementInterface* back = Menu_PageLoad.FindElement("BT_BACK");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(back->bulleText.c_str()), "Retour");
+}
+
 TEST_F(MenuTest, ASubPageWaitsForItsButtonsAnimationThenEnters) {
     GameMenu();
     LoadPage();

@@ -58,9 +58,10 @@ protected:
     }
 
     // The window (and the menu surface) at another size and format.
-    void Open(std::int32_t p_Width, std::int32_t p_Height, PixelFormatId p_Format = PIXFMT_X8R8G8B8) {
+    void Open(std::int32_t p_Width, std::int32_t p_Height, PixelFormatId p_Format = PIXFMT_X8R8G8B8,
+              bool p_FullScreen = true) {
         KelDisplay_MainClose();
-        KelConfig_FullScreen = 1;
+        KelConfig_FullScreen = p_FullScreen;
         KelConfig_ScreenWidth = p_Width;
         KelConfig_ScreenHeight = p_Height;
         KelConfig_PixelFormat = CPixelFormat().SetById(p_Format);
