@@ -79,8 +79,8 @@ void __attribute__((format(printf, 2, 3))) FatalError(int p_Code, const char* p_
     va_start(args, p_Format);
     std::vsnprintf(detail, sizeof detail, p_Format, args);
     va_end(args);
-    KelError_Log("%s", detail);
-    KelError_Fatal("%s", KelError_GetErrorText(p_Code).c_str());
+    // The names of every world and scenario come from this file.
+    KelError_FatalText(p_Code, "%s : %s", KelFile_GetScenarPath("defnames.con").c_str(), detail);
 }
 
 const SectionEntry* Section(std::int32_t p_Section) {
@@ -392,12 +392,15 @@ void LoadDefNames() {
     }
     KelFile_Close(&file);
     if (DefName.block == nullptr || DefName_Init(DefName.block, size) == 0) {
-        KelError_Quit("LoadDefNames(): ERREUR dans <defnames.con>");
+        KelError_Quit("LoadDefNames(): ERREUR dans <defnames.con> : %s : %s", path.c_str(),
+                      size > 0 ? "pas de fin de liste ou nom avant la première section" : "fichier vide");
         return;
     }
     std::int32_t variables = 0;
     DefName_GetSectionInfo(DefName_SectionVariables, nullptr, nullptr, &variables);
-    if (variables > DefName_MaxVariables) KelError_Quit("LoadDefNames(): Trop de Variables");
+    if (variables > DefName_MaxVariables)
+        KelError_Quit("LoadDefNames(): Trop de Variables : %s : %d, %d au plus", path.c_str(), variables,
+                      DefName_MaxVariables);
 }
 
 std::int32_t DefName_Init(char* p_Text, std::int32_t p_Length) {

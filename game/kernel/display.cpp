@@ -159,7 +159,8 @@ void StretchSurface() {
             KelError_Log("src %llx dst %llx", Address(source), Address(destination));
             if (source) source->Release();
             if (destination) destination->Release();
-            KelError_Fatal("%s", KelError_GetErrorText(ErrorBlit).c_str());
+            KelError_FatalText(ErrorBlit, "KelDisplay_StretchSurface() : blit refusé, erreur No %d",
+                               static_cast<int>(result));
             return;
         }
     }
@@ -214,8 +215,8 @@ void KelDisplay_MainClose() {
 bool KelDisplay_FindDisplayMode(const char* p_DriverName) {
     DebugOut << "DirectX Version " << std::hex << DXVersion << std::dec << '\n';
     if (DXVersion < 0x600) {
-        KelError_Log("Requires Direct X 6.0...");
-        KelError_Fatal("%s", KelError_GetErrorText(ErrorDirectX6).c_str());
+        KelError_FatalText(ErrorDirectX6, "DirectX %x, 6.0 au moins requis",
+                           static_cast<unsigned>(DXVersion));
     }
     DDDriverInfo* driver = nullptr;
     for (auto it = CDirectDraw::DriverBegin(); it != CDirectDraw::DriverEnd(); ++it) {

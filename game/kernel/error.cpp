@@ -154,6 +154,16 @@ void KelError_Fatal(const char* p_Format, ...) {
     QuitGame();
 }
 
+void KelError_FatalText(int p_Code, const char* p_Format, ...) {
+    if (Errors.busy) return;
+    char detail[ErrorBufferSize];
+    va_list args;
+    va_start(args, p_Format);
+    Format(detail, p_Format, args);
+    va_end(args);
+    KelError_Fatal("%s (%s)", KelError_GetErrorText(p_Code).c_str(), detail);
+}
+
 void KelError_Warning(const char* p_Format, ...) {
     char message[ErrorBufferSize];
     va_list args;

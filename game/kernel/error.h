@@ -12,6 +12,10 @@ void KelError_Quit(const char* p_Format, ...) __attribute__((format(printf, 1, 2
 // The fatal error: framed log lines, the message box "Kelmora3 - Error" until it is answered
 // OK, the quit path. Ignored while another Quit or Fatal report is being handled.
 void KelError_Fatal(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
+// KelError_Fatal with the numbered text p_Code followed by what went wrong where:
+// "<text> (<detail>)", the detail naming the file (with the line or offset where known) and the
+// reason, so that the player and the log both tell which data to mend.
+void KelError_FatalText(int p_Code, const char* p_Format, ...) __attribute__((format(printf, 2, 3)));
 
 // The error the game survives (a save that could not be written, a save that cannot be loaded):
 // framed log lines, "ERREUR: " and the message to DebugOut, and the message box "Kelmora3 -

@@ -114,6 +114,12 @@ const char* CurrentWorldDirectory(const char* p_What) {
     return directory;
 }
 
+// The open file's path for an error report; a handle that is not open has none.
+CString FileName(KelFileHandle p_File) {
+    const CString name = KelFile_GetOpenFileName(p_File);
+    return name.IsEmpty() ? CString("(aucun fichier)") : name;
+}
+
 } // namespace
 
 CString KelFile_GetWamPath(const CString& p_Name) {
@@ -226,9 +232,10 @@ CString KelFile_FindPath(const CString& p_Name, std::int32_t p_Mode) {
 
 void KelFile_Read(KelFileHandle p_File, void* p_Buffer, std::int32_t p_Size) {
     if (!p_File || !p_Buffer || p_Size <= 0) {
-        KelError_Log("KelFile_Read(%llu, %llX, %d)", static_cast<unsigned long long>(Key(p_File)),
-                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p_Buffer)), p_Size);
-        KelError_Fatal("%s", KelError_GetErrorText(6).c_str());
+        KelError_FatalText(6, "%s : lecture de %d octets impossible (%s)", FileName(p_File).c_str(), p_Size,
+                           !p_File     ? "fichier non ouvert"
+                           : !p_Buffer ? "pas de mémoire"
+                                       : "taille nulle ou négative");
         return;
     }
     p_File->stream->read(static_cast<char*>(p_Buffer), p_Size);
@@ -238,9 +245,10 @@ void KelFile_Read(KelFileHandle p_File, void* p_Buffer, std::int32_t p_Size) {
 
 void KelFile_Write(KelFileHandle p_File, const void* p_Buffer, std::int32_t p_Size) {
     if (!p_File || !p_Buffer || p_Size < 0) {
-        KelError_Log("KelFile_Write(%llu, %llX, %d)", static_cast<unsigned long long>(Key(p_File)),
-                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p_Buffer)), p_Size);
-        KelError_Fatal("%s", KelError_GetErrorText(7).c_str());
+        KelError_FatalText(7, "%s : écriture de %d octets impossible (%s)", FileName(p_File).c_str(), p_Size,
+                           !p_File     ? "fichier non ouvert"
+                           : !p_Buffer ? "pas de données"
+                                       : "taille négative");
         return;
     }
     if (p_Size == 0) return;
@@ -316,6 +324,16 @@ bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
     p_Text = CString(buffer.c_str());
     KelFile_Close(&file);
     return true;
+}
+
+CString KelFile_LoadProblem(const CString& p_Name) {
+    CString path;
+    if (const std::unique_ptr<std::fstream> stream = OpenInEitherPlace(p_Name, 1, path)) {
+        stream->seekg(0, std::ios::end);
+        return stream->tellg() > 0 ? CString() : path + " : empty";
+    }
+    const std::string problem = platform::FileReadProblem(FirstPlace(p_Name).c_str());
+    return FirstPlace(p_Name) + " : " + (problem.empty() ? "cannot be read" : problem.c_str());
 }
 
 std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text) {

@@ -68,6 +68,10 @@ bool KelFile_LoadFile(const CString& p_Name, void* p_Buffer, std::int32_t p_Size
 bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t p_Size);
 // The whole file as text (up to a zero byte); true when it opened and was not empty.
 bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text);
+// Why a data file cannot be loaded, for an error report: "<path> : <reason>" with the path where
+// the file was first looked for and the reason ("No such file or directory", "is a folder",
+// "empty"); "" when it opens and holds bytes.
+CString KelFile_LoadProblem(const CString& p_Name);
 // The lines of a loaded text with their numbers from 1, for readers that report where a line is
 // bad: CR LF, CR and LF each end a line; the line ends are not kept.
 std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text);

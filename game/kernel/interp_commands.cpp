@@ -283,7 +283,12 @@ void EnterVue(std::int32_t p_Id) {
     Interp_Var("ARRIVEEVUE") = Interp_GetRecordedVueId();
     Interp_Var("CLICPERSO") = 0;
     Interp_Var("CLICZONE") = 0;
-    KelWam_SetCurrentVue(wam_cherche_vue_id(KelNav_Place, p_Id));
+    wam_vue* vue = wam_cherche_vue_id(KelNav_Place, p_Id);
+    if (vue == nullptr) {
+        KelError_FatalText(9, "%s : vue %d introuvable", KelWam_GetWamPath().c_str(), p_Id);
+        return;
+    }
+    KelWam_SetCurrentVue(vue);
     const std::int32_t id = current_vue != nullptr ? current_vue->id : p_Id;
     Interp_SetRecordedVueId(id);
     Interp_Var("VUE") = id;

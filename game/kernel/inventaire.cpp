@@ -306,7 +306,12 @@ void KelInventaire_LoadObjectsTxt() {
     Inv.labelCount = 0;
     const CString path = KelFile_GetTextPath("Objects.txt");
     CString text;
-    KelFile_LoadTextFile(path, text);
+    if (!KelFile_LoadTextFile(path, text)) {
+        // Every object the player holds is named from this file: without it the inventory has
+        // no labels, so the data is as incomplete as a damaged file.
+        KelError_FatalText(8, "%s", KelFile_LoadProblem(path).c_str());
+        return;
+    }
     bool full = false;
     for (auto& [number, line] : KelFile_NumberedLines(text)) {
         CString content = line.ReadLine();
@@ -315,9 +320,7 @@ void KelInventaire_LoadObjectsTxt() {
         content >> code;
         if (code.Mid(0, 4) != "#NEW") {
             // A damaged data file, reported as the others are.
-            KelError_Log("KelInventaire_LoadObjectsTxt() : %s ligne %d : lecture code #NEW non trouve",
-                         path.c_str(), number);
-            KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+            KelError_FatalText(8, "%s : ligne %d : lecture code #NEW non trouve", path.c_str(), number);
             return;
         }
         if (Inv.labelCount >= KelInventaire_MaxLabels) {

@@ -27,14 +27,12 @@ void Count(void* p_Block) {
 void* KelMemory_Alloc(std::size_t p_Size, const char* p_Tag) {
     void* block = platform::HeapAlloc(p_Size, false);
     if (!block) {
-        KelError_Log("Memory Full(%s)", p_Tag);
-        KelError_Fatal("%s", KelError_GetErrorText(12).c_str());
+        KelError_FatalText(12, "%zu octets refusés pour %s", p_Size, p_Tag);
         return nullptr;
     }
     if (p_Size == 0) {
-        KelError_Log("Memory allocation of ZERO bytes! (%s)", p_Tag);
         try {
-            KelError_Fatal("%s", KelError_GetErrorText(9).c_str());
+            KelError_FatalText(9, "bloc de zéro octet demandé pour %s", p_Tag);
         } catch (...) {
             platform::HeapFree(block); // the quit unwinds: nobody will free the block
             throw;

@@ -83,14 +83,14 @@ bool IsNew(const std::string& p_Token) {
 }
 
 // Reads the text file's lines, as the chain and the single subtitle files are read: leading
-// separators and empty lines vanish, "//" lines are comments.
+// separators and empty lines vanish, "//" lines are comments. Each line comes with its number.
 template <class Each> void ForEachLine(const CString& p_Path, Each p_Each) {
     CString text;
     if (!KelFile_LoadTextFile(p_Path, text)) return;
-    while (!text.EndOfText()) {
-        CString line = text.ReadLine();
+    for (auto& [number, numbered] : KelFile_NumberedLines(text)) {
+        CString line = numbered.ReadLine();
         if (line.IsEmpty() || line.Mid(0, 2) == "//") continue;
-        p_Each(line);
+        p_Each(line, number);
     }
 }
 
@@ -467,13 +467,13 @@ bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
     }
     KelDebug_Log("Chargement du fichier de sous-titres : %s", p_Path.c_str());
     UnderTitle* last = Cinema.loadingChain.get();
-    bool malformed = false;
-    ForEachLine(p_Path, [&](CString& p_Line) {
-        if (malformed) return;
+    int malformed = 0; // the number of the first line that is no record
+    ForEachLine(p_Path, [&](CString& p_Line, int p_Number) {
+        if (malformed != 0) return;
         CString token;
         p_Line >> token;
         if (!IsNew(token.c_str())) {
-            malformed = true;
+            malformed = p_Number;
             return;
         }
         auto record = std::make_unique<UnderTitle>();
@@ -487,9 +487,8 @@ bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
         last->next = std::move(record);
         last = last->next.get();
     });
-    if (malformed) {
-        KelError_Log("Kel_Hnm_LoadUnderTitleFile() : lecture code #NEW non trouve");
-        KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+    if (malformed != 0) {
+        KelError_FatalText(8, "%s : ligne %d : lecture code #NEW non trouve", p_Path.c_str(), malformed);
         return false;
     }
     return true;
@@ -504,7 +503,7 @@ void KelHnm_LoadSingleSubtitle(const CString& p_Path) {
         return;
     }
     KelDebug_Log("Chargement du sous-titre unique : %s", p_Path.c_str());
-    ForEachLine(p_Path, [&](CString& p_Line) {
+    ForEachLine(p_Path, [&](CString& p_Line, int) {
         CString token;
         p_Line >> token;
         if (!IsNew(token.c_str())) return;

@@ -14,10 +14,9 @@
 
 namespace {
 
-// Every refusal of the stream ends the game with the numbered error's text.
+// Every refusal of the stream ends the game with the numbered error's text and what was refused.
 void Refuse(int p_Code, const CString& p_Message) {
-    KelError_Log("%s", p_Message.c_str());
-    KelError_Fatal("%s", KelError_GetErrorText(p_Code).c_str());
+    KelError_FatalText(p_Code, "%s", p_Message.c_str());
 }
 
 std::uint8_t* Row(const CBitmap& p_Surface, std::int32_t p_Y) {
@@ -88,7 +87,8 @@ void CHnmStream::Open(const CString& p_Name, std::int32_t p_BitsPerPix, bool p_C
     if (p_Name.IsEmpty()) return Refuse(9, "CHnmStream::Open() : p_Name is empty!");
     if (p_BitsPerPix != 15 && p_BitsPerPix != 16 && p_BitsPerPix != 24 && p_BitsPerPix != 32)
         return Refuse(1, "CHnmStream::Open() : p_BitsPerPix is invalid!");
-    if (!KelFile_Exists(p_Name)) return Refuse(8, "CHnmStream::Open() : file does not exist!");
+    if (!KelFile_Exists(p_Name))
+        return Refuse(8, "CHnmStream::Open() : " + p_Name + " : file does not exist!");
     Close();
     m_Name = p_Name;
     m_File = KelFile_Open(p_Name, 1);
@@ -143,16 +143,19 @@ std::int32_t CHnmStream::operator>>(CBitmap& p_Surface) {
     compatible =
         compatible && p_Surface.BytesPerPixel() == static_cast<std::uint32_t>(m_Framer.m_BytesPerPixel);
     if (!compatible) {
-        Refuse(1, "CHnmStream::operator>>() : surface not compatible (invalid pixel format).");
+        Refuse(1,
+               "CHnmStream::operator>>() : " + m_Name + " : surface not compatible (invalid pixel format).");
         return m_FramesDelivered;
     }
     const std::int32_t width = m_Framer.m_Width, height = m_Framer.m_Height;
     if (static_cast<std::int32_t>(p_Surface.m_Width) != width) {
-        Refuse(1, "CHnmStream::operator>>() : surface not compatible (width doesn't match).");
+        Refuse(1,
+               "CHnmStream::operator>>() : " + m_Name + " : surface not compatible (width doesn't match).");
         return m_FramesDelivered;
     }
     if (static_cast<std::int32_t>(p_Surface.m_Height) < height) {
-        Refuse(1, "CHnmStream::operator>>() : surface not compatible (height doesn't match).");
+        Refuse(1,
+               "CHnmStream::operator>>() : " + m_Name + " : surface not compatible (height doesn't match).");
         return m_FramesDelivered;
     }
 

@@ -280,13 +280,15 @@ void KelMain_OnInit(CApplication*) {
 
 void KelMain_LoadChapter() {
     if (!LoadCurrentChap(Interp_Chapter & 0xFF)) {
-        KelError_Log("Fichier scenar non trouvé");
-        KelError_Fatal("%s\n%s", KelError_GetErrorText(8).c_str(), Interp_GetChapterPath());
+        const CString problem = KelFile_LoadProblem(Interp_GetChapterPath());
+        KelError_FatalText(8, "%s",
+                           problem.IsEmpty()
+                               ? (CString(Interp_GetChapterPath()) + " : cannot be read").c_str()
+                               : problem.c_str());
     }
     if (!Interp_RunInitZone()) KelError_Log("PB avec la zone INIT du Fichier scenar");
     if (!wam_game.lieux) {
-        KelError_Log("Wam file load failed");
-        KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+        KelError_FatalText(8, "%s : aucun monde chargé par sa zone INIT", Interp_GetChapterPath());
     }
 }
 

@@ -10,20 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Reads the open file, handing it back before an error travels on.
-void ReadScene(KelFileHandle& p_File, CDbFile& p_Db) {
-    try {
-        p_Db.Load(SceneFile_ReadAll(p_File));
-    } catch (...) {
-        KelFile_Close(&p_File);
-        throw;
-    }
-}
-
-} // namespace
-
 bool CDbScene::Load(const CString& p_Path) {
     if (m_Loaded) return false;
     KelFileHandle file = KelFile_Open(p_Path, 1);
@@ -31,7 +17,7 @@ bool CDbScene::Load(const CString& p_Path) {
     LogSceneLoadRule();
     KelDebug_Log("Loading %s", p_Path.c_str());
     CDbFile db;
-    ReadScene(file, db);
+    SceneFile_Load(file, db);
 
     FillTextureTable(db, m_Textures, SceneTexturePixelFormat());
     FillMaterialTable(db, m_Materials, m_Textures);
@@ -65,7 +51,7 @@ bool CDbScene::LoadAnimation(const CString& p_Path, std::int32_t p_Slot) {
     LogSceneLoadRule();
     KelDebug_Log("Loading Animtion %s", p_Path.c_str());
     CDbFile db;
-    ReadScene(file, db);
+    SceneFile_Load(file, db);
 
     Slot& slot = m_Slots[static_cast<std::size_t>(p_Slot)];
     for (const auto& [key, trackRecord] : db.m_Tracks) {

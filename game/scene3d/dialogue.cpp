@@ -49,8 +49,7 @@ const std::vector<CString>& NoNames() {
 // The initialisation check every operation but a few makes: logged and fatal (error text 9).
 bool Initialised(const char* p_Operation) {
     if (CDialogue::IsInitialized()) return true;
-    KelError_Log("%s : le mode dialogue n'est pas initialisé.", p_Operation);
-    KelError_Fatal("%s", KelError_GetErrorText(9).c_str());
+    KelError_FatalText(9, "%s : le mode dialogue n'est pas initialisé", p_Operation);
     return false;
 }
 

@@ -27,8 +27,7 @@ Tables& State() {
 // False, after the operation's log line and the fatal report, before Initialize.
 bool Guard(const char* p_Operation) {
     if (State().initialised) return true;
-    KelError_Log("%s : le mode dialogue n'est pas initialisé.", p_Operation);
-    KelError_Fatal("%s", KelError_GetErrorText(9).c_str());
+    KelError_FatalText(9, "%s : le mode dialogue n'est pas initialisé", p_Operation);
     return false;
 }
 
@@ -84,8 +83,7 @@ void ReadInfo() {
         std::vector<float> focale1, focale2;
         for (;;) {
             if (text.EndOfText()) {
-                KelError_Log("KelDial_MainInit() : unexpected end of file. %s", path.c_str());
-                KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+                KelError_FatalText(8, "%s : fin du fichier dans [Perso] %s", path.c_str(), name.c_str());
                 return;
             }
             CString entry = text.ReadLine();
@@ -360,15 +358,16 @@ void KelDial_MainClose() {
 }
 
 void KelDial_LoadTexts() {
+    const CString path = KelFile_GetTextPath("dial.txt");
     CString text;
-    KelFile_LoadTextFile(KelFile_GetTextPath("dial.txt"), text);
-    while (!text.EndOfText()) {
-        CString line = text.ReadLine();
+    KelFile_LoadTextFile(path, text);
+    for (auto& [lineNumber, numbered] : KelFile_NumberedLines(text)) {
+        CString line = numbered.ReadLine();
         if (line.IsEmpty() || IsComment(line)) continue;
         const CString code = Word(line);
         if (code != "#NEW") {
-            KelError_Log("KelDial_MainInit() : lecture dialogue code #NEW non trouve");
-            KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+            KelError_FatalText(8, "%s : ligne %d : lecture dialogue code #NEW non trouve", path.c_str(),
+                               lineNumber);
             return;
         }
         CString speaker = Word(line);

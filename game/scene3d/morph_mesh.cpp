@@ -40,13 +40,8 @@ bool CMorphMesh::Load(const CString& p_Path, TextureTable& p_Textures, MaterialT
     CMorphMesh_EyeTextureName = m_Name + ".tga";
 
     CDbFile db;
-    try {
-        db.Load(SceneFile_ReadAll(file));
-    } catch (...) {
-        // The file goes back before the error travels on, so a refused pose leaves no handle open.
-        KelFile_Close(&file);
-        throw;
-    }
+    // A refused pose leaves no handle open.
+    SceneFile_Load(file, db);
 
     FillTextureTable(db, p_Textures, SceneTexturePixelFormat(), CMorphMesh_EyeTextureName);
     FillMaterialTable(db, p_Materials, p_Textures);

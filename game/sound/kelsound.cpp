@@ -308,8 +308,7 @@ std::int32_t KelSound_GetKindVolume(std::int32_t p_Kind) {
 
 void KelSound_MainInit() {
     if (!KelSound_SoundManager.Init(SMX_LIBVERSION, 0)) {
-        KelDebug_Log("void KelSound_MainInit(): SMX_LIBVERSION incorrect.");
-        KelError_Fatal("%s", KelError_GetErrorText(2).c_str());
+        KelError_FatalText(2, "KelSound_MainInit() : SMX_LIBVERSION incorrect");
         return;
     }
     if (KelSound_SoundManager.GetDeviceCount() == 0) {
@@ -326,8 +325,7 @@ void KelSound_MainInit() {
     KelSound_On = true;
     KelSound_SoundManager.SetCoordinateMode(SMX_COORDINATES_NEGATE_Z, nullptr);
     if (Adpcm_Init(ADPCM_LIB_VERSION) != 0) {
-        KelDebug_Log("void KelSound_MainInit() : ADPCM_LIB_VERSION incorrect.");
-        KelError_Fatal("%s", KelError_GetErrorText(2).c_str());
+        KelError_FatalText(2, "KelSound_MainInit() : ADPCM_LIB_VERSION incorrect");
         return;
     }
     KelSound_SetMusicVolume(KelSound_MusicVolume);

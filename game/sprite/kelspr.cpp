@@ -93,8 +93,7 @@ void KelSpr_SetSurface(CBitmap* p_Surface) {
     if (KelSpr_LibraryStarted) return;
     const CPixelFormat& f = p_Surface->m_PixelFormat;
     if (Spr_InitGDI(SPR_LIBVERSION, SprMasks{f.m_BlueMask, f.m_GreenMask, f.m_RedMask}, nullptr) != SPR_OK) {
-        KelError_Log("KelSpr_SetSurface() : Spr_InitGDI() failed!");
-        KelError_Fatal("%s", KelError_GetErrorText(1).c_str());
+        KelError_FatalText(1, "KelSpr_SetSurface() : Spr_InitGDI() failed");
         return;
     }
     KelSpr_LibraryStarted = true;

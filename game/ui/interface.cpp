@@ -60,13 +60,27 @@ void Advance(CElementInterface& e) {
     }
 }
 
-// Where the element's sprite file lies now; a missing file is logged. An element without a
-// sprite (a text zone) has none to look for.
-bool SpriteFileSize(const CElementInterface& p_Element, std::int32_t& p_Size) {
-    if (p_Element.nomspr.IsEmpty()) return false;
-    if (CInterface_SpriteFileSize(Menu_SprPath(p_Element.nomspr), p_Size)) return true;
-    KelError_Log("le fichier SPR %s n'existe pas", p_Element.nomspr.c_str());
-    return false;
+// A save's thumbnail is written by the game, not shipped with it: it may be missing or damaged.
+bool IsSaveThumbnail(const CElementInterface& p_Element) {
+    return std::strncmp(p_Element.nomspr.c_str(), "save\\", 5) == 0;
+}
+
+// Where the element's sprite file lies now. An element without a sprite (a text zone) has none
+// to look for; a missing thumbnail is logged; any other missing sprite is data the page cannot
+// do without, and ends the game naming the file.
+enum class SpriteLookup { Found, Skipped, Ended };
+SpriteLookup SpriteFileSize(const CElementInterface& p_Element, std::int32_t& p_Size) {
+    if (p_Element.nomspr.IsEmpty()) return SpriteLookup::Skipped;
+    const CString path = Menu_SprPath(p_Element.nomspr);
+    if (CInterface_SpriteFileSize(path, p_Size)) return SpriteLookup::Found;
+    if (IsSaveThumbnail(p_Element)) {
+        KelError_Log("le fichier SPR %s n'existe pas", p_Element.nomspr.c_str());
+        return SpriteLookup::Skipped;
+    }
+    const std::string problem = platform::FileReadProblem(path.c_str());
+    KelError_Quit("CInterface.ReloadSpr() : le fichier SPR %s ne s'ouvre pas : %s", path.c_str(),
+                  problem.empty() ? "cannot be read" : problem.c_str());
+    return SpriteLookup::Ended;
 }
 
 // What the sprite reader's result means, for the player: 3 a file that does not read whole,
@@ -125,7 +139,9 @@ void CInterface::ReloadSpr() {
     for (CElementInterface& e : elements) {
         if (!e.permanent && e.spriteData) continue;
         std::int32_t size = 0;
-        if (!SpriteFileSize(e, size)) continue;
+        const SpriteLookup lookup = SpriteFileSize(e, size);
+        if (lookup == SpriteLookup::Ended) return;
+        if (lookup == SpriteLookup::Skipped) continue;
         const CString path = Menu_SprPath(e.nomspr);
         if (!e.permanent) {
             KelDebug_Log(" on cherche le fichier SPR %s", path.c_str());
@@ -149,7 +165,7 @@ void CInterface::ReloadSpr() {
         if (const int result = e.LoadSpr(path, e.spriteData, std::size_t(size)); result != 0) {
             // A save's thumbnail is written by the game, not shipped with it, and may be damaged:
             // it stays an empty picture, and its save still loads. Any other sprite is data.
-            if (e.permanent || std::strncmp(e.nomspr.c_str(), "save\\", 5) != 0) {
+            if (e.permanent || !IsSaveThumbnail(e)) {
                 KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s : %s",
                               path.c_str(), SprLoadProblem(path, result).c_str());
                 return;

@@ -203,7 +203,11 @@ CString ReadTexte(CString& p_File) {
 
 void CInterface::LoadDesc(const CString& p_Path) {
     CString file;
-    KelFile_LoadTextFile(p_Path, file);
+    if (!KelFile_LoadTextFile(p_Path, file)) {
+        // A page without its description has no element to draw or click.
+        KelError_Quit("description de page illisible : %s", KelFile_LoadProblem(p_Path).c_str());
+        return;
+    }
     CElementInterface e;
     while (!file.EndOfText()) {
         Line top = NextLine(file);

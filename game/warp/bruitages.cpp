@@ -112,8 +112,8 @@ bool ReadList(Reader& p_Reader, std::string_view p_End, const CString& p_Path, L
     std::string_view token;
     while (token != p_End) {
         if (p_Reader.AtEnd()) {
-            KelError_Log("KelBruitages_InitWam() : unexpected end of file. %s", p_Path.c_str());
-            KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+            KelError_FatalText(8, "%s : fin du fichier avant %.*s", p_Path.c_str(), int(p_End.size()),
+                               p_End.data());
             return false;
         }
         p_Reader.NextLine();

@@ -232,8 +232,7 @@ void KelWam_ChangeVue(const CString& p_Name, std::int32_t p_VueId) {
 
 void KelWam_SetCurrentVue(wam_vue* p_Vue) {
     if (p_Vue == nullptr) {
-        KelError_Log("KelWam_SetCurrentVue(NULL)");
-        KelError_Fatal("%s", KelError_GetErrorText(9).c_str());
+        KelError_FatalText(9, "%s : vue courante introuvable", KelWam_GetWamPath().c_str());
         return;
     }
     Interp_Var("LASTVUE") = current_vue != nullptr ? current_vue->id : 0;
@@ -273,6 +272,10 @@ bool KelWam_IsClicZone(const wam_zclic* p_Zone) {
 
 CString KelWam_GetWamName() {
     return Names.name;
+}
+
+CString KelWam_GetWamPath() {
+    return KelCdPath_GetDataRoot() + KelFile_GetWamPath(Names.name);
 }
 
 CString KelNav_GetVueName() {

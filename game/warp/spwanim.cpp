@@ -110,8 +110,7 @@ bool LoadSPW(const CString& p_Path, void*& p_Data) {
 std::int32_t KelSpw_load(const CString& p_Path, wam_perso* p_Owner, wam_animation* p_Animation) {
     const std::int32_t i = KelSpw_Tab.count;
     if (i >= KelSpw_MaxEntries) {
-        KelError_Log("KelSpw_load(): n>MAX_SPW_VISIBLES for :%s", p_Path.c_str());
-        KelError_Fatal("%s", KelError_GetErrorText(11).c_str());
+        KelError_FatalText(11, "%s : plus de %d animations dans la vue", p_Path.c_str(), KelSpw_MaxEntries);
         return -1;
     }
     if (p_Owner == nullptr || p_Animation == nullptr) return -1;
@@ -205,9 +204,8 @@ std::int32_t KelSpw_find_index(std::int32_t p_OwnerId) {
     const std::int32_t n = UsedCount();
     for (std::int32_t i = 0; i < n; ++i)
         if (KelSpw_Tab.entries[i].owner_id == p_OwnerId) return i;
-    KelDebug_Log("KelSpw_find_index(): vue %d ! KelSpw_find_index(%d) introuvable", CurrentVueId(),
-                 p_OwnerId);
-    KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+    KelError_FatalText(8, "%s : vue %d : aucune animation du perso %d", KelWam_GetWamPath().c_str(),
+                       CurrentVueId(), p_OwnerId);
     return -1;
 }
 
@@ -217,9 +215,8 @@ std::int32_t KelSpw_find_index_anum(std::int32_t p_OwnerId, std::int32_t p_Anim)
         const KelSpw_Entry& e = KelSpw_Tab.entries[i];
         if (e.owner_id == p_OwnerId && e.animation.num_anim == p_Anim) return i;
     }
-    KelDebug_Log("KelSpw_find_index_anum(): vue %d ! KelSpw_find_index_anum(%d, %d) introuvable",
-                 CurrentVueId(), p_OwnerId, p_Anim);
-    KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+    KelError_FatalText(8, "%s : vue %d : pas d'animation %d du perso %d", KelWam_GetWamPath().c_str(),
+                       CurrentVueId(), p_Anim, p_OwnerId);
     return -1;
 }
 

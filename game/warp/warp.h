@@ -51,6 +51,8 @@ extern wam_zclic* KelNav_ZoneList;
 extern wam_zclic* KelNav_CentreZone;
 // The name given to the last KelWam_Load.
 CString KelWam_GetWamName();
+// The file of the last KelWam_Load, as errors name it ("Datas\wam\x.wam").
+CString KelWam_GetWamPath();
 // The current view's name, "" without a view.
 CString KelNav_GetVueName();
 // Id and kind of the click zone under the screen centre, 0 when none.

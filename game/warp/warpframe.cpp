@@ -130,9 +130,8 @@ void ChangeVue() {
         KelNav_Place = wam_game.lieux;
         KelNav_NextVue = wam_cherche_vue_id(KelNav_Place, KelWam_PendingVueId);
         if (KelNav_NextVue == nullptr) {
-            KelError_Log("KelWarp_continue(): load wam %s : vue %d introuvable!", name.c_str(),
-                         KelWam_PendingVueId);
-            KelError_Fatal("%s", KelError_GetErrorText(8).c_str());
+            KelError_FatalText(8, "%s : vue %d introuvable", KelWam_GetWamPath().c_str(),
+                               KelWam_PendingVueId);
             return;
         }
         KelWam_PendingWam = nullptr;

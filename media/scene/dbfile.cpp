@@ -363,8 +363,9 @@ void CDbFile::Clear() {
 
 void CDbFile::Load(std::span<const std::uint8_t> p_Data) {
     Clear();
+    m_RefusedAt = 0;
+    DbReader reader(p_Data);
     try {
-        DbReader reader(p_Data);
         DbRead_Skip(reader);
         DbRead_Int(reader, m_Version);
         if (m_Version > kDbFileMaxVersion) Invalid();
@@ -387,6 +388,7 @@ void CDbFile::Load(std::span<const std::uint8_t> p_Data) {
             });
         }
     } catch (const Pelmar::CException&) {
+        m_RefusedAt = reader.Offset();
         Clear();
         throw;
     }

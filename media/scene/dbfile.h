@@ -209,6 +209,7 @@ public:
     explicit DbReader(std::span<const std::uint8_t> p_Data) : m_Reader(p_Data) {}
 
     std::size_t Left() const { return m_Reader.Remaining(); }
+    std::size_t Offset() const { return m_Reader.Position(); }
     std::uint32_t Word();
     float Float();
     // Copies p_Bytes bytes, or throws when fewer are left.
@@ -244,12 +245,13 @@ public:
     // Empties the tables and reads the file from p_Data. A version above 11, a file that ends
     // early or a count or length beyond the bytes left throws Pelmar::CException with
     // kDbFileInvalid; the tables are then empty. Nothing is allocated beyond what the bytes
-    // can hold.
+    // can hold. m_RefusedAt then holds the offset of the value that was refused.
     void Load(std::span<const std::uint8_t> p_Data);
     // Empties the seven tables; the version stays.
     void Clear();
 
     std::uint32_t m_Version = 0;
+    std::size_t m_RefusedAt = 0;
     std::map<CString, CString> m_Strings;
     std::map<CString, DbMeshRecord> m_Meshes;
     std::map<CString, DbNodeRecord> m_Nodes;

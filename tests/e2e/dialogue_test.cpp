@@ -391,7 +391,11 @@ TEST(DialogueEndToEnd, ACutHeadMeshEndsTheGameWithAMessageAndAFailureCode) {
     const ScriptedRun run = RunDialogue(game, "pentium", AfterPass);
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_NE(run.exitCode, -1) << "it ended by itself\n" << run.output;
-    EXPECT_NE(run.output.find("[message box, error] Kelmora3 - Error: Load, invalid .db file"), std::string::npos)
+    // The box names the file, where its reading stopped and the file's size.
+    const std::size_t box = run.output.find("[message box, error] Kelmora3 - Error: Load, invalid .db file "
+                                            "(Datas\\mesh\\hhs1.db : refused at byte ");
+    ASSERT_NE(box, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" of " + std::to_string(mesh.size() / 2) + ")\n", box), std::string::npos)
         << run.output;
     EXPECT_TRUE(LogInOrder(run, {"Loading mesh\\hhs1.db", "*** EXCEPTION : Load, invalid .db file", "OnTerminate()",
                                  "Exiting Kelmora 3."}));

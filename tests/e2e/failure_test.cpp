@@ -5,6 +5,9 @@
 // twice at once ends the game through its shut-down.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
+#include "tools/demo/demo_tree.h"
+#include "tools/writers/text_tables.h"
+#include "tools/writers/wam_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,7 @@ TEST(FatalErrors, DamagedDataEndsTheGameWithTheBoxNamingTheFileAndAFailureCode) 
         const char* name;
         std::function<void(ScriptedGame&)> damage;
         std::string message; // the report, as logged and shown
+        std::string script = "600 quit\n";
     } cases[] = {
         {"a damaged world-file header",
          [](ScriptedGame& p_Game) {
@@ -88,19 +92,62 @@ TEST(FatalErrors, DamagedDataEndsTheGameWithTheBoxNamingTheFileAndAFailureCode) 
              p_Game.Write("Datas/menu/desc/i_debut.kel", desc);
          },
          "erreur dans la structure du fichier : menu\\desc\\i_debut.kel : \"bidule\" inattendu"},
+        {"a missing start page description",
+         [](ScriptedGame& p_Game) { fs::remove(p_Game.Root() / "Datas/menu/desc/i_debut.kel"); },
+         "description de page illisible : Datas\\menu\\desc\\i_debut.kel : No such file or directory"},
+        {"missing menu pictures",
+         [](ScriptedGame& p_Game) { fs::remove_all(p_Game.Root() / "Datas/menu/spr_800"); },
+         "CInterface.ReloadSpr() : le fichier SPR Datas\\menu\\spr_800\\32bits\\fond_debut.spr ne s'ouvre "
+         "pas : No such file or directory"},
+        {"a missing menu folder", [](ScriptedGame& p_Game) { fs::remove_all(p_Game.Root() / "Datas/menu"); },
+         "description de page illisible : Datas\\menu\\desc\\i_debut.kel : No such file or directory"},
+        {"object labels that are no records",
+         [](ScriptedGame& p_Game) {
+             p_Game.Write("Datas/loc/text/fra/Objects.txt", "// labels\r\ngarbage\r\n");
+         },
+         "Fichier de données manquant ou incorrect. (loc\\text\\fra\\Objects.txt : ligne 2 : lecture code "
+         "#NEW "
+         "non trouve)"},
+        {"missing object labels",
+         [](ScriptedGame& p_Game) { fs::remove(p_Game.Root() / "Datas/loc/text/fra/Objects.txt"); },
+         "Fichier de données manquant ou incorrect. (Datas\\loc\\text\\fra\\Objects.txt : No such file or "
+         "directory)"},
+        {"dialogue texts with a line that is no record",
+         [](ScriptedGame& p_Game) { p_Game.Write("Datas/loc/text/fra/dial.txt", "\r\nbad line\r\n"); },
+         "Fichier de données manquant ou incorrect. (loc\\text\\fra\\dial.txt : ligne 2 : lecture dialogue "
+         "code "
+         "#NEW non trouve)"},
+        {"a missing start-up chapter",
+         [](ScriptedGame& p_Game) { fs::remove(p_Game.Root() / "Datas/scenar/chapi000.con"); },
+         "Fichier de données manquant ou incorrect. (Datas\\scenar\\chapi000.con : No such file or "
+         "directory)"},
+        {"an ambient sound list left open",
+         [](ScriptedGame& p_Game) {
+             p_Game.Write("Datas/scenar/Coorddemo.txt", "[WarpList]\r\nWarp1 1 2 3\r\n");
+         },
+         "Fichier de données manquant ou incorrect. (scenar\\Coorddemo.txt : fin du fichier avant "
+         "[EndWarpList])"},
+        {"a world file without views",
+         [](ScriptedGame& p_Game) {
+             const std::vector<std::uint8_t> wam = tools::WamWriter().Lieu("demo", 1).End().Bytes();
+             p_Game.Write("Datas/wam/demo.wam", std::string(wam.begin(), wam.end()));
+         },
+         "Données incohérentes. (Datas\\wam\\demo.wam : vue 1 introuvable)",
+         tools::DemoStartGameLines(800, 2) + "600 quit\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedGame game;
         c.damage(game);
-        const ScriptedRun run = game.Run("600 quit\n");
+        const ScriptedRun run = game.Run(c.script);
         EXPECT_EQ(run.exitCode, 1) << run.output << run.log;
         // The box's text is written to the error output, whether a display shows it or not.
         EXPECT_NE(run.output.find("[message box, error] Kelmora3 - Error: " + c.message + "\n"),
                   std::string::npos)
             << run.output;
-        EXPECT_TRUE(LogInOrder(
-            run, {("<<< ERREUR : " + c.message + " >>>").c_str(), "OnTerminate()", "Exiting Kelmora 3."}))
+        // The log keeps the numbered texts in the data's code page.
+        EXPECT_TRUE(LogInOrder(run, {(tools::ToCodePage1252(c.message) + " >>>").c_str(), "OnTerminate()",
+                                     "Exiting Kelmora 3."}))
             << run.log;
     }
 }

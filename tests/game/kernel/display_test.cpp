@@ -253,7 +253,9 @@ TEST_F(DisplayTest, AStretchThatStaysBusyIsFatalError10) {
     EXPECT_THROW(KelDisplay_WindowFlip(0), GameQuit);
     EXPECT_EQ(Count("BUSY erreur No"), 1000u);
     EXPECT_EQ(Count("apres un Busy erreur No -2005532132"), 1u);
-    EXPECT_EQ(Count("<<< ERREUR: blit en panne >>>"), 1u);
+    EXPECT_EQ(Count("<<< ERREUR: blit en panne \\(KelDisplay_StretchSurface\\(\\) : blit refusé, erreur No "
+                    "-2005532132\\) >>>"),
+              1u);
 }
 
 TEST_F(DisplayTest, AnotherBlitFailureIsNotRetried) {

@@ -204,15 +204,19 @@ TEST_F(FileTest, ZeroSizeReadIsFatal6WhileZeroSizeWriteIsAccepted) {
     KelFileHandle file = KelFile_Open("save\\game.sav", 1);
     char buffer[4];
     EXPECT_THROW(KelFile_Read(file, buffer, 0), GameQuit);
-    EXPECT_NE(LogText().find("<<< erreur : KelFile_Read("), std::string::npos);
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Erreur de lecture de fichier.");
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text,
+              "Erreur de lecture de fichier. (Datas\\save\\game.sav : lecture de 0 octets impossible (taille "
+              "nulle ou négative))");
     KelFile_Close(&file);
 
     KelError_Reset();
     EXPECT_THROW(KelFile_LoadFile("save\\game.sav", buffer, 0), GameQuit);
     KelError_Reset();
     EXPECT_THROW(KelFile_Read(nullptr, buffer, 4), GameQuit);
+    EXPECT_EQ(platform::RecordedMessageBoxes().back().text,
+              "Erreur de lecture de fichier. ((aucun fichier) : lecture de 4 octets impossible (fichier non "
+              "ouvert))");
     KelError_Reset();
 
     EXPECT_TRUE(KelFile_SaveFile("save\\game.sav", buffer, 0));
@@ -222,8 +226,10 @@ TEST_F(FileTest, ZeroSizeReadIsFatal6WhileZeroSizeWriteIsAccepted) {
 
     file = KelFile_Open("save\\game.sav", 2);
     EXPECT_THROW(KelFile_Write(file, nullptr, 4), GameQuit);
-    EXPECT_EQ(platform::RecordedMessageBoxes().back().text, "Erreur d'ecriture de fichier.");
-    EXPECT_NE(LogText().find("<<< erreur : KelFile_Write("), std::string::npos);
+    EXPECT_EQ(
+        platform::RecordedMessageBoxes().back().text,
+        "Erreur d'ecriture de fichier. (Datas\\save\\game.sav : écriture de 4 octets impossible (pas de "
+        "données))");
     KelFile_Close(&file);
 }
 

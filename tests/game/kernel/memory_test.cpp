@@ -61,10 +61,10 @@ TEST_F(MemoryTest, AllocZeroClearsTheBlockAndAcceptsZeroBytes) {
 TEST_F(MemoryTest, ZeroByteAllocIsFatalError9) {
     EXPECT_THROW(KelMemory_Alloc(0, "ZeroTag"), GameQuit);
     const std::string log = LogText();
-    EXPECT_NE(log.find("<<< erreur : Memory allocation of ZERO bytes! (ZeroTag) >>>\r\n"), std::string::npos);
-    EXPECT_NE(log.find("<<< ERREUR: Donnees incoherentes. >>>"), std::string::npos);
+    const std::string message = "Donnees incoherentes. (bloc de zéro octet demandé pour ZeroTag)";
+    EXPECT_NE(log.find("<<< ERREUR: " + message + " >>>"), std::string::npos);
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Donnees incoherentes.");
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, message);
 }
 
 TEST_F(MemoryTest, ExhaustedHeapIsFatalForAllocAndLoggedForAllocZero) {
@@ -75,9 +75,8 @@ TEST_F(MemoryTest, ExhaustedHeapIsFatalForAllocAndLoggedForAllocZero) {
 
     platform::HeapFailNext(1);
     EXPECT_THROW(KelMemory_Alloc(10, "hard"), GameQuit);
-    EXPECT_NE(LogText().find("<<< erreur : Memory Full(hard) >>>"), std::string::npos);
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Memoire pleine.");
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Memoire pleine. (10 octets refusés pour hard)");
     EXPECT_EQ(KelMemory_Count, 0);
 }
 

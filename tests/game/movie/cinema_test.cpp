@@ -227,9 +227,9 @@ TEST_F(CinemaTest, ChainRecordsShowAndClearByFrame) {
     KelDial_ClearSubtitle();
     KelHnm_Stop();
 
-    tree->Write("hnm\\bad.txt", "#NEW 3 1 0 5 10 20 30\nNEW 3 2 3 0 40 50 60\n");
+    tree->Write("hnm\\bad.txt", "#NEW 3 1 0 5 10 20 30\n// note\nNEW 3 2 3 0 40 50 60\n");
     EXPECT_THROW(Kel_Hnm_LoadUnderTitleFile("hnm\\bad.txt"), GameQuit);
-    EXPECT_TRUE(debug.Contains("Kel_Hnm_LoadUnderTitleFile() : lecture code #NEW non trouve"));
+    EXPECT_TRUE(debug.Contains("(hnm\\bad.txt : ligne 3 : lecture code #NEW non trouve) >>>"));
 }
 
 TEST_F(CinemaTest, AMovieWithoutSubtitlesLooksForNoFileButAMissingOneIsLogged) {

@@ -132,7 +132,7 @@ TEST_F(HnmStreamTest, RefusalsEndTheGameWithTheirMessage) {
         {"depth 8", [](CHnmStream& s) { s.Open("hnm\\m.hnm", 8, false); },
          "CHnmStream::Open() : p_BitsPerPix is invalid!", "Erreur un"},
         {"missing file", [](CHnmStream& s) { s.Open("hnm\\absent.hnm", 32, false); },
-         "CHnmStream::Open() : file does not exist!", "Erreur huit"},
+         "CHnmStream::Open() : hnm\\absent.hnm : file does not exist!", "Erreur huit"},
         {"read while closed", [](CHnmStream& s) { s >> *KelDisplay_GetWorkingSurface(); },
          "CHnmStream::operator>>() : stream is not open.", "Erreur neuf"},
         {"end while closed", [](CHnmStream& s) { s.EndOfFile(); },
@@ -142,19 +142,22 @@ TEST_F(HnmStreamTest, RefusalsEndTheGameWithTheirMessage) {
              s.Open("hnm\\m.hnm", 32, false);
              s >> Surface(18, 8);
          },
-         "CHnmStream::operator>>() : surface not compatible (width doesn't match).", "Erreur un"},
+         "CHnmStream::operator>>() : hnm\\m.hnm : surface not compatible (width doesn't match).",
+         "Erreur un"},
         {"surface lower",
          [](CHnmStream& s) {
              s.Open("hnm\\m.hnm", 32, false);
              s >> Surface(16, 7);
          },
-         "CHnmStream::operator>>() : surface not compatible (height doesn't match).", "Erreur un"},
+         "CHnmStream::operator>>() : hnm\\m.hnm : surface not compatible (height doesn't match).",
+         "Erreur un"},
         {"16-bit movie on a 32-bit surface",
          [](CHnmStream& s) {
              s.Open("hnm\\m.hnm", 16, false);
              s >> Surface(16, 8);
          },
-         "CHnmStream::operator>>() : surface not compatible (invalid pixel format).", "Erreur un"},
+         "CHnmStream::operator>>() : hnm\\m.hnm : surface not compatible (invalid pixel format).",
+         "Erreur un"},
         // Its rows are three quarters of what a 32-bit picture takes: refused, not overrun.
         {"32-bit movie on a 24-bit surface",
          [](CHnmStream& s) {
@@ -163,7 +166,8 @@ TEST_F(HnmStreamTest, RefusalsEndTheGameWithTheirMessage) {
              CMemorySurface rgb(16, 8, format.SetById(PIXFMT_R8G8B8));
              s >> rgb;
          },
-         "CHnmStream::operator>>() : surface not compatible (invalid pixel format).", "Erreur un"},
+         "CHnmStream::operator>>() : hnm\\m.hnm : surface not compatible (invalid pixel format).",
+         "Erreur un"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,8 +177,9 @@ TEST_F(HnmStreamTest, RefusalsEndTheGameWithTheirMessage) {
         CHnmStream fresh;
         Surface(16, 8);
         EXPECT_THROW(c.act(fresh), GameQuit);
-        EXPECT_TRUE(debug.Contains(std::string("<<< erreur : ") + c.message + " >>>"));
-        EXPECT_TRUE(debug.Contains(c.errorText));
+        ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text,
+                  std::string(c.errorText) + " (" + c.message + ")");
     }
 }
 

@@ -244,17 +244,22 @@ TEST_F(DialogueTablesTest, BadFilesAndEarlyCallsAreFatal) {
     for (const auto& call : early) {
         KelError_Reset();
         EXPECT_THROW(call(), GameQuit);
-        EXPECT_EQ(platform::RecordedMessageBoxes().back().text, "erreur neuf");
+        const std::string box = platform::RecordedMessageBoxes().back().text;
+        EXPECT_EQ(box.rfind("erreur neuf (", 0), 0u) << box;
+        EXPECT_NE(box.find(" : le mode dialogue n'est pas initialisé)"), std::string::npos) << box;
     }
-    EXPECT_TRUE(Logged("CDialogue::AddDialogText() : le mode dialogue n'est pas initialisé."));
+    EXPECT_EQ(platform::RecordedMessageBoxes().back().text,
+              "erreur neuf (CDialogue::GetApcNameFromDial() : le mode dialogue n'est pas initialisé)");
 
     const struct {
         const char* file;
         std::string text;
-        const char* log;
+        const char* box;
     } bad[] = {
-        {"scenar/info.txt", "[Perso] hero\r\n[Mesh] head\r\n", "unexpected end of file. scenar\\info.txt"},
-        {"loc/text/fra/dial.txt", "#NEW hero - 1 1 bon\r\nhero - 1 2 sans code\r\n", "code #NEW non trouve"},
+        {"scenar/info.txt", "[Perso] hero\r\n[Mesh] head\r\n",
+         "erreur huit (scenar\\info.txt : fin du fichier dans [Perso] hero)"},
+        {"loc/text/fra/dial.txt", "#NEW hero - 1 1 bon\r\n\r\nhero - 1 2 sans code\r\n",
+         "erreur huit (loc\\text\\fra\\dial.txt : ligne 3 : lecture dialogue code #NEW non trouve)"},
     };
     for (const auto& c : bad) {
         CDialogue_ResetTables();
@@ -263,8 +268,7 @@ TEST_F(DialogueTablesTest, BadFilesAndEarlyCallsAreFatal) {
         tree->Write("loc/text/fra/dial.txt", "");
         tree->Write(c.file, c.text);
         EXPECT_THROW(KelDial_MainInit(), GameQuit) << c.file;
-        EXPECT_TRUE(Logged(c.log)) << c.log;
-        EXPECT_EQ(platform::RecordedMessageBoxes().back().text, "erreur huit");
+        EXPECT_EQ(platform::RecordedMessageBoxes().back().text, c.box);
     }
 }
 

@@ -219,9 +219,11 @@ TEST_F(KelSprTest, AFailedLibraryStartIsFatal) {
     Spr_SetLibraryDirectory(tree->Root() + "/");
     EXPECT_THROW(KelSpr_SetSurface(&m_Surface), GameQuit);
     EXPECT_FALSE(KelSpr_LibraryStarted);
-    EXPECT_NE(LogText().find("KelSpr_SetSurface() : Spr_InitGDI() failed!"), std::string::npos);
     ASSERT_FALSE(platform::RecordedMessageBoxes().empty());
     EXPECT_EQ(platform::RecordedMessageBoxes().back().title, "Kelmora3 - Error");
+    EXPECT_NE(
+        platform::RecordedMessageBoxes().back().text.find(" (KelSpr_SetSurface() : Spr_InitGDI() failed)"),
+        std::string::npos);
 }
 
 } // namespace

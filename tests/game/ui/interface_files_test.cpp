@@ -1,6 +1,7 @@
 // Page description and page text files: keys, values, blocks, line ends and their errors.
 #include "game/kernel/kernel_testing.h"
 #include "page_fixture.h"
+#include "platform/message_box_testing.h"
 
 #include <cmath>
 
@@ -137,23 +138,37 @@ TEST_F(PageFilesTest, OverlongAndHugeValuesKeepWhatFits) {
     EXPECT_EQ(e.x1, 0);
 }
 
-TEST_F(PageFilesTest, MissingFilesAreLogged) {
+// A page's description and pictures are data it cannot do without: a missing one ends the game
+// with a box naming it. A save's thumbnail, written by the game, and the page's texts may be
+// missing: they are logged.
+TEST_F(PageFilesTest, MissingPageFilesEndTheGameNamingThemAndMissingThumbnailsAreLogged) {
+    const auto box = [] {
+        const auto& boxes = platform::RecordedMessageBoxes();
+        return boxes.empty() ? std::string() : std::string(boxes.back().text.c_str());
+    };
+    CInterface thumbnails;
+    Describe(thumbnails, Block("type ZONE_TEXT\nnomref PAGE0\n") + Block("nomspr save\\vide\n"));
+    thumbnails.ReloadSpr();
+    EXPECT_EQ(Count("le fichier SPR save\\\\vide n'existe pas"), 2u); // read, then looked for again
+    EXPECT_EQ(Count("le fichier SPR  n'existe pas"), 0u) << "a text zone has no sprite to look for";
+    EXPECT_EQ(box(), "");
+
     CInterface page;
     Describe(page, Block("nomspr absent\n"));
     ASSERT_EQ(page.elements.size(), 1u);
     EXPECT_EQ(page.elements[0].spriteFileSize, 0);
-    EXPECT_EQ(Count("le fichier SPR absent n'existe pas"), 1u);
-    // A text zone has no sprite to look for: reading the sprites again logs the missing file only.
-    CInterface zones;
-    Describe(zones, Block("type ZONE_TEXT\nnomref PAGE0\n") + Block("nomspr absent\n"));
-    zones.ReloadSpr();
-    EXPECT_EQ(Count("le fichier SPR absent n'existe pas"), 3u);
-    EXPECT_EQ(Count("le fichier SPR  n'existe pas"), 0u);
+    KelError_Reset();
+    EXPECT_THROW(page.ReloadSpr(), GameQuit);
+    EXPECT_EQ(box(), std::string("CInterface.ReloadSpr() : le fichier SPR ") +
+                         Menu_SprPath("absent").c_str() + " ne s'ouvre pas : No such file or directory");
 
+    KelError_Reset();
     CInterface empty;
-    empty.LoadDesc(Menu_LoadDesc("nulle"));
-    empty.LoadText(KelFile_GetTextPath("nulle.txt"));
+    EXPECT_THROW(empty.LoadDesc(Menu_LoadDesc("nulle")), GameQuit);
     EXPECT_TRUE(empty.elements.empty());
+    EXPECT_EQ(box(),
+              "description de page illisible : Datas\\menu\\desc\\nulle.kel : No such file or directory");
+    empty.LoadText(KelFile_GetTextPath("nulle.txt"));
     EXPECT_EQ(Count("impossible d'ouvrir le fichier"), 2u);
 }
 

@@ -287,7 +287,9 @@ TEST_F(EngineTest, SpritesFreedKeepTheirMeasureAndFollowTheWidth) {
 
 TEST_F(EngineTest, MissingSpritesAreReportedOnceAndHidden) {
     Sprite("plein", Frames(1));
-    Load({El("A", "IMG", "absent", 0, 0), El("T", "ZONE_TEXT", "", 0, 0), El("B", "IMG", "plein", 0, 0)});
+    // A save's thumbnail may be missing; the page goes on without it.
+    Load({El("A", "IMG", "save\\absent", 0, 0), El("T", "ZONE_TEXT", "", 0, 0),
+          El("B", "IMG", "plein", 0, 0)});
     page.Display();
     page.Display();
     EXPECT_EQ(Count("Il manque A IMG 0"), 1u);

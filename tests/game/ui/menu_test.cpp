@@ -105,12 +105,20 @@ TEST_F(MenuTest, PagesWithoutAHandlerStillShowTheMenuSurface) {
 }
 
 TEST_F(MenuTest, StartUpLoadsTheLanguagePageOfTheInstall) {
-    for (const auto& [install, page] : {std::pair{"DVD", "i_langue_dvd.kel"}, {"CD", "i_langue_fra.kel"}}) {
+    for (const char* name :
+         {"i_debut", "i_princ", "i_load", "i_save", "i_outil", "i_option", "i_cdchange", "i_credit"})
+        tree->Write(std::string("menu/desc/") + name + ".kel", "#SOUND_WHEN_OPENED ouvre.apc\n");
+    // Each language page holds one element named after it.
+    for (const char* name : {"dvd", "fra"})
+        tree->Write(std::string("menu/desc/i_langue_") + name + ".kel",
+                    std::string("#ELEMENT\n{\nnomref LANGUE_") + name + "\n}\n");
+    for (const auto& [install, page] : {std::pair{"DVD", "LANGUE_dvd"}, {"CD", "LANGUE_fra"}}) {
         SCOPED_TRACE(install);
         Menu_Reset();
         KelConfig_Version = install;
         Menu_MainInit();
-        EXPECT_TRUE(LogText().find(std::string("menu\\desc\\") + page) != std::string::npos);
+        ASSERT_EQ(Menu_PageLangue.elements.size(), 1u);
+        EXPECT_EQ(Menu_PageLangue.elements[0].nomref, page);
         EXPECT_EQ(Menu_CurrentPage, 0);
         EXPECT_EQ(Menu_Surface.m_Width, 800u);
     }

@@ -21,6 +21,7 @@
 #include "tools/writers/interface_writer.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"
+#include "tools/writers/text_tables.h"
 #include "game/ui/interface.h"
 #include "game/ui/menu.h"
 #include "game/ui/ui_testing.h"
@@ -174,6 +175,9 @@ protected:
             names.Name(name);
         names.Section(4).Name("AUCUNE");
         tree->Write("scenar/defnames.con", names.End().Text());
+        // The object labels a change of language reads again.
+        for (const char* language : {"fra", "ger", "usa"})
+            tree->Write(std::string("loc/text/") + language + "/Objects.txt", tools::WriteObjectsText({}));
         Interp_Init();
         Menu_Reset();
     }
@@ -188,7 +192,9 @@ protected:
         tools::PageDescription desc;
         for (const MenuSpec& s : p_Elements) {
             const std::string sprite = s.sprite.empty() ? "spr_" + s.name : s.sprite;
-            Sprite(sprite, Frames(s.frames, s.width), KelDisplay_GetWindowWidth());
+            // Every width, so that a change of size finds the page's pictures.
+            for (const int width : {640, 800, 1024})
+                Sprite(sprite, Frames(s.frames, s.width), width);
             tools::PageElement e;
             e.Key("type", s.type)
                 .Key("nomref", s.name)

@@ -121,6 +121,7 @@ TEST(DbFileTest, FileVersionSelectsTables) {
     file.m_Strings["left over"] = "x";
     EXPECT_EQ(LoadError(FullWriter(12, 9).Bytes(), file), kDbFileInvalid);
     EXPECT_EQ(file.m_Version, 12u);
+    EXPECT_EQ(file.m_RefusedAt, 8u) << "after the version word";
     EXPECT_EQ(TableEntries(file), 0u);
 }
 
@@ -285,6 +286,7 @@ TEST(DbFileTest, EveryCutOfAFileIsRefused) {
             const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
             ASSERT_EQ(LoadError(cut, file), kDbFileInvalid) << "cut at " << size;
             ASSERT_EQ(TableEntries(file), 0u);
+            ASSERT_LE(file.m_RefusedAt, size) << "where the reading stopped lies inside the cut";
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "game/text/fonts.h"
 #include "platform/message_box_testing.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -287,7 +288,7 @@ TEST_F(InventaireTest, HoverShowsEveryLabelOfTheObject) {
 
 TEST_F(InventaireTest, ObjectsTxtDamageAndLimits) {
     UseFont();
-    // A missing file: no labels.
+    // A file without records: no labels.
     Carry({"CLE"});
     const auto hover = [&] {
         return Picture([&] {
@@ -302,9 +303,24 @@ TEST_F(InventaireTest, ObjectsTxtDamageAndLimits) {
     tree->Write("loc/text/fra/Objects.txt", "#NEW CLE clé\r\n// note\r\nCLE sans code\r\n");
     EXPECT_THROW(KelInventaire_LoadObjectsTxt(), GameQuit);
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, "Fichier incorrect");
-    EXPECT_EQ(ErrorLines("loc\\text\\fra\\Objects.txt ligne 3 : lecture code #NEW non trouve"), 1);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text,
+              "Fichier incorrect (loc\\text\\fra\\Objects.txt : ligne 3 : lecture code #NEW non trouve)");
     KelError_Reset();
+
+    // Every object's label comes from the file: a missing or empty one is as fatal as a damaged one.
+    for (const char* content : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+        if (content)
+            tree->Write("loc/text/fra/Objects.txt", content);
+        else
+            std::filesystem::remove(tree->Root() + "/Datas/loc/text/fra/Objects.txt");
+        platform::ClearRecordedMessageBoxes();
+        EXPECT_THROW(KelInventaire_LoadObjectsTxt(), GameQuit);
+        ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text,
+                  std::string("Fichier incorrect (Datas\\loc\\text\\fra\\Objects.txt : ") +
+                      (content ? "empty)" : "No such file or directory)"));
+        KelError_Reset();
+    }
 
     // Beyond 200 records the rest is ignored, with one log line.
     std::string text;

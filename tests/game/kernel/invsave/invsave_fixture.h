@@ -31,6 +31,7 @@
 #include "tools/demo/puzzle_world.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/sprite_writer.h"
+#include "tools/writers/text_tables.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -89,6 +90,8 @@ protected:
         for (const char* size : {"52", "64", "80"})
             WriteBank(std::string("spr/HoggarSujets") + size + ".spr", SujetBank, 8, 8);
         WriteBank("spr/Interface.spr", FrameBank, 8, 8, true);
+        // The object labels the inventory needs, none given.
+        tree->Write("loc/text/fra/Objects.txt", tools::WriteObjectsText({}));
         platform::ResetDirectDrawStandIn();
         platform::SetOfferedDisplayModes({{640, 480, 32}, {800, 600, 32}, {1024, 768, 32}, {1280, 1024, 32}});
         StartDisplay(640, 480);

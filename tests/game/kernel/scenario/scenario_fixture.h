@@ -177,7 +177,7 @@ private:
 };
 
 // Runs the statement and expects the game to end, fatally (with "error <code>") or through a
-// quit, with a log line holding the fragment.
+// quit, with a box that begins with the text and names the fault (the fragment), as the log does.
 #define EXPECT_GAME_ENDS(statement, isFatal, text, fragment)                                                 \
     do {                                                                                                     \
         try {                                                                                                \
@@ -185,7 +185,8 @@ private:
             ADD_FAILURE() << "the game did not end: " #statement;                                            \
         } catch (const GameEnded& ended) {                                                                   \
             EXPECT_EQ(ended.fatal, isFatal);                                                                 \
-            EXPECT_EQ(std::string(ended.what()), text);                                                      \
+            EXPECT_EQ(std::string(ended.what()).rfind(text, 0), 0u) << ended.what();                         \
+            EXPECT_NE(std::string(ended.what()).find(fragment), std::string::npos) << ended.what();          \
             EXPECT_TRUE(debug.Contains(fragment)) << "no log line with: " << (fragment);                     \
         }                                                                                                    \
     } while (0)

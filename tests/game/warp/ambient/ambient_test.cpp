@@ -205,15 +205,23 @@ TEST_F(AmbientTest, ThePositionFileGivesViewAndKeyPositions) {
 }
 
 TEST_F(AmbientTest, AListLeftOpenEndsTheGame) {
-    for (const char* text :
-         {"[WarpList]\nWarp1 1 2 3\n", "[PersoList]\nPerso K1 1 2 3\n[EndWarpList]\n", "[WarpList]"}) {
-        SCOPED_TRACE(text);
+    const struct {
+        const char* text;
+        const char* end; // the closing tag that was missing
+    } cases[] = {{"[WarpList]\nWarp1 1 2 3\n", "[EndWarpList]"},
+                 {"[PersoList]\nPerso K1 1 2 3\n[EndWarpList]\n", "[EndPersoList]"},
+                 {"[WarpList]", "[EndWarpList]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         KelError_Reset(); // the game ended by the case before
         debug.Clear();
         platform::ClearRecordedMessageBoxes();
-        EXPECT_THROW(Load(text), GameQuit);
-        EXPECT_EQ(CountErrors("KelBruitages_InitWam() : unexpected end of file. scenar\\CoordA.txt"), 1u);
-        EXPECT_EQ(platform::RecordedMessageBoxes().size(), 1u) << "the fatal error's box";
+        EXPECT_THROW(Load(c.text), GameQuit);
+        ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u) << "the fatal error's box";
+        EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find(
+                      std::string(" (scenar\\CoordA.txt : fin du fichier avant ") + c.end + ")"),
+                  std::string::npos)
+            << platform::RecordedMessageBoxes()[0].text;
     }
 }
 

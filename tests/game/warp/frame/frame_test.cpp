@@ -474,7 +474,8 @@ TEST_F(WarpFrameTest, APendingWorldFileIsLoadedAtTheChange) {
     KelWam_PendingVueId = 7;
     KelNav_ChangeNow = 1;
     EXPECT_THROW(KelWarp_continue(), GameQuit);
-    EXPECT_EQ(CountErrors("KelWarp_continue(): load wam c.wam : vue 7 introuvable!"), 1u);
+    EXPECT_NE(EndingError().find(" (Datas\\wam\\c.wam : vue 7 introuvable) >>>"), std::string::npos)
+        << EndingError();
 
     // A change without a next view runs the control pass.
     KelError_Reset();

@@ -183,7 +183,9 @@ TEST_F(SpwAnimTest, AFileThatGivesNoDataTakesNoEntryAndKeepsNoBlock) {
     EXPECT_THROW(KelSpw_load(CString(path.c_str()), &hero, &a), GameQuit);
     EXPECT_EQ(KelSpw_Tab.count, 0);
     EXPECT_EQ(KelMemory_Count, blocksBefore);
-    EXPECT_EQ(CountErrors("Memory Full(LoadSPW())"), 1u);
+    ASSERT_FALSE(platform::RecordedMessageBoxes().empty());
+    EXPECT_NE(platform::RecordedMessageBoxes().back().text.find(" octets refusés pour LoadSPW())"),
+              std::string::npos);
     EXPECT_EQ(CountLines("LoadSPW() : "), 0u) << "no parser answer";
     EXPECT_FALSE(KelSpw_Ready);
 }
@@ -202,8 +204,9 @@ TEST_F(SpwAnimTest, TableLimits) {
     platform::ClearRecordedMessageBoxes();
     EXPECT_THROW(Load(hero, a, 3), GameQuit) << "a 65th animation ends the game";
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, KelError_GetErrorText(11).c_str());
-    EXPECT_EQ(CountErrors("KelSpw_load(): n>MAX_SPW_VISIBLES for :" + SpwPath("hoa1001001")), 1u);
+    EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, std::string(KelError_GetErrorText(11).c_str()) +
+                                                            " (" + SpwPath("hoa1001001") +
+                                                            " : plus de 64 animations dans la vue)");
     EXPECT_EQ(KelSpw_Tab.count, KelSpw_MaxEntries);
 }
 
@@ -268,11 +271,16 @@ TEST_F(SpwAnimTest, LookupsThatFindNothing) {
     EXPECT_EQ(GetSPWid(12, 1), 1);
     EXPECT_EQ(GetSPWid(12, 4), -1);
     EXPECT_EQ(CountLines("GetSPWid : Perso 12 - Pos 4 (5) : Animation non référencée"), 1u);
+    platform::ClearRecordedMessageBoxes();
     EXPECT_THROW(KelSpw_find_index(99), GameQuit);
-    EXPECT_EQ(CountLines("KelSpw_find_index(): vue -1 ! KelSpw_find_index(99) introuvable"), 1u);
     KelError_Reset(); // the game ended above
     EXPECT_THROW(KelSpw_find_index_anum(12, 7), GameQuit);
-    EXPECT_EQ(CountLines("KelSpw_find_index_anum(12, 7) introuvable"), 1u);
+    const auto boxes = platform::RecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find(" : vue -1 : aucune animation du perso 99)"), std::string::npos)
+        << boxes[0].text;
+    EXPECT_NE(boxes[1].text.find(" : vue -1 : pas d'animation 7 du perso 12)"), std::string::npos)
+        << boxes[1].text;
 }
 
 TEST_F(SpwAnimTest, FrameTablesOfObjects) {

@@ -216,7 +216,7 @@ TEST_F(NavTest, TheCurrentViewKeepsVueAndLastVue) {
     EXPECT_EQ(Interp_Var("LASTVUE"), 1);
     EXPECT_STREQ(KelNav_GetVueName().c_str(), "v3.tga");
     EXPECT_THROW(KelWam_SetCurrentVue(nullptr), GameQuit);
-    EXPECT_EQ(CountErrors("KelWam_SetCurrentVue(NULL)"), 1u);
+    EXPECT_NE(EndingError().find(" : vue courante introuvable) >>>"), std::string::npos) << EndingError();
     EXPECT_EQ(current_vue->id, 3);
 }
 
