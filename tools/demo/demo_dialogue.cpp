@@ -171,6 +171,18 @@ std::vector<PuzzleLine> PuzzleLines() {
          {"Puis pars de l'étoile sans nom.", "Then start from the nameless star.",
           "Dann beginne beim namenlosen Stern."}},
     };
+    // The subtitles of the tower board game's movies (67 to 70) and of the unicorn race's (77).
+    const std::pair<int, Texts> movies[] = {
+        {67, {"Le lion garde la tour.", "The lion guards the tower.", "Der Löwe bewacht den Turm."}},
+        {68,
+         {"Le serpent te barre la route.", "The serpent bars your way.", "Die Schlange versperrt dir den Weg."}},
+        {69, {"La lune éclaire le chemin.", "The moon lights the way.", "Der Mond erhellt den Weg."}},
+        {70, {"Le puits t'engloutit.", "The well swallows you.", "Der Brunnen verschlingt dich."}},
+        {77,
+         {"La licorne t'attend pour la course.", "The unicorn awaits you for the race.",
+          "Das Einhorn wartet auf dich zum Rennen."}}};
+    for (const auto& [movie, text] : movies)
+        lines.push_back({movie, 1, kDemoSpeaker, text});
     for (int n = 0; n < 12; ++n) {
         const std::string number = std::to_string(n + 1);
         lines.push_back({217 + n,
@@ -404,10 +416,14 @@ std::vector<std::pair<std::string, std::string>> DemoDialogueTables(const std::s
 std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
                                                                    bool p_Clips) {
     std::vector<std::pair<std::string, std::string>> files = DemoDialogueTables(p_Language);
-    std::uint32_t seed = 1;
-    for (const auto& [voice, pattern] : AllVoicePatterns()) {
-        const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);
-        files.emplace_back("loc/voix/" + p_Language + "/hoggar/" + voice + ".apc", Bytes(apc));
+    // Each language speaks with voices of its own, at another pitch (the seed's).
+    const std::vector<std::string> languages = DemoTreeLanguages(p_Language);
+    for (std::uint32_t k = 0; k < languages.size(); ++k) {
+        std::uint32_t seed = 1 + k;
+        for (const auto& [voice, pattern] : AllVoicePatterns()) {
+            const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);
+            files.emplace_back("loc/voix/" + languages[k] + "/hoggar/" + voice + ".apc", Bytes(apc));
+        }
     }
     if (!p_Clips) return files;
     const std::string clips = "hnmdial/HNM640/hoggar/";

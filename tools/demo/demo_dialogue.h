@@ -50,7 +50,8 @@ std::string DemoDialogueScriptText();
 std::vector<std::pair<std::string, std::string>> DemoDialogueTables(const std::string& p_Language);
 
 // Every file of the demo's dialogue as (path under Datas with slashes, bytes): info.txt,
-// com.txt, dial.txt in the language's text directory, the voices and, with p_Clips, the clips,
+// com.txt, dial.txt in the language's text directory, the voices of every language of the tree
+// (DemoTreeLanguages) and, with p_Clips, the clips,
 // for the first world ("hoggar") at the 512-texel panorama resolution.
 std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
                                                                    bool p_Clips);

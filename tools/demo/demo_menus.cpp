@@ -83,7 +83,7 @@ const char* const GameMenuButtons[6][3] = {
     {"bt_option", "BT_OPTION", "Options"},     {"bt_menu", "BT_QUIT", "Menu principal"}};
 
 // The sound page's sliders by row: element, sprite, label.
-const char* const SoundSliders[4][3] = {{"SL_MASTER", "sl_master", "General"},
+const char* const SoundSliders[4][3] = {{"SL_MASTER", "sl_master", "Général"},
                                         {"SL_MUSIC", "sl_music", "Musique"},
                                         {"SL_SFX", "sl_sfx", "Bruitages"},
                                         {"SL_VOICE", "sl_voice", "Voix"}};
@@ -108,7 +108,7 @@ const StateButton OptionButtons[] = {
     {"BT_32BITS", "bt_32bits", {150, 310, 145, 44}, {"32 bits", "32 bits", "32 bits"}, "BT_16BITS"},
     {"BT_16BITS", "bt_16bits", {305, 310, 145, 44}, {"16 bits", "16 bits", "16 bits"}, "BT_32BITS"},
     {"BT_VISEUR", "bt_viseur", {560, 150, 300, 44}, {"Viseur : non", "Viseur", "Viseur : oui"}, ""},
-    {"BT_SOURIS", "bt_souris", {560, 230, 300, 44}, {"Souris : normale", "Souris", "Souris : inversee"}, ""},
+    {"BT_SOURIS", "bt_souris", {560, 230, 300, 44}, {"Souris : normale", "Souris", "Souris : inversée"}, ""},
     {"BT_TITRE",
      "bt_titre",
      {560, 310, 300, 44},

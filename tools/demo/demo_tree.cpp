@@ -510,7 +510,38 @@ std::string DemoObjectsText(const std::string& p_Language) {
     return WriteObjectsText(labels);
 }
 
+// The skull's jump makes the hub world 5, and the hub's links lead on into the first world's
+// files: world 5 finds them in its own directories, as hard links to the first world's (copies
+// where the file system has none). What world 5 has of its own is kept.
+void ShareWorldFiles(const fs::path& p_Data, const std::string& p_From, const std::string& p_To) {
+    std::vector<fs::path> folders;
+    for (const char* folder : {"warp/Warp512", "warp/Warp1024", "spw/SPW512", "spw/SPW1024", "hnmtraj/HNM640",
+                               "spf/SPF640", "hnm/HNM640", "hnmdial/HNM640", "music"})
+        folders.push_back(p_Data / folder);
+    std::error_code error;
+    for (const fs::path& language : {p_Data / "loc" / "voix", p_Data / "loc" / "hnm" / "HNM640"})
+        for (const auto& entry : fs::directory_iterator(language, error))
+            folders.push_back(entry.path());
+    for (const fs::path& folder : folders) {
+        if (!fs::is_directory(folder / p_From, error)) continue;
+        fs::create_directories(folder / p_To);
+        for (const auto& entry : fs::directory_iterator(folder / p_From)) {
+            const fs::path target = folder / p_To / entry.path().filename();
+            if (!entry.is_regular_file() || fs::exists(target)) continue;
+            fs::create_hard_link(entry.path(), target, error);
+            if (error) fs::copy_file(entry.path(), target);
+        }
+    }
+}
+
 } // namespace
+
+std::vector<std::string> DemoTreeLanguages(const std::string& p_Language) {
+    std::vector<std::string> languages = DemoLanguages();
+    if (std::find(languages.begin(), languages.end(), p_Language) == languages.end())
+        languages.push_back(p_Language);
+    return languages;
+}
 
 std::vector<std::pair<std::string, std::string>> DemoObjectLabels(const std::string& p_Language) {
     struct Label {
@@ -784,9 +815,22 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteApc(data / "sfx" / "sound810.apc", DemoTones(1.0, gallop, 4000.0, false));
         WriteApc(data / "sfx" / "Sound800.APC", DemoTones(0.7, crowd1, 4000.0, true));
         WriteApc(data / "sfx" / "Sound801.APC", DemoTones(0.7, crowd2, 4000.0, true));
-        // The first world's musics, where the game looks for "Muzik0<n>.apc".
+        // The feathers laid in the chest, the Isis tiles, the scarab case, the remote control's
+        // two sounds and the hearts given back.
+        for (const auto& [name, hertz] : {std::pair{"sound010.apc", 587.0}, {"sound104.apc", 698.0},
+                                          {"sound105.apc", 784.0}, {"sound110.apc", 932.0},
+                                          {"sound050.apc", 1047.0}, {"sound051.apc", 1175.0},
+                                          {"sound200.apc", 349.0}}) {
+            const double tone[] = {hertz};
+            WriteApc(data / "sfx" / name, DemoTones(0.3, tone, 7000.0, true));
+        }
+        // The first world's musics, where the game looks for "Muzik0<n>.apc": the two of the
+        // first views, the handheld console's (6) and the tower board game's (40).
         WriteApc(data / "music" / "hoggar" / "Muzik01.apc", DemoTones(2.0, DemoMusicHertz(1), 6000.0, false));
         WriteApc(data / "music" / "hoggar" / "Muzik02.apc", DemoTones(2.0, DemoMusicHertz(2), 6000.0, false));
+        static const double console[] = {523.25, 659.25}, board[] = {146.83, 220.0};
+        WriteApc(data / "music" / "hoggar" / "Muzik06.apc", DemoTones(2.0, console, 5000.0, false));
+        WriteApc(data / "music" / "hoggar" / "Muzik040.apc", DemoTones(2.0, board, 6000.0, false));
         // The views' ambient sounds, short enough to be started again while a view is shown.
         for (const char* name : {"vent1.apc", "vent2.apc", "oiseaux.apc", "fontaine.apc"}) {
             const double hertz[] = {DemoAmbientHertz(name)};
@@ -803,23 +847,39 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteFile(data / "hnmtraj" / "HNM640" / "hoggar" / "traj0102.hnm",
                   bytes(DemoMovie(frames, 0xC0A070)));
         WriteFile(data / "spf" / "SPF640" / "hoggar" / "GA001002.spr", bytes(DemoGuardBank(frames)));
-        // With a chain of subtitles the cinematic is looked for in the language's movies.
-        WriteFile(data / "loc" / "hnm" / "HNM640" / p_Options.language / "hoggar" / "cine001.hnm",
-                  bytes(DemoCinematicMovie()));
+        // With a chain of subtitles a cinematic is looked for in the language's movies: each
+        // language the demo offers has its own.
+        const std::vector<std::string> languages = DemoTreeLanguages(p_Options.language);
+        const std::string cinematic = bytes(DemoCinematicMovie());
+        for (const std::string& language : languages)
+            WriteFile(data / "loc" / "hnm" / "HNM640" / language / "hoggar" / "cine001.hnm", cinematic);
         WriteFile(data / "hnm" / "cine001.txt", "// dialogue line start end red green blue\r\n"
                                                 "#NEW 1 1 0 12 255 255 255\r\n"
                                                 "#NEW 1 2 13 25 255 220 160\r\n");
         WriteFile(text / "cine001.txt", std::string("#NEW 26 40 ") + DemoCinematicSubtitle + "\r\n");
-        // The board game's movies: the lion or moon (67, 69) and the serpent or well (68, 70).
+        // The board game's movies, the lion or moon (67, 69) and the serpent or well (68, 70),
+        // and the unicorn race's (77), each with its subtitle.
         for (const auto& [number, colour] :
-             {std::pair{67, 0xE0C040u}, {68, 0x40A040u}, {69, 0xE08040u}, {70, 0x308030u}, {77, 0xF0F0F0u}})
-            WriteFile(data / "hnm" / "HNM640" / "hoggar" / ("cine0" + std::to_string(number) + ".hnm"),
-                      bytes(DemoMovie(8, colour)));
+             {std::pair{67, 0xE0C040u}, {68, 0x40A040u}, {69, 0xE08040u}, {70, 0x308030u}, {77, 0xF0F0F0u}}) {
+            const std::string name = "cine0" + std::to_string(number);
+            WriteFile(data / "hnm" / (name + ".txt"), "// dialogue line start end red green blue\r\n#NEW " +
+                                                          std::to_string(number) + " 1 0 7 255 255 255\r\n");
+            const std::string movie = bytes(DemoMovie(8, colour));
+            for (const std::string& language : languages)
+                WriteFile(data / "loc" / "hnm" / "HNM640" / language / "hoggar" / (name + ".hnm"), movie);
+        }
     }
     const auto bytes = [](const std::vector<std::uint8_t>& p_Data) {
         return std::string(p_Data.begin(), p_Data.end());
     };
-    if (p_Options.movies) WriteFile(data / "hnm" / "intro.hnm", bytes(DemoIntroMovie()));
+    if (p_Options.movies) {
+        // The intro of each language: English plays its own in the place of the French one,
+        // German plays its own after it.
+        const std::string intro = bytes(DemoIntroMovie());
+        WriteFile(data / "hnm" / "intro.hnm", intro);
+        WriteFile(data / "hnm" / "intro_usa.hnm", intro);
+        WriteFile(data / "hnm" / "intro_ger.hnm", bytes(DemoMovie(DemoMovieFps, DemoGermanIntroColour)));
+    }
     // One dialogue: the guardian's two lines, the first cinematic's chain of subtitles.
     tools::PersoBlock gardien;
     gardien.name = "gardien";
@@ -861,6 +921,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteFile(other / "dial.txt", DemoDialText(language));
         WriteFile(other / "Objects.txt", DemoObjectsText(language));
     }
+    ShareWorldFiles(data, "hoggar", "inter");
     // The talking head of the demo's dialogue character, stand pose 1 with its eye images.
     for (const DemoCharacterFile& file : DemoCharacter("hh")) {
         std::string path = file.path;

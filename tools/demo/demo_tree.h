@@ -66,6 +66,12 @@ inline constexpr int DemoIntroWidth = 640, DemoIntroHeight = 360, DemoIntroSecon
 std::uint32_t DemoIntroColour(int p_Second);
 double DemoIntroHertz(int p_Second);
 std::vector<std::uint8_t> DemoIntroMovie();
+// The German intro that follows it: DemoMovieFps frames of bands of this colour.
+inline constexpr std::uint32_t DemoGermanIntroColour = 0xD0A020;
+
+// The languages the tree is written for: those of the language page (DemoLanguages) and the
+// installation's own. Each has its voices, its cinematics and its texts.
+std::vector<std::string> DemoTreeLanguages(const std::string& p_Language);
 
 // The demo's first cinematic, played by the script command "(CINEMA=1)": 640x360,
 // DemoCinematicFrames frames of the flat colour DemoCinematicColour over a steady tone of

@@ -79,7 +79,7 @@ WamWriter DemoWam() {
     // View 2: back to view 1 (no angles: towards the zone, arriving as it left), on to view 3
     // (departure given, arrival not), and an action zone of kind 5.
     w.Vue("vue02.jp6", 2)
-        .Destination({"traj0201.hnm", 1})
+        .Destination({"", 1})
         .Destination({"", 3, 0, 0, Right, 0.0f, WamNotGiven, WamNotGiven})
         .Zone(1, 1, "", DemoSquareZone(Behind, 0.0f, Half))
         .Zone(1, 3, "", DemoSquareZone(Right, 0.0f, Half))
@@ -141,7 +141,7 @@ WamWriter DemoWam2() {
     WamWriter w("WAM  2.08 demo annexe");
     w.Lieu("annexe", 2);
     w.Vue("annexe05.jp6", 5)
-        .Destination({"traj0506.hnm", 6})
+        .Destination({"", 6})
         .Zone(1, 6, "", DemoSquareZone(Ahead, 0.0f, Half))
         .Zone(2, 1, "", DemoSquareZone(Behind, 0.0f, Half))
         .Zone(3, 0, "FONTAINE", DemoSquareZone(Right, 0.0f, Half))

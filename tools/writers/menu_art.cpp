@@ -5,7 +5,10 @@
 #include "tools/writers/picture_paint.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tools {
 
@@ -30,16 +33,73 @@ void Border(SprPicture& p, std::uint32_t c) {
     }
 }
 
-// The label in the built-in 8x16 font, centred.
-void Label(SprPicture& p, const std::string& p_Text, std::uint32_t c) {
-    const int w = int(p_Text.size()) * CBuiltinFont::Advance;
-    const int x0 = (p.Width - w) / 2, y0 = (p.Height - CBuiltinFont::Height) / 2;
+// The characters of a label given in UTF-8; a byte that starts no valid sequence is taken as a
+// Latin-1 character (text already in the code page the game reads).
+std::vector<unsigned> CodePoints(const std::string& p_Text) {
+    std::vector<unsigned> codes;
     for (std::size_t i = 0; i < p_Text.size(); ++i) {
-        const std::uint8_t code = std::uint8_t(p_Text[i]);
-        for (int row = 0; row < CBuiltinFont::Height; ++row) {
+        const auto lead = static_cast<unsigned char>(p_Text[i]);
+        const auto next = i + 1 < p_Text.size() ? static_cast<unsigned char>(p_Text[i + 1]) : 0u;
+        if ((lead & 0xE0) == 0xC0 && (next & 0xC0) == 0x80) {
+            codes.push_back((lead & 0x1Fu) << 6 | (next & 0x3Fu));
+            ++i;
+        } else {
+            codes.push_back(lead);
+        }
+    }
+    return codes;
+}
+
+// The accents of Latin-1's letters, drawn over the built-in font's base letter (which has none):
+// two rows of five pixels, doubled as the font's rows are, above the letter; the cedilla under it.
+enum class Accent { None, Grave, Acute, Circumflex, Tilde, Diaeresis, Ring, Cedilla };
+Accent AccentOf(unsigned p_Code) {
+    if (p_Code < 0xC0 || p_Code > 0xFF || p_Code == 0xD7 || p_Code == 0xF7) return Accent::None;
+    // The letters of 0xC0 to 0xDF and 0xE0 to 0xFF carry the same accents.
+    static constexpr Accent Row[32] = {
+        Accent::Grave, Accent::Acute, Accent::Circumflex, Accent::Tilde, Accent::Diaeresis, Accent::Ring,
+        Accent::None,  Accent::Cedilla, Accent::Grave, Accent::Acute, Accent::Circumflex, Accent::Diaeresis,
+        Accent::Grave, Accent::Acute, Accent::Circumflex, Accent::Diaeresis, Accent::None, Accent::Tilde,
+        Accent::Grave, Accent::Acute, Accent::Circumflex, Accent::Tilde, Accent::Diaeresis, Accent::None,
+        Accent::None,  Accent::Grave, Accent::Acute, Accent::Circumflex, Accent::Diaeresis, Accent::Acute,
+        Accent::None,  Accent::Diaeresis};
+    if (p_Code == 0xDF) return Accent::None; // sharp s
+    return Row[(p_Code - 0xC0) & 0x1F];
+}
+// The two rows of the accent's design; null for none.
+const std::array<const char*, 2>* AccentRows(Accent p_Accent) {
+    static constexpr std::array<const char*, 2> Rows[] = {
+        {".#...", "..#.."}, {"...#.", "..#.."}, {"..#..", ".#.#."}, {".#..#", "#.##."},
+        {".....", ".#.#."}, {"..#..", ".#.#."}, {"..#..", ".#..."}};
+    return p_Accent == Accent::None ? nullptr : &Rows[static_cast<int>(p_Accent) - 1];
+}
+
+// The label in the built-in 8x16 font, centred, with the accents of its letters.
+void Label(SprPicture& p, const std::string& p_Text, std::uint32_t c) {
+    const std::vector<unsigned> codes = CodePoints(p_Text);
+    const int w = int(codes.size()) * CBuiltinFont::Advance;
+    const int x0 = (p.Width - w) / 2, y0 = (p.Height - CBuiltinFont::Height) / 2;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::uint8_t code = codes[i] <= 0xFF ? std::uint8_t(codes[i]) : std::uint8_t('?');
+        const int x = x0 + int(i) * CBuiltinFont::Advance;
+        const Accent accent = AccentOf(code);
+        const bool small = code >= 0xE0;
+        // A small letter's accent takes the place of its top rows (the dot of the i); a capital's
+        // sits above the cell, the cedilla below the letter.
+        for (int row = accent != Accent::None && accent != Accent::Cedilla && small ? 4 : 0;
+             row < CBuiltinFont::Height; ++row) {
             const std::uint8_t bits = BuiltinFont.m_Glyphs[code * 16 + row];
             for (int bit = 0; bit < 8; ++bit)
-                if (bits & (0x80 >> bit)) PutPixel(p, x0 + int(i) * CBuiltinFont::Advance + bit, y0 + row, c);
+                if (bits & (0x80 >> bit)) PutPixel(p, x + bit, y0 + row, c);
+        }
+        const std::array<const char*, 2>* rows = AccentRows(accent);
+        if (rows == nullptr) continue;
+        const int top = accent == Accent::Cedilla ? y0 + 14 : small ? y0 : y0 - 4;
+        for (int row = 0; row < 4; ++row) {
+            if (accent == Accent::Cedilla && row >= 2) break; // the cell's last two rows
+            for (int column = 0; column < 5; ++column)
+                if ((*rows)[accent == Accent::Cedilla ? row : row / 2][column] == '#')
+                    PutPixel(p, x + 1 + column, top + row, c);
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "page_fixture.h"
 
 #include "tools/demo/demo_interface.h"
+#include "tools/demo/demo_menus.h"
 #include "tools/writers/menu_art.h"
 
 namespace {
@@ -48,6 +49,32 @@ TEST_F(MenuArtTest, ButtonsSlidersAndLabelsForEveryWidth) {
                     colours.insert(MenuPixel(x, y));
             EXPECT_EQ(colours.size(), 3u) << width << " frame " << f; // face, edge, label
         }
+    }
+}
+
+// A label's accented letters show their accents: each paints otherwise than its base letter
+// and than the same letter with another accent, whether given in UTF-8 or in the game's code
+// page; the demo's sound page writes "Général" with its accent.
+TEST(MenuArtLabels, AccentedLettersCarryTheirAccents) {
+    const auto paint = [](const std::string& p_Label) { return tools::PaintMenuButton(120, 40, p_Label)[0].Pixels; };
+    const struct {
+        const char *accented, *base;
+    } letters[] = {{"é", "e"}, {"è", "e"}, {"ê", "e"}, {"ë", "e"}, {"à", "a"}, {"ç", "c"}, {"ô", "o"},
+                   {"ü", "u"}, {"ï", "i"}, {"î", "i"}, {"É", "E"}, {"Ö", "O"}, {"Ä", "A"}, {"ñ", "n"}};
+    for (const auto& letter : letters)
+        EXPECT_NE(paint(letter.accented), paint(letter.base)) << letter.accented;
+    const char* const sameBase[] = {"é", "è", "ê", "ë"};
+    for (const char* one : sameBase)
+        for (const char* other : sameBase) {
+            if (one == other) continue;
+            EXPECT_NE(paint(one), paint(other)) << one << " " << other;
+        }
+    EXPECT_EQ(paint("\xE9t\xE9"), paint("été")) << "the code page's bytes are the same letters";
+    for (const int width : tools::MenuArtWidths) {
+        const std::vector<tools::SprPicture> label = tools::DemoMenuSprite("lbl_sl_master", width);
+        ASSERT_FALSE(label.empty());
+        EXPECT_EQ(label[0].Pixels, tools::PaintMenuButton(label[0].Width, label[0].Height, "Général")[0].Pixels);
+        EXPECT_NE(label[0].Pixels, tools::PaintMenuButton(label[0].Width, label[0].Height, "General")[0].Pixels);
     }
 }
 
