@@ -105,12 +105,14 @@ void GardenAndMerchantLines(ChapterWriter& p_Chapter) {
         .Set("(PLAYVOICE=186,1,255,255,255)");
 }
 
-// The chapters' lines of the corridor: each door zone tells the doors puzzle which side was
-// clicked, and arriving in the corridor sets the flags that its solution needs.
+// The chapters' blocks of the corridor, labels 10 on: each door zone tells the doors puzzle which
+// side was clicked, and arriving in the corridor sets the flags that its solution needs. Each
+// condition is the guard of a block of its own: a failed guard skips the rest of its block.
 void CorridorLines(ChapterWriter& p_Chapter) {
+    int label = 10;
     for (const auto& [zone, side] : CorridorDoorZones())
-        p_Chapter.Con("(CLICZONE=" + zone + ")").Set("(FLAG920=" + std::to_string(side) + ")");
-    p_Chapter.Con("(ARRIVEEVUE=15)");
+        p_Chapter.Label(label++).Con("(CLICZONE=" + zone + ")").Set("(FLAG920=" + std::to_string(side) + ")");
+    p_Chapter.Label(label).Con("(ARRIVEEVUE=15)");
     for (const char* flag : {"(FLAG159=1)", "(FLAG866=1)", "(FLAG867=1)", "(FLAG908=1)", "(FLAG605=1)"})
         p_Chapter.Set(flag);
 }

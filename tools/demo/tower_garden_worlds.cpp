@@ -218,6 +218,10 @@ PuzzleWorld PmagiCabinetWorld() {
     return world;
 }
 
+std::string CorridorShutDoor(std::int32_t p_Vue, char p_Side) {
+    return "COU_FERMEE" + std::to_string(p_Vue) + p_Side;
+}
+
 PuzzleWorld CouloirWorld() {
     PuzzleWorld world;
     world.wam = "couloir.wam";
@@ -237,7 +241,13 @@ PuzzleWorld CouloirWorld() {
             const std::string door = "COU_PORTE" + std::to_string(id) + side;
             const PuzzleSpot spot{side == 'G' ? Left : Right, 0.0f};
             view.zones.push_back(ActionZone("COU_ZONE_PORTE" + std::to_string(id) + side, spot, 0.25f));
-            view.animations.push_back(Still(door, std::string("P") + side, id, spot, 21, 0xFF806050, 40));
+            // The doors puzzle shows a door's frames only while it opens: the shut door is an
+            // object of its own, drawn first so that the opening frames cover it.
+            PuzzleAnimation shut = Animation(CorridorShutDoor(id, side), std::string("F") + side, id, spot, 1,
+                                             CorridorDoorColour);
+            shut.half = 40;
+            view.animations.push_back(shut);
+            view.animations.push_back(Still(door, std::string("P") + side, id, spot, 21, CorridorDoorColour, 40));
         }
         world.views.push_back(view);
     }
