@@ -45,7 +45,9 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>>
 TowerPawnFiles(const std::string& p_WorldDirectory);
 // "spr/GBoy.spr" (421 pictures: columns, indicator strips, screen, result animations),
 // "spr/Boitier.spr" (casing, buttons, throw display), "spr/PionsTour.spr" (158 pawn frames) and
-// "spr/CarteTour640.spr", "spr/CarteTour800.spr", "spr/CarteTour1024.spr" (the plan).
+// "spr/CarteTour640.spr", "spr/CarteTour800.spr", "spr/CarteTour1024.spr" (the plan, half the
+// screen's size, with the board's squares and the path between them).
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> TowerOverlayBanks();
+inline constexpr std::uint32_t TowerPlanSquare = 0xFF503018, TowerPlanPath = 0xFF806040;
 
 } // namespace tools
