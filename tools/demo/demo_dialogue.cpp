@@ -172,27 +172,20 @@ std::vector<PuzzleLine> PuzzleLines() {
           "Dann beginne beim namenlosen Stern."}},
     };
     // The Isis tiles' inscriptions, one a tile.
+    // No longer than the tips, whose voice they share (they are read, never heard).
     const Texts inscriptions[12] = {
-        {"Je suis celle qui fut et qui sera.", "I am she who was and who shall be.",
-         "Ich bin, die war und sein wird."},
-        {"Le Nil naît de mes larmes.", "The Nile is born of my tears.", "Der Nil entspringt meinen Tränen."},
-        {"J'ai rassemblé ce qui était épars.", "I gathered what was scattered.",
-         "Ich sammelte, was verstreut war."},
-        {"Mon aile abrite le roi endormi.", "My wing shelters the sleeping king.",
-         "Mein Flügel birgt den schlafenden König."},
+        {"Je suis celle qui fut.", "I am she who was.", "Ich bin, die war."},
+        {"Le Nil naît de mes larmes.", "The Nile is born of my tears.", "Der Nil ist meine Träne."},
+        {"J'ai rassemblé l'épars.", "I gathered what was lost.", "Ich sammelte das Verlorene."},
+        {"Mon aile abrite le roi.", "My wing shelters the king.", "Mein Flügel schützt den König."},
         {"Le trône est mon nom.", "The throne is my name.", "Der Thron ist mein Name."},
-        {"Je connais le nom secret du soleil.", "I know the sun's secret name.",
-         "Ich kenne den geheimen Namen der Sonne."},
-        {"L'étoile du chien annonce ma venue.", "The dog star heralds my coming.",
-         "Der Hundsstern kündet mein Kommen."},
-        {"Mon fils vengera son père.", "My son shall avenge his father.",
-         "Mein Sohn wird seinen Vater rächen."},
-        {"Nul n'a soulevé mon voile.", "No one has lifted my veil.", "Niemand hat meinen Schleier gehoben."},
-        {"Je guéris ce que le scorpion blesse.", "I heal what the scorpion wounds.",
-         "Ich heile, was der Skorpion verwundet."},
-        {"La barque passe, la nuit recule.", "The boat sails on, the night withdraws.",
-         "Die Barke fährt, die Nacht weicht."},
-        {"Qui me nomme trouve le chemin.", "Who names me finds the way.", "Wer mich nennt, findet den Weg."},
+        {"Je sais le nom du soleil.", "I know the sun's name.", "Ich kenne den Namen der Sonne."},
+        {"L'étoile du chien m'annonce.", "The dog star heralds me.", "Der Hundsstern kündet mich."},
+        {"Mon fils vengera son père.", "My son avenges his father.", "Mein Sohn rächt seinen Vater."},
+        {"Nul n'a levé mon voile.", "No one has lifted my veil.", "Niemand hob meinen Schleier."},
+        {"Je guéris du scorpion.", "I heal the scorpion's sting.", "Ich heile den Skorpionstich."},
+        {"La barque chasse la nuit.", "The boat drives off the night.", "Die Barke vertreibt die Nacht."},
+        {"Mon nom montre le chemin.", "My name shows the way.", "Mein Name weist den Weg."},
     };
     for (int n = 0; n < 12; ++n)
         lines.push_back({217 + n, 1, kDemoSpeaker, inscriptions[n]});
