@@ -12,16 +12,8 @@
 
 namespace {
 
-constexpr std::int32_t Squares = PuzzleTour_LastSquare - PuzzleTour_FirstSquare + 1;
-// The squares' places on an 800 x 600 plan, from square 39.
-constexpr std::int32_t SquareX[Squares] = {
-    312, 356, 392, 432, 469, 507, 542, 571, 589, 602, 612, 614, 608, 587, 559, 521, 487, 447, 412, 380, 348,
-    316, 285, 255, 229, 206, 189, 184, 185, 196, 219, 248, 279, 312, 348, 386, 418, 455, 487, 512, 526, 528,
-    509, 477, 442, 407, 373, 342, 309, 285, 272, 269, 288, 316, 349, 385, 425, 445, 436, 393, 350};
-constexpr std::int32_t SquareY[Squares] = {
-    442, 440, 443, 429, 416, 400, 374, 350, 314, 282, 250, 217, 181, 152, 124, 105, 91,  91,  91,  94,  98,
-    109, 120, 135, 155, 178, 205, 232, 264, 293, 319, 335, 347, 353, 353, 356, 350, 340, 319, 292, 258, 222,
-    186, 167, 156, 153, 153, 161, 175, 196, 223, 252, 280, 291, 295, 293, 277, 248, 214, 205, 232};
+constexpr std::int32_t Squares = KelCarteTour_SquareCount;
+static_assert(Squares == PuzzleTour_LastSquare - PuzzleTour_FirstSquare + 1);
 constexpr std::int32_t DemonFirst = 0;
 constexpr std::int32_t DemonAheadLast = 29;
 constexpr std::int32_t DemonBehindFirst = 30;
@@ -86,8 +78,8 @@ void Draw(std::int32_t p_CentreX, std::int32_t p_CentreY) {
 
 void KelCarteTour_MainInit() {
     for (std::int32_t i = 0; i < Squares; ++i) {
-        M.x[i] = SquareX[i];
-        M.y[i] = SquareY[i];
+        M.x[i] = KelCarteTour_SquareX[i];
+        M.y[i] = KelCarteTour_SquareY[i];
     }
 }
 

@@ -39,6 +39,9 @@ void CouvercleAnkh_InitVue() {
     ObjAnim_Init(&Lid, "ANK_COUVERCLE", LidFrames);
     if (Interp_Flags[OpenedFlag] == 1) Lid.current_frame = LidFrames;
     if (Lid.running == 0) ObjAnim_ShowFrame(Lid);
+    // What lies in the shut chest is not drawn: it would show through the lid.
+    if (vue == 30 && Interp_Flags[OpenedFlag] != 1 && KelSpw_Tab.count > ContentEntry)
+        KelSpw_Tab.entries[ContentEntry].shown = 0;
 }
 
 void CouvercleAnkh_Continue() {
@@ -54,6 +57,9 @@ void CouvercleAnkh_Continue() {
         KelSpw_Entry& content = KelSpw_Tab.entries[ContentEntry];
         if (content.click_action != PickUp) {
             content.click_action = PickUp;
+            // Opened now, the chest shows what it holds; opened before, the object is shown or
+            // already taken as the game recorded.
+            if (Interp_Flags[OpenedFlag] != 1) content.shown = 1;
             Interp_Flags[OpenedFlag] = 1;
         }
     }

@@ -188,12 +188,16 @@ TEST(DemoViewAnimations, TheGuardStaysInViewOneCyclingItsAnimationsAndWalksThrou
 TEST(DemoViewAnimations, TheChapterWaitingForTheGuardGoesOnAndAClickTakesTheLamp) {
     ScriptedGame game;
     game.Write("Datas/Kelmora3.cfg", SmallConfig());
-    // The player starts without the lamp here.
+    // The player starts without the lamp here, and without the overlays' objects, so that the
+    // lamp's slot shows in the bar.
     std::string chapter = game.Read("Datas/scenar/chapi600.con");
-    const std::string lampLine = "/set(SACADOS=LAMPE)\r\n";
-    const std::size_t lamp = chapter.find(lampLine);
-    ASSERT_NE(lamp, std::string::npos);
-    chapter.erase(lamp, lampLine.size());
+    for (const char* objet :
+         {"LAMPE", "LDM_CARTELIEUX", "HOG_OBJ_CRANE", "CHF_ECRIN_SCARABEE", "CMP_TELECOMMANDE"}) {
+        const std::string line = std::string("/set(SACADOS=") + objet + ")\r\n";
+        const std::size_t found = chapter.find(line);
+        ASSERT_NE(found, std::string::npos) << line;
+        chapter.erase(found, line.size());
+    }
     game.Write("Datas/scenar/chapi600.con", chapter);
     // View 1 is entered facing its north door: a click on it moves the story to chapter 1,
     // whose start waits for the end of the guard's animation. Then ahead to view 2, its arrival

@@ -183,29 +183,126 @@ std::vector<PuzzleLine> PuzzleLines() {
           "Das Einhorn wartet auf dich zum Rennen."}}};
     for (const auto& [movie, text] : movies)
         lines.push_back({movie, 1, kDemoSpeaker, text});
-    for (int n = 0; n < 12; ++n) {
-        const std::string number = std::to_string(n + 1);
-        lines.push_back({217 + n,
-                         1,
-                         kDemoSpeaker,
-                         {"Inscription " + number + " d'Isis", "Inscription " + number + " of Isis",
-                          "Inschrift " + number + " der Isis"}});
-    }
-    for (int dialogue = 242; dialogue <= 265; ++dialogue) {
-        const std::string number = std::to_string(dialogue);
-        lines.push_back({dialogue,
-                         1,
-                         "dame",
-                         {"Rhéa, question " + number, "Rhea, question " + number, "Rhea, Frage " + number}});
-        // The opening and the right answers' dialogues: the old man answers her.
-        const bool answered =
-            dialogue == 242 || dialogue == 251 || dialogue == 252 || (dialogue >= 259 && dialogue <= 263);
-        if (answered)
-            lines.push_back({dialogue,
-                             2,
-                             "mons",
-                             {"Le vieil homme répond " + number, "The old man answers " + number,
-                              "Der alte Mann antwortet " + number}});
+    // The Isis tiles' inscriptions, one a tile.
+    // No longer than the tips, whose voice they share (they are read, never heard).
+    const Texts inscriptions[12] = {
+        {"Je suis celle qui fut.", "I am she who was.", "Ich bin, die war."},
+        {"Le Nil naît de mes larmes.", "The Nile is born of my tears.", "Der Nil ist meine Träne."},
+        {"J'ai rassemblé l'épars.", "I gathered what was lost.", "Ich sammelte das Verlorene."},
+        {"Mon aile abrite le roi.", "My wing shelters the king.", "Mein Flügel schützt den König."},
+        {"Le trône est mon nom.", "The throne is my name.", "Der Thron ist mein Name."},
+        {"Je sais le nom du soleil.", "I know the sun's name.", "Ich kenne den Namen der Sonne."},
+        {"L'étoile du chien m'annonce.", "The dog star heralds me.", "Der Hundsstern kündet mich."},
+        {"Mon fils vengera son père.", "My son avenges his father.", "Mein Sohn rächt seinen Vater."},
+        {"Nul n'a levé mon voile.", "No one has lifted my veil.", "Niemand hob meinen Schleier."},
+        {"Je guéris du scorpion.", "I heal the scorpion's sting.", "Ich heile den Skorpionstich."},
+        {"La barque chasse la nuit.", "The boat drives off the night.", "Die Barke vertreibt die Nacht."},
+        {"Mon nom montre le chemin.", "My name shows the way.", "Mein Name weist den Weg."},
+    };
+    for (int n = 0; n < 12; ++n)
+        lines.push_back({217 + n, 1, kDemoSpeaker, inscriptions[n]});
+    // Rhea's questions: the old woman speaks each dialogue; in the opening and the right answers'
+    // dialogues the old man answers her. The rebukes (249, 250, 256, 257, 264, 265) send the
+    // player back; the others are the questions' asides.
+    struct RheaLine {
+        int dialogue;
+        Texts dame, mons;
+    };
+    const RheaLine rhea[] = {
+        {242,
+         {"Approche, et réponds si tu le peux.", "Come closer, and answer if you can.",
+          "Komm näher und antworte, wenn du kannst."},
+         {"Écoute-la bien, voyageur.", "Listen to her well, traveller.", "Hör ihr gut zu, Reisender."}},
+        {243,
+         {"Le temps nous a oubliés ici.", "Time has forgotten us here.", "Die Zeit hat uns hier vergessen."},
+         {}},
+        {244,
+         {"Tu n'es pas le premier à venir.", "You are not the first to come.",
+          "Du bist nicht der Erste, der kommt."},
+         {}},
+        {245, {"Réfléchis avant de parler.", "Think before you speak.", "Denk nach, bevor du sprichst."}, {}},
+        {246,
+         {"Mes yeux voient plus loin que les tiens.", "My eyes see further than yours.",
+          "Meine Augen sehen weiter als deine."},
+         {}},
+        {247,
+         {"Le vieux sait, mais il se tait.", "The old man knows, but he keeps quiet.",
+          "Der Alte weiß es, doch er schweigt."},
+         {}},
+        {248,
+         {"Tout chemin mène à une porte.", "Every path leads to a door.", "Jeder Weg führt zu einer Tür."},
+         {}},
+        {249,
+         {"Ce n'est pas à lui qu'il fallait le dire.", "He was not the one to tell.",
+          "Nicht ihm hättest du es sagen sollen."},
+         {}},
+        {250,
+         {"Non. Reviens quand tu sauras.", "No. Come back when you know.",
+          "Nein. Komm wieder, wenn du es weißt."},
+         {}},
+        {251,
+         {"Oui, le vieil homme garde la mémoire.", "Yes, the old man keeps the memory.",
+          "Ja, der alte Mann bewahrt die Erinnerung."},
+         {"Suis-moi dans la salle voisine.", "Follow me into the next room.",
+          "Folge mir in den nächsten Raum."}},
+        {252,
+         {"Dis-moi ce que cache le crâne.", "Tell me what the skull hides.",
+          "Sag mir, was der Schädel verbirgt."},
+         {"Elle attend ta réponse.", "She is waiting for your answer.", "Sie wartet auf deine Antwort."}},
+        {253,
+         {"Le crâne a vu naître les mondes.", "The skull saw the worlds being born.",
+          "Der Schädel sah die Welten entstehen."},
+         {}},
+        {254,
+         {"Prends ton temps, il ne presse plus.", "Take your time, it no longer presses.",
+          "Lass dir Zeit, sie drängt nicht mehr."},
+         {}},
+        {255,
+         {"Chaque réponse ouvre une salle.", "Each answer opens a room.", "Jede Antwort öffnet einen Raum."},
+         {}},
+        {256, {"Tu parles trop vite.", "You speak too quickly.", "Du sprichst zu schnell."}, {}},
+        {257,
+         {"Faux. Recommence depuis le début.", "Wrong. Start again from the beginning.",
+          "Falsch. Fang von vorne an."},
+         {}},
+        {258,
+         {"L'homme oublie, la pierre se souvient.", "Man forgets, the stone remembers.",
+          "Der Mensch vergisst, der Stein erinnert sich."},
+         {}},
+        {259,
+         {"Le crâne, oui. Et qui le portait ?", "The skull, yes. And who wore it?",
+          "Der Schädel, ja. Und wer trug ihn?"},
+         {"Pense à celle qui t'a précédé.", "Think of the one who came before you.",
+          "Denk an die, die vor dir kam."}},
+        {260,
+         {"L'héroïne, bien sûr. Pour qui a-t-elle lutté ?", "The heroine, of course. For whom did she fight?",
+          "Die Heldin, natürlich. Für wen kämpfte sie?"},
+         {"La réponse est plus grande que nous.", "The answer is greater than us.",
+          "Die Antwort ist größer als wir."}},
+        {261,
+         {"Pour l'humanité entière. Et ensuite ?", "For all mankind. And then?",
+          "Für die ganze Menschheit. Und dann?"},
+         {"Demande-le-lui à elle, maintenant.", "Ask her now.", "Frag jetzt sie."}},
+        {262,
+         {"L'expansion, oui. Et au bout de tout ?", "The expansion, yes. And at the end of all?",
+          "Die Ausdehnung, ja. Und am Ende von allem?"},
+         {"Il ne reste qu'un mot.", "Only one word is left.", "Es bleibt nur ein Wort."}},
+        {263,
+         {"L'oméga. Tu as tout compris.", "The omega. You have understood it all.",
+          "Das Omega. Du hast alles verstanden."},
+         {"Va, et ne te retourne pas.", "Go, and do not look back.", "Geh, und schau nicht zurück."}},
+        {264,
+         {"Ce n'est pas la bonne personne.", "That is not the right person.",
+          "Das ist nicht die richtige Person."},
+         {}},
+        {265,
+         {"Tu t'égares. Retourne d'où tu viens.", "You are lost. Go back where you came from.",
+          "Du irrst dich. Geh zurück, woher du kamst."},
+         {}},
+    };
+    for (const RheaLine& line : rhea) {
+        lines.push_back({line.dialogue, 1, "dame", line.dame});
+        if (!line.mons.fra.empty()) lines.push_back({line.dialogue, 2, "mons", line.mons});
     }
     return lines;
 }

@@ -1,11 +1,15 @@
 // The demo's in-game interface art, painted procedurally.
 #include "tools/demo/demo_interface.h"
 
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/picture_paint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace tools {
 
@@ -66,25 +70,40 @@ std::uint32_t Dimmed(std::uint32_t colour) {
 
 // An object picture: a disc of its colour ringed in white, alone (in hand); on a dark square
 // (icons), in darker tones ringed in bronze, so that the white label the bar shows beside the
-// cursor, over the next icons, reads over them.
-SprPicture Objet(int size, std::uint32_t colour, bool icon) {
+// cursor, over the next icons, reads over them. An icon's letter lies below the disc's centre.
+SprPicture Objet(int size, std::uint32_t colour, bool icon, char p_Letter) {
     SprPicture p = BlankPicture(size, size, icon ? Opaque | 0x282018 : 0);
     Disc(p, size / 2.0, size / 2.0, size * 0.35, Opaque | (icon ? Dimmed(colour) : colour));
     Ring(p, size / 2.0, size / 2.0, size * 0.35, size * 0.4, Opaque | (icon ? 0x6A5030 : 0xFFFFFF));
+    if (icon && p_Letter != 0) PaintGlyph(p, p_Letter, size / 2 - 4, size / 2 + 2, 1, Opaque | 0xFFFFFF);
     return p;
 }
 
-const std::uint32_t ObjetColours[3] = {0x808080, 0xD0A030, 0xE06020};
-constexpr std::uint32_t FeatherColour = 0xE0E0FF; // as the chest world paints them
+constexpr std::uint32_t PlainColour = 0x808080, LampColour = 0xE06020;
+
+// What tells an object apart beside its hue: the digit its name ends in (the clues, the
+// feathers), else the first letter of the last word of its name (PAL_COEUR_CERF: 'C').
+char ObjetLetter(const std::string& p_Name) {
+    if (!p_Name.empty() && std::isdigit(static_cast<unsigned char>(p_Name.back()))) return p_Name.back();
+    const std::size_t word = p_Name.rfind('_');
+    return p_Name[word == std::string::npos ? 0 : word + 1];
+}
 
 std::vector<SprPicture> ObjetPictures(int p_Size, bool p_Icon) {
+    std::vector<std::pair<int, std::string>> carried;
+    int last = 0;
+    for (const auto& [name, label] : DemoObjectLabels("fra")) {
+        carried.emplace_back(DemoObjetParam(name), name);
+        last = std::max(last, carried.back().first);
+    }
     std::vector<SprPicture> sprites;
-    for (const std::uint32_t c : ObjetColours)
-        sprites.push_back(Objet(p_Size, c, p_Icon));
-    while (sprites.size() < static_cast<std::size_t>(DemoFeatherParam))
-        sprites.push_back(Objet(p_Size, ObjetColours[0], p_Icon));
-    for (int k = 0; k < 10; ++k)
-        sprites.push_back(Objet(p_Size, FeatherColour, p_Icon));
+    for (int param = 0; param <= last; ++param)
+        sprites.push_back(Objet(p_Size, PlainColour, p_Icon, 0));
+    for (const auto& [param, name] : carried) {
+        // The lamp keeps the colour the first world paints it in.
+        const std::uint32_t colour = name == "LAMPE" ? LampColour : DistinctHue(param);
+        sprites[static_cast<std::size_t>(param)] = Objet(p_Size, colour, p_Icon, ObjetLetter(name));
+    }
     return sprites;
 }
 
@@ -129,6 +148,23 @@ std::vector<SprPicture> DemoInterfaceSprites() {
         sprites.push_back(cell);
     }
     return sprites;
+}
+
+int DemoObjetParam(const std::string& p_Name) {
+    if (p_Name == "CLE") return 1;
+    if (p_Name == "LAMPE") return 2;
+    int next = 3;
+    for (const auto& [name, label] : DemoObjectLabels("fra")) {
+        if (name.rfind("LDM_PLUME", 0) == 0 && name.size() == 10) {
+            if (name == p_Name) return DemoFeatherParam + (name.back() - '0');
+            continue;
+        }
+        if (name == "CLE" || name == "LAMPE") continue;
+        if (next == DemoFeatherParam) next += 10;
+        if (name == p_Name) return next;
+        ++next;
+    }
+    return 0;
 }
 
 std::vector<SprPicture> DemoObjetSprites() {

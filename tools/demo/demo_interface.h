@@ -5,6 +5,7 @@
 
 #include "tools/writers/sprite_writer.h"
 
+#include <string>
 #include <vector>
 
 namespace tools {
@@ -16,9 +17,13 @@ std::vector<SprPicture> DemoInterfaceSprites();
 // The parameter of the first of the chest world's ten feathers (LDM_PLUME0): the feathers'
 // pictures follow one another from there, as the feathers go back into the bag with them.
 constexpr int DemoFeatherParam = 27;
-// Inventory icons (64 x 64) and objects in hand (48 x 48) by object parameter: 0 to 2 the
-// demo's objects, DemoFeatherParam to DemoFeatherParam + 9 the feathers, the plain object
-// between.
+// The object parameter of each object the player can carry (DemoObjectLabels' names), which
+// picks its pictures: the key 1, the lamp 2, the feathers DemoFeatherParam on, every other one a
+// parameter of its own from 3 on, past the feathers'. 0 for any other name.
+int DemoObjetParam(const std::string& p_Name);
+// Inventory icons (64 x 64) and objects in hand (48 x 48) by object parameter: each carried
+// object's in a hue of its own, its icon marked with a letter of its name; the plain object for
+// the parameters no object has.
 std::vector<SprPicture> DemoObjetSprites();
 std::vector<SprPicture> DemoObjetEnMainSprites();
 // The inventory's scroll arrows: 0 left, 1 right.

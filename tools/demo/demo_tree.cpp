@@ -105,14 +105,33 @@ void GardenAndMerchantLines(ChapterWriter& p_Chapter) {
         .Set("(PLAYVOICE=186,1,255,255,255)");
 }
 
-// The chapters' lines of the corridor: each door zone tells the doors puzzle which side was
-// clicked, and arriving in the corridor sets the flags that its solution needs.
+// The chapters' blocks of the corridor, labels 10 to 18: each door zone tells the doors puzzle which
+// side was clicked, and arriving in the corridor sets the flags that its solution needs. Each
+// condition is the guard of a block of its own: a failed guard skips the rest of its block.
 void CorridorLines(ChapterWriter& p_Chapter) {
+    int label = 10;
     for (const auto& [zone, side] : CorridorDoorZones())
-        p_Chapter.Con("(CLICZONE=" + zone + ")").Set("(FLAG920=" + std::to_string(side) + ")");
-    p_Chapter.Con("(ARRIVEEVUE=15)");
+        p_Chapter.Label(label++).Con("(CLICZONE=" + zone + ")").Set("(FLAG920=" + std::to_string(side) + ")");
+    p_Chapter.Label(label).Con("(ARRIVEEVUE=15)");
     for (const char* flag : {"(FLAG159=1)", "(FLAG866=1)", "(FLAG867=1)", "(FLAG908=1)", "(FLAG605=1)"})
         p_Chapter.Set(flag);
+}
+
+// The name tables with each object the player can carry given its own parameter, which picks its
+// pictures: the objects are named in many places above, some with the parameter of another's.
+std::string WithObjetParams(const std::string& p_Text) {
+    std::string out;
+    bool objets = false;
+    for (std::size_t at = 0; at < p_Text.size();) {
+        const std::size_t end = std::min(p_Text.find("\r\n", at), p_Text.size());
+        std::string line = p_Text.substr(at, end - at);
+        at = end + 2;
+        if (line.rfind('#', 0) == 0) objets = line == DefNamesSectionMarkers[1];
+        const int param = objets ? DemoObjetParam(line.substr(0, line.find(','))) : 0;
+        if (param > 0) line = line.substr(0, line.find(',')) + "," + std::to_string(param);
+        out += line + "\r\n";
+    }
+    return out;
 }
 
 std::string DemoDefNames() {
@@ -180,7 +199,10 @@ std::string DemoDefNames() {
         names.Name(named[i]);
     TowerGardenNames(names, 1, named);
     // The merchant's subjects, with icons after the hub's.
-    names.Section(2).Name("AUCUN").Name("PORTE", {"14"}).Name("VOYAGE", {"15"});
+    names.Section(2)
+        .Name("AUCUN")
+        .Name("PORTE", {std::to_string(DemoMerchantSubjectParams[0])})
+        .Name("VOYAGE", {std::to_string(DemoMerchantSubjectParams[1])});
     const std::vector<std::string> hubSubjects = HubSubjects();
     for (std::size_t n = 0; n < hubSubjects.size(); ++n)
         names.Name(hubSubjects[n], {std::to_string(n + 1)});
@@ -204,7 +226,7 @@ std::string DemoDefNames() {
             names.Name(zone);
     TowerGardenNames(names, 4, {});
     names.Name(LicorneZoneName);
-    return names.End().Text();
+    return WithObjetParams(names.End().Text());
 }
 
 // The body's blocks of both chapters that note each object taken from a view (labels 20 on),

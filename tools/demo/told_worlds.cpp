@@ -220,19 +220,35 @@ void RheaAnswerBlock(ChapterWriter& p_Chapter, int p_Label) {
                 .Set("(FLAG877=" + std::to_string(tens + static_cast<int>(k) + 1) + ")");
 }
 
+std::vector<SprPicture> SubjectSprites(int p_Size) {
+    // The letter of each parameter's subject: the hub's from 1 in order, then the merchant's two.
+    std::string letters(16, ' ');
+    const std::vector<std::string> hub = HubSubjects();
+    for (std::size_t n = 0; n < hub.size(); ++n)
+        letters[n + 1] = hub[n][hub[n].rfind('_') + 1];
+    letters[DemoMerchantSubjectParams[0]] = 'P';
+    letters[DemoMerchantSubjectParams[1]] = 'V';
+    std::vector<SprPicture> sprites;
+    for (int n = 0; n < 16; ++n) {
+        // A tile of the subject's own hue, framed, with its letter twice the font's size.
+        SprPicture p = BlankPicture(p_Size, p_Size, 0xFF000000u | DistinctHue(n));
+        for (int y = 0; y < p_Size; ++y)
+            for (int x = 0; x < p_Size; ++x)
+                if (x < 2 || y < 2 || x >= p_Size - 2 || y >= p_Size - 2) PutPixel(p, x, y, 0xFF202020u);
+        const int scale = p_Size >= 64 ? 3 : 2;
+        PaintGlyph(p, letters[static_cast<std::size_t>(n)], p_Size / 2 - 4 * scale, p_Size / 2 - 8 * scale,
+                   scale, 0xFF101010u);
+        sprites.push_back(p);
+    }
+    return sprites;
+}
+
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> SubjectBanks() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> banks;
-    for (const auto& [suffix, size] : {std::pair{"52", 52}, {"64", 64}, {"80", 80}}) {
-        // Sprite n pictures the subject of parameter n: a box of its own shade.
-        std::vector<SprPicture> sprites;
-        for (int n = 0; n < 16; ++n) {
-            const auto shade = static_cast<std::uint32_t>(40 + n * 12);
-            sprites.push_back(
-                BlankPicture(size, size, 0xFF000000u | shade << 16 | (255 - shade) << 8 | 0x80u));
-        }
+    for (const auto& [suffix, size] : {std::pair{"52", 52}, {"64", 64}, {"80", 80}})
         for (const char* world : {"Hoggar", "Inter"})
-            banks.emplace_back(std::string(world) + "Sujets" + suffix + ".spr", WriteSpriteFile(sprites));
-    }
+            banks.emplace_back(std::string(world) + "Sujets" + suffix + ".spr",
+                               WriteSpriteFile(SubjectSprites(size)));
     return banks;
 }
 

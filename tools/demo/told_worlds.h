@@ -42,8 +42,12 @@ const std::vector<std::string>& RheaSubjects();
 // subject k (from 1) of INT_VIEUX is 10 + k, of INT_VIEILLE 20 + k.
 class ChapterWriter;
 void RheaAnswerBlock(ChapterWriter& p_Chapter, int p_Label);
-// "HoggarSujets52.spr", "InterSujets52.spr" and their 64 and 80 forms: a square of its own shade
-// per subject parameter 0 to 15.
+// The parameters of the merchant's two subjects, PORTE and VOYAGE (their pictures follow the hub's).
+inline constexpr int DemoMerchantSubjectParams[2] = {14, 15};
+// The picture of each subject parameter 0 to 15, p_Size square: a tile of its own hue with the
+// subject's initial.
+std::vector<SprPicture> SubjectSprites(int p_Size);
+// "HoggarSujets52.spr", "InterSujets52.spr" and their 64 and 80 forms: SubjectSprites.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> SubjectBanks();
 // The stone sequence's 40 frames for a window width: a grey stroke rising from the bottom of the
 // screen to its centre, each placed by its stored position.

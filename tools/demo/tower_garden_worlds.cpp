@@ -2,11 +2,13 @@
 // the board game's overlay art.
 #include "tools/demo/tower_garden_worlds.h"
 
+#include "game/puzzles/cartetour.h"
 #include "tools/writers/sprite_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tools {
 namespace {
@@ -218,6 +220,10 @@ PuzzleWorld PmagiCabinetWorld() {
     return world;
 }
 
+std::string CorridorShutDoor(std::int32_t p_Vue, char p_Side) {
+    return "COU_FERMEE" + std::to_string(p_Vue) + p_Side;
+}
+
 PuzzleWorld CouloirWorld() {
     PuzzleWorld world;
     world.wam = "couloir.wam";
@@ -237,7 +243,14 @@ PuzzleWorld CouloirWorld() {
             const std::string door = "COU_PORTE" + std::to_string(id) + side;
             const PuzzleSpot spot{side == 'G' ? Left : Right, 0.0f};
             view.zones.push_back(ActionZone("COU_ZONE_PORTE" + std::to_string(id) + side, spot, 0.25f));
-            view.animations.push_back(Still(door, std::string("P") + side, id, spot, 21, 0xFF806050, 40));
+            // The doors puzzle shows a door's frames only while it opens: the shut door is an
+            // object of its own, drawn first so that the opening frames cover it.
+            PuzzleAnimation shut = Animation(CorridorShutDoor(id, side), std::string("F") + side, id, spot, 1,
+                                             CorridorDoorColour);
+            shut.half = 40;
+            view.animations.push_back(shut);
+            view.animations.push_back(
+                Still(door, std::string("P") + side, id, spot, 21, CorridorDoorColour, 40));
         }
         world.views.push_back(view);
     }
@@ -440,10 +453,34 @@ std::vector<SprPicture> Pawns() {
     return pictures;
 }
 
+// The plan is drawn with its top-left corner at the screen's centre, so it covers the lower right
+// quarter: on parchment, the board's path of squares from the first (green) to the last (red),
+// laid out as the pawns' squares on the whole screen, at half the scale.
 SprPicture Plan(int p_Width, int p_Height) {
     SprPicture plan = Blank(p_Width / 2, p_Height / 2);
     Fill(plan, 0, 0, plan.Width, plan.Height, 0xFF403020);
     Fill(plan, 4, 4, plan.Width - 8, plan.Height - 8, 0xFFC0A070);
+    const double scale = p_Width / 800.0 / 2.0;
+    const auto at = [&](int p_Square) {
+        return std::pair{static_cast<int>(KelCarteTour_SquareX[p_Square] * scale),
+                         static_cast<int>(KelCarteTour_SquareY[p_Square] * scale)};
+    };
+    for (int k = 0; k + 1 < KelCarteTour_SquareCount; ++k) {
+        const auto [x0, y0] = at(k);
+        const auto [x1, y1] = at(k + 1);
+        const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        for (int t = 0; t <= steps; ++t)
+            Fill(plan, x0 + (x1 - x0) * t / std::max(steps, 1), y0 + (y1 - y0) * t / std::max(steps, 1), 1, 1,
+                 TowerPlanPath);
+    }
+    const int radius = std::max(2, p_Width / 320);
+    for (int k = 0; k < KelCarteTour_SquareCount; ++k) {
+        const auto [x, y] = at(k);
+        const std::uint32_t colour = k == 0                              ? 0xFF20A020
+                                     : k + 1 == KelCarteTour_SquareCount ? 0xFFC02020
+                                                                         : TowerPlanSquare;
+        Disc(plan, x, y, k == 0 || k + 1 == KelCarteTour_SquareCount ? radius + 2 : radius, colour);
+    }
     return plan;
 }
 

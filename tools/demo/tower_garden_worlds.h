@@ -34,6 +34,10 @@ std::vector<std::string> TowerGardenFixUpNames(std::int32_t p_Section);
 
 // The corridor's door zones and the flag 920 value each sets (30 a left door, 31 a right one).
 std::vector<std::pair<std::string, std::int32_t>> CorridorDoorZones();
+// The shut door drawn at rest in a view of the corridor, side 'G' (left) or 'D' (right), and the
+// colour of the doors (their opening frames darken from it).
+std::string CorridorShutDoor(std::int32_t p_Vue, char p_Side);
+inline constexpr std::uint32_t CorridorDoorColour = 0xFF806050;
 
 // Files of the data root ("spw/SPW512/<world>/pda1000000.spw" ...): the demon's pawn animations,
 // loaded by the board game for faces of 512 and 1024 texels.
@@ -41,7 +45,9 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>>
 TowerPawnFiles(const std::string& p_WorldDirectory);
 // "spr/GBoy.spr" (421 pictures: columns, indicator strips, screen, result animations),
 // "spr/Boitier.spr" (casing, buttons, throw display), "spr/PionsTour.spr" (158 pawn frames) and
-// "spr/CarteTour640.spr", "spr/CarteTour800.spr", "spr/CarteTour1024.spr" (the plan).
+// "spr/CarteTour640.spr", "spr/CarteTour800.spr", "spr/CarteTour1024.spr" (the plan, half the
+// screen's size, with the board's squares and the path between them).
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> TowerOverlayBanks();
+inline constexpr std::uint32_t TowerPlanSquare = 0xFF503018, TowerPlanPath = 0xFF806040;
 
 } // namespace tools

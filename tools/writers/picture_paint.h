@@ -21,4 +21,11 @@ inline void PutPixel(SprPicture& p, int x, int y, std::uint32_t p_Colour) {
     if (x >= 0 && y >= 0 && x < p.Width && y < p.Height) p.Pixels[std::size_t(y) * p.Width + x] = p_Colour;
 }
 
+// A hue of its own for each index, bright and saturated (0xRRGGBB): successive indices lie a
+// golden angle apart around the colour wheel.
+std::uint32_t DistinctHue(int p_Index);
+// One character of the built-in 8 x 16 font, its cell's top-left corner at (x, y), each of its
+// pixels p_Scale x p_Scale.
+void PaintGlyph(SprPicture& p, char p_Character, int x, int y, int p_Scale, std::uint32_t p_Colour);
+
 } // namespace tools

@@ -153,6 +153,7 @@ protected:
 
 TEST_F(Lid, AClickOnTheChestPlaysTheOpeningAndFreesTheObjectInside) {
     EXPECT_EQ(Shown(LidEntry()), std::vector<std::int32_t>{0});
+    EXPECT_EQ(Inside().shown, 0); // not drawn through the shut lid
     CouvercleAnkh_Continue();
     EXPECT_TRUE(Commands().empty());
 
@@ -170,6 +171,7 @@ TEST_F(Lid, AClickOnTheChestPlaysTheOpeningAndFreesTheObjectInside) {
     EXPECT_EQ(played, (std::vector<std::int32_t>{0, 1, 2, 3, 4})); // the tick past the end rests it
     EXPECT_EQ(Shown(LidEntry()), std::vector<std::int32_t>{5});
     EXPECT_EQ(Inside().click_action, 1);
+    EXPECT_EQ(Inside().shown, 1);
     EXPECT_EQ(Interp_Flags[501], 1);
 
     ClearLog();
@@ -216,6 +218,15 @@ TEST_F(Lid, AGameLoadedInTheChestViewWithTheLidOpenShowsItOpenAndPickable) {
     CouvercleAnkh_Continue();
     EXPECT_EQ(Inside().click_action, 1);
     EXPECT_TRUE(Commands().empty());
+    // The object inside shows, or stays hidden once taken, as the view was loaded.
+    for (const std::int32_t shown : {1, 0}) {
+        KelSpw_ClearFrameTab(LidEntry().owner_id);
+        Inside().click_action = 0;
+        Inside().shown = shown;
+        CouvercleAnkh_Reset();
+        CouvercleAnkh_Continue();
+        EXPECT_EQ(Inside().shown, shown);
+    }
 }
 
 TEST_F(Lid, AnOpenedLidInAViewWithoutAThirdAnimationTouchesNothing) {
