@@ -141,8 +141,8 @@ void KelDebug_CloseLog() {
         return;
     }
     // Without its copy the running log stays, under its crash name: the player is told where.
-    std::fprintf(stderr, "kelmora3: le journal n'a pas pu être copié (%s) ; il reste dans %s\n", failure.c_str(),
-                 platform::ResolvePath((KelFile_DataRoot + Log.path).c_str()).c_str());
+    std::fprintf(stderr, "kelmora3: le journal n'a pas pu être copié (%s) ; il reste dans %s\n",
+                 failure.c_str(), platform::ResolvePath((KelFile_DataRoot + Log.path).c_str()).c_str());
 }
 
 void KelDebug_SetErrorFlag() {

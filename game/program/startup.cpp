@@ -122,7 +122,8 @@ void RemoveStaleTemporary(const CString& p_Name) {
     if (platform::DeleteFile(path.c_str()))
         KelDebug_Log("Fichier temporaire d'une écriture interrompue supprimé : %s", path.c_str());
     else if (platform::IsReadableDirectory(path.c_str()))
-        KelDebug_Log("<<< erreur : %s est un dossier, l'écriture qui passe par lui échouera >>>", path.c_str());
+        KelDebug_Log("<<< erreur : %s est un dossier, l'écriture qui passe par lui échouera >>>",
+                     path.c_str());
 }
 
 void RemoveStaleTemporaries() {

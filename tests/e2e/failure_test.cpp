@@ -15,8 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -229,11 +229,13 @@ TEST(CutWrites, AFolderInTheWayOfTheLogsCopyIsReportedAndTheLogStays) {
     game.Write("Datas/kelmora3.log.tmp/in-the-way", "x");
     const ScriptedRun run = game.Run("100 quit\n");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("kelmora3: le journal n'a pas pu être copié (création de Datas/kelmora3.log.tmp : Is "
-                              "a directory) ; il reste dans Datas/KeLog_Crash"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("kelmora3: le journal n'a pas pu être copié (création de Datas/kelmora3.log.tmp : Is "
+                        "a directory) ; il reste dans Datas/KeLog_Crash"),
+        std::string::npos)
         << run.output;
-    EXPECT_TRUE(LogInOrder(run, {"Datas\\kelmora3.log.tmp est un dossier", "Exiting Kelmora 3.", "Quit at: "}))
+    EXPECT_TRUE(
+        LogInOrder(run, {"Datas\\kelmora3.log.tmp est un dossier", "Exiting Kelmora 3.", "Quit at: "}))
         << run.log;
     EXPECT_FALSE(fs::exists(game.Root() / "Datas" / "kelmora3.log"));
 }

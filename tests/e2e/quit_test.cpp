@@ -222,7 +222,7 @@ TEST(QuitBySignal, ASignalDuringAShutDownTheGameBeganLetsItFinishWithItsLog) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(game.Root() / "Datas"))
-            if (entry.is_regular_file() || entry.is_directory()) names.push_back(entry.path().filename().string());
+            names.push_back(entry.path().filename().string());
         EXPECT_NE(std::find(names.begin(), names.end(), "kelmora3.log"), names.end());
         for (const std::string& name : names) {
             EXPECT_FALSE(name.ends_with(".tmp")) << name;

@@ -98,8 +98,9 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
         EXPECT_EQ(result.exitCode, 2) << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
         EXPECT_NE(result.output.find("usage: "), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find(" [--script FILE] [--record FILE] [--fixed-step MS] [--seed N] [--help]\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            result.output.find(" [--script FILE] [--record FILE] [--fixed-step MS] [--seed N] [--help]\n"),
+            std::string::npos)
             << result.output;
         for (const auto& entry : fs::directory_iterator(game.Root() / "Datas"))
             EXPECT_FALSE(entry.path().filename().string().starts_with("KeLog_")) << "the game started";
@@ -108,7 +109,8 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
         testing_support::RunProgram(KELMORA3_PATH, {"--seed", "1", "--help"}, environment, root);
     EXPECT_EQ(help.exitCode, 0) << help.output;
     for (const char* option : {"--script FILE", "--record FILE", "--fixed-step MS", "--seed N", "--help"})
-        EXPECT_NE(help.output.find("\n  " + std::string(option) + " "), std::string::npos) << option << help.output;
+        EXPECT_NE(help.output.find("\n  " + std::string(option) + " "), std::string::npos)
+            << option << help.output;
 }
 
 TEST(ScriptedRun, ABadLineStopsTheRunAtStartWithItsNumber) {

@@ -34,4 +34,6 @@ void OnTerminate(CApplication*) { std::printf("terminate\n"); }
 
 void KelMain_OnException(std::exception& p_Exception) { std::printf("exception: %s\n", p_Exception.what()); }
 
-const char* AppUsage() { return "[--script FILE] [ACTION]"; }
+const char* AppUsage() {
+    return "[--script FILE] [ACTION]";
+}

@@ -2,9 +2,9 @@
 #include "game/kernel/kernel_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
-#include "tools/writers/text_tables.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box_testing.h"
+#include "tools/writers/text_tables.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -40,8 +40,9 @@ protected:
 TEST_F(LogTest, RunningLogIsCreatedWithItsBanner) {
     OpenLog();
     // Its name is this process's own: a copy started in the same second has another.
-    EXPECT_TRUE(std::regex_match(std::string(KelDebug_GetLogPath()),
-                                 std::regex(R"(KeLog_Crash\d{4}_\d{6}_)" + std::to_string(getpid()) + R"(\.log)")))
+    EXPECT_TRUE(
+        std::regex_match(std::string(KelDebug_GetLogPath()),
+                         std::regex(R"(KeLog_Crash\d{4}_\d{6}_)" + std::to_string(getpid()) + R"(\.log)")))
         << KelDebug_GetLogPath();
     const std::string log = LogText();
     EXPECT_TRUE(std::regex_match(
@@ -199,7 +200,8 @@ TEST_F(LogTest, ACopyQuittingBesideARunningOneKeepsItsOwnLogAndTouchesNoOther) {
     KelDebug_Reset();
     OpenLog();
     KelDebug_CloseLog();
-    EXPECT_EQ(tree->List("Datas"), std::vector<std::string>({"KeLog_Crash0101_000000_1.log", "kelmora3.log", "loc"}));
+    EXPECT_EQ(tree->List("Datas"),
+              std::vector<std::string>({"KeLog_Crash0101_000000_1.log", "kelmora3.log", "loc"}));
     EXPECT_NE(tree->Read("Datas/kelmora3.log"), "the last log");
 }
 
