@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -30,6 +31,10 @@ std::string CommandLine() {
             line += a;
     }
     return line;
+}
+
+unsigned long ProcessId() {
+    return static_cast<unsigned long>(getpid());
 }
 
 } // namespace platform

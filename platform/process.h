@@ -12,4 +12,7 @@ void SetProcessArguments(int argc, char** argv);
 // each one back whole, with its double quotes gone (the split cannot keep them).
 std::string CommandLine();
 
+// The id the system gave this process, unique among the processes running.
+unsigned long ProcessId();
+
 } // namespace platform

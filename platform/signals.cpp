@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <time.h>
 #include <unistd.h>
 
@@ -53,9 +54,7 @@ bool WellAfterTheFirst() {
 extern "C" void OnTerminationSignal(int p_Signal) {
     int none = 0;
     if (g_signal.compare_exchange_strong(none, p_Signal)) {
-        // The first: a close request, unless the program is already shutting down for another
-        // reason, which this one then cuts short.
-        if (g_shuttingDown.load()) _exit(SignalExitCodeBase + p_Signal);
+        // The first: a close request, or, once the program shuts down of its own, that same end.
         g_firstProgram = PerformanceCounter();
         g_firstSystem = SystemNanoseconds();
         return;
@@ -90,13 +89,19 @@ int TerminationSignal() {
 }
 
 bool TakeTerminationRequest() {
-    if (g_signal.load() == 0) return false;
+    if (g_signal.load() == 0 || g_shuttingDown.load()) return false;
     bool taken = false;
     return g_taken.compare_exchange_strong(taken, true);
 }
 
 void MarkShuttingDown() {
     g_shuttingDown = true;
+    // A signal that comes as the shut-down begins, for the tests of that moment.
+    if (const char* setting = std::getenv("KELMORA_SHUTDOWN_SIGNAL"); setting && *setting) {
+        const int number = std::atoi(setting);
+        for (int signal : TerminationSignals)
+            if (signal == number) std::raise(signal);
+    }
 }
 
 } // namespace platform

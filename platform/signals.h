@@ -3,7 +3,8 @@
 // turns the request into a close message the next time any loop reads it. A later signal ends
 // the process at once when it comes more than SignalForceAfterMs after the first (on the
 // program's clock or the system's); sooner, it is the same request again (a signal sent to the
-// process and to its group). A first signal once the shut-down has begun ends it at once.
+// process and to its group). A first signal once the shut-down has begun lets it finish: that is
+// what the signal asks for, and the shut-down is what keeps the run's log and files whole.
 #pragma once
 
 namespace platform {
@@ -20,11 +21,14 @@ void InstallTerminationHandlers();
 // The first termination signal that came, 0 while none has.
 int TerminationSignal();
 
-// True once, for the first signal that came: the caller turns it into the close request.
+// True once, for the first signal that came: the caller turns it into the close request. Never
+// once the shut-down has begun, which the request would cut short.
 bool TakeTerminationRequest();
 
-// The program has begun its shut-down: a first termination signal from now on ends it at once
-// (a later one, as before, once it comes well after the first).
+// The program has begun its shut-down: a first termination signal from now on is the request
+// already under way (a later one, as before, ends the process once it comes well after the
+// first). The setting KELMORA_SHUTDOWN_SIGNAL, a termination signal's number, sends that signal
+// here.
 void MarkShuttingDown();
 
 } // namespace platform

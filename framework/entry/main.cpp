@@ -1,5 +1,6 @@
 // The program's entry unit: the process entry and the registration of the application's
-// start-up, shut-down and exception functions. A program that links this unit defines them.
+// start-up, shut-down and exception functions. A program that links this unit defines them, and
+// its usage line.
 #include "framework/framework.h"
 #include "platform/process.h"
 #include "platform/session.h"
@@ -12,6 +13,8 @@
 void KelMain_OnInit(CApplication* p_Application);
 void OnTerminate(CApplication* p_Application);
 void KelMain_OnException(std::exception& p_Exception);
+// The program's options, as a usage line shows them after its name.
+const char* AppUsage();
 
 namespace {
 
@@ -32,7 +35,8 @@ int main(int argc, char** argv) {
     // A scripted run's options are the platform's: the program's own command line goes without them.
     std::string error;
     if (!platform::StartSession(argc, argv, error)) {
-        std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "kelmora3", error.c_str());
+        const char* name = argc > 0 ? argv[0] : "kelmora3";
+        std::fprintf(stderr, "%s: %s\nusage: %s %s\n", name, error.c_str(), name, AppUsage());
         return 2;
     }
     platform::SetProcessArguments(argc, argv);

@@ -111,9 +111,9 @@ void DeriveHnmSize() {
 template <class T> void ReadBool(CString& p_Line, T& p_Value) {
     CString word;
     p_Line >> word;
-    if (word == "false")
+    if (word == "false" || word == "0")
         p_Value = 0;
-    else if (word == "true")
+    else if (word == "true" || word == "1")
         p_Value = 1;
     else
         BadValue();

@@ -19,6 +19,7 @@
 #include "game/warp/warp.h"
 #include "platform/file.h"
 #include "platform/local_time.h"
+#include "platform/process.h"
 #include "platform/session.h"
 
 #include <algorithm>
@@ -57,6 +58,20 @@ void WriteLine(const char* p_Text) {
     platform::NoteLoggedLine(p_Text); // a scripted run's waits look for it
 }
 
+// Copies the running log whole to a data-tree path through a synced temporary; the failure, also
+// logged, or empty.
+std::string CopyLogTo(const CString& p_Destination) {
+    // A running log gone or emptied under the game gives an empty copy.
+    const std::int32_t size = KelFile_GetSizeByName(Log.path);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    if (size > 0 && !KelFile_LoadFile(Log.path, text.data(), size)) text.clear();
+    // The copy replaces the old one whole, through a synced temporary: a full disk keeps the old.
+    const std::string failure = platform::ReplaceFile((KelFile_DataRoot + p_Destination).c_str(), text);
+    if (!failure.empty())
+        KelDebug_Log("<<< erreur : KelDebug_CopyLog : copie du journal impossible (%s) >>>", failure.c_str());
+    return failure;
+}
+
 // Two decimal digits of a date or time field.
 unsigned Two(int p_Value) {
     return static_cast<unsigned>(p_Value) % 100u;
@@ -92,7 +107,9 @@ void KelDebug_OpenLog() {
     if (!KelDebug_LogOn) return;
     KelDebug_InfoOn = 0;
     KelDebug_SpwOutlineOn = 0;
-    KelDebug_BuildLogName(Log.path, "Crash", ".log");
+    // Two copies started in the same second (a double click) each keep their own.
+    const std::string extension = "_" + std::to_string(platform::ProcessId()) + ".log";
+    KelDebug_BuildLogName(Log.path, "Crash", extension.c_str());
     KelFileHandle file = KelFile_Open(Log.path, 2);
     KelFile_Close(&file);
     const platform::LocalTime now = platform::CurrentLocalTime();
@@ -110,13 +127,22 @@ void KelDebug_CloseLog() {
     char stamp[12];
     KelDebug_GetDateTimeStamp(stamp);
     KelDebug_Log("Quit at: %s", stamp);
+    // The last log and the archives belong to the copy that runs: a second one keeps its own
+    // log under its running name.
+    if (!KelMain_IsOnlyCopy()) return;
     if (Log.errorRaised) {
         char archive[256];
         KelDebug_BuildLogName(archive, "ERR", ".log");
         KelDebug_CopyLog(archive);
     }
-    // Without its copy the running log stays, under its crash name, for whoever looks.
-    if (KelDebug_CopyLog(KelFile_GetRootPath("kelmora3.log"))) KelFile_Delete(Log.path);
+    const std::string failure = CopyLogTo(KelFile_GetRootPath("kelmora3.log"));
+    if (failure.empty()) {
+        KelFile_Delete(Log.path);
+        return;
+    }
+    // Without its copy the running log stays, under its crash name: the player is told where.
+    std::fprintf(stderr, "kelmora3: le journal n'a pas pu être copié (%s) ; il reste dans %s\n",
+                 failure.c_str(), platform::ResolvePath((KelFile_DataRoot + Log.path).c_str()).c_str());
 }
 
 void KelDebug_SetErrorFlag() {
@@ -132,16 +158,7 @@ const char* KelDebug_GetLogPath() {
 }
 
 bool KelDebug_CopyLog(const CString& p_Destination) {
-    if (!KelDebug_LogOn) return false;
-    // A running log gone or emptied under the game gives an empty copy.
-    const std::int32_t size = KelFile_GetSizeByName(Log.path);
-    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    if (size > 0 && !KelFile_LoadFile(Log.path, text.data(), size)) text.clear();
-    // The copy replaces the old one whole, through a synced temporary: a full disk keeps the old.
-    const std::string failure = platform::ReplaceFile((KelFile_DataRoot + p_Destination).c_str(), text);
-    if (failure.empty()) return true;
-    KelDebug_Log("<<< erreur : KelDebug_CopyLog : copie du journal impossible (%s) >>>", failure.c_str());
-    return false;
+    return KelDebug_LogOn && CopyLogTo(p_Destination).empty();
 }
 
 void KelDebug_LogVariables(const char* p_Label) {

@@ -18,10 +18,12 @@ extern std::int32_t KelDebug_SpwOutlineOn;
 // line) and written to DebugOut. A text longer than 51199 bytes is cut.
 void KelDebug_Log(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
 
-// Creates the running log "KeLog_Crash<stamp>.log" with its banner (when logging is on).
+// Creates the running log "KeLog_Crash<stamp>_<process id>.log" with its banner (when logging is
+// on).
 void KelDebug_OpenLog();
 // Logs the quit time, archives the log when an error was reported, copies it to
-// "kelmora3.log" and deletes the running log (when logging is on).
+// "kelmora3.log" and deletes the running log (when logging is on). A copy of the game that runs
+// beside another leaves the running log where it is and touches no other.
 void KelDebug_CloseLog();
 // Marks the log for archiving (when logging is on).
 void KelDebug_SetErrorFlag();

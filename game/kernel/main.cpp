@@ -23,6 +23,8 @@ struct MainState {
     std::int32_t loop = 0;
     // The claim on the instance name; released by the system when the process ends.
     platform::InstanceLock instance;
+    bool held = false;   // this copy holds the instance name
+    bool second = false; // another copy held it at the instance test
 };
 MainState Main;
 
@@ -58,9 +60,11 @@ bool KelMain_IsAlreadyRunning(const CString& p_Name) {
         problems += "\n" + problem;
     switch (result.outcome) {
     case platform::InstanceLockResult::Outcome::HeldByAnother:
+        Main.second = true;
         KelDebug_Log("Instance %s déjà prise : %s", p_Name.c_str(), result.path.c_str());
         return true;
     case platform::InstanceLockResult::Outcome::Taken:
+        Main.held = true;
         // A folder that could not hold the lock is no second copy: the next place held it.
         if (!result.problems.empty())
             KelDebug_Log("Verrou d'instance pris dans %s ; inutilisable :%s", result.path.c_str(),
@@ -72,6 +76,15 @@ bool KelMain_IsAlreadyRunning(const CString& p_Name) {
     KelError_Fatal("%s cannot make sure it runs only once: no folder can hold its lock file.%s",
                    p_Name.c_str(), problems.c_str());
     return false;
+}
+
+bool KelMain_IsOnlyCopy() {
+    if (Main.held) return true;
+    if (Main.second) return false;
+    const platform::InstanceLockResult result = Main.instance.Take(KelMain_InstanceName.c_str());
+    Main.held = result.outcome == platform::InstanceLockResult::Outcome::Taken;
+    // No folder can hold the lock: nothing tells of another copy.
+    return result.outcome != platform::InstanceLockResult::Outcome::HeldByAnother;
 }
 
 void KelMain_OnException(std::exception& p_Exception) {
@@ -100,4 +113,5 @@ void KelMain_ResetState() {
     KelMain_ProgramDir[0] = 0;
     Main.loop = 0;
     Main.instance.Release();
+    Main.held = Main.second = false;
 }

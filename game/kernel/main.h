@@ -58,6 +58,10 @@ extern CTask KelMain_FrameTask;
 // the lock passes to the next (logged); when none can, a fatal error says why. The first
 // process keeps its claim for its whole life.
 bool KelMain_IsAlreadyRunning(const CString& p_Name);
+// False when another copy of the game runs beside this one, which then leaves the files the
+// copies share (the last log, its archives) alone. A copy that ends before its instance test
+// makes it now.
+bool KelMain_IsOnlyCopy();
 
 // The application callbacks and the frame task's step.
 void KelMain_OnInit(CApplication* p_Application);

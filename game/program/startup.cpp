@@ -51,10 +51,38 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr std::int32_t ExitRegistry = -3;
+constexpr std::int32_t ExitUsage = 2;
+
+constexpr const char* Usage = "[--script FILE] [--record FILE] [--fixed-step MS] [--seed N] [--help]";
+
+constexpr const char* Help =
+    "  --script FILE      plays an input script: keys, mouse, clicks, the close box, shots, mode checks\n"
+    "  --record FILE      records what you play in the same format\n"
+    "  --fixed-step MS    every clock of the program moves MS milliseconds per frame, so a script\n"
+    "                     gives the same frames, audio and log on any machine\n"
+    "  --seed N           seeds the random generator instead of the time\n"
+    "  --help             prints these options and quits\n";
+
+// The session's options are taken out of the command line before the start-up: what is left is
+// --help, or a mistake the player is told of before anything starts.
+void CheckCommandLine() {
+    if (AppArgCount <= 1) return;
+    const std::string argument = AppArgument(1);
+    if (argument == "--help") {
+        std::printf("usage: kelmora3 %s\n%s", Usage, Help);
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    const bool option = argument.size() > 1 && argument[0] == '-';
+    std::fprintf(stderr, "kelmora3: %s '%s'\nusage: kelmora3 %s\n",
+                 option ? "unknown option" : "unexpected argument", argument.c_str(), Usage);
+    std::exit(ExitUsage);
+}
 
 // Argument 0 cut after its last backslash; a path without one leaves the directory empty, so
 // that the program's files are looked for from the working directory.
@@ -89,14 +117,26 @@ void RequireDataFolder() {
 
 // What a write cut short by a kill left. Only the process that holds the instance may remove
 // them: a second copy would take a running copy's writes.
+void RemoveStaleTemporary(const CString& p_Name) {
+    const CString path = KelFile_DataRoot + p_Name;
+    if (platform::DeleteFile(path.c_str()))
+        KelDebug_Log("Fichier temporaire d'une écriture interrompue supprimé : %s", path.c_str());
+    else if (platform::IsReadableDirectory(path.c_str()))
+        KelDebug_Log("<<< erreur : %s est un dossier, l'écriture qui passe par lui échouera >>>",
+                     path.c_str());
+}
+
 void RemoveStaleTemporaries() {
-    const CString configuration = KelFile_DataRoot + "Kelmora3.cfg.tmp";
-    if (platform::DeleteFile(configuration.c_str()))
-        KelDebug_Log("Fichier temporaire d'une écriture interrompue supprimé : %s", configuration.c_str());
-    // The copy of the log made at the last quit, cut short there.
-    const CString logCopy = KelFile_DataRoot + "kelmora3.log.tmp";
-    if (platform::DeleteFile(logCopy.c_str()))
-        KelDebug_Log("Fichier temporaire d'une écriture interrompue supprimé : %s", logCopy.c_str());
+    RemoveStaleTemporary("Kelmora3.cfg.tmp");
+    // The copies of the log made at the last quit (the last log, an error's archive), cut short.
+    RemoveStaleTemporary("kelmora3.log.tmp");
+    const CString folder = KelFile_DataRoot.Mid(0, KelFile_DataRoot.Length() - 1);
+    for (const std::string& name : platform::ListDirectory(folder.c_str())) {
+        constexpr std::string_view Archive = "KeLog_ERR", Temporary = ".log.tmp";
+        if (name.size() > Archive.size() + Temporary.size() && name.starts_with(Archive) &&
+            name.ends_with(Temporary))
+            RemoveStaleTemporary(name.c_str());
+    }
     KelSave_RemoveTemporaries();
 }
 
@@ -222,7 +262,12 @@ void CloseModules() {
 
 } // namespace
 
+const char* AppUsage() {
+    return Usage;
+}
+
 void KelMain_OnInit(CApplication*) {
+    CheckCommandLine();
     RequireDataFolder();
     KelConfig_MainRead();
     KelDebug_OpenLog();

@@ -3,6 +3,7 @@
 // and a failure code; a lock folder that cannot hold the single-instance lock is no second copy; a
 // configuration that cannot be written is a warning and play goes on; a termination signal sent
 // twice at once ends the game through its shut-down.
+#include "tests/support/run_program.h"
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
 #include "tools/demo/demo_tree.h"
@@ -16,7 +17,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -155,11 +158,12 @@ TEST(FatalErrors, DamagedDataEndsTheGameWithTheBoxNamingTheFileAndAFailureCode) 
 // A kill in the middle of a write leaves its temporary beside the file; the next start removes it.
 TEST(CutWrites, TheirTemporariesAreRemovedAtStart) {
     ScriptedGame game;
-    for (const char* name : {"Kelmora3.cfg.tmp", "kelmora3.log.tmp"})
+    const char* const names[] = {"Kelmora3.cfg.tmp", "kelmora3.log.tmp", "KeLog_ERR0101_000003.log.tmp"};
+    for (const char* name : names)
         game.Write(std::string("Datas/") + name, "cut sho");
     const ScriptedRun run = game.Run("100 quit\n");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    for (const char* name : {"Kelmora3.cfg.tmp", "kelmora3.log.tmp"}) {
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(run.LogHas(
             std::string("Fichier temporaire d'une écriture interrompue supprimé : Datas\\") + name))
@@ -264,6 +268,64 @@ TEST(InstanceLock, ARunningCopyHoldingTheLockInTheFallbackIsAlreadyRunning) {
     EXPECT_FALSE(secondRun.LogHas("KelDisplay_OpenWindow()"));
     EXPECT_EQ(firstRun.exitCode, 0) << firstRun.output;
     EXPECT_TRUE(firstRun.LogHas("KelDisplay_OpenWindow()"));
+}
+
+// A folder where the copy of the log goes: the player is told where the run's log stayed.
+TEST(CutWrites, AFolderInTheWayOfTheLogsCopyIsReportedAndTheLogStays) {
+    ScriptedGame game;
+    game.Write("Datas/kelmora3.log.tmp/in-the-way", "x");
+    const ScriptedRun run = game.Run("100 quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("kelmora3: le journal n'a pas pu être copié (création de Datas/kelmora3.log.tmp : Is "
+                        "a directory) ; il reste dans Datas/KeLog_Crash"),
+        std::string::npos)
+        << run.output;
+    EXPECT_TRUE(
+        LogInOrder(run, {"Datas\\kelmora3.log.tmp est un dossier", "Exiting Kelmora 3.", "Quit at: "}))
+        << run.log;
+    EXPECT_FALSE(fs::exists(game.Root() / "Datas" / "kelmora3.log"));
+}
+
+TEST(InstanceLock, ASecondCopyStartedBesideTheFirstLeavesItsLogWhole) {
+    // As a double click starts them, on the same tree: under the fixed clock both start in the
+    // same second.
+    ScriptedGame game;
+    std::atomic<bool> secondDone{false};
+    RunOptions options;
+    options.timeoutSeconds = 110;
+    options.terminateWhen = [&] { return secondDone.load(); };
+    ScriptedRun firstRun;
+    std::thread running([&] { firstRun = game.Run("1000000 quit\n", options); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (game.RunningLog().find("KelDisplay_OpenWindow()") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string firstLines = game.RunningLog();
+    const std::string root = game.Root().string();
+    const testing_support::ProgramResult second = testing_support::RunProgram(
+        KELMORA3_PATH, {"--fixed-step", "20", "--seed", "1"},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELMORA_REGISTRY=" + root + "/registry.ini",
+         "KELMORA_LOCK_DIR=" + root, "KELMORA_DISCS=" + tools::DemoDiscFolders(root)},
+        root);
+    secondDone = true;
+    running.join();
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("already running"), std::string::npos) << second.output;
+    EXPECT_EQ(firstRun.exitCode, 0) << firstRun.output;
+    ASSERT_NE(firstLines.find("KelDisplay_OpenWindow()"), std::string::npos);
+    EXPECT_EQ(firstRun.log.rfind(firstLines, 0), 0u) << firstRun.log;
+    EXPECT_TRUE(LogInOrder(firstRun, {"KelDisplay_OpenWindow()", "Exiting Kelmora 3.", "Quit at: "}));
+    EXPECT_FALSE(firstRun.LogHas("déjà prise"));
+    // The second copy's log stays under its own name, saying why it quit.
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(game.Root() / "Datas"))
+        if (entry.path().filename().string().starts_with("KeLog_")) kept.push_back(entry.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    std::ifstream file(kept[0], std::ios::binary);
+    const std::string secondLog((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(secondLog.find("Instance Kelmora 3 déjà prise"), std::string::npos) << secondLog;
+    EXPECT_EQ(secondLog.find("KelDisplay_OpenWindow()"), std::string::npos) << secondLog;
 }
 
 std::string MouseOnto(int p_Pass, const std::string& p_Sprite) {

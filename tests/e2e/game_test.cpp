@@ -189,11 +189,14 @@ TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
     EXPECT_NE(secondResult.output.find("kelmora3: Kelmora 3 is already running; this copy quits.\n"),
               std::string::npos)
         << secondResult.output;
-    const std::string log = second.FinalLog();
+    // A second copy leaves the last log to the copy that runs: its own stays under its running name.
+    EXPECT_TRUE(second.FinalLog().empty());
+    const std::string log = second.RunningLog();
     EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos) << log;
     EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos) << log;
     EXPECT_EQ(mixedCaseResult.exitCode, 0) << mixedCaseResult.output;
-    EXPECT_EQ(mixedCase.FinalLog().find("KelDisplay_OpenWindow"), std::string::npos);
+    EXPECT_NE(mixedCase.RunningLog().find("Exiting Kelmora 3."), std::string::npos);
+    EXPECT_EQ(mixedCase.RunningLog().find("KelDisplay_OpenWindow"), std::string::npos);
     EXPECT_EQ(americanResult.exitCode, 0);
     EXPECT_NE(american.FinalLog().find("KelDisplay_OpenWindow"), std::string::npos);
     EXPECT_EQ(firstResult.exitCode, 0) << firstResult.output;

@@ -1,16 +1,18 @@
 // Ending the game end to end: the window's close and the termination signals during each kind of
 // movie (the intro, a script's cinematic, a view's transition) and at the disc prompt end the
 // game through its shut-down within a second of game time; a signal repeated at once (to the
-// process and to its group) is the same request; a game that cannot find its display mode ends
-// non-zero.
+// process and to its group) is the same request; one during a shut-down the game began itself
+// lets it finish; a game that cannot find its display mode ends non-zero.
 #include "tests/support/scripted_game.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using testing_support::LogInOrder;
 using testing_support::RunOptions;
@@ -200,6 +202,33 @@ TEST(QuitBySignal, ASignalRepeatedAtOnceEndsTheGameThroughItsShutDown) {
         EXPECT_TRUE(EndedWithItsReport(run, {"KelHnm_Start() : hnm hnm\\intro.hnm"}, 2));
         for (const auto& entry : std::filesystem::directory_iterator(game.Root() / "Datas"))
             EXPECT_NE(entry.path().filename().string().rfind("KeLog_Crash", 0), 0u) << entry.path();
+    }
+}
+
+TEST(QuitBySignal, ASignalDuringAShutDownTheGameBeganLetsItFinishWithItsLog) {
+    // The game quits of its own (the script's quit, a failed check); the signal comes as its
+    // shut-down begins, and asks for nothing more than what is under way.
+    ScriptedGame game;
+    const struct {
+        const char* name;
+        const char* script;
+        int exitCode;
+    } cases[] = {{"quit", "10 quit\n", 0}, {"a failed check", "10 expect-mode 3\n", 1}};
+    RunOptions options;
+    options.environment = {"KELMORA_SHUTDOWN_SIGNAL=" + std::to_string(SIGTERM)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptedRun run = game.Run(c.script, options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(game.Root() / "Datas"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_NE(std::find(names.begin(), names.end(), "kelmora3.log"), names.end());
+        for (const std::string& name : names) {
+            EXPECT_FALSE(name.ends_with(".tmp")) << name;
+            EXPECT_FALSE(name.starts_with("KeLog_Crash")) << name;
+        }
+        EXPECT_TRUE(LogInOrder(run, {"OnTerminate()", "Exiting Kelmora 3.", "Quit at: "})) << run.log;
     }
 }
 

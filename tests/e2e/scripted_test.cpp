@@ -1,5 +1,6 @@
 // Scripted runs of the game program: the demo's script, repeatability under the fixed clock,
 // the script's errors and checks, a recorded session replayed, and the kit's region compare.
+#include "tests/support/run_program.h"
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
 
@@ -54,6 +55,62 @@ TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.log, run.log);
     EXPECT_EQ(again.shotFiles, run.shotFiles);
+}
+
+TEST(ScriptedRun, TheDemoScriptPlaysWithTheLogOnAsOne) {
+    // The configuration as the README writes it.
+    ScriptedGame game;
+    std::string configuration = game.Read("Datas/Kelmora3.cfg");
+    const std::size_t key = configuration.find("LogFile");
+    ASSERT_NE(key, std::string::npos) << configuration;
+    const std::size_t end = configuration.find_first_of("\r\n", key);
+    configuration.replace(key, end - key, "LogFile = 1");
+    game.Write("Datas/Kelmora3.cfg", configuration);
+    testing_support::RunOptions options;
+    options.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(game.Read("demo.script"), options);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"demo: start", "demo: view 1", "Exiting Kelmora 3.", "Quit at: "}));
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
+}
+
+TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
+    ScriptedGame game;
+    const std::string root = game.Root().string();
+    const std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                                  "KELMORA_REGISTRY=" + root + "/registry.ini",
+                                                  "KELMORA_LOCK_DIR=" + root};
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } mistakes[] = {
+        {{"--bogus"}, "kelmora3: unknown option '--bogus'\n"},
+        {{"--replay", "demo.script"}, "kelmora3: unknown option '--replay'\n"},
+        {{"--scirpt", "demo.script"}, "kelmora3: unknown option '--scirpt'\n"},
+        {{"--seed", "3", "demo.script"}, "kelmora3: unexpected argument 'demo.script'\n"},
+        {{"--script"}, ": --script: expected a value after it\n"},
+        {{"--seed", "1", "--fixed-step"}, ": --fixed-step: expected a value after it\n"},
+    };
+    for (const auto& c : mistakes) {
+        SCOPED_TRACE(c.arguments.front());
+        const testing_support::ProgramResult result =
+            testing_support::RunProgram(KELMORA3_PATH, c.arguments, environment, root);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("usage: "), std::string::npos) << result.output;
+        EXPECT_NE(
+            result.output.find(" [--script FILE] [--record FILE] [--fixed-step MS] [--seed N] [--help]\n"),
+            std::string::npos)
+            << result.output;
+        for (const auto& entry : fs::directory_iterator(game.Root() / "Datas"))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("KeLog_")) << "the game started";
+    }
+    const testing_support::ProgramResult help =
+        testing_support::RunProgram(KELMORA3_PATH, {"--seed", "1", "--help"}, environment, root);
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    for (const char* option : {"--script FILE", "--record FILE", "--fixed-step MS", "--seed N", "--help"})
+        EXPECT_NE(help.output.find("\n  " + std::string(option) + " "), std::string::npos)
+            << option << help.output;
 }
 
 TEST(ScriptedRun, ABadLineStopsTheRunAtStartWithItsNumber) {

@@ -1,8 +1,8 @@
 // Termination signals: each of the four asks for the window's close, which the next read of the
 // queue delivers (or the quit message once no window is left); a later signal ends the process at
 // once only when it comes more than a second after the first, on the program's clock or the
-// system's (sooner it is the same request again); a first signal during the shut-down ends it at
-// once; a signal ignored at start stays ignored. Each case runs in a child process: the handlers
+// system's (sooner it is the same request again); a first signal during the shut-down lets it
+// finish; a signal ignored at start stays ignored. Each case runs in a child process: the handlers
 // stay installed for the rest of a process.
 #include "platform/signals.h"
 #include "platform/window.h"
@@ -132,15 +132,21 @@ TEST(TerminationSignalsDeathTest, ASignalWellAfterTheFirstEndsAtOnce) {
         testing::ExitedWithCode(SignalExitCodeBase + SIGTERM), "");
 }
 
-TEST(TerminationSignalsDeathTest, AFirstSignalDuringAShutDownBegunOtherwiseEndsAtOnce) {
+TEST(TerminationSignalsDeathTest, AFirstSignalDuringAShutDownBegunOtherwiseLetsItFinish) {
+    // The program quits of its own: the signal asks for the end under way, and no close request
+    // cuts that short. One well after it still ends a shut-down that hangs.
     EXPECT_EXIT(
         {
+            testing_support::ManualClock clock;
             InstallTerminationHandlers();
             MarkShuttingDown();
             std::raise(SIGQUIT);
+            if (TerminationSignal() != SIGQUIT || TakeTerminationRequest()) std::_Exit(1);
+            clock.Advance(1.001);
+            std::raise(SIGTERM);
             std::_Exit(0);
         },
-        testing::ExitedWithCode(SignalExitCodeBase + SIGQUIT), "");
+        testing::ExitedWithCode(SignalExitCodeBase + SIGTERM), "");
 }
 
 TEST(TerminationSignalsDeathTest, ASignalIgnoredAtStartStaysIgnored) {

@@ -33,3 +33,7 @@ void KelMain_OnInit(CApplication*) {
 void OnTerminate(CApplication*) { std::printf("terminate\n"); }
 
 void KelMain_OnException(std::exception& p_Exception) { std::printf("exception: %s\n", p_Exception.what()); }
+
+const char* AppUsage() {
+    return "[--script FILE] [ACTION]";
+}

@@ -78,6 +78,10 @@ TEST_F(ConfigTest, AcceptedValues) {
         {"MusicVolume = -4", [] { return KelSound_MusicVolume == 0; }},
         {"MusicVolume = loud", [] { return KelSound_MusicVolume == 0; }},
         {"LogFile = true", [] { return KelDebug_LogOn == 1; }},
+        // 1 and 0 are the booleans such files are often written with.
+        {"LogFile = 1", [] { return KelDebug_LogOn == 1; }},
+        {"Cursor = 0", [] { return KelConfig_Cursor == 0; }},
+        {"InvertMouseY = 1", [] { return KelConfig_InvertMouseY == 1; }},
         {"Humeur = true", [] { return KelConfig_Humeur == 1; }},
         {"SuperCine = true", [] { return KelConfig_SuperCine == 1; }},
         // Comments, unknown keys, keys in another case and keys glued to their "=" are ignored.
@@ -101,9 +105,9 @@ TEST_F(ConfigTest, RejectedValuesAreFatal8) {
     const char* cases[] = {
         "Resolution = 1024 600", "Resolution = 1280 1024", "PixelFormat = 24bits",
         "PixelFormat = R5G6B5",  "FullScreen = False",     "FullScreen = yes",
-        "WarpRes = 800",         "Smooth = TRUE",          "Cursor = 1",
+        "WarpRes = 800",         "Smooth = TRUE",          "Cursor = 2",
         "InvertMouseY = on",     "SubTitleOn = no",        "LogFile = True",
-        "Humeur = vrai",         "SuperCine = ",
+        "Humeur = vrai",         "SuperCine = ",           "LogFile = 01",
     };
     for (const char* line : cases) {
         SCOPED_TRACE(line);

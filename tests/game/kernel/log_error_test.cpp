@@ -2,11 +2,14 @@
 #include "game/kernel/kernel_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
-#include "tools/writers/text_tables.h"
+#include "platform/instance_lock.h"
 #include "platform/message_box_testing.h"
+#include "tools/writers/text_tables.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +20,14 @@ protected:
     void SetUp() override {
         KernelTest::SetUp();
         tree->Write("loc/text/fra/Errors.txt", tools::WriteErrorsText(tools::DefaultErrorTexts()));
+        // The instance test the log's close makes, in this tree.
+        KelMain_ResetState();
+        setenv("KELMORA_LOCK_DIR", tree->Root().c_str(), 1);
+    }
+    void TearDown() override {
+        KelMain_ResetState();
+        unsetenv("KELMORA_LOCK_DIR");
+        KernelTest::TearDown();
     }
     // The log after its banner and empty line.
     std::string Body() const {
@@ -28,8 +39,10 @@ protected:
 
 TEST_F(LogTest, RunningLogIsCreatedWithItsBanner) {
     OpenLog();
+    // Its name is this process's own: a copy started in the same second has another.
     EXPECT_TRUE(
-        std::regex_match(std::string(KelDebug_GetLogPath()), std::regex(R"(KeLog_Crash\d{4}_\d{6}\.log)")))
+        std::regex_match(std::string(KelDebug_GetLogPath()),
+                         std::regex(R"(KeLog_Crash\d{4}_\d{6}_)" + std::to_string(getpid()) + R"(\.log)")))
         << KelDebug_GetLogPath();
     const std::string log = LogText();
     EXPECT_TRUE(std::regex_match(
@@ -156,6 +169,40 @@ TEST_F(LogTest, QuitAfterAnErrorArchivesTheLog) {
     EXPECT_NE(archive.find("<<< erreur : something went wrong >>>"), std::string::npos);
     EXPECT_EQ(archive.find("earlier"), std::string::npos);
     EXPECT_EQ(KelMemory_Count, 0) << "the copy's buffer is given back";
+}
+
+TEST_F(LogTest, ACopyQuittingBesideARunningOneKeepsItsOwnLogAndTouchesNoOther) {
+    tree->Write("kelmora3.log", "the last log");
+    tree->Write("KeLog_Crash0101_000000_1.log", "the running copy's log");
+    platform::InstanceLock running;
+    ASSERT_TRUE(running.Acquire(KelMain_InstanceName.c_str()));
+    // Quitting as the second copy, after an error or before its own instance test.
+    for (const bool tested : {true, false}) {
+        SCOPED_TRACE(tested);
+        KelMain_ResetState();
+        if (tested) {
+            ASSERT_TRUE(KelMain_IsAlreadyRunning(KelMain_InstanceName));
+        }
+        OpenLog();
+        const std::string own = KelDebug_GetLogPath();
+        KelDebug_SetErrorFlag();
+        KelDebug_CloseLog();
+        std::vector<std::string> kept = {"KeLog_Crash0101_000000_1.log", own, "kelmora3.log", "loc"};
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(tree->List("Datas"), kept);
+        EXPECT_EQ(tree->Read("Datas/kelmora3.log"), "the last log");
+        EXPECT_NE(tree->Read("Datas/" + own).find("\r\nQuit at: "), std::string::npos);
+        std::filesystem::remove(tree->Root() + "/Datas/" + own);
+    }
+    // Once the other has ended, a copy that ended before its test is the only one.
+    running.Release();
+    KelMain_ResetState();
+    KelDebug_Reset();
+    OpenLog();
+    KelDebug_CloseLog();
+    EXPECT_EQ(tree->List("Datas"),
+              std::vector<std::string>({"KeLog_Crash0101_000000_1.log", "kelmora3.log", "loc"}));
+    EXPECT_NE(tree->Read("Datas/kelmora3.log"), "the last log");
 }
 
 TEST_F(LogTest, AQuitReportEndsInTheShutDownThatArchivesTheLog) {
