@@ -71,6 +71,9 @@ struct CinemaState {
     // must leave a playing movie's subtitles as they are.
     std::unique_ptr<UnderTitle> chain, loadingChain;
     SingleSubtitle single, loadingSingle;
+    // From a start that succeeded to its stop: only a started movie has a screen, a mode and an
+    // interrupt for the stop to give back.
+    bool started = false;
 };
 CinemaState Cinema;
 
@@ -375,6 +378,7 @@ bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32
     KelDebug_Log("------------------------------------------------------");
     KelDebug_Log("KelHnm_Start() : hnm %s à %d fps.", path.c_str(), p_Fps);
     KelDial_ClearSubtitle();
+    Cinema.started = true;
     return true;
 }
 
@@ -388,6 +392,9 @@ bool KelHnm_Continue() {
 
 void KelHnm_Stop() {
     KelHnm_Starting = 0;
+    // A refused start logged why; nothing was opened to close.
+    if (!Cinema.started) return;
+    Cinema.started = false;
     if (KelHnm_PlayerRunning) {
         KelDebug_Log("KelHnm_Stop : Fermeture du VeskMovie");
         // The player's presenting thread draws into the stretch surface closed below: it must be
@@ -439,16 +446,23 @@ float KelHnm_GetDecodeTime() {
     return Cinema.decodeTime;
 }
 
-bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
-    Cinema.loadingChain = NewChain();
-    if (p_Path.IsEmpty()) return false;
-    // A movie without subtitles passes no name (a transition) or "Rien.txt" (the intros): no file
-    // is meant, and its absence is not worth a line.
+namespace {
+
+// A movie without subtitles passes no name (a transition) or "Rien.txt" (the intros): no file is
+// meant, and its absence is not worth a line.
+bool NoSubtitlesMeant(const CString& p_Path) {
     const std::string path(p_Path.c_str());
     const std::size_t separator = path.find_last_of("\\/");
     std::string file = separator == std::string::npos ? path : path.substr(separator + 1);
     std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (file.empty() || file == "rien.txt") return false;
+    return file.empty() || file == "rien.txt";
+}
+
+} // namespace
+
+bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
+    Cinema.loadingChain = NewChain();
+    if (NoSubtitlesMeant(p_Path)) return false;
     if (!KelFile_Exists(p_Path)) {
         KelDebug_Log("Kel_Hnm_Start - Kel_Hnm_LoadUnderTitleFile *** %s : Pas de fichier trouvé",
                      p_Path.c_str());
@@ -487,7 +501,7 @@ bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
 void KelHnm_LoadSingleSubtitle(const CString& p_Path) {
     SingleSubtitle& single = Cinema.loadingSingle;
     single = SingleSubtitle{};
-    if (p_Path.IsEmpty()) return;
+    if (NoSubtitlesMeant(p_Path)) return;
     if (!KelFile_Exists(p_Path)) {
         KelDebug_Log("Pas de Sous titre unique (%s)", p_Path.c_str());
         return;
