@@ -142,7 +142,8 @@ std::string UnusableLanguage(const std::string& p_Language) {
     });
     if (!word) return "lettres et chiffres attendus";
     const CString texts = KelFile_DataRoot + "loc\\text\\" + p_Language.c_str();
-    if (!platform::IsReadableDirectory(texts.c_str())) return std::string("aucun texte dans ") + texts.c_str();
+    if (!platform::IsReadableDirectory(texts.c_str()))
+        return std::string("aucun texte dans ") + texts.c_str();
     return {};
 }
 
@@ -270,7 +271,8 @@ void KelMain_OnInit(CApplication*) {
                        install.c_str(), platform::RegistryFilePath().c_str());
     if (const std::string reason = UnusableLanguage(registryLanguage); !reason.empty())
         KelError_Fatal("base de registre corrompue : Language = %s (%s)\nregistry file: %s",
-                       Printable(registryLanguage).c_str(), reason.c_str(), platform::RegistryFilePath().c_str());
+                       Printable(registryLanguage).c_str(), reason.c_str(),
+                       platform::RegistryFilePath().c_str());
     const CString language = registryLanguage.c_str();
     TakeRegistryLanguage(language);
 

@@ -250,7 +250,8 @@ bool CDialogue::Perform() {
     SetViewSize(d.m_Width, d.m_Height);
     if (!CurrentLine("CDialogue::Perform()")) return false;
     const CString voice = GetCurrentApcName();
-    const bool ended = d.m_ReadUntil > 0.0 ? CWin32Clock::Now() >= d.m_ReadUntil : !KelSound_IsSfxPlaying(voice);
+    const bool ended =
+        d.m_ReadUntil > 0.0 ? CWin32Clock::Now() >= d.m_ReadUntil : !KelSound_IsSfxPlaying(voice);
     if (ended) {
         if (!NextReplique()) return false;
     }

@@ -183,11 +183,12 @@ TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
     EXPECT_TRUE(
         InOrder(run, {"KelSound_LoadSfx(loc\\voix\\fra\\hoggar\\voix0201.apc) : OK", "demo: towards view 4",
                       "Condition verifiée:(ARRIVEEVUE=4)", "interp: SET/set(DIAL=1)", "Loading mesh\\hhs1.db",
-                      "Morphing : hh-a", "SpeakerName : gardien", "dial0102.apc) : OK", "SpeakerName : gardien",
-                      "Interp_CloseInterrupt", "interp: SET/set(FLAG5=1)"}));
+                      "Morphing : hh-a", "SpeakerName : gardien", "dial0102.apc) : OK",
+                      "SpeakerName : gardien", "Interp_CloseInterrupt", "interp: SET/set(FLAG5=1)"}));
     // The dialogue's twelve seconds log its lines' voices and speakers, not each frame's mouth;
     // the hero, the player's own character, has no camera to report missing.
-    const std::size_t from = run.FindLine("interp: SET/set(DIAL=1)"), to = run.FindLine("interp: SET/set(FLAG5=1)");
+    const std::size_t from = run.FindLine("interp: SET/set(DIAL=1)"),
+                      to = run.FindLine("interp: SET/set(FLAG5=1)");
     ASSERT_LT(from, to);
     EXPECT_LT(to - from, 60u) << "log lines during the dialogue";
     for (const char* noise : {"ComputeMorph", "PlayMorphingKey", "Pas de camera"})
@@ -358,7 +359,8 @@ TEST(DialogueEndToEnd, SubtitlesStayUpLongEnoughToBeRead) {
 }
 
 // The guard's lines of a language (dial.txt of the tree, in its code page): line number -> text.
-std::map<int, std::string> DialogueLines(const ScriptedGame& p_Game, const std::string& p_Language, int p_Dialogue) {
+std::map<int, std::string> DialogueLines(const ScriptedGame& p_Game, const std::string& p_Language,
+                                         int p_Dialogue) {
     std::map<int, std::string> lines;
     const std::string dial = p_Game.Read("Datas/loc/text/" + p_Language + "/dial.txt");
     std::size_t at = 0;
@@ -402,7 +404,8 @@ TEST(DialogueEndToEnd, WithoutItsLanguagesVoicesEveryLineIsReadForItsReadingTime
     testing_support::RunOptions options;
     options.stepMs = 40;
     options.timeoutSeconds = 100;
-    const ScriptedRun run = game.Run(Merge(Merge(Walk(), marks), shots + std::to_string(Last + 2) + " close\n"), options);
+    const ScriptedRun run =
+        game.Run(Merge(Merge(Walk(), marks), shots + std::to_string(Last + 2) + " close\n"), options);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // View 2's line: its subtitle in its colour for its reading time, then gone.
@@ -410,8 +413,10 @@ TEST(DialogueEndToEnd, WithoutItsLanguagesVoicesEveryLineIsReadForItsReadingTime
         ShownSpan(run, 34, 190, [](const Capture& p_Shot) { return Near(p_Shot, BottomBand, Gold) > 100; });
     ASSERT_GE(shown, 0) << "the voice line's subtitle shows";
     EXPECT_LT(hidden, 190);
-    // Shots 4 passes apart: it came up within the 4 passes before the first, went within the 4 after the last.
-    EXPECT_NEAR((hidden - shown + 4) * 0.040, ReadingSecondsOfBytes(voiceLine), 0.2) << shown << " to " << hidden;
+    // Shots 4 passes apart: it came up within the 4 passes before the first, went within the 4 after the
+    // last.
+    EXPECT_NEAR((hidden - shown + 4) * 0.040, ReadingSecondsOfBytes(voiceLine), 0.2)
+        << shown << " to " << hidden;
 
     // The pass at which each line started: the last mark before its voice's log line.
     const auto passAt = [&](std::size_t p_Line) {
@@ -419,18 +424,16 @@ TEST(DialogueEndToEnd, WithoutItsLanguagesVoicesEveryLineIsReadForItsReadingTime
             if (run.logLines[i].rfind("pass ", 0) == 0) return std::atoi(run.logLines[i].c_str() + 5);
         return -1;
     };
+    const auto naming = [&](const std::string& p_File) {
+        return std::count_if(run.logLines.begin(), run.logLines.end(), [&](const std::string& p_Line) {
+            return p_Line.find(p_File) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(naming("loc\\voix\\ger\\hoggar\\voix0201.apc"), 1);
     std::vector<int> starts;
     for (const auto& [number, text] : texts) {
         const std::string voice = "loc\\voix\\ger\\hoggar\\dial010" + std::to_string(number) + ".apc";
-        if (number == 1) {
-            const std::string missing = "loc\\voix\\ger\\hoggar\\voix0201.apc";
-            EXPECT_EQ(std::count_if(run.logLines.begin(), run.logLines.end(),
-                                    [&](const std::string& p_Line) { return p_Line.find(missing) != std::string::npos; }),
-                      1);
-        }
-        const auto named = std::count_if(run.logLines.begin(), run.logLines.end(),
-                                         [&](const std::string& p_Line) { return p_Line.find(voice) != std::string::npos; });
-        EXPECT_EQ(named, 1) << voice;
+        EXPECT_EQ(naming(voice), 1) << voice;
         const std::size_t line = run.FindLine(voice + " n'existe pas.");
         ASSERT_NE(line, std::string::npos) << voice;
         starts.push_back(passAt(line));

@@ -274,8 +274,8 @@ TEST(GameProgram, AnUnusableLanguageQuitsThroughTheShutDown) {
         game.SetRegistry(tools::DemoRegistryText(c.language, "CD"));
         const ProgramResult result = game.Run();
         EXPECT_EQ(result.exitCode, 1) << result.output;
-        EXPECT_NE(result.output.find("[message box, error] Kelmora3 - Error: base de registre corrompue : " + c.box +
-                                     "\nregistry file: " + (game.Root() / "registry.ini").string()),
+        EXPECT_NE(result.output.find("[message box, error] Kelmora3 - Error: base de registre corrompue : " +
+                                     c.box + "\nregistry file: " + (game.Root() / "registry.ini").string()),
                   std::string::npos)
             << result.output;
         const std::string log = game.FinalLog();

@@ -174,7 +174,8 @@ TEST_F(CharacterTest, MouthWeightsBlendFromTheStartingShape) {
     KelConfig_Humeur = 0;
     // Each frame's blending steps are traced to the debug output, never into the log.
     const std::string log = LogText();
-    for (const char* trace : {"ComputeMorph : -h6", "PlayMorphingKey : *hh-h2*", "\t\tPlayMorphingKey : hh-s 0.600000 "}) {
+    for (const char* trace :
+         {"ComputeMorph : -h6", "PlayMorphingKey : *hh-h2*", "\t\tPlayMorphingKey : hh-s 0.600000 "}) {
         EXPECT_TRUE(debug.Contains(trace)) << trace;
         EXPECT_EQ(log.find(trace), std::string::npos) << trace;
     }

@@ -230,12 +230,10 @@ TEST_F(VoiceLinesTest, AnUnplayableVoiceShowsItsSubtitleForItsReadingTime) {
         const char* logged;
         bool once;
     } cases[] = {
-        {"missing", 1, [&] { remove(1); }, 2.0,
-         " n'existe pas.", true},
+        {"missing", 1, [&] { remove(1); }, 2.0, " n'existe pas.", true},
         {"not an APC file", 2, [&] { tree->Write(VoicePath(1, 2).c_str(), std::string(300, 'z')); }, 2.0,
          ") : Not OK", false},
-        {"missing, with a long line", 3, [&] { remove(3); }, 4.5,
-         " n'existe pas.", true},
+        {"missing, with a long line", 3, [&] { remove(3); }, 4.5, " n'existe pas.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +242,9 @@ TEST_F(VoiceLinesTest, AnUnplayableVoiceShowsItsSubtitleForItsReadingTime) {
         debug.Clear();
         KelDial_PlayVoice(1, c.line, 255, 0, 0);
         const std::string file = VoicePath(1, c.line).c_str();
-        const auto named = std::count_if(debug.Lines().begin(), debug.Lines().end(),
-                                         [&](const std::string& p_Line) { return p_Line.find(file) != std::string::npos; });
+        const auto named =
+            std::count_if(debug.Lines().begin(), debug.Lines().end(),
+                          [&](const std::string& p_Line) { return p_Line.find(file) != std::string::npos; });
         if (c.once)
             EXPECT_EQ(named, 1);
         else

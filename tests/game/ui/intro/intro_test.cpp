@@ -130,12 +130,12 @@ TEST_F(IntroTest, TheMoviesOfEachLanguageInOrder) {
 }
 
 // The log lines from the refusal of the movie to the next movie's start (or the end).
-std::vector<std::string> LinesAfterRefusal(const std::vector<std::string>& p_Lines, const std::string& p_Movie) {
+std::vector<std::string> LinesAfterRefusal(const std::vector<std::string>& p_Lines,
+                                           const std::string& p_Movie) {
     std::vector<std::string> lines;
     bool after = false;
     for (const std::string& line : p_Lines) {
-        if (line.find("KelHnm_start ****") != std::string::npos || line.find("Sous titre") != std::string::npos)
-            after = false;
+        if (line.find("KelHnm_start ****") != std::string::npos) after = false;
         if (after) lines.push_back(line);
         if (line.find(p_Movie + "): cinématique introuvable") != std::string::npos) after = true;
     }
@@ -153,7 +153,8 @@ TEST_F(IntroTest, EachMovieOpensInWorldZeroPlaysInWorldOneAndARefusedOneIsOneLin
         // one is only refused.
         {"gre",
          "intro_gre1.hnm",
-         {"start intro.hnm 15", "ended", "stop", "refused intro_gre1.hnm", "start intro_gre2.hnm 15", "ended", "stop"},
+         {"start intro.hnm 15", "ended", "stop", "refused intro_gre1.hnm", "start intro_gre2.hnm 15", "ended",
+          "stop"},
          1},
         {"ger", "intro_ger.hnm", {"start intro.hnm 15", "ended", "stop", "refused intro_ger.hnm"}, 0},
         {"fra", "intro.hnm", {"refused intro.hnm"}, 0},
