@@ -71,8 +71,7 @@ struct CinemaState {
     // must leave a playing movie's subtitles as they are.
     std::unique_ptr<UnderTitle> chain, loadingChain;
     SingleSubtitle single, loadingSingle;
-    // From a start that succeeded to its stop: only a started movie has a screen, a mode and an
-    // interrupt for the stop to give back.
+    // From a start that succeeded to its stop: only a started movie has a screen to close.
     bool started = false;
 };
 CinemaState Cinema;
@@ -392,8 +391,8 @@ bool KelHnm_Continue() {
 
 void KelHnm_Stop() {
     KelHnm_Starting = 0;
-    // A refused start logged why; nothing was opened to close.
-    if (!Cinema.started) return;
+    // Mode 4 may be left with no movie started (a start refused, or none asked): no screen to close.
+    const bool started = Cinema.started;
     Cinema.started = false;
     if (KelHnm_PlayerRunning) {
         KelDebug_Log("KelHnm_Stop : Fermeture du VeskMovie");
@@ -402,7 +401,7 @@ void KelHnm_Stop() {
         KelHnm_Stream.Player().StopIfPlaying();
         KelSound_PlayLastMusik();
         KelDebug_Log("KelHnm_Stop : PlayLastMusik Exécuté");
-        KelDisplay_CloseStretchSurface();
+        if (started) KelDisplay_CloseStretchSurface();
         KelDebug_Log("KelHnm_Stop : CloseStretchSurface Exécuté");
     } else {
         const double seconds = CWin32Clock::Now() - Cinema.playClock;
@@ -420,7 +419,7 @@ void KelHnm_Stop() {
         if (KelHnm_UseStream == 1) KelSpf_Clear();
         KelHnm_UseStream = 0;
         if (KelHnm_Stream.IsOpen()) KelHnm_Stream.Close();
-        KelDisplay_CloseStretchSurface();
+        if (started) KelDisplay_CloseStretchSurface();
     }
     Cinema.chain.reset();
     KelDebug_Log("KelHnm_Stop : UTChain désallouée");
