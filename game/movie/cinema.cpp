@@ -73,6 +73,8 @@ struct CinemaState {
     // must leave a playing movie's subtitles as they are.
     std::unique_ptr<UnderTitle> chain, loadingChain;
     SingleSubtitle single, loadingSingle;
+    // From a start that succeeded to its stop: only a started movie has a screen to close.
+    bool started = false;
 };
 CinemaState Cinema;
 
@@ -386,6 +388,7 @@ bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32
     KelDebug_Log("------------------------------------------------------");
     KelDebug_Log("KelHnm_Start() : hnm %s à %d fps.", path.c_str(), p_Fps);
     KelDial_ClearSubtitle();
+    Cinema.started = true;
     return true;
 }
 
@@ -399,6 +402,9 @@ bool KelHnm_Continue() {
 
 void KelHnm_Stop() {
     KelHnm_Starting = 0;
+    // Mode 4 may be left with no movie started (a start refused, or none asked): no screen to close.
+    const bool started = Cinema.started;
+    Cinema.started = false;
     if (KelHnm_PlayerRunning) {
         KelDebug_Log("KelHnm_Stop : Fermeture du VeskMovie");
         // The player's presenting thread draws into the stretch surface closed below: it must be
@@ -406,7 +412,7 @@ void KelHnm_Stop() {
         KelHnm_Stream.Player().StopIfPlaying();
         KelSound_PlayLastMusik();
         KelDebug_Log("KelHnm_Stop : PlayLastMusik Exécuté");
-        KelDisplay_CloseStretchSurface();
+        if (started) KelDisplay_CloseStretchSurface();
         KelDebug_Log("KelHnm_Stop : CloseStretchSurface Exécuté");
     } else {
         const double seconds = CWin32Clock::Now() - Cinema.playClock;
@@ -424,7 +430,7 @@ void KelHnm_Stop() {
         if (KelHnm_UseStream == 1) KelSpf_Clear();
         KelHnm_UseStream = 0;
         if (KelHnm_Stream.IsOpen()) KelHnm_Stream.Close();
-        KelDisplay_CloseStretchSurface();
+        if (started) KelDisplay_CloseStretchSurface();
     }
     Cinema.chain.reset();
     KelDebug_Log("KelHnm_Stop : UTChain désallouée");
@@ -450,16 +456,23 @@ float KelHnm_GetDecodeTime() {
     return Cinema.decodeTime;
 }
 
-bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
-    Cinema.loadingChain = NewChain();
-    if (p_Path.IsEmpty()) return false;
-    // A movie without subtitles passes no name (a transition) or "Rien.txt" (the intros): no file
-    // is meant, and its absence is not worth a line.
+namespace {
+
+// A movie without subtitles passes no name (a transition) or "Rien.txt" (the intros): no file is
+// meant, and its absence is not worth a line.
+bool NoSubtitlesMeant(const CString& p_Path) {
     const std::string path(p_Path.c_str());
     const std::size_t separator = path.find_last_of("\\/");
     std::string file = separator == std::string::npos ? path : path.substr(separator + 1);
     std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (file.empty() || file == "rien.txt") return false;
+    return file.empty() || file == "rien.txt";
+}
+
+} // namespace
+
+bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
+    Cinema.loadingChain = NewChain();
+    if (NoSubtitlesMeant(p_Path)) return false;
     if (!KelFile_Exists(p_Path)) {
         KelDebug_Log("Kel_Hnm_Start - Kel_Hnm_LoadUnderTitleFile *** %s : Pas de fichier trouvé",
                      p_Path.c_str());
@@ -497,7 +510,7 @@ bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
 void KelHnm_LoadSingleSubtitle(const CString& p_Path) {
     SingleSubtitle& single = Cinema.loadingSingle;
     single = SingleSubtitle{};
-    if (p_Path.IsEmpty()) return;
+    if (NoSubtitlesMeant(p_Path)) return;
     if (!KelFile_Exists(p_Path)) {
         KelDebug_Log("Pas de Sous titre unique (%s)", p_Path.c_str());
         return;

@@ -34,7 +34,8 @@ bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32
 // call (window messages pumped, Space or Escape stopping it); a frame-by-frame movie advances by
 // at most one frame per call, and a click ends it.
 bool KelHnm_Continue();
-// Ends mode 4: restores the previous mode and runs the script commands queued meanwhile.
+// Ends mode 4: restores the previous mode and runs the script commands queued meanwhile; the
+// movie's screen is closed when a start succeeded since the last stop.
 void KelHnm_Stop();
 // Stops the threaded player when it plays.
 void KelHnm_StopIfPlaying();

@@ -45,6 +45,7 @@
 #include "game/warp/spw.h"
 #include "game/warp/warpview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,7 +150,7 @@ void RequireDirectX7() {
 
 // The three keys below HKEY_LOCAL_MACHINE and the two values; an unreadable one ends the
 // process at once, without the shut-down callback.
-void ReadRegistry(CString& p_Language, CString& p_Install) {
+void ReadRegistry(std::string& p_Language, CString& p_Install) {
     KelDebug_Log("Test de la base de registre...");
     static const struct {
         const char* key;
@@ -166,10 +167,40 @@ void ReadRegistry(CString& p_Language, CString& p_Install) {
     const auto readValue = [](const char* p_Name, const char* p_Message) {
         const std::optional<std::string> value = platform::RegistryReadValue(Keys[2].key, p_Name);
         if (!value || value->size() >= 8) RegistryFailure(p_Message);
-        return CString(value->c_str());
+        return *value;
     };
     p_Language = readValue("Language", "Cannot read Language value");
-    p_Install = readValue("Install", "Cannot read Install value");
+    p_Install = readValue("Install", "Cannot read Install value").c_str();
+}
+
+// The language names the folder of the game's texts: a value that is no plain word, or names no
+// such folder, would leave the game without a word to show. Empty when the language is usable,
+// else why it is not.
+std::string UnusableLanguage(const std::string& p_Language) {
+    const bool word = !p_Language.empty() && std::all_of(p_Language.begin(), p_Language.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    if (!word) return "lettres et chiffres attendus";
+    const CString texts = KelFile_DataRoot + "loc\\text\\" + p_Language.c_str();
+    if (!platform::IsReadableDirectory(texts.c_str()))
+        return std::string("aucun texte dans ") + texts.c_str();
+    return {};
+}
+
+// The value as it can be read in a message: bytes outside printable ASCII as \xNN.
+std::string Printable(const std::string& p_Value) {
+    std::string text;
+    for (const char c : p_Value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
 }
 
 void TakeRegistryLanguage(const CString& p_Language) {
@@ -276,12 +307,18 @@ void KelMain_OnInit(CApplication*) {
     TakeProgramDir();
     RequireDirectX7();
 
-    CString language, install;
-    ReadRegistry(language, install);
+    std::string registryLanguage;
+    CString install;
+    ReadRegistry(registryLanguage, install);
     KelConfig_Version = install;
     if (!(install == "FLA" || install == "CD" || install == "DVD"))
         KelError_Fatal("base de registre corrompue : Install = %s (FLA, CD ou DVD attendu)\nregistry file: %s",
                        install.c_str(), platform::RegistryFilePath().c_str());
+    if (const std::string reason = UnusableLanguage(registryLanguage); !reason.empty())
+        KelError_Fatal("base de registre corrompue : Language = %s (%s)\nregistry file: %s",
+                       Printable(registryLanguage).c_str(), reason.c_str(),
+                       platform::RegistryFilePath().c_str());
+    const CString language = registryLanguage.c_str();
     TakeRegistryLanguage(language);
 
     if (language == "usa" || language == "USA") KelMain_InstanceName = "Beyond Kelmora 2";

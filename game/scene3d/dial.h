@@ -41,7 +41,8 @@ bool KelDial_IsPlayerPerso(const CString& p_Name);
 void KelDial_ClearPlayerPersos();
 
 // Plays one dialogue line as a voice outside the dialogue mode; the three values are the
-// colour of its subtitle.
+// colour of its subtitle. A voice that cannot be played leaves the subtitle up for its reading
+// time (KelDial_ReadingSeconds).
 void KelDial_PlayVoice(std::int32_t p_Dialogue, std::int32_t p_Line, std::int32_t p_Value1,
                        std::int32_t p_Value2, std::int32_t p_Value3);
 // The heading (degrees) used when the speaker is "mons" or "dame".

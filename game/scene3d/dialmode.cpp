@@ -161,7 +161,8 @@ void GereOrientation() {
     if (CCamera* camera = mode.dialogue->GetSpeakerCamera()) {
         KelWarp_OrientationVerticaleCaleeSur(camera->Transform());
     } else {
-        KelDebug_Log("GereOrientation : Pas de camera trouvée");
+        // The player's own characters are never shown: they have no camera to miss.
+        if (!KelDial_IsPlayerPerso(speaker)) KelDebug_Log("GereOrientation : Pas de camera trouvée");
         KelWarp_Horizontalize();
     }
 }

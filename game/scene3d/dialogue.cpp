@@ -11,6 +11,7 @@
 #include "game/scene3d/dialogue_tables.h"
 #include "game/scene3d/scene3d_testing.h"
 #include "game/scene3d/speaker.h"
+#include "game/scene3d/voice_lines.h"
 #include "game/sound/sound.h"
 #include "game/text/fonts.h"
 #include "game/warp/warpview.h"
@@ -62,6 +63,9 @@ struct CDialogue::Instance {
     std::int32_t m_Line = 0;
     std::uint32_t m_Frame = 0;
     std::uint8_t m_VoiceOver = 0;
+    // A line whose voice could not be played ends when its subtitle's reading time is over;
+    // 0 while the voice plays.
+    double m_ReadUntil = 0.0;
     std::unique_ptr<CHnmStream> m_Clip = std::make_unique<CHnmStream>();
     // The last clip refused: the lines that share it play without it, and it is logged once.
     CString m_RefusedClip;
@@ -210,6 +214,7 @@ bool CDialogue::NextReplique() {
         if (d.m_Clip->IsOpen()) d.m_Clip->Close();
         if (clip != d.m_RefusedClip && KelFile_Exists(clip)) OpenClip(clip);
     }
+    d.m_ReadUntil = 0.0;
     KelSound_LoadSfx(voice, 1, KelSound_KindVoice);
     if (d.m_VoiceOver) {
         if (KelSound_IsSfxLoaded(voice)) KelSound_PlaySfx(voice);
@@ -229,6 +234,12 @@ bool CDialogue::NextReplique() {
         KelSound_UnlockSfxData(voice);
         KelSound_PlaySfx(voice);
         VoiceStartTime = CWin32Clock::Now();
+    }
+    // Missing, unreadable or silent, the voice was logged by its load: the subtitle carries the
+    // line alone.
+    if (!KelSound_IsSfxPlaying(voice)) {
+        const CReplique* line = FindReplique(d.m_Dialogue, d.m_Line);
+        d.m_ReadUntil = CWin32Clock::Now() + KelDial_ReadingSeconds(line ? line->GetText() : CString());
     }
     d.m_Frame = 0;
     return true;
@@ -263,8 +274,9 @@ bool CDialogue::Perform() {
     SetViewSize(d.m_Width, d.m_Height);
     if (!CurrentLine("CDialogue::Perform()")) return false;
     const CString voice = GetCurrentApcName();
-    // A voice that failed to load never ends its line: only a click moves on.
-    if (KelSound_IsSfxLoaded(voice) && !KelSound_IsSfxPlaying(voice)) {
+    const bool ended =
+        d.m_ReadUntil > 0.0 ? CWin32Clock::Now() >= d.m_ReadUntil : !KelSound_IsSfxPlaying(voice);
+    if (ended) {
         if (!NextReplique()) return false;
     }
     if (d.m_VoiceOver) {

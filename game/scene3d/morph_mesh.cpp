@@ -4,6 +4,7 @@
 
 #include "game/kernel/config.h"
 #include "game/kernel/file.h"
+#include "framework/debugstream.h"
 #include "game/kernel/log.h"
 #include "render3d/mesh_renderer.h"
 #include "media/scene/dbfile.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 CString CMorphMesh_EyeTextureName;
@@ -20,6 +23,17 @@ namespace {
 
 // The skipped weight is logged once a process.
 bool ReportedNoRest = false;
+
+// The blending steps run on every drawn frame of a dialogue: they go to the debug output only,
+// never to the log.
+__attribute__((format(printf, 1, 2))) void Trace(const char* p_Format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, p_Format);
+    std::vsnprintf(line, sizeof line, p_Format, args);
+    va_end(args);
+    DebugOut << line << '\n';
+}
 
 // The two characters six before the last '.', 'd' or 'b' of the path: "mesh\hhs2.db" gives "hh".
 CString CharacterCode(const CString& p_Path) {
@@ -94,7 +108,7 @@ void CMorphMesh::ComputeMorph(std::int32_t p_Variant, const float* p_Weights) {
     std::int32_t variant = p_Variant;
     if (m_Name == "hh" && KelConfig_Humeur != 0) variant += 4;
     const CString suffix = variant == 0 ? CString("-base") : CString("-h") + CString(variant);
-    KelDebug_Log("ComputeMorph : %s", suffix.c_str());
+    Trace("ComputeMorph : %s", suffix.c_str());
     if (!m_Loaded || m_Base == nullptr || m_Base->m_Mesh == nullptr) return;
     CRenderMesh& mesh = *m_Base->m_Mesh;
 
@@ -118,12 +132,12 @@ void CMorphMesh::ComputeMorph(std::int32_t p_Variant, const float* p_Weights) {
     shares[8] = p_Weights[8];
 
     const CString start = m_Name + suffix;
-    KelDebug_Log("PlayMorphingKey : *%s*", start.c_str());
+    Trace("PlayMorphingKey : *%s*", start.c_str());
     mesh.SetPositions(m_MorphTargets[start]);
     for (int i = 0; i < 9; ++i) {
         if (p_Weights[i] == 0.0f) continue;
         const CString key = i < 8 ? m_Name + MorphSuffixes[static_cast<std::size_t>(i)] : start;
-        KelDebug_Log("\t\tPlayMorphingKey : %s %f ", key.c_str(), static_cast<double>(shares[i]));
+        Trace("\t\tPlayMorphingKey : %s %f ", key.c_str(), static_cast<double>(shares[i]));
         // Later weights adding up to exactly 1 leave nothing to share out: the division has no
         // finite result, and the positions it gave would leave the rasteriser's number range.
         if (rests[i] == 0.0f) {

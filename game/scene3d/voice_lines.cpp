@@ -2,6 +2,7 @@
 #include "game/scene3d/voice_lines.h"
 #include "game/scene3d/scene3d_testing.h"
 
+#include "framework/clock.h"
 #include "game/kernel/config.h"
 #include "game/kernel/display.h"
 #include "game/sound/sound.h"
@@ -9,6 +10,8 @@
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 struct KelDial_VoiceSlot {
@@ -16,6 +19,8 @@ struct KelDial_VoiceSlot {
     CString voice;
     std::int32_t r = 255, g = 255, b = 255;
     std::uint8_t busy = 0;
+    // A voice that could not be played leaves its text up until then; 0 for a heard voice.
+    double readUntil = 0.0;
 };
 
 namespace {
@@ -35,6 +40,11 @@ void FreeSlot(KelDial_VoiceSlot& p_Slot) {
     p_Slot = KelDial_VoiceSlot{};
 }
 
+// The slot's line is still up: its voice plays, or the reading time of an unheard one runs.
+bool Speaking(const KelDial_VoiceSlot& p_Slot) {
+    return KelSound_IsSfxPlaying(p_Slot.voice) || CWin32Clock::Now() < p_Slot.readUntil;
+}
+
 // The shadow one pixel left and lower, then the text, left-aligned at the bottom.
 void PrintWithShadow(CBitmap& p_Surface, const CString& p_Text, std::int32_t p_Bottom, std::int32_t p_Red,
                      std::int32_t p_Green, std::int32_t p_Blue) {
@@ -46,6 +56,11 @@ void PrintWithShadow(CBitmap& p_Surface, const CString& p_Text, std::int32_t p_B
 
 } // namespace
 
+double KelDial_ReadingSeconds(const CString& p_Text) {
+    // The texts are in a one-byte code page: a byte is a character.
+    return std::max(2.0, 0.5 + static_cast<double>(std::strlen(p_Text.c_str())) / 15.0);
+}
+
 void KelDial_PlayVoice(std::int32_t p_Dialogue, std::int32_t p_Line, std::int32_t p_Red, std::int32_t p_Green,
                        std::int32_t p_Blue) {
     std::lock_guard lock(KelDisplay_PresentationMutex());
@@ -53,8 +68,10 @@ void KelDial_PlayVoice(std::int32_t p_Dialogue, std::int32_t p_Line, std::int32_
         if (slot.busy) continue;
         slot.text = CDialogue::GetTextFromDial(p_Dialogue, p_Line);
         slot.voice = CDialogue::GetApcNameFromDial(p_Dialogue, p_Line);
-        KelSound_LoadSfx(slot.voice, 0, KelSound_KindVoice);
-        KelSound_PlaySfx(slot.voice);
+        // A missing voice is logged once, by the load.
+        if (KelSound_LoadSfx(slot.voice, 0, KelSound_KindVoice)) KelSound_PlaySfx(slot.voice);
+        if (!KelSound_IsSfxPlaying(slot.voice))
+            slot.readUntil = CWin32Clock::Now() + KelDial_ReadingSeconds(slot.text);
         slot.r = p_Red;
         slot.g = p_Green;
         slot.b = p_Blue;
@@ -113,7 +130,7 @@ void KelDial_DrawSubtitles(CBitmap& p_Surface) {
     std::lock_guard lock(KelDisplay_PresentationMutex());
     Subtitles& state = State();
     for (KelDial_VoiceSlot& slot : state.slots)
-        if (slot.busy && !KelSound_IsSfxPlaying(slot.voice)) FreeSlot(slot);
+        if (slot.busy && !Speaking(slot)) FreeSlot(slot);
     if (!KelConfig_SubTitleOn) return;
     if (!state.text.IsEmpty()) {
         if (state.special) {
@@ -126,7 +143,7 @@ void KelDial_DrawSubtitles(CBitmap& p_Surface) {
     }
     for (int i = 0; i < 3; ++i) {
         const KelDial_VoiceSlot& slot = state.slots[i];
-        if (slot.busy && KelSound_IsSfxPlaying(slot.voice))
+        if (slot.busy && Speaking(slot))
             PrintWithShadow(p_Surface, slot.text, 5 + 15 * i, slot.r, slot.g, slot.b);
     }
 }

@@ -9,13 +9,12 @@
 namespace {
 
 // Plays one movie inside this call; no world directory while it is opened. A movie that could
-// not start is stopped all the same.
+// not start changed no mode and opened nothing: its refusal's log line is all there is to it.
 void PlayIntroMovie(const char* p_Name, std::int32_t p_Fps) {
     Interp_CurrentWorld = 0;
-    if (KelHnm_Start(p_Name, "Rien.txt", p_Fps, 0)) {
-        Interp_CurrentWorld = 1;
-        while (KelHnm_Continue()) {
-        }
+    if (!KelHnm_Start(p_Name, "Rien.txt", p_Fps, 0)) return;
+    Interp_CurrentWorld = 1;
+    while (KelHnm_Continue()) {
     }
     KelHnm_Stop();
 }

@@ -3,6 +3,7 @@
 // view turned round, and the script going on after it.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_dialogue.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
@@ -10,8 +11,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,9 +183,16 @@ TEST(DialogueEndToEnd, TheWalkIntoTheLastViewEndsInTheGuardsDialogue) {
     EXPECT_TRUE(
         InOrder(run, {"KelSound_LoadSfx(loc\\voix\\fra\\hoggar\\voix0201.apc) : OK", "demo: towards view 4",
                       "Condition verifiée:(ARRIVEEVUE=4)", "interp: SET/set(DIAL=1)", "Loading mesh\\hhs1.db",
-                      "Morphing : hh-a", "SpeakerName : gardien", "PlayMorphingKey : *hh-base*",
-                      "GereOrientation : Pas de camera trouvée", "SpeakerName : gardien",
-                      "Interp_CloseInterrupt", "interp: SET/set(FLAG5=1)"}));
+                      "Morphing : hh-a", "SpeakerName : gardien", "dial0102.apc) : OK",
+                      "SpeakerName : gardien", "Interp_CloseInterrupt", "interp: SET/set(FLAG5=1)"}));
+    // The dialogue's twelve seconds log its lines' voices and speakers, not each frame's mouth;
+    // the hero, the player's own character, has no camera to report missing.
+    const std::size_t from = run.FindLine("interp: SET/set(DIAL=1)"),
+                      to = run.FindLine("interp: SET/set(FLAG5=1)");
+    ASSERT_LT(from, to);
+    EXPECT_LT(to - from, 60u) << "log lines during the dialogue";
+    for (const char* noise : {"ComputeMorph", "PlayMorphingKey", "Pas de camera"})
+        EXPECT_FALSE(run.LogHas(noise)) << noise;
     for (const std::string& line : run.logLines) {
         EXPECT_FALSE(line.find("KelDial_") != std::string::npos &&
                      line.find("not built yet") != std::string::npos)
@@ -344,6 +355,98 @@ TEST(DialogueEndToEnd, SubtitlesStayUpLongEnoughToBeRead) {
         EXPECT_LT(last, 260) << "the subtitle goes with its voice";
         EXPECT_GE((last - first) * 0.040, ReadingSeconds("Le voleur est par l\u00e0, je l'ai vu !"))
             << first << " to " << last;
+    }
+}
+
+// The guard's lines of a language (dial.txt of the tree, in its code page): line number -> text.
+std::map<int, std::string> DialogueLines(const ScriptedGame& p_Game, const std::string& p_Language,
+                                         int p_Dialogue) {
+    std::map<int, std::string> lines;
+    const std::string dial = p_Game.Read("Datas/loc/text/" + p_Language + "/dial.txt");
+    std::size_t at = 0;
+    while (at < dial.size()) {
+        const std::size_t end = std::min(dial.find('\n', at), dial.size());
+        std::string line = dial.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        char speaker[64];
+        int dialogue = 0, number = 0, used = 0;
+        if (std::sscanf(line.c_str(), "#NEW %63s - %d %d %n", speaker, &dialogue, &number, &used) == 3 &&
+            dialogue == p_Dialogue)
+            lines[number] = line.substr(static_cast<std::size_t>(used));
+    }
+    return lines;
+}
+
+// The game's reading time of a subtitle in a one-byte code page.
+double ReadingSecondsOfBytes(const std::string& p_Text) {
+    return std::max(2.0, 0.5 + static_cast<double>(p_Text.size()) / 15.0);
+}
+
+// With German as the registry's language and no German voices, nothing can be heard: view 2's
+// line and each line of the guard's dialogue show their subtitles for their reading time, and the
+// dialogue plays to its end with no key pressed. Each missing voice is one log line.
+TEST(DialogueEndToEnd, WithoutItsLanguagesVoicesEveryLineIsReadForItsReadingTime) {
+    ScriptedGame game(WithClips());
+    Configure(game);
+    game.Write("registry.ini", tools::DemoRegistryText("ger", "CD"));
+    std::filesystem::remove_all(game.Root() / "Datas" / "loc" / "voix" / "ger");
+    const std::map<int, std::string> texts = DialogueLines(game, "ger", tools::kDemoDialogue);
+    ASSERT_EQ(texts.size(), 4u);
+    const std::string voiceLine = DialogueLines(game, "ger", tools::kDemoVoiceDialogue).at(1);
+
+    constexpr int First = 150, Last = 640;
+    std::string marks;
+    for (int pass = First; pass <= Last; pass += 2)
+        marks += std::to_string(pass) + " log pass " + std::to_string(pass) + "\n";
+    std::string shots = ShotsEvery4(34, 190);
+    shots.erase(shots.rfind(std::to_string(192) + " close")); // the run goes on into the dialogue
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 100;
+    const ScriptedRun run =
+        game.Run(Merge(Merge(Walk(), marks), shots + std::to_string(Last + 2) + " close\n"), options);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // View 2's line: its subtitle in its colour for its reading time, then gone.
+    const auto [shown, hidden] =
+        ShownSpan(run, 34, 190, [](const Capture& p_Shot) { return Near(p_Shot, BottomBand, Gold) > 100; });
+    ASSERT_GE(shown, 0) << "the voice line's subtitle shows";
+    EXPECT_LT(hidden, 190);
+    // Shots 4 passes apart: it came up within the 4 passes before the first, went within the 4 after the
+    // last.
+    EXPECT_NEAR((hidden - shown + 4) * 0.040, ReadingSecondsOfBytes(voiceLine), 0.2)
+        << shown << " to " << hidden;
+
+    // The pass at which each line started: the last mark before its voice's log line.
+    const auto passAt = [&](std::size_t p_Line) {
+        for (std::size_t i = p_Line + 1; i-- > 0;)
+            if (run.logLines[i].rfind("pass ", 0) == 0) return std::atoi(run.logLines[i].c_str() + 5);
+        return -1;
+    };
+    const auto naming = [&](const std::string& p_File) {
+        return std::count_if(run.logLines.begin(), run.logLines.end(), [&](const std::string& p_Line) {
+            return p_Line.find(p_File) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(naming("loc\\voix\\ger\\hoggar\\voix0201.apc"), 1);
+    std::vector<int> starts;
+    for (const auto& [number, text] : texts) {
+        const std::string voice = "loc\\voix\\ger\\hoggar\\dial010" + std::to_string(number) + ".apc";
+        EXPECT_EQ(naming(voice), 1) << voice;
+        const std::size_t line = run.FindLine(voice + " n'existe pas.");
+        ASSERT_NE(line, std::string::npos) << voice;
+        starts.push_back(passAt(line));
+    }
+    const std::size_t end = run.FindLine("interp: SET/set(FLAG5=1)");
+    ASSERT_NE(end, std::string::npos) << "the dialogue ended by itself";
+    starts.push_back(passAt(end));
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        const double seconds = (starts[i + 1] - starts[i]) * 0.040;
+        const double reading = ReadingSecondsOfBytes(texts.at(static_cast<int>(i + 1)));
+        EXPECT_GE(seconds, reading - 0.1);
+        EXPECT_LE(seconds, reading + 0.3);
     }
 }
 

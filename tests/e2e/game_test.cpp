@@ -259,6 +259,34 @@ TEST(GameProgram, AnInstallKindOtherThanFlaCdDvdQuitsThroughTheShutDown) {
     }
 }
 
+// A language the data holds no texts for, or a value that is no plain word, would give a game
+// without a word: it ends the start as a bad install kind does, the box naming the key and file.
+TEST(GameProgram, AnUnusableLanguageQuitsThroughTheShutDown) {
+    const struct {
+        std::string language;
+        std::string box;
+    } cases[] = {
+        {"xyz", "Language = xyz (aucun texte dans Datas\\loc\\text\\xyz)"},
+        {std::string("fr\0", 3), "Language = fr\\x00 (lettres et chiffres attendus)"},
+        {"..\\fra", "Language = ..\\fra (lettres et chiffres attendus)"},
+    };
+    Game game;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        game.ForgetLogs();
+        game.SetRegistry(tools::DemoRegistryText(c.language, "CD"));
+        const ProgramResult result = game.Run();
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find("[message box, error] Kelmora3 - Error: base de registre corrompue : " +
+                                     c.box + "\nregistry file: " + (game.Root() / "registry.ini").string()),
+                  std::string::npos)
+            << result.output;
+        const std::string log = game.FinalLog();
+        EXPECT_NE(log.find("Exiting Kelmora 3."), std::string::npos);
+        EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos);
+    }
+}
+
 TEST(GameProgram, BadDataAtStartEndsWithAClearMessageAndAFailureCode) {
     const auto badResolution = [](const fs::path& p_Root) {
         std::string config = ReadFile(p_Root / "Datas" / "Kelmora3.cfg");

@@ -271,7 +271,7 @@ TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
             const Capture& without = run.shots.at(page);
             const Capture& with = run.shots.at(std::string(page) + "-bubble");
             EXPECT_TRUE(testing_support::BubbleFramesItsText(with, without));
-            EXPECT_TRUE(run.LogHas(std::string("loc\\text\\") + l.language)) << "the texts of the language";
+            EXPECT_TRUE(run.LogHas(std::string("lan_") + l.language + "_.spr")) << "the game plays in the language";
             int left = with.width, top = with.height, right = -1, bottom = -1;
             for (int y = 0; y < with.height; ++y)
                 for (int x = 0; x < with.width; ++x)

@@ -236,6 +236,8 @@ TEST_F(KelMainFrame, EachModeRunsItsStepThenTheLidAndTheSound) {
          [](PuzzleKit&, const AfterFrame& a) {
              EXPECT_EQ(a.Logged("KelHnm_continue(): pas de cinématique initialisée."), 1);
              EXPECT_EQ(a.Logged("KelHnm_Stop : Stop effectué avec succès"), 1);
+             EXPECT_EQ(a.Logged("KelDisplay_CloseStretchSurface(): pas de stretch surface."), 0)
+                 << "no movie opened one";
          }},
         {"a dialogue mode without dialogue is closed", KelMain_loop_DIAL, nothing,
          [](PuzzleKit&, const AfterFrame& a) {

@@ -172,10 +172,13 @@ TEST_F(CharacterTest, MouthWeightsBlendFromTheStartingShape) {
         expect(Positions(c.start, 4), ("variant " + std::to_string(c.variant)).c_str());
     }
     KelConfig_Humeur = 0;
+    // Each frame's blending steps are traced to the debug output, never into the log.
     const std::string log = LogText();
-    EXPECT_NE(log.find("ComputeMorph : -h6"), std::string::npos);
-    EXPECT_NE(log.find("PlayMorphingKey : *hh-h2*"), std::string::npos);
-    EXPECT_NE(log.find("\t\tPlayMorphingKey : hh-s 0.600000 "), std::string::npos) << log;
+    for (const char* trace :
+         {"ComputeMorph : -h6", "PlayMorphingKey : *hh-h2*", "\t\tPlayMorphingKey : hh-s 0.600000 "}) {
+        EXPECT_TRUE(debug.Contains(trace)) << trace;
+        EXPECT_EQ(log.find(trace), std::string::npos) << trace;
+    }
 }
 
 TEST_F(CharacterTest, ShortTargetsMoveTheirVerticesOnlyAndAFullRestIsSkipped) {

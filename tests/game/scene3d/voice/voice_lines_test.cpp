@@ -16,6 +16,7 @@
 #include "platform/ddraw_testing.h"
 #include "platform/dsound_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/subtitle_shot.h"
 #include "tools/writers/apc_writer.h"
 #include "tools/writers/dialogue_tables_writer.h"
@@ -23,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +204,64 @@ TEST_F(VoiceLinesTest, TheSharedSubtitleHidesTheSlots) {
 
     KelDial_ClearSubtitle();
     EXPECT_EQ(SubtitleShot(), PrintsShot(ShadowedLine("line 4.1", 5, 1, 1, 1)));
+}
+
+// A voice that is missing or does not open still shows its line: the subtitle stays up for its
+// reading time (two seconds at the least, half a second and fifteen characters a second beyond),
+// the slot is freed after it. A missing file is logged once; one that does not open as the sound
+// service logs any such sound.
+TEST_F(VoiceLinesTest, AnUnplayableVoiceShowsItsSubtitleForItsReadingTime) {
+    const std::string longText(60, 'x'); // 0.5 + 60 / 15 = 4.5 s
+    std::vector<tools::DialRecord> texts;
+    for (int line = 1; line <= 4; ++line)
+        texts.push_back({"gardien", 1, line, line == 3 ? longText : "line 1." + std::to_string(line)});
+    tree->Write("loc/text/fra/dial.txt", tools::WriteDialText(texts));
+    KelDial_MainInit();
+    const auto remove = [&](int p_Line) {
+        std::string path = VoicePath(1, p_Line).c_str();
+        std::replace(path.begin(), path.end(), '\\', '/');
+        ASSERT_EQ(std::remove((tree->Root() + "/Datas/" + path).c_str()), 0) << path;
+    };
+    const struct {
+        const char* name;
+        int line;
+        std::function<void()> damage;
+        double seconds;
+        const char* logged;
+        bool once;
+    } cases[] = {
+        {"missing", 1, [&] { remove(1); }, 2.0, " n'existe pas.", true},
+        {"not an APC file", 2, [&] { tree->Write(VoicePath(1, 2).c_str(), std::string(300, 'z')); }, 2.0,
+         ") : Not OK", false},
+        {"missing, with a long line", 3, [&] { remove(3); }, 4.5, " n'existe pas.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        ManualClock clock;
+        debug.Clear();
+        KelDial_PlayVoice(1, c.line, 255, 0, 0);
+        const std::string file = VoicePath(1, c.line).c_str();
+        const auto named =
+            std::count_if(debug.Lines().begin(), debug.Lines().end(),
+                          [&](const std::string& p_Line) { return p_Line.find(file) != std::string::npos; });
+        if (c.once)
+            EXPECT_EQ(named, 1);
+        else
+            EXPECT_GE(named, 1);
+        EXPECT_TRUE(debug.Contains(file + c.logged));
+        const std::string text = c.line == 3 ? longText : "line 1." + std::to_string(c.line);
+        const std::vector<std::uint32_t> shown = PrintsShot(ShadowedLine(text, 5, 255, 0, 0));
+        EXPECT_EQ(SubtitleShot(), shown);
+        clock.Advance(c.seconds - 0.05);
+        EXPECT_EQ(SubtitleShot(), shown) << "still up just before its reading time ends";
+        clock.Advance(0.1);
+        EXPECT_EQ(SubtitleShot(), EmptyShot()) << "gone after it";
+        // Its slot is free again: the next line takes the bottom row.
+        KelDial_PlayVoice(1, 4, 9, 9, 9);
+        EXPECT_EQ(SubtitleShot(), PrintsShot(ShadowedLine("line 1.4", 5, 9, 9, 9)));
+        KelDial_StopAllVoices();
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The intro movies by language, played by the real cinematics mode on short movies of a data
-// tree: the list and its order, the rates, the world while a movie opens, the stop after a
-// refused start, and the menus after it.
+// tree: the list and its order, the rates, the world while a movie opens, a refused start told
+// in one line, and the menus after it.
 #include "game/kernel/config.h"
 #include "game/kernel/input.h"
 #include "game/kernel/interp_commands.h"
@@ -129,26 +129,54 @@ TEST_F(IntroTest, TheMoviesOfEachLanguageInOrder) {
     }
 }
 
-TEST_F(IntroTest, EachMovieOpensInWorldZeroPlaysInWorldOneAndIsStoppedEvenWhenRefused) {
-    KelConfig_Langue = "gre";
-    RemoveMovie("intro_gre1.hnm");
-    Menu_PlayIntro();
-    // Each movie was found in the folder of no world, and each played to its end.
-    const std::vector<std::string> expected = {"start intro.hnm 15",      "ended", "stop",
-                                               "refused intro_gre1.hnm",  "stop", // no play, but a stop
-                                               "start intro_gre2.hnm 15", "ended", "stop"};
-    EXPECT_EQ(Steps(), expected);
-    EXPECT_EQ(Interp_CurrentWorld, 1);
-    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
+// The log lines from the refusal of the movie to the next movie's start (or the end).
+std::vector<std::string> LinesAfterRefusal(const std::vector<std::string>& p_Lines,
+                                           const std::string& p_Movie) {
+    std::vector<std::string> lines;
+    bool after = false;
+    for (const std::string& line : p_Lines) {
+        if (line.find("KelHnm_start ****") != std::string::npos) after = false;
+        if (after) lines.push_back(line);
+        if (line.find(p_Movie + "): cinématique introuvable") != std::string::npos) after = true;
+    }
+    return lines;
 }
 
-TEST_F(IntroTest, ALastMovieThatCannotStartLeavesWorldZero) {
-    KelConfig_Langue = "fra";
-    RemoveMovie("intro.hnm");
-    Menu_PlayIntro();
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"refused intro.hnm", "stop"}));
-    EXPECT_EQ(Interp_CurrentWorld, 0);
-    EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
+TEST_F(IntroTest, EachMovieOpensInWorldZeroPlaysInWorldOneAndARefusedOneIsOneLine) {
+    const struct {
+        const char* language;
+        const char* missing;
+        std::vector<std::string> steps;
+        std::int32_t world;
+    } cases[] = {
+        // Each movie was found in the folder of no world, and each played to its end; the missing
+        // one is only refused.
+        {"gre",
+         "intro_gre1.hnm",
+         {"start intro.hnm 15", "ended", "stop", "refused intro_gre1.hnm", "start intro_gre2.hnm 15", "ended",
+          "stop"},
+         1},
+        {"ger", "intro_ger.hnm", {"start intro.hnm 15", "ended", "stop", "refused intro_ger.hnm"}, 0},
+        {"fra", "intro.hnm", {"refused intro.hnm"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        for (const char* name : AllMovies)
+            WriteMovie(name);
+        RemoveMovie(c.missing);
+        debug.Clear();
+        KelMain_SetLoop(KelMain_loop_INTRO);
+        KelConfig_Langue = c.language;
+        Menu_PlayIntro();
+        EXPECT_EQ(Steps(), c.steps);
+        // Nothing was opened for it, so nothing is closed: no line after its refusal, no error.
+        EXPECT_EQ(LinesAfterRefusal(debug.Lines(), c.missing), std::vector<std::string>{});
+        EXPECT_FALSE(debug.Contains("pas de stretch surface"));
+        EXPECT_FALSE(debug.Contains("Rien.txt")) << "no subtitles were asked for";
+        // A last movie that cannot start leaves world 0.
+        EXPECT_EQ(Interp_CurrentWorld, c.world);
+        EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_MENU);
+    }
 }
 
 } // namespace
