@@ -1,0 +1,372 @@
+// The demo's route walked world by world as a chain of runs: each step continues a save placed
+// where the step before it ended, plays its part of the route by the mouse, and saves. Each step
+// checks what it must show (log lines in order, shots) and that its own save lands where, and
+// holds what, the saves of the steps that follow it start from, so that the chain is one walk.
+#include "tests/support/scripted_game.h"
+#include "tools/demo/demo_menus.h"
+#include "tools/demo/demo_tree.h"
+#include "tools/demo/puzzle_world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using testing_support::Capture;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+// Where a step starts: a save of game 1 in a view of a world file (entered at heading 0, level),
+// with these flags and objects; no world file: a new game from the start page.
+struct RouteStart {
+    std::string wam;
+    int vue = 0;
+    std::map<int, int> flags;
+    std::vector<std::string> bag;
+};
+
+struct RouteStep {
+    std::string name;
+    std::string from; // the step whose closing save this one starts from; empty: none
+    RouteStart start;
+    std::uint32_t stepMs = 40;
+    // Script lines numbered from the pass the game is in the view; the closing save starts at
+    // savePass.
+    std::string lines;
+    int savePass = 0;
+    std::vector<std::string> logInOrder;
+    std::map<int, int> savesFlags = {}; // flags the step's closing save holds
+    std::function<void(const ScriptedRun&)> checkShots = {};
+    // Set when the step cannot pass until a fault of the demo named here is mended.
+    std::string waitsFor = {};
+};
+
+// The flags a new game sets up (the hand overlays' among them), away from the first worlds, and
+// those given.
+std::map<int, int> Flags(std::map<int, int> p_More) {
+    for (const int flag : {80, 614, 891, tools::DemoNewGameFlag, tools::DemoAwayFlag})
+        p_More[flag] = 1;
+    return p_More;
+}
+
+// The bag of a new game, then the objects given.
+std::vector<std::string> Bag(const std::vector<std::string>& p_More = {}) {
+    std::vector<std::string> bag = {"CLE",           "LAMPE",          "PAL_LANCE",
+                                    "PAL_CAILLOU",   "MMA_PIERRE",     "LDM_CARTELIEUX",
+                                    "HOG_OBJ_CRANE", "CHF_ECRIN_SCARABEE", "CMP_TELECOMMANDE"};
+    bag.insert(bag.end(), p_More.begin(), p_More.end());
+    return bag;
+}
+
+// Lines that open the inventory at p_Pass and take the object of a slot (80 pixels each from the
+// left edge along the bottom of 640 x 480); the inventory has closed by p_Pass + 12.
+std::string TakeFromSlot(int p_Pass, int p_Slot) {
+    return std::to_string(p_Pass) + " click right\n" + std::to_string(p_Pass + 5) + " move-by -2000 2000\n" +
+           std::to_string(p_Pass + 6) + " move-by " + std::to_string(80 * p_Slot + 40) + " 0\n" +
+           std::to_string(p_Pass + 8) + " click left\n";
+}
+
+std::string SaveText(const RouteStart& p_Start) {
+    std::string text = "CurrentCD = 7\nDateAndTime = 01/02/26 10:00:00\nWam = " + p_Start.wam +
+                       "\nMonde = 1\nVue = " + std::to_string(p_Start.vue) +
+                       "\nChapitre = 600\nNBFlag = " + std::to_string(p_Start.flags.size()) + "\n";
+    for (const auto& [flag, value] : p_Start.flags)
+        text += std::to_string(flag) + " = " + std::to_string(value) + "\n";
+    text += "NBObjet = " + std::to_string(p_Start.bag.size()) + "\n";
+    for (const std::string& objet : p_Start.bag)
+        text += objet + "\n";
+    return text + "//== Sauvegarde des dialogues ==\nNBPersoAvecDial = 0\n";
+}
+
+// A save's world file, view, flags and objects.
+struct SavedGame {
+    std::string wam;
+    int vue = 0;
+    std::map<int, int> flags;
+    std::vector<std::string> objets;
+};
+
+SavedGame ReadSave(const std::string& p_Text) {
+    SavedGame saved;
+    std::istringstream in(p_Text);
+    std::string line;
+    const auto value = [&] { return line.substr(line.find('=') + 2); };
+    while (std::getline(in, line) && line.rfind("NBFlag", 0) != 0) {
+        if (line.rfind("Wam = ", 0) == 0) saved.wam = value();
+        if (line.rfind("Vue = ", 0) == 0) saved.vue = std::stoi(value());
+    }
+    while (std::getline(in, line) && line.rfind("NBObjet", 0) != 0)
+        saved.flags[std::stoi(line.substr(0, line.find('=')))] = std::stoi(value());
+    while (std::getline(in, line) && line.rfind("//", 0) != 0)
+        saved.objets.push_back(line);
+    return saved;
+}
+
+std::string MouseOnto(int p_Pass, const std::string& p_Sprite) {
+    const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, 640).front();
+    return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) + " move-by " +
+           std::to_string(picture.X + picture.Width / 2) + " " + std::to_string(picture.Y + picture.Height / 2) +
+           "\n";
+}
+
+// Script lines numbered from p_Offset on.
+std::string Shifted(const std::string& p_Lines, int p_Offset) {
+    std::istringstream in(p_Lines);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const std::size_t space = line.find(' ');
+        out += std::to_string(std::stoi(line.substr(0, space)) + p_Offset) + line.substr(space) + "\n";
+    }
+    return out;
+}
+
+// The step's whole script: into the game (a new game, or slot 1's "continue" of the save), the
+// step's lines, then Escape and the save page answered yes, and the program left.
+std::string StepScript(const RouteStep& p_Step) {
+    int offset = 12;
+    std::string script;
+    if (p_Step.start.wam.empty()) {
+        script = tools::DemoStartGameLines(640, 2);
+    } else {
+        script = "2 expect-mode 6\n" + MouseOnto(3, "bt_load1") + "27 click left\n36 expect-mode 3\n";
+        offset = 36;
+    }
+    const int save = p_Step.savePass + offset;
+    const auto at = [&](int p_Offset) { return std::to_string(save + p_Offset); };
+    return script + Shifted(p_Step.lines, offset) + at(0) + " key-down Escape\n" + at(1) + " key-up Escape\n" +
+           at(3) + " expect-mode 6\n" + MouseOnto(save + 4, "bt_sauver") + at(6) + " click left\n" +
+           MouseOnto(save + 32, "bt_oui") + at(34) + " click left\n" + at(37) + " log route: saved\n" + at(40) +
+           " quit\n";
+}
+
+bool Near(std::uint32_t p_A, std::uint32_t p_B, int p_Tolerance = 6) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((p_A >> shift) & 0xFF) - static_cast<int>((p_B >> shift) & 0xFF)) >
+            p_Tolerance)
+            return false;
+    return true;
+}
+
+// The pixels of a colour in a box of the shot around (x, y).
+int PixelsNear(const Capture& p_Shot, int p_X, int p_Y, int p_Half, std::uint32_t p_Colour) {
+    int count = 0;
+    for (int y = std::max(0, p_Y - p_Half); y <= std::min(p_Shot.height - 1, p_Y + p_Half); ++y)
+        for (int x = std::max(0, p_X - p_Half); x <= std::min(p_Shot.width - 1, p_X + p_Half); ++x)
+            count += Near(p_Shot.At(x, y), p_Colour);
+    return count;
+}
+
+// The pixels of a colour anywhere in the shot.
+int PixelsOf(const Capture& p_Shot, std::uint32_t p_Colour) {
+    return PixelsNear(p_Shot, p_Shot.width / 2, p_Shot.height / 2, std::max(p_Shot.width, p_Shot.height),
+                      p_Colour);
+}
+
+// A shot that failed its check, kept as "frames/DemoRouteChain/<name>.tga" in the working folder.
+::testing::AssertionResult Kept(::testing::AssertionResult p_Result, const Capture& p_Shot,
+                                const std::string& p_Name) {
+    if (!p_Result) {
+        const std::filesystem::path folder = std::filesystem::path("frames") / "DemoRouteChain";
+        std::filesystem::create_directories(folder);
+        testing_support::WriteCapture(folder / (p_Name + ".tga"), p_Shot);
+    }
+    return p_Result;
+}
+
+// The pixels of any frame of a demo animation of that colour in a box of the shot around (x, y).
+::testing::AssertionResult ShowsAnimation(const ScriptedRun& p_Run, const std::string& p_Shot, int p_Pixels,
+                                          std::uint32_t p_Colour, int p_Frames, int p_X, int p_Y, int p_Half) {
+    const Capture& shot = p_Run.shots.at(p_Shot);
+    int count = 0;
+    for (int y = std::max(0, p_Y - p_Half); y <= std::min(shot.height - 1, p_Y + p_Half); ++y)
+        for (int x = std::max(0, p_X - p_Half); x <= std::min(shot.width - 1, p_X + p_Half); ++x)
+            for (int k = 0; k < p_Frames; ++k)
+                if (Near(shot.At(x, y), tools::PuzzleFrameColour(0xFF000000 | p_Colour, k, p_Frames) & 0xFFFFFF,
+                         3)) {
+                    ++count;
+                    break;
+                }
+    if (count >= p_Pixels) return ::testing::AssertionSuccess();
+    return Kept(::testing::AssertionFailure() << p_Shot << " shows " << count << " pixels of the animation "
+                                              << std::hex << p_Colour << std::dec << ", fewer than " << p_Pixels,
+                shot, p_Shot);
+}
+
+::testing::AssertionResult ShowsAtLeast(const ScriptedRun& p_Run, const std::string& p_Shot, int p_Pixels,
+                                        std::uint32_t p_Colour, int p_X = -1, int p_Y = -1, int p_Half = 12) {
+    const auto found = p_Run.shots.find(p_Shot);
+    if (found == p_Run.shots.end()) return ::testing::AssertionFailure() << "no shot " << p_Shot;
+    const Capture& shot = found->second;
+    const int count = p_X < 0 ? PixelsOf(shot, p_Colour) : PixelsNear(shot, p_X, p_Y, p_Half, p_Colour);
+    if (count >= p_Pixels) return ::testing::AssertionSuccess();
+    return Kept(::testing::AssertionFailure() << p_Shot << " shows " << count << " pixels of " << std::hex
+                                              << p_Colour << std::dec << ", fewer than " << p_Pixels,
+                shot, p_Shot);
+}
+
+// The colours the demo's worlds paint their owners in.
+constexpr std::uint32_t ChestLid = 0xC08030, Sceptre = 0x40E0F0, Bear = 0x7A4A20, Splash = 0xB0E0FF;
+
+const std::vector<RouteStep>& RouteSteps() {
+    static const std::vector<RouteStep> steps = {
+        // From view 1 through the passage into demo2.wam; the merchant of view 5, his grid and
+        // a subject he answers; view 6 and the chest world's views 27 and 28.
+        {"Merchant",
+         "",
+         {},
+         40,
+         "2 move-by -785 0\n4 move-by -785 0\n"
+         "34 click left\n"      // the passage into demo2.wam, view 5, facing away from view 6
+         "40 move-by -785 0\n"  // towards view 6
+         "41 move-by 140 140\n" // down and right onto the merchant
+         "71 shot merchant\n72 click left\n"
+         "78 expect-mode 8\n78 shot grid\n"
+         "79 move-by -4000 -4000\n80 move-by 482 256\n" // his first subject
+         "82 click left\n86 expect-mode 3\n"
+         "87 move-by -140 -140\n"
+         "117 click left\n" // view 6
+         "123 click left\n" // the link into LDMorts.wam, view 27
+         "129 click left\n" // view 28
+         "150 shot v28\n",
+         160,
+         {"------- Warp annexe05.jp6", "(CLICPERSO=MARCHAND)&(SUJET=PORTE)", "(PLAYVOICE=182,1",
+          "------- Warp annexe06.hnm", "------- Warp ldmo27.tga", "------- Warp ldmo28.tga"},
+         {},
+         [](const ScriptedRun& p_Run) {
+             // The grid draws the subjects over the view where the click chooses the first.
+             const Capture& before = p_Run.shots.at("merchant");
+             const Capture& grid = p_Run.shots.at("grid");
+             int changed = 0;
+             for (int y = 256 - 16; y < 256 + 16; ++y)
+                 for (int x = 482 - 16; x < 482 + 16; ++x)
+                     changed += before.At(x, y) != grid.At(x, y);
+             EXPECT_GT(changed, 500);
+             // View 28 sees the chest ahead, its lid shut.
+             EXPECT_TRUE(ShowsAtLeast(p_Run, "v28", 50, ChestLid, 320, 240, 60));
+         }},
+        // View 28 on to view 30, where the chest opens and gives up its sceptre; the way up ahead
+        // into paleo.wam.
+        {"ChestWorld",
+         "Merchant",
+         {"LDMorts.wam", 28, Flags({}), Bag()},
+         40,
+         "1 move-by -785 0\n" // ahead, towards view 29
+         "31 click left\n37 click left\n"
+         "43 move-by 785 0\n44 move-by 0 -125\n" // the chest, right of view 30, a little above
+         "74 shot shut\n75 click left\n"
+         "97 shot open\n98 move-by 0 100\n" // down to the sceptre
+         "128 click left\n"
+         "133 move-by -785 -225\n" // the way up ahead
+         "164 click left\n"
+         "190 shot paleo\n",
+         195,
+         {"------- Warp ldmo29.tga", "------- Warp ldmo30.tga", "KelSound_LoadSfx(sfx\\sound111.apc) : OK",
+          "Objet pris en spw : ANK_SCEPTRE", "------- Warp pale01.tga"},
+         {},
+         [](const ScriptedRun& p_Run) {
+             EXPECT_TRUE(ShowsAtLeast(p_Run, "shut", 300, ChestLid, 320, 240, 30));
+             EXPECT_TRUE(ShowsAtLeast(p_Run, "open", 60, Sceptre, 320, 320, 30));
+         }},
+        // The clearing's wolves set against each other by clicks, in the order that leaves the
+        // white one standing: grey, black, brown, white, yellow. Passes of 200 ms: a fight lasts
+        // two steps of 4 s.
+        {"Wolves",
+         "ChestWorld",
+         {"paleo.wam", 1, Flags({}), Bag()},
+         200,
+         "1 move-by -1235 0\n8 click left\n" // view 2
+         "16 move-by 575 0\n24 shot wolves\n24 click left\n"
+         "25 move-by -125 0\n33 click left\n"
+         "79 move-by -125 0\n87 click left\n"
+         "133 move-by 375 0\n141 click left\n"
+         "187 move-by -500 0\n195 click left\n",
+         249,
+         {"------- Warp pale02.tga"},
+         {{105, 1}},
+         [](const ScriptedRun& p_Run) {
+             // The grey wolf under the cross before the first click.
+             EXPECT_TRUE(ShowsAnimation(p_Run, "wolves", 100, 0x909090, 1, 320, 240, 20));
+         }},
+        // The hunt: the spear taken from the bag and thrown at the deer running through.
+        {"Hunt",
+         "Wolves",
+         {"paleo.wam", 2, Flags({{105, 1}}), Bag()},
+         40,
+         "1 click left\n" + TakeFromSlot(5, 2) + "16 expect-mode 3\n17 move-by 0 45\n87 click left\n",
+         130,
+         {"------- Warp pale04.tga", "(sacados=NOT_PAL_LANCE)", "(PlaySound=201)", "(HideObjet=PAL_CERF)",
+          "(SacADos=PAL_COEUR_CERF)", "(sacados=PAL_LANCE)"}},
+        // Down to the river, where the bear fishes, and on to the tiger's view.
+        {"Bear",
+         "Hunt",
+         {"paleo.wam", 4, Flags({{105, 1}}), Bag({"PAL_COEUR_CERF"})},
+         40,
+         "1 move-by 785 -575\n35 click left\n" // view 22
+         "64 move-by 1320 425\n94 shot bear\n"
+         "95 move-by 1035 150\n129 click left\n", // view 26
+         150,
+         {"------- Warp pale22.tga", "------- Warp pale26.tga"},
+         {},
+         [](const ScriptedRun& p_Run) {
+             EXPECT_TRUE(ShowsAnimation(p_Run, "bear", 300, Bear, 15, 320, 240, 20));
+         }},
+    };
+    return steps;
+}
+
+class DemoRouteChain : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DemoRouteChain, TheStepShowsItsPartAndSavesWhereTheNextStarts) {
+    const RouteStep& step = RouteSteps()[GetParam()];
+    if (!step.waitsFor.empty()) GTEST_SKIP() << "waits for " << step.waitsFor;
+    tools::DemoTreeOptions options;
+    options.sounds = true;
+    ScriptedGame game(options);
+    game.SetWindowSize(640, 480);
+    if (!step.start.wam.empty()) game.Write("Datas/save/game1_1.sav", SaveText(step.start));
+    testing_support::RunOptions run;
+    run.stepMs = step.stepMs;
+    run.timeoutSeconds = 110;
+    const ScriptedRun result = game.Run(StepScript(step), run);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.log;
+    EXPECT_FALSE(result.LogHas("expect-mode")) << result.log;
+    std::size_t at = 0;
+    for (const std::string& line : step.logInOrder) {
+        at = result.FindLine(line, at);
+        ASSERT_NE(at, std::string::npos) << "\"" << line << "\" not found in order in:\n" << result.log;
+        ++at;
+    }
+    ASSERT_NE(result.FindLine("route: saved", at), std::string::npos) << result.log;
+    if (step.checkShots) step.checkShots(result);
+
+    // The save the step closed on is where each step that follows it starts, with all it holds.
+    const std::string savedName = step.start.wam.empty() ? "Datas/save/game1_1.sav" : "Datas/save/game1_2.sav";
+    const SavedGame saved = ReadSave(game.Read(savedName));
+    for (const auto& [flag, value] : step.savesFlags)
+        EXPECT_EQ(saved.flags.count(flag) ? saved.flags.at(flag) : 0, value) << "flag " << flag;
+    for (const RouteStep& next : RouteSteps()) {
+        if (next.from != step.name) continue;
+        SCOPED_TRACE("the start of " + next.name);
+        EXPECT_EQ(saved.wam, next.start.wam);
+        EXPECT_EQ(saved.vue, next.start.vue);
+        for (const auto& [flag, value] : next.start.flags)
+            EXPECT_EQ(saved.flags.count(flag) ? saved.flags.at(flag) : 0, value) << "flag " << flag;
+        for (const std::string& objet : next.start.bag)
+            EXPECT_NE(std::find(saved.objets.begin(), saved.objets.end(), objet), saved.objets.end()) << objet;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Route, DemoRouteChain, ::testing::Range<std::size_t>(0, RouteSteps().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& p_Info) {
+                             return RouteSteps()[p_Info.param].name;
+                         });
+
+} // namespace
