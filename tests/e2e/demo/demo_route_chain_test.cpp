@@ -38,7 +38,8 @@ struct RouteStep {
     RouteStart start;
     std::uint32_t stepMs = 40;
     // Script lines numbered from the pass the game is in the view; the closing save starts at
-    // savePass.
+    // savePass. A step that ends a branch of the route saves nothing: the program is left at
+    // pass -savePass.
     std::string lines;
     int savePass = 0;
     std::vector<std::string> logInOrder;
@@ -63,6 +64,22 @@ std::vector<std::string> Bag(const std::vector<std::string>& p_More = {}) {
                                     "HOG_OBJ_CRANE", "CHF_ECRIN_SCARABEE", "CMP_TELECOMMANDE"};
     bag.insert(bag.end(), p_More.begin(), p_More.end());
     return bag;
+}
+
+// The bag, with the chest's sceptre, once the hunt has taken the spear out, given the deer's heart and put the spear back.
+std::vector<std::string> HuntedBag(const std::vector<std::string>& p_More = {}) {
+    std::vector<std::string> bag = {"CLE",           "LAMPE",           "PAL_CAILLOU",        "MMA_PIERRE",
+                                    "LDM_CARTELIEUX", "HOG_OBJ_CRANE",  "CHF_ECRIN_SCARABEE", "CMP_TELECOMMANDE",
+                                    "ANK_SCEPTRE",    "PAL_COEUR_CERF", "PAL_LANCE"};
+    bag.insert(bag.end(), p_More.begin(), p_More.end());
+    return bag;
+}
+
+// Lines that open the inventory at p_Pass, scroll it to its end (the cursor held on the right
+// edge) and take the last object; the inventory has closed by p_Pass + 38.
+std::string TakeLast(int p_Pass) {
+    return std::to_string(p_Pass) + " click right\n" + std::to_string(p_Pass + 2) + " move-by 2000 2000\n" +
+           std::to_string(p_Pass + 32) + " move-by -39 0\n" + std::to_string(p_Pass + 34) + " click left\n";
 }
 
 // Lines that open the inventory at p_Pass and take the object of a slot (80 pixels each from the
@@ -139,6 +156,8 @@ std::string StepScript(const RouteStep& p_Step) {
         script = "2 expect-mode 6\n" + MouseOnto(3, "bt_load1") + "27 click left\n36 expect-mode 3\n";
         offset = 36;
     }
+    if (p_Step.savePass < 0)
+        return script + Shifted(p_Step.lines, offset) + std::to_string(offset - p_Step.savePass) + " quit\n";
     const int save = p_Step.savePass + offset;
     const auto at = [&](int p_Offset) { return std::to_string(save + p_Offset); };
     return script + Shifted(p_Step.lines, offset) + at(0) + " key-down Escape\n" + at(1) + " key-up Escape\n" +
@@ -215,8 +234,24 @@ int PixelsOf(const Capture& p_Shot, std::uint32_t p_Colour) {
 // The colours the demo's worlds paint their owners in.
 constexpr std::uint32_t ChestLid = 0xC08030, Sceptre = 0x40E0F0, Bear = 0x7A4A20, Splash = 0xB0E0FF;
 
+// Script lines numbered from p_From: a turn settles within 30 passes of 40 ms, within 6 of 200.
 const std::vector<RouteStep>& RouteSteps() {
     static const std::vector<RouteStep> steps = {
+        // Views 1 to 4 of demo.wam: the guard's line in view 2 with the second music, the north
+        // door that moves the story on, and the guard's dialogue in view 4.
+        {"Home",
+         "",
+         {},
+         40,
+         "1 move-by -785 0\n21 click left\n" // view 2
+         "60 shot voice\n67 expect-mode 3\n"
+         "71 move-by 785 0\n91 click left\n" // the north door
+         "113 move-by -785 0\n143 click left\n"
+         "154 shot guard\n",
+         530,
+         {"------- Warp vue02.jp6", "Condition verifiée:(ARRIVEEVUE=2)", "(STARTMUSIK=2)", "(PLAYVOICE=2,",
+          "------- Warp vue03.tga", "------- Warp manque.hnm", "Condition verifiée:(ARRIVEEVUE=4)", "(DIAL=1)",
+          "(FLAG5=1)"}},
         // From view 1 through the passage into demo2.wam; the merchant of view 5, his grid and
         // a subject he answers; view 6 and the chest world's views 27 and 28.
         {"Merchant",
@@ -249,11 +284,10 @@ const std::vector<RouteStep>& RouteSteps() {
                  for (int x = 482 - 16; x < 482 + 16; ++x)
                      changed += before.At(x, y) != grid.At(x, y);
              EXPECT_GT(changed, 500);
-             // View 28 sees the chest ahead, its lid shut.
-             EXPECT_TRUE(ShowsAtLeast(p_Run, "v28", 50, ChestLid, 320, 240, 60));
+             // View 28 sees the chest ahead and above, its lid shut.
+             EXPECT_TRUE(ShowsAtLeast(p_Run, "v28", 500, ChestLid, 320, 135, 40));
          }},
-        // View 28 on to view 30, where the chest opens and gives up its sceptre; the way up ahead
-        // into paleo.wam.
+        // View 28 on to view 30, where the chest opens and gives up its sceptre.
         {"ChestWorld",
          "Merchant",
          {"LDMorts.wam", 28, Flags({}), Bag()},
@@ -263,33 +297,31 @@ const std::vector<RouteStep>& RouteSteps() {
          "43 move-by 785 0\n44 move-by 0 -125\n" // the chest, right of view 30, a little above
          "74 shot shut\n75 click left\n"
          "97 shot open\n98 move-by 0 100\n" // down to the sceptre
-         "128 click left\n"
-         "133 move-by -785 -225\n" // the way up ahead
-         "164 click left\n"
-         "190 shot paleo\n",
-         195,
+         "128 click left\n",
+         140,
          {"------- Warp ldmo29.tga", "------- Warp ldmo30.tga", "KelSound_LoadSfx(sfx\\sound111.apc) : OK",
-          "Objet pris en spw : ANK_SCEPTRE", "------- Warp pale01.tga"},
+          "Objet pris en spw : ANK_SCEPTRE"},
          {},
          [](const ScriptedRun& p_Run) {
              EXPECT_TRUE(ShowsAtLeast(p_Run, "shut", 300, ChestLid, 320, 240, 30));
              EXPECT_TRUE(ShowsAtLeast(p_Run, "open", 60, Sceptre, 320, 320, 30));
          }},
-        // The clearing's wolves set against each other by clicks, in the order that leaves the
-        // white one standing: grey, black, brown, white, yellow. Passes of 200 ms: a fight lasts
-        // two steps of 4 s.
+        // The way up ahead of view 30 into paleo.wam; the clearing's wolves set against each
+        // other by clicks in the order that leaves the white one standing: grey, black, brown,
+        // white, yellow. Passes of 200 ms: a fight lasts two steps of 4 s.
         {"Wolves",
          "ChestWorld",
-         {"paleo.wam", 1, Flags({}), Bag()},
+         {"LDMorts.wam", 30, Flags({{1995, 1}}), Bag({"ANK_SCEPTRE"})},
          200,
-         "1 move-by -1235 0\n8 click left\n" // view 2
-         "16 move-by 575 0\n24 shot wolves\n24 click left\n"
-         "25 move-by -125 0\n33 click left\n"
-         "79 move-by -125 0\n87 click left\n"
-         "133 move-by 375 0\n141 click left\n"
-         "187 move-by -500 0\n195 click left\n",
-         249,
-         {"------- Warp pale02.tga"},
+         "1 move-by -785 -250\n8 click left\n" // paleo.wam, view 1
+         "14 move-by -1235 0\n21 click left\n" // view 2
+         "29 move-by 575 0\n37 shot wolves\n37 click left\n"
+         "38 move-by -125 0\n46 click left\n"
+         "92 move-by -125 0\n100 click left\n"
+         "146 move-by 375 0\n154 click left\n"
+         "200 move-by -500 0\n208 click left\n",
+         262,
+         {"------- Warp pale01.tga", "------- Warp pale02.tga"},
          {{105, 1}},
          [](const ScriptedRun& p_Run) {
              // The grey wolf under the cross before the first click.
@@ -298,7 +330,7 @@ const std::vector<RouteStep>& RouteSteps() {
         // The hunt: the spear taken from the bag and thrown at the deer running through.
         {"Hunt",
          "Wolves",
-         {"paleo.wam", 2, Flags({{105, 1}}), Bag()},
+         {"paleo.wam", 2, Flags({{105, 1}, {1995, 1}}), Bag({"ANK_SCEPTRE"})},
          40,
          "1 click left\n" + TakeFromSlot(5, 2) + "16 expect-mode 3\n17 move-by 0 45\n87 click left\n",
          130,
@@ -307,7 +339,7 @@ const std::vector<RouteStep>& RouteSteps() {
         // Down to the river, where the bear fishes, and on to the tiger's view.
         {"Bear",
          "Hunt",
-         {"paleo.wam", 4, Flags({{105, 1}}), Bag({"PAL_COEUR_CERF"})},
+         {"paleo.wam", 4, Flags({{105, 1}}), HuntedBag()},
          40,
          "1 move-by 785 -575\n35 click left\n" // view 22
          "64 move-by 1320 425\n94 shot bear\n"
@@ -318,6 +350,205 @@ const std::vector<RouteStep>& RouteSteps() {
          [](const ScriptedRun& p_Run) {
              EXPECT_TRUE(ShowsAnimation(p_Run, "bear", 300, Bear, 15, 320, 240, 20));
          }},
+        // The tiger hit by the stone taken from the bag, thrown as it prowls past, then down the
+        // river to view 40.
+        {"Tiger",
+         "Bear",
+         {"paleo.wam", 26, Flags({{105, 1}}), HuntedBag()},
+         40,
+         "1 move-by -480 -30\n" + TakeFromSlot(35, 2) + "46 expect-mode 3\n50 shot aim\n154 click left\n" +
+             "195 move-by -1090 30\n226 click left\n", // view 40
+         240,
+         {"(ShowPerso=PAL_TIGRE)", "------- Warp pale40.tga"},
+         {{111, 1}},
+         [](const ScriptedRun& p_Run) {
+             // The stone held up for the throw.
+             EXPECT_TRUE(ShowsAtLeast(p_Run, "aim", 40, 0x808080));
+         }},
+        // Into pmagi.wam's star room, where a constellation is completed by clicks on its stars,
+        // and up into the market, where the stone used on its zone makes the guard turn.
+        {"StarRoomAndMarket",
+         "Tiger",
+         {"paleo.wam", 40, Flags({{105, 1}, {111, 1}}), HuntedBag()},
+         40,
+         "1 move-by -785 0\n31 click left\n" // pmagi.wam, view 10, facing star 0
+         "37 move-by 657 0\n"                // star 9; each further star 73 pixels right
+         "67 click left\n68 move-by 73 0\n87 click left\n88 move-by 73 0\n107 click left\n"
+         "108 move-by 73 0\n127 click left\n128 move-by 73 0\n147 click left\n148 move-by 73 0\n"
+         "167 click left\n"
+         "200 move-by -1810 -450\n231 click left\n" // mmarchd.wam, view 5
+         "237 move-by -785 450\n" + TakeFromSlot(267, 3) + "280 expect-mode 3\n282 click left\n",
+         -400,
+         {"------- Warp pmag10.tga", "Tip Salle Etoile #1...", "Constellation 1 Compl", "------- Warp",
+          "(SacADos=NOT_MMA_PIERRE)", "(AngleWarpXNow=590)", "(playcutanimp=MMA_GARDE,3)"}},
+        // From view 28 of the chest world into hoggar.wam: the spinning top taken from view 1 and
+        // spun at each of the five places in an order that lights the five stars; views 2 and 3,
+        // and the garden's view 19, left for view 20. Passes of 200 ms: a top spins 11 s.
+        {"Tops",
+         "Merchant",
+         {"LDMorts.wam", 28, Flags({}), Bag()},
+         200,
+         "1 move-by -1570 0\n8 click left\n" // hoggar.wam, view 1
+         "14 move-by 0 -150\n20 click left\n" + TakeLast(24) +
+             "62 move-by -945 0\n68 click left\n69 shot spin\n"
+             "131 move-by 480 0\n137 click left\n"
+             "199 move-by -320 0\n205 click left\n"
+             "267 move-by -320 0\n273 click left\n"
+             "335 move-by 480 0\n341 click left\n"
+             "400 shot stars\n"
+             "401 move-by 1410 150\n408 click left\n" // view 2
+             "414 click left\n"                       // view 3
+             "420 move-by 785 0\n427 click left\n"    // jardin.wam, view 19
+             "433 click left\n", // view 20, behind as the garden is entered
+         445,
+         {"------- Warp hogg01.tga", "Objet pris en spw : HOG_OBJ_TOUPIE", "(showobjet=HOG_ANIM_TOUPIE04)",
+          "(showobjet=HOG_ANIM_TOUPIE01)", "(showobjet=HOG_ANIM_TOUPIE03)", "(showobjet=HOG_ANIM_TOUPIE05)",
+          "(showobjet=HOG_ANIM_TOUPIE02)", "(sacados=NOT_HOG_OBJ_TOUPIE)", "------- Warp hogg02.tga",
+          "------- Warp hogg03.tga", "------- Warp jard19.tga", "(FLAG144=1)", "------- Warp jard20.tga"},
+         {{13, 1}, {420, 1}, {421, 1}, {422, 1}, {423, 1}, {424, 1}},
+         [](const ScriptedRun& p_Run) {
+             // The five stars lit above the places.
+             EXPECT_TRUE(ShowsAnimation(p_Run, "stars", 400, 0xF0F0A0, 4, 320, 240, 320));
+         }},
+        // The garden: the monkey flees from view 20 as the player comes; in view 19 the jewel case
+        // opens on its three gems; through view 100 into pmagi.wam's drawers, views 11 and 12.
+        {"Garden",
+         "Tops",
+         {"jardin.wam", 20, Flags({{13, 1}, {144, 1}}), Bag()},
+         40,
+         "1 shot monkey\n"
+         "2 move-by -785 0\n33 click left\n" // view 19
+         "62 move-by 485 0\n92 click left\n"
+         "96 expect-mode 14\n96 shot case\n"
+         // The case's gems lie 70 pixels apart, the first at (50, 80) from the screen centre.
+         "102 move-by 50 80\n106 click left\n110 move-by 70 0\n114 click left\n118 move-by 70 0\n"
+         "122 click left\n132 expect-mode 3\n"
+         "133 move-by 1085 0\n163 click left\n" // view 20
+         "170 click left\n"                     // view 100
+         "177 move-by 785 0\n208 click left\n"  // pmagi.wam, view 11
+         "214 click left\n", // view 12, behind as the drawers are entered
+         225,
+         {"Ecrin stop", "(SacADos=BAG_SAPHIR)", "(SacADos=BAG_RUBIS)", "(SacADos=BAG_EMERAUDE)",
+          "------- Warp jard20.tga", "------- Warp jard00.tga", "------- Warp pmag11.tga"},
+         {},
+         [](const ScriptedRun& p_Run) {
+             // The monkey's leaving animation under the cross as the game comes back in view 20.
+             EXPECT_TRUE(ShowsAnimation(p_Run, "monkey", 300, 0xC07040, 8, 320, 280, 30));
+         }},
+        // The tower's map taken in view 20 of the garden opens over the view, centred, with its
+        // places; Escape closes it.
+        {"TowerMap",
+         "Tops",
+         {"jardin.wam", 20, Flags({{13, 1}, {144, 1}}), Bag()},
+         40,
+         "1 move-by -1570 -150\n31 shot before\n32 click left\n36 expect-mode 10\n40 shot map\n"
+         "45 key-down Escape\n46 key-up Escape\n50 expect-mode 3\n",
+         -60,
+         {"Objet pris en spw : BAG_MAP_TOUR"},
+         {},
+         [](const ScriptedRun& p_Run) {
+             // What the overlay changed, above the subtitles' rows: its box is centred on the
+             // screen, and it shows more than a plain panel and its frame.
+             const Capture& before = p_Run.shots.at("before");
+             const Capture& map = p_Run.shots.at("map");
+             int left = map.width, right = -1, top = map.height, bottom = -1;
+             std::map<std::uint32_t, int> colours;
+             for (int y = 0; y < 440; ++y)
+                 for (int x = 0; x < map.width; ++x) {
+                     if (before.At(x, y) == map.At(x, y)) continue;
+                     left = std::min(left, x), right = std::max(right, x);
+                     top = std::min(top, y), bottom = std::max(bottom, y);
+                     ++colours[map.At(x, y)];
+                 }
+             ASSERT_GE(right, 0);
+             EXPECT_NEAR(left, map.width - 1 - right, 4) << left << "-" << right;
+             EXPECT_NEAR(top, map.height - 1 - bottom, 4) << top << "-" << bottom;
+             int drawn = 0;
+             for (const auto& [colour, count] : colours)
+                 drawn += count >= 20;
+             EXPECT_GE(drawn, 4) << "colours of 20 pixels or more in the overlay";
+         },
+         "the tower map's art and placement"},
+        // pmagi.wam: a locked drawer of view 12 opened, which unlocks its lock; a drawer of view
+        // 111 opened; view 112 and the link into the corridor, views 15 and 17.
+        {"Drawers",
+         "Garden",
+         {"pmagi.wam", 12, Flags({{13, 1}, {144, 1}}), Bag({"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})},
+         40,
+         "1 move-by -665 150\n31 shot shut\n32 click left\n44 shot open\n"
+         "45 move-by 665 -150\n76 click left\n" // view 111
+         "82 move-by -665 150\n112 click left\n124 shot open111\n"
+         "125 move-by 1450 -150\n156 click left\n" // view 112
+         "162 move-by 785 0\n193 click left\n"     // couloir.wam, view 15
+         "199 move-by -1570 0\n230 click left\n",  // view 17
+         240,
+         {"-- Deverrouillage Tiroir", "------- Warp pmag11.tga", "-------- Action Tiroir 0;0",
+          "-- Ouverture Tiroir 0;0", "------- Warp coul15.tga"},
+         {},
+         [](const ScriptedRun& p_Run) {
+             // A drawer drawn open (the cabinet turns which one shows open) after the click, none
+             // before it.
+             const std::uint32_t open = tools::PuzzleFrameColour(0xFF704020, 1, 2) & 0xFFFFFF;
+             EXPECT_TRUE(ShowsAnimation(p_Run, "shut", 300, 0x704020, 1, 320, 240, 12));
+             EXPECT_LT(PixelsOf(p_Run.shots.at("shut"), open), 50);
+             EXPECT_TRUE(ShowsAtLeast(p_Run, "open", 300, open));
+             EXPECT_TRUE(
+                 ShowsAtLeast(p_Run, "open111", 300, tools::PuzzleFrameColour(0xFF906030, 1, 2) & 0xFFFFFF));
+         }},
+        // The corridor: back to view 15, its left door drawn and answering a click; ahead
+        // through views 17 and 18 to view 20.
+        {"Corridor",
+         "Drawers",
+         {"couloir.wam", 17, Flags({{13, 1}, {144, 1}}), Bag({"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})},
+         40,
+         "1 move-by 785 0\n32 click left\n" // view 15
+         "38 move-by 785 0\n68 shot door\n69 click left\n"
+         "75 move-by 785 0\n106 click left\n" // view 17
+         "112 click left\n118 click left\n",  // views 18 and 20
+         130,
+         {"(CLICZONE=COU_ZONE_PORTE15G)", "(FLAG920=30)"},
+         {},
+         [](const ScriptedRun& p_Run) {
+             EXPECT_TRUE(ShowsAnimation(p_Run, "door", 1000, 0x806050, 21, 320, 240, 40));
+         },
+         "the corridor's doors"},
+        // The link into the tower: the demon's turn of the board game, then the handheld console
+        // with its panel and its music.
+        {"BoardGame",
+         "Corridor",
+         {"couloir.wam", 20, Flags({{13, 1}, {144, 1}}), Bag({"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})},
+         40,
+         "1 move-by -1085 0\n31 click left\n" // tourmagi.wam, view 39
+         "300 shot console\n",
+         -310,
+         {"------- Warp tour39.tga", "---------------- DemonGotoCase", "(StartMusik=40)", "Muzik040.apc",
+          "-------- Lancement Game Boy"},
+         {},
+         [](const ScriptedRun& p_Run) {
+             for (const std::string& line : p_Run.logLines) {
+                 EXPECT_EQ(line.find("n'existe pas"), std::string::npos) << line;
+                 EXPECT_EQ(line.find("Pas de fichier trouv"), std::string::npos) << line;
+             }
+             // The console's casing and its screen.
+             EXPECT_TRUE(ShowsAtLeast(p_Run, "console", 20000, 0x707880));
+             EXPECT_TRUE(ShowsAtLeast(p_Run, "console", 8000, 0x103010));
+         },
+         "the console's music and the demon's movie"},
+        // Back in the garden's view 19, its zone opens the unicorn race: a beacon laid from the
+        // reserve, and the start click runs the race.
+        {"UnicornRace",
+         "Tops",
+         {"jardin.wam", 20, Flags({{13, 1}, {144, 1}}), Bag()},
+         100,
+         "1 move-by -785 0\n8 click left\n" // view 19, facing the zone
+         "14 click left\n20 expect-mode 11\n20 shot race\n"
+         // From the race's centred cursor: the reserve, the pawn dragged onto node (7;1), the
+         // start node.
+         "38 move-by 24 216\n40 click left\n42 move-by 104 -376\n44 click left\n46 move-by 192 251\n"
+         "48 click left\n65 expect-mode 11\n",
+         -67,
+         {"------- Warp jard19.tga", "(FLAG147=1)", "Image en 640x480...", "Balise #0 plac", "NodeList[",
+          "Licorne Debut"}},
     };
     return steps;
 }
@@ -344,8 +575,9 @@ TEST_P(DemoRouteChain, TheStepShowsItsPartAndSavesWhereTheNextStarts) {
         ASSERT_NE(at, std::string::npos) << "\"" << line << "\" not found in order in:\n" << result.log;
         ++at;
     }
-    ASSERT_NE(result.FindLine("route: saved", at), std::string::npos) << result.log;
     if (step.checkShots) step.checkShots(result);
+    if (step.savePass < 0) return;
+    ASSERT_NE(result.FindLine("route: saved", at), std::string::npos) << result.log;
 
     // The save the step closed on is where each step that follows it starts, with all it holds.
     const std::string savedName = step.start.wam.empty() ? "Datas/save/game1_1.sav" : "Datas/save/game1_2.sav";
@@ -359,8 +591,7 @@ TEST_P(DemoRouteChain, TheStepShowsItsPartAndSavesWhereTheNextStarts) {
         EXPECT_EQ(saved.vue, next.start.vue);
         for (const auto& [flag, value] : next.start.flags)
             EXPECT_EQ(saved.flags.count(flag) ? saved.flags.at(flag) : 0, value) << "flag " << flag;
-        for (const std::string& objet : next.start.bag)
-            EXPECT_NE(std::find(saved.objets.begin(), saved.objets.end(), objet), saved.objets.end()) << objet;
+        EXPECT_EQ(saved.objets, next.start.bag);
     }
 }
 
