@@ -377,7 +377,7 @@ const std::vector<RouteStep>& RouteSteps() {
          "108 move-by 73 0\n127 click left\n128 move-by 73 0\n147 click left\n148 move-by 73 0\n"
          "167 click left\n"
          "200 move-by -1810 -450\n231 click left\n" // mmarchd.wam, view 5
-         "237 move-by -785 450\n" + TakeFromSlot(267, 3) + "280 expect-mode 3\n282 click left\n",
+         "237 move-by -785 0\n" + TakeFromSlot(267, 3) + "280 expect-mode 3\n282 click left\n",
          -400,
          {"------- Warp pmag10.tga", "Tip Salle Etoile #1...", "Constellation 1 Compl", "------- Warp",
           "(SacADos=NOT_MMA_PIERRE)", "(AngleWarpXNow=590)", "(playcutanimp=MMA_GARDE,3)"}},
@@ -395,16 +395,16 @@ const std::vector<RouteStep>& RouteSteps() {
              "199 move-by -320 0\n205 click left\n"
              "267 move-by -320 0\n273 click left\n"
              "335 move-by 480 0\n341 click left\n"
-             "400 shot stars\n"
-             "401 move-by 1410 150\n408 click left\n" // view 2
-             "414 click left\n"                       // view 3
-             "420 move-by 785 0\n427 click left\n"    // jardin.wam, view 19
-             "433 click left\n", // view 20, behind as the garden is entered
-         445,
+             "400 move-by 0 325\n408 shot stars\n" // down to the stars
+             "409 move-by 1410 -175\n416 click left\n" // view 2
+             "422 click left\n"                        // view 3
+             "428 move-by 785 0\n435 click left\n"     // jardin.wam, view 19
+             "441 click left\n", // view 20, behind as the garden is entered
+         451,
          {"------- Warp hogg01.tga", "Objet pris en spw : HOG_OBJ_TOUPIE", "(showobjet=HOG_ANIM_TOUPIE04)",
           "(showobjet=HOG_ANIM_TOUPIE01)", "(showobjet=HOG_ANIM_TOUPIE03)", "(showobjet=HOG_ANIM_TOUPIE05)",
           "(showobjet=HOG_ANIM_TOUPIE02)", "(sacados=NOT_HOG_OBJ_TOUPIE)", "------- Warp hogg02.tga",
-          "------- Warp hogg03.tga", "------- Warp jard19.tga", "(FLAG144=1)", "------- Warp jard20.tga"},
+          "------- Warp hogg03.tga", "(FLAG144=1)", "------- Warp jard19.tga", "------- Warp jard20.tga"},
          {{13, 1}, {420, 1}, {421, 1}, {422, 1}, {423, 1}, {424, 1}},
          [](const ScriptedRun& p_Run) {
              // The five stars lit above the places.
