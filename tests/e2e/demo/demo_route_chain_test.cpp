@@ -441,19 +441,19 @@ const std::vector<RouteStep>& RouteSteps() {
          "Tops",
          {"jardin.wam", 20, Flags({{13, 1}, {144, 1}}), Bag()},
          40,
-         "1 move-by -1570 -150\n31 shot before\n32 click left\n36 expect-mode 10\n40 shot map\n"
-         "45 key-down Escape\n46 key-up Escape\n50 expect-mode 3\n",
-         -60,
+         "1 move-by -1570 -150\n70 shot before\n71 click left\n75 expect-mode 10\n79 shot map\n"
+         "84 key-down Escape\n85 key-up Escape\n89 expect-mode 3\n",
+         -99,
          {"Objet pris en spw : BAG_MAP_TOUR"},
          {},
          [](const ScriptedRun& p_Run) {
-             // What the overlay changed, above the subtitles' rows: its box is centred on the
-             // screen, and it shows more than a plain panel and its frame.
+             // What the overlay changed: its box is centred on the screen, and it shows more
+             // than a plain panel and its frame.
              const Capture& before = p_Run.shots.at("before");
              const Capture& map = p_Run.shots.at("map");
              int left = map.width, right = -1, top = map.height, bottom = -1;
              std::map<std::uint32_t, int> colours;
-             for (int y = 0; y < 440; ++y)
+             for (int y = 0; y < map.height; ++y)
                  for (int x = 0; x < map.width; ++x) {
                      if (before.At(x, y) == map.At(x, y)) continue;
                      left = std::min(left, x), right = std::max(right, x);
@@ -519,6 +519,7 @@ const std::vector<RouteStep>& RouteSteps() {
          {"couloir.wam", 20, Flags({{13, 1}, {144, 1}}), Bag({"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})},
          40,
          "1 move-by -1085 0\n31 click left\n" // tourmagi.wam, view 39
+         "37 move-by -785 -100\n67 click left\n" // the next square ahead
          "300 shot console\n",
          -310,
          {"------- Warp tour39.tga", "---------------- DemonGotoCase", "(StartMusik=40)", "Muzik040.apc",
