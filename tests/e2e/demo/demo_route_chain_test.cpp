@@ -47,6 +47,7 @@ struct RouteStep {
     std::function<void(const ScriptedRun&)> checkShots = {};
     // Set when the step cannot pass until a fault of the demo named here is mended.
     std::string waitsFor = {};
+    bool movies = false; // the tree with its movies and the dialogue's clips
 };
 
 // The flags a new game sets up (the hand overlays' among them), away from the first worlds, and
@@ -237,21 +238,25 @@ constexpr std::uint32_t ChestLid = 0xC08030, Sceptre = 0x40E0F0, Bear = 0x7A4A20
 // Script lines numbered from p_From: a turn settles within 30 passes of 40 ms, within 6 of 200.
 const std::vector<RouteStep>& RouteSteps() {
     static const std::vector<RouteStep> steps = {
-        // Views 1 to 4 of demo.wam: the guard's line in view 2 with the second music, the north
-        // door that moves the story on, and the guard's dialogue in view 4.
+        // Views 1 to 4 of demo.wam: the walk into view 2 through its movie, where the guard's
+        // line and the second music start; view 3, and the guard's dialogue in view 4.
         {"Home",
          "",
          {},
          40,
          "1 move-by -785 0\n21 click left\n" // view 2
          "60 shot voice\n67 expect-mode 3\n"
-         "71 move-by 785 0\n91 click left\n" // the north door
-         "113 move-by -785 0\n143 click left\n"
+         "71 move-by 785 0\n91 click left\n" // view 3
+         "113 move-by -785 0\n143 click left\n" // view 4
          "154 shot guard\n",
          530,
-         {"------- Warp vue02.jp6", "Condition verifiée:(ARRIVEEVUE=2)", "(STARTMUSIK=2)", "(PLAYVOICE=2,",
-          "------- Warp vue03.tga", "------- Warp manque.hnm", "Condition verifiée:(ARRIVEEVUE=4)", "(DIAL=1)",
-          "(FLAG5=1)"}},
+         {"------- Warp vue02.jp6", "KelHnm_Start : Hnm Traj demandée : hnmtraj\\HNM640\\hoggar\\traj0102.hnm",
+          "Condition verifiée:(ARRIVEEVUE=2)", "(STARTMUSIK=2)", "(PLAYVOICE=2,", "------- Warp vue03.tga",
+          "------- Warp manque.hnm", "Condition verifiée:(ARRIVEEVUE=4)", "(DIAL=1)", "(FLAG5=1)"},
+         {},
+         {},
+         {},
+         true},
         // From view 1 through the passage into demo2.wam; the merchant of view 5, his grid and
         // a subject he answers; view 6 and the chest world's views 27 and 28.
         {"Merchant",
@@ -561,6 +566,7 @@ TEST_P(DemoRouteChain, TheStepShowsItsPartAndSavesWhereTheNextStarts) {
     if (!step.waitsFor.empty()) GTEST_SKIP() << "waits for " << step.waitsFor;
     tools::DemoTreeOptions options;
     options.sounds = true;
+    options.movies = options.dialogueClips = step.movies;
     ScriptedGame game(options);
     game.SetWindowSize(640, 480);
     if (!step.start.wam.empty()) game.Write("Datas/save/game1_1.sav", SaveText(step.start));
