@@ -602,6 +602,35 @@ TEST_P(DemoRouteChain, TheStepShowsItsPartAndSavesWhereTheNextStarts) {
     }
 }
 
+// A save made in the view a passage into another world led to, before any walk there, names that
+// view and loads back in it.
+TEST(DemoRouteSaves, ASaveInTheViewAPassageLedIntoLoadsBackThere) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    RouteStep step;
+    step.start = {"LDMorts.wam", 30, Flags({}), Bag()};
+    game.Write("Datas/save/game1_1.sav", SaveText(step.start));
+    step.lines = "1 move-by -785 -250\n31 click left\n"; // the way up ahead into paleo.wam, view 1
+    step.savePass = 50;
+    testing_support::RunOptions run;
+    run.stepMs = 40;
+    run.timeoutSeconds = 110;
+    ScriptedRun result = game.Run(StepScript(step), run);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.log;
+    EXPECT_TRUE(testing_support::LogInOrder(result, {"------- Warp pale01.tga", "route: saved"})) << result.log;
+    const SavedGame saved = ReadSave(game.Read("Datas/save/game1_2.sav"));
+    EXPECT_EQ(saved.wam, "paleo.wam");
+    EXPECT_EQ(saved.vue, 1);
+
+    // Slot 1's "continue" loads that save, the latest.
+    result = game.Run("2 expect-mode 6\n" + MouseOnto(3, "bt_load1") + "27 click left\n36 expect-mode 3\n40 quit\n",
+                      run);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.log;
+    EXPECT_FALSE(result.LogHas("expect-mode")) << result.log;
+    EXPECT_TRUE(testing_support::LogInOrder(result, {"-- Debut Load --", "------- Warp pale01.tga", "-- Fin de Load --"}))
+        << result.log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Route, DemoRouteChain, ::testing::Range<std::size_t>(0, RouteSteps().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& p_Info) {
                              return RouteSteps()[p_Info.param].name;
