@@ -226,6 +226,9 @@ void KelWam_ChangeVue(const CString& p_Name, std::int32_t p_VueId) {
     if (wam_vue* vue = wam_cherche_vue_id(KelNav_Place, p_VueId)) {
         KelWam_SetCurrentVue(vue);
         KelWarp_EnterVue(current_vue);
+        // No arrival is reported on this path, but a save made here must name the view entered:
+        // the one left behind belongs to another world file, which a load refuses.
+        Interp_SetRecordedVueId(current_vue->id);
     }
     KelMouse_CenterCursor();
 }
