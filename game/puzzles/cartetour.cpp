@@ -67,7 +67,9 @@ void DrawPawn(std::int32_t p_Square, std::int32_t p_Frame, std::int32_t p_Lift, 
 
 void Draw(std::int32_t p_CentreX, std::int32_t p_CentreY) {
     const float scale = static_cast<float>(KelDisplay_GetScreenWidth()) * 0.00125f;
-    KelSpr_Aff(M.overlay.Bank(PlanBank), 0, p_CentreX, p_CentreY, M.overlay.opacity);
+    // Centred: the pawns' squares are screen positions around the centre, so a plan whose corner
+    // sat at the centre could never hold them.
+    KelSpr_AffCentre(M.overlay.Bank(PlanBank), 0, p_CentreX, p_CentreY, M.overlay.opacity);
     if (Puzzle_FlagTour == 0) return;
     if (M.timer.Tick(PawnRate)) StepFrames();
     DrawPawn(CaseDemon, M.demonFrame, 15, scale);

@@ -453,17 +453,17 @@ std::vector<SprPicture> Pawns() {
     return pictures;
 }
 
-// The plan is drawn with its top-left corner at the screen's centre, so it covers the lower right
-// quarter: on parchment, the board's path of squares from the first (green) to the last (red),
-// laid out as the pawns' squares on the whole screen, at half the scale.
+// The plan is drawn centred on the screen and covers the pawns' squares: on parchment, the board's
+// path of squares from the first (green) to the last (red), each where its pawn stands.
 SprPicture Plan(int p_Width, int p_Height) {
-    SprPicture plan = Blank(p_Width / 2, p_Height / 2);
+    const int left = p_Width * 3 / 20, top = p_Height / 10;
+    SprPicture plan = Blank(p_Width - 2 * left, p_Height - 2 * top);
     Fill(plan, 0, 0, plan.Width, plan.Height, 0xFF403020);
     Fill(plan, 4, 4, plan.Width - 8, plan.Height - 8, 0xFFC0A070);
-    const double scale = p_Width / 800.0 / 2.0;
+    const double scale = p_Width / 800.0;
     const auto at = [&](int p_Square) {
-        return std::pair{static_cast<int>(KelCarteTour_SquareX[p_Square] * scale),
-                         static_cast<int>(KelCarteTour_SquareY[p_Square] * scale)};
+        return std::pair{static_cast<int>(KelCarteTour_SquareX[p_Square] * scale) - left,
+                         static_cast<int>(KelCarteTour_SquareY[p_Square] * scale) - top};
     };
     for (int k = 0; k + 1 < KelCarteTour_SquareCount; ++k) {
         const auto [x0, y0] = at(k);

@@ -212,8 +212,8 @@ TEST(DemoChest, TheSceptreShowsOnlyOnceTheChestIsOpen) {
     EXPECT_TRUE(LogInOrder(result, {"(PlaySound=111)", "Objet pris en spw : ANK_SCEPTRE"})) << result.log;
 }
 
-// The tower map taken from the bag in the garden at 640 x 480: its plan, drawn from the screen's
-// centre, shows the board's squares where its art places them.
+// The tower map taken from the bag in the garden at 640 x 480: its plan, centred on the screen,
+// shows the board's squares where the pawns stand on them.
 TEST(DemoTowerMap, ThePlanShowsTheBoardsSquares) {
     ScriptedGame game;
     game.Write("Datas/Kelmora3.cfg", SmallConfig());
@@ -238,7 +238,7 @@ TEST(DemoTowerMap, ThePlanShowsTheBoardsSquares) {
     const Capture& map = result.shots.at("map");
     int squares = 0;
     for (int k = 1; k + 1 < KelCarteTour_SquareCount; ++k)
-        squares += Near(map.At(320 + KelCarteTour_SquareX[k] * 2 / 5, 240 + KelCarteTour_SquareY[k] * 2 / 5),
+        squares += Near(map.At(KelCarteTour_SquareX[k] * 4 / 5, KelCarteTour_SquareY[k] * 4 / 5),
                         tools::TowerPlanSquare & 0xFFFFFF, 3)
                        ? 1
                        : 0;

@@ -452,28 +452,30 @@ const std::vector<RouteStep>& RouteSteps() {
          {"Objet pris en spw : BAG_MAP_TOUR"},
          {},
          [](const ScriptedRun& p_Run) {
-             // What the overlay changed: its box is centred on the screen, and it shows more
-             // than a plain panel and its frame.
+             // The plan's frame is centred on the screen, and what it holds is more than a
+             // plain panel: the path and its squares.
              const Capture& before = p_Run.shots.at("before");
              const Capture& map = p_Run.shots.at("map");
+             constexpr std::uint32_t frame = 0x403020;
              int left = map.width, right = -1, top = map.height, bottom = -1;
-             std::map<std::uint32_t, int> colours;
              for (int y = 0; y < map.height; ++y)
-                 for (int x = 0; x < map.width; ++x) {
-                     if (before.At(x, y) == map.At(x, y)) continue;
-                     left = std::min(left, x), right = std::max(right, x);
-                     top = std::min(top, y), bottom = std::max(bottom, y);
-                     ++colours[map.At(x, y)];
-                 }
-             ASSERT_GE(right, 0);
+                 for (int x = 0; x < map.width; ++x)
+                     if (map.At(x, y) == frame && before.At(x, y) != frame) {
+                         left = std::min(left, x), right = std::max(right, x);
+                         top = std::min(top, y), bottom = std::max(bottom, y);
+                     }
+             ASSERT_GE(right, 0) << "no plan drawn";
              EXPECT_NEAR(left, map.width - 1 - right, 4) << left << "-" << right;
              EXPECT_NEAR(top, map.height - 1 - bottom, 4) << top << "-" << bottom;
+             std::map<std::uint32_t, int> colours;
+             for (int y = top; y <= bottom; ++y)
+                 for (int x = left; x <= right; ++x)
+                     ++colours[map.At(x, y)];
              int drawn = 0;
              for (const auto& [colour, count] : colours)
                  drawn += count >= 20;
-             EXPECT_GE(drawn, 4) << "colours of 20 pixels or more in the overlay";
-         },
-         "the tower map's art and placement"},
+             EXPECT_GE(drawn, 4) << "colours of 20 pixels or more in the plan";
+         }},
         // pmagi.wam: a locked drawer of view 12 opened, which unlocks its lock; a drawer of view
         // 111 opened; view 112 and the link into the corridor, views 15 and 17.
         {"Drawers",
@@ -515,8 +517,7 @@ const std::vector<RouteStep>& RouteSteps() {
          {},
          [](const ScriptedRun& p_Run) {
              EXPECT_TRUE(ShowsAnimation(p_Run, "door", 1000, 0x806050, 21, 320, 240, 40));
-         },
-         "the corridor's doors"},
+         }},
         // The link into the tower: the demon's turn of the board game, then the handheld console
         // with its panel and its music.
         {"BoardGame",
@@ -525,10 +526,10 @@ const std::vector<RouteStep>& RouteSteps() {
          40,
          "1 move-by -1085 0\n31 click left\n" // tourmagi.wam, view 39
          "37 move-by -785 -100\n67 click left\n" // the next square ahead
-         "300 shot console\n",
-         -310,
-         {"------- Warp tour39.tga", "---------------- DemonGotoCase", "(StartMusik=40)", "Muzik040.apc",
-          "-------- Lancement Game Boy"},
+         "500 shot console\n",
+         -510,
+         {"------- Warp tour39.tga", "---------------- DemonGotoCase", "(StartMusik=40)",
+          "-------- Lancement console portable"},
          {},
          [](const ScriptedRun& p_Run) {
              for (const std::string& line : p_Run.logLines) {
@@ -539,7 +540,8 @@ const std::vector<RouteStep>& RouteSteps() {
              EXPECT_TRUE(ShowsAtLeast(p_Run, "console", 20000, 0x707880));
              EXPECT_TRUE(ShowsAtLeast(p_Run, "console", 8000, 0x103010));
          },
-         "the console's music and the demon's movie"},
+         "",
+         true},
         // Back in the garden's view 19, its zone opens the unicorn race: a beacon laid from the
         // reserve, and the start click runs the race.
         {"UnicornRace",

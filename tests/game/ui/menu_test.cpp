@@ -104,10 +104,16 @@ TEST_F(MenuTest, PagesWithoutAHandlerStillShowTheMenuSurface) {
     }
 }
 
-TEST_F(MenuTest, StartUpLoadsTheLanguagePageOfTheInstall) {
+// Every page description a start-up reads (a missing one ends the game), each with nothing but a
+// sound, but p_Kept, written by the test.
+void WritePlainPages(auto& p_Tree, const std::string& p_Kept = {}) {
     for (const char* name :
          {"i_debut", "i_princ", "i_load", "i_save", "i_outil", "i_option", "i_cdchange", "i_credit"})
-        tree->Write(std::string("menu/desc/") + name + ".kel", "#SOUND_WHEN_OPENED ouvre.apc\n");
+        if (name != p_Kept) p_Tree.Write(std::string("menu/desc/") + name + ".kel", "#SOUND_WHEN_OPENED ouvre.apc\n");
+}
+
+TEST_F(MenuTest, StartUpLoadsTheLanguagePageOfTheInstall) {
+    WritePlainPages(*tree);
     // Each language page holds one element named after it.
     for (const char* name : {"dvd", "fra"})
         tree->Write(std::string("menu/desc/i_langue_") + name + ".kel",
@@ -130,6 +136,9 @@ TEST_F(MenuTest, StartUpLoadsTheLanguagePageOfTheInstall) {
 // back button's bubble would be an empty frame until the language page was left once.
 TEST_F(MenuTest, StartUpReadsTheBubbleTextsOfTheLoadPage) {
     LoadPage();
+    WritePlainPages(*tree, "i_load");
+    for (const char* name : {"dvd", "fra"})
+        tree->Write(std::string("menu/desc/i_langue_") + name + ".kel", "#SOUND_WHEN_OPENED ouvre.apc\n");
     tree->Write("loc/text/fra/i_load.txt", "#ELEMENT BT_BACK\n{\nbulle Retour\n}\n");
     Menu_Reset();
     Menu_MainInit();

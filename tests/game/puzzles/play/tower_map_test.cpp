@@ -1,4 +1,4 @@
-// The tower map: the plan at the screen centre and, in tourmagi.wam only, both pawns at their
+// The tower map: the plan centred on the screen and, in tourmagi.wam only, both pawns at their
 // squares scaled to the screen width.
 #include "game/kernel/input.h"
 #include "game/kernel/main.h"
@@ -15,6 +15,9 @@ using testing_support::DrawnSprite;
 using Sprites = std::vector<DrawnSprite>;
 
 namespace {
+
+// The plan is drawn centred: its probe's corner lies half a probe up and left of the centre.
+constexpr std::int32_t Half = testing_support::PuzzleUnitTest::MarkSize / 2;
 
 class TowerMap : public testing_support::PuzzleUnitTest {
 protected:
@@ -45,7 +48,7 @@ TEST_F(TowerMap, InTheTowerBothPawnsAreDrawnScaledToTheScreenWidth) {
     CaseJoueur = 39;
     CaseDemon = 99;
     // Square 39 at (312, 442), square 99 at (350, 232), times 1.28.
-    EXPECT_EQ(Frame(), (Sprites{{"CarteTour1024.spr", 0, 512, 384},
+    EXPECT_EQ(Frame(), (Sprites{{"CarteTour1024.spr", 0, 512 - Half, 384 - Half},
                                 {"PionsTour.spr", 0, 448, 277},
                                 {"PionsTour.spr", 75, 399, 533}}));
     EXPECT_EQ(Frame(0.07).at(1), (DrawnSprite{"PionsTour.spr", 1, 448, 277}))
@@ -58,7 +61,7 @@ TEST_F(TowerMap, InTheTowerOnAScreenOf800ThePawnsAreAtTheirSquares) {
     Puzzle_FlagTour = 1;
     CaseJoueur = 39;
     CaseDemon = 99;
-    EXPECT_EQ(Frame(), (Sprites{{"CarteTour800.spr", 0, 400, 300},
+    EXPECT_EQ(Frame(), (Sprites{{"CarteTour800.spr", 0, 400 - Half, 300 - Half},
                                 {"PionsTour.spr", 0, 350, 217},
                                 {"PionsTour.spr", 75, 312, 417}}));
 }
@@ -66,7 +69,7 @@ TEST_F(TowerMap, InTheTowerOnAScreenOf800ThePawnsAreAtTheirSquares) {
 TEST_F(TowerMap, OutsideTheTowerThePlanShowsWithoutPawns) {
     Open(640, 480);
     Puzzle_FlagTour = 0;
-    EXPECT_EQ(Frame(), (Sprites{{"CarteTour640.spr", 0, 320, 240}}));
+    EXPECT_EQ(Frame(), (Sprites{{"CarteTour640.spr", 0, 320 - Half, 240 - Half}}));
 }
 
 TEST_F(TowerMap, ASquareOffTheBoardDrawsNoPawn) {
@@ -74,7 +77,7 @@ TEST_F(TowerMap, ASquareOffTheBoardDrawsNoPawn) {
     Puzzle_FlagTour = 1;
     CaseJoueur = 39;
     CaseDemon = 130;
-    EXPECT_EQ(Frame(), (Sprites{{"CarteTour800.spr", 0, 400, 300}, {"PionsTour.spr", 75, 312, 417}}));
+    EXPECT_EQ(Frame(), (Sprites{{"CarteTour800.spr", 0, 400 - Half, 300 - Half}, {"PionsTour.spr", 75, 312, 417}}));
 }
 
 TEST_F(TowerMap, FramesAreOnlyWrappedNeverMovedIntoTheirRange) {
