@@ -17,5 +17,7 @@ void KelDial_SetSubtitle(const CString& p_Text, std::int32_t p_Red, std::int32_t
 // On every presented frame: frees the slots whose voice has ended, then, while subtitles are
 // switched on, draws the shared subtitle or else the playing slots' texts.
 void KelDial_DrawSubtitles(CBitmap& p_Surface);
+// Whether KelDial_DrawSubtitles would draw a subtitle now.
+bool KelDial_SubtitleShown();
 // Frees the three slots without stopping their sounds (the tables are being reloaded).
 void KelDial_FreeVoiceSlots();

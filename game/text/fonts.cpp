@@ -47,6 +47,7 @@ struct Fonts {
     CTextManager m_TextManager;
     std::map<CString, platform::HFONT> m_FontTable;
     CBitmap* m_WorkingSurface = nullptr;
+    std::int64_t m_Prints = 0; // texts drawn since the start
 };
 
 Fonts& State() {
@@ -238,6 +239,7 @@ void KelFont_Print(const CString& p_Key, const CString& p_Text, std::int32_t p_R
         KelDebug_Log("%s", kNoSurface);
         return;
     }
+    ++State().m_Prints;
     PrintOnSurface(p_Key, p_Text, static_cast<platform::COLORREF>(p_Red + p_Green * 256 + p_Blue * 65536),
                    nullptr);
 }
@@ -253,6 +255,10 @@ bool KelFont_Print(const CString& p_Key, const CString& p_Text, CTextZoneList& p
     state.m_TextManager.m_Draw = 1;
     if (!printed) KelDebug_Log("KelFont_Print() : KelFont: Impossible d'obtenir les infos.");
     return printed;
+}
+
+std::int64_t KelFont_GetPrintCount() {
+    return State().m_Prints;
 }
 
 void KelFont_ResetState() {
