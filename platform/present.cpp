@@ -33,8 +33,8 @@ struct PresentState {
     std::mutex mutex;
     KeptFrame pending;
     bool hasPending = false;
-    KeptFrame last; // written by the main thread only, under the mutex
-    std::uint64_t lastToken = 0; // the frame view's number last kept, 0 when unknown
+    KeptFrame last;                 // written by the main thread only, under the mutex
+    std::uint64_t lastToken = 0;    // the frame view's number last kept, 0 when unknown
     std::uint64_t rowsCompared = 0; // rows compared with the kept frame, for tests
     std::uint64_t serial = 0;
     CapturedFrame capture; // the last capture converted, for its serial

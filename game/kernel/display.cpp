@@ -24,6 +24,7 @@
 #include "game/scene3d/voice_lines.h"
 #include "game/warp/warpview.h"
 
+#include <atomic>
 #include <cstring>
 #include <iomanip>
 #include <memory>
@@ -54,7 +55,8 @@ struct DisplayState {
     std::unique_ptr<CDirectDrawSurface> stretch;
     bool stretchMode = false;
     bool locked = false;
-    std::uint64_t surfaceEvents = 0; // locks, flips, clears and re-openings since the start
+    // Locks, flips, clears and re-openings since the start; the movie player's thread flips too.
+    std::atomic<std::uint64_t> surfaceEvents{0};
     bool smooth = true;
     float flipTime = 0.0f;
     CPixelFormat snapshotFormat;

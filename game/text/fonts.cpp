@@ -12,6 +12,7 @@
 #include "game/kernel/main.h"
 #include "platform/gdi_text.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -47,7 +48,7 @@ struct Fonts {
     CTextManager m_TextManager;
     std::map<CString, platform::HFONT> m_FontTable;
     CBitmap* m_WorkingSurface = nullptr;
-    std::int64_t m_Prints = 0; // texts drawn since the start
+    std::atomic<std::int64_t> m_Prints{0}; // texts drawn since the start, by any thread (subtitles)
 };
 
 Fonts& State() {

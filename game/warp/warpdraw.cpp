@@ -125,8 +125,10 @@ void CopyArea(CBitmap& p_To, const CBitmap& p_From, const CPixelRect& p_Area) {
     const std::size_t pixel = (p_From.m_PixelFormat.m_BitsPerPixel + 7) / 8;
     const std::size_t bytes = pixel * static_cast<std::size_t>(right - left + 1);
     for (std::int32_t y = top; y <= bottom; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * pixel, x = pixel * static_cast<std::size_t>(left);
-        std::memcpy(static_cast<std::uint8_t*>(p_To.m_Pixels) + at * static_cast<std::size_t>(p_To.m_Pitch) + x,
+        const std::size_t at = static_cast<std::size_t>(y) * pixel,
+                          x = pixel * static_cast<std::size_t>(left);
+        std::memcpy(static_cast<std::uint8_t*>(p_To.m_Pixels) + at * static_cast<std::size_t>(p_To.m_Pitch) +
+                        x,
                     static_cast<const std::uint8_t*>(p_From.m_Pixels) +
                         at * static_cast<std::size_t>(p_From.m_Pitch) + x,
                     bytes);

@@ -208,8 +208,8 @@ bool CursorOnlyState() {
 CPixelRect Union(const CPixelRect& p_A, const CPixelRect& p_B) {
     if (p_A.left > p_A.right || p_A.top > p_A.bottom) return p_B;
     if (p_B.left > p_B.right || p_B.top > p_B.bottom) return p_A;
-    return CPixelRect(std::min(p_A.left, p_B.left), std::min(p_A.top, p_B.top), std::max(p_A.right, p_B.right),
-                      std::max(p_A.bottom, p_B.bottom));
+    return CPixelRect(std::min(p_A.left, p_B.left), std::min(p_A.top, p_B.top),
+                      std::max(p_A.right, p_B.right), std::max(p_A.bottom, p_B.bottom));
 }
 
 } // namespace
@@ -224,9 +224,11 @@ bool KelWarp_continue() {
     bool restored = false;
     Writers beforeCursor;
     if (Interp_Var("NextWarpInvalide") != 2 && KelMain_FlagQuit == 0) {
-        const bool mayRestore = CursorOnlyPasses && last.kept && last.after == CurrentWriters() && CursorOnlyState();
+        const bool mayRestore =
+            CursorOnlyPasses && last.kept && last.after == CurrentWriters() && CursorOnlyState();
         KelDisplay_LockSurface();
-        const KelWarp_Drawn picture = KelWarp_Draw(KelDisplay_GetWorkingSurface(), mayRestore ? &last.area : nullptr);
+        const KelWarp_Drawn picture =
+            KelWarp_Draw(KelDisplay_GetWorkingSurface(), mayRestore ? &last.area : nullptr);
         restored = picture == KelWarp_Drawn::Restored;
         Cursor.kept = picture != KelWarp_Drawn::Unkept;
         beforeCursor = CurrentWriters();

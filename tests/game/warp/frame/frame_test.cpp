@@ -735,7 +735,8 @@ TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsOnlyItsRowsAndTheWho
         ASSERT_EQ(face.m_PixelFormat.m_BitsPerPixel, 32u);
         for (std::uint32_t y = 0; y < face.m_Height; ++y)
             for (std::uint32_t x = 0; x < face.m_Width; ++x)
-                reinterpret_cast<std::uint32_t*>(face.m_Pixels)[y * face.m_Pitch + x] = f * 0x202020u + x * 3 + y * 0x700;
+                reinterpret_cast<std::uint32_t*>(face.m_Pixels)[y * face.m_Pitch + x] =
+                    f * 0x202020u + x * 3 + y * 0x700;
     }
     KelWarp_FacesChanged();
 
@@ -747,8 +748,10 @@ TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsOnlyItsRowsAndTheWho
         Run result;
         platform::SetDirectDrawPresentHook([&](const platform::DDFrame& p_Frame) {
             const auto* bytes = static_cast<const std::uint8_t*>(p_Frame.pixels);
-            result.frames.emplace_back(bytes, bytes + std::size_t(p_Frame.pitchBytes) * std::size_t(p_Frame.height));
-            result.rows.push_back(p_Frame.basis != 0 ? p_Frame.changedBottom - p_Frame.changedTop : p_Frame.height);
+            result.frames.emplace_back(bytes,
+                                       bytes + std::size_t(p_Frame.pitchBytes) * std::size_t(p_Frame.height));
+            result.rows.push_back(p_Frame.basis != 0 ? p_Frame.changedBottom - p_Frame.changedTop
+                                                     : p_Frame.height);
         });
         Fresh();
         KelInterfaceJeu_Reset();
