@@ -2,7 +2,8 @@
 // same frame in the same iterations (counter "x_memcpy": presentation's time over memcpy's).
 // Headless a frame is kept for captures and not drawn; the "renderer" rows draw it anyway, as a
 // display without a graphics card's renderer does: converted straight into the window's surface.
-// The capture row converts the kept frame into the 32-bit pixels a test or a shot reads.
+// The capture row converts the kept frame into the 32-bit pixels a test or a shot reads. The
+// cursor rows present frames where only the cursor changed.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -99,6 +100,31 @@ BENCHMARK(BM_Present)
     ->Args({16, 1})
     ->Args({32, 1})
     ->UseManualTime();
+
+// A still view with an animated cursor: each frame changes a 24x24 square at the centre. With
+// the changed rows named (as a blit of the cursor's area names them), presentation compares
+// only those; without (changed_rows 0), the whole frame. Both against memcpy of the whole frame.
+void BM_PresentCursorOnly(benchmark::State& p_State) {
+    const platform::HWND window = Window();
+    Frame frame = MakeFrame(32);
+    constexpr int kSide = 24, kTop = (kHeight - kSide) / 2, kLeft = (kWidth - kSide) / 2;
+    const bool named = p_State.range(0) != 0;
+    std::uint64_t token = 1000000;
+    platform::PresentFrame(window, frame.view);
+    std::uint32_t colour = 0;
+    TimeAgainstMemcpy(p_State, frame.bytes.size(), [&] {
+        ++colour;
+        for (int y = kTop; y < kTop + kSide; ++y)
+            for (int x = kLeft; x < kLeft + kSide; ++x)
+                std::memcpy(frame.bytes.data() + (static_cast<std::size_t>(y) * kWidth + x) * 4, &colour, 4);
+        frame.view.basis = named ? token : 0;
+        frame.view.token = ++token;
+        frame.view.changedTop = kTop;
+        frame.view.changedBottom = kTop + kSide;
+        if (!platform::PresentFrame(window, frame.view)) p_State.SkipWithError("the frame was refused");
+    });
+}
+BENCHMARK(BM_PresentCursorOnly)->ArgNames({"changed_rows"})->Arg(1)->Arg(0)->UseManualTime();
 
 void BM_Memcpy(benchmark::State& p_State) {
     const Frame frame = MakeFrame(16);

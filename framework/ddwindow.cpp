@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace platform;
@@ -65,10 +66,20 @@ void ReleaseInterface(IDirectDrawSurface4*& p_Surface) {
 // under the window's client area. The windowed primary covers the desktop only: where the
 // window lies off it, nothing reached the primary, and the window's picture is black there
 // (that part is off the screen, not seen); the rest keeps its place in the window.
+// The part of the primary surface last presented: a frame's changed rows say what changed in
+// the same part only.
+struct ShownPart {
+    std::uint64_t token = 0;
+    Point origin;
+    int width = 0, height = 0;
+};
+ShownPart LastShown;
+
 void PresentPrimary(const DDFrame& p_Frame) {
     HWND window = p_Frame.window;
     if (!window || !IsWindow(window)) return;
     FrameView view;
+    view.token = p_Frame.token;
     view.bitsPerPixel = static_cast<int>(p_Frame.format.dwRGBBitCount);
     view.redMask = p_Frame.format.dwRBitMask;
     view.greenMask = p_Frame.format.dwGBitMask;
@@ -77,7 +88,19 @@ void PresentPrimary(const DDFrame& p_Frame) {
     view.pixels = p_Frame.pixels;
     view.width = p_Frame.width;
     view.height = p_Frame.height;
+    // Rows changed since the same part was presented, moved into the part's own rows.
+    const auto changedSince = [&](Point p_Origin, int p_Width, int p_Height) {
+        const ShownPart shown = LastShown;
+        LastShown = {p_Frame.token, p_Origin, p_Width, p_Height};
+        if (p_Frame.basis == 0 || shown.token != p_Frame.basis || shown.origin.x != p_Origin.x ||
+            shown.origin.y != p_Origin.y || shown.width != p_Width || shown.height != p_Height)
+            return;
+        view.basis = p_Frame.basis;
+        view.changedTop = std::clamp(p_Frame.changedTop - p_Origin.y, 0, p_Height);
+        view.changedBottom = std::clamp(p_Frame.changedBottom - p_Origin.y, view.changedTop, p_Height);
+    };
     if (IsWindowFullScreen(window)) {
+        changedSince({0, 0}, p_Frame.width, p_Frame.height);
         PresentFrame(window, view);
         return;
     }
@@ -85,6 +108,7 @@ void PresentPrimary(const DDFrame& p_Frame) {
     const Point origin = ClientToScreen(window, {0, 0});
     const int width = client.right, height = client.bottom;
     if (width <= 0 || height <= 0) return;
+    changedSince(origin, width, height);
     const std::ptrdiff_t bytes = (view.bitsPerPixel + 7) / 8;
     const auto* primary = static_cast<const std::uint8_t*>(p_Frame.pixels);
     const int left = std::max(origin.x, 0), top = std::max(origin.y, 0);
@@ -106,6 +130,7 @@ void PresentPrimary(const DDFrame& p_Frame) {
                     static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bytes));
     view.pixels = picture.data();
     view.pitchBytes = static_cast<int>(width * bytes);
+    view.basis = 0; // part of the window lies off the primary: compared whole
     PresentFrame(window, view);
 }
 
@@ -337,18 +362,35 @@ void CDirectDrawWindow::Close() {
     ReleaseInterface(Primary);
 }
 
-int CDirectDrawWindow::Flip() {
+int CDirectDrawWindow::Flip(const CPixelRect* p_Area) {
     if (m_Minimised)
         return m_Minimised;
     if (!Primary || !BackBuffer)
         return 1;
+    // The area within the back buffer, as a blit's rectangles; none when it is empty or the
+    // picture is scaled into the window.
+    std::optional<Rect> source;
+    const int width = static_cast<int>(BackSurface.m_Width), height = static_cast<int>(BackSurface.m_Height);
+    const bool unscaled = (m_Flags & WINDOW_FULLSCREEN) || (m_ClientRect.right - m_ClientRect.left == width &&
+                                                             m_ClientRect.bottom - m_ClientRect.top == height);
+    if (p_Area && unscaled) {
+        const Rect r{std::max(p_Area->left, 0), std::max(p_Area->top, 0), std::min(p_Area->right + 1, width),
+                     std::min(p_Area->bottom + 1, height)};
+        if (r.left < r.right && r.top < r.bottom)
+            source = r;
+    }
     for (int tries = 0;; ++tries) {
         HRESULT hr;
         if (m_Flags & WINDOW_FULLSCREEN) {
             if (m_Flags & WINDOW_SEPARATE_BACKBUFFER)
-                hr = Primary->Blt(nullptr, BackBuffer, nullptr, DDBLT_WAIT, nullptr);
+                hr = source ? Primary->Blt(&*source, BackBuffer, &*source, DDBLT_WAIT, nullptr)
+                            : Primary->Blt(nullptr, BackBuffer, nullptr, DDBLT_WAIT, nullptr);
             else
                 hr = Primary->Flip(nullptr, DDFLIP_WAIT);
+        } else if (source) {
+            const Rect dest{m_ClientRect.left + source->left, m_ClientRect.top + source->top,
+                            m_ClientRect.left + source->right, m_ClientRect.top + source->bottom};
+            hr = Primary->Blt(&dest, BackBuffer, &*source, DDBLT_WAIT, nullptr);
         } else {
             hr = Primary->Blt(&m_ClientRect, BackBuffer, nullptr, DDBLT_WAIT, nullptr);
         }

@@ -8,6 +8,7 @@
 #include "framework/directdraw.h"
 #include "framework/directinput.h"
 #include "framework/mswindow.h"
+#include "framework/pixelrect.h"
 
 #include <cstdint>
 
@@ -30,8 +31,10 @@ public:
               const CPixelFormat& p_ZBufferFormat, const char* p_ClassName);
     // Releases the surfaces; the input devices stay.
     void Close();
-    // Presents the back buffer: 0 when presented, non-zero when minimised.
-    int Flip();
+    // Presents the back buffer: 0 when presented, non-zero when minimised. With an area (inclusive
+    // back-buffer pixels), only that part is sent where the window shows the back buffer unscaled through a
+    // blit; the rest of the picture is then taken to be as last shown.
+    int Flip(const CPixelRect* p_Area = nullptr);
     // Fills the back buffer with the colour 0xAARRGGBB.
     void Clear(std::uint32_t p_Colour, bool p_ZOnly);
     void RestoreAllSurfaces();

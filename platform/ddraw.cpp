@@ -40,6 +40,11 @@ struct SurfaceState {
     bool dcOut = false;
     ThreadId owner = 0; // thread holding the lock or the DC
     HDC dc = nullptr;   // while GetDC has handed it out
+    // Primary surfaces: the rows written since the frame last presented from it (token
+    // presented), known only while every write was a blit; otherwise the whole surface.
+    std::uint64_t presented = 0;
+    bool changedAll = true;
+    std::int32_t changedTop = 0, changedBottom = 0;
 };
 
 namespace {
@@ -111,6 +116,7 @@ struct StandIn {
     std::vector<DDDriverEntry> drivers = DefaultDirectDrawDrivers();
     std::atomic<std::size_t> liveObjects{0};
     std::vector<DDOfferedMode> offeredModes = OfferedModesSetting();
+    std::uint64_t presents = 0; // numbers the frames presented
 };
 
 // Built on first use, so that objects made during static construction find it, and never
@@ -255,10 +261,34 @@ void FillDescription(const SurfaceState& p_State, DDSURFACEDESC2& p_Desc) {
     p_Desc.dwTextureStage = p_State.textureStage;
 }
 
-void Present(const SurfaceState& p_Primary) {
+// The rows a blit wrote; anything else written makes the whole surface count as changed.
+void MarkChanged(SurfaceState& p_State, std::int32_t p_Top, std::int32_t p_Bottom) {
+    p_Top = std::max(p_Top, 0);
+    p_Bottom = std::min(p_Bottom, static_cast<std::int32_t>(p_State.height));
+    if (p_Top >= p_Bottom) return;
+    if (p_State.changedTop >= p_State.changedBottom) {
+        p_State.changedTop = p_Top;
+        p_State.changedBottom = p_Bottom;
+        return;
+    }
+    p_State.changedTop = std::min(p_State.changedTop, p_Top);
+    p_State.changedBottom = std::max(p_State.changedBottom, p_Bottom);
+}
+
+void Present(SurfaceState& p_Primary) {
     StandIn& g = Global();
-    if (!g.presentHook) return;
+    const std::uint64_t token = ++g.presents;
     DDFrame frame;
+    frame.token = token;
+    if (!p_Primary.changedAll && p_Primary.presented != 0) {
+        frame.basis = p_Primary.presented;
+        frame.changedTop = p_Primary.changedTop;
+        frame.changedBottom = std::max(p_Primary.changedTop, p_Primary.changedBottom);
+    }
+    p_Primary.presented = token;
+    p_Primary.changedAll = false;
+    p_Primary.changedTop = p_Primary.changedBottom = 0;
+    if (!g.presentHook) return;
     frame.window = p_Primary.window;
     frame.pixels = p_Primary.bytes.data();
     frame.width = static_cast<std::int32_t>(p_Primary.width);
@@ -546,6 +576,7 @@ HRESULT IDirectDrawSurface4::Lock(const Rect* p_Rect, DDSURFACEDESC2* p_Desc, st
     if (HRESULT hr = WaitUntilFree(lock, {m_State}, (p_Flags & DDLOCK_WAIT) != 0); hr != DD_OK) return hr;
     m_State->locked = true;
     m_State->owner = CurrentThreadId();
+    m_State->changedAll = true;
     FillDescription(*m_State, *p_Desc);
     p_Desc->dwFlags |= DDSD_LPSURFACE;
     p_Desc->lpSurface = m_State->bytes.data();
@@ -601,7 +632,13 @@ HRESULT IDirectDrawSurface4::Blt(const Rect* p_DestRect, IDirectDrawSurface4* p_
             CopyPixels(dest, *destRect, source, source.bytes.data(), *sourceRect);
         }
     }
-    if (dest.caps.dwCaps & DDSCAPS_PRIMARYSURFACE) Present(dest);
+    if (dest.caps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
+        if (dest.compressed || dest.storageBits < 8)
+            dest.changedAll = true;
+        else
+            MarkChanged(dest, destRect->top, destRect->bottom);
+        Present(dest);
+    }
     return DD_OK;
 }
 
@@ -619,8 +656,10 @@ HRESULT IDirectDrawSurface4::Flip(IDirectDrawSurface4* p_Target, std::uint32_t p
         if (HRESULT hr = WaitUntilFree(lock, {state}, (p_Flags & DDFLIP_WAIT) != 0); hr != DD_OK) return hr;
     // The front takes the first back buffer's picture, each back buffer the next one's, the last
     // back buffer the old front.
-    for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
         std::swap(chain[i]->bytes, chain[i + 1]->bytes);
+        chain[i]->changedAll = chain[i + 1]->changedAll = true;
+    }
     Present(*m_State);
     return DD_OK;
 }
@@ -702,6 +741,7 @@ HRESULT IDirectDrawSurface4::GetDC(HDC* p_Out) {
     state.dc = CreateSurfaceDC(pixels);
     if (state.dc == nullptr) return DDERR_CANTCREATEDC;
     state.dcOut = true;
+    state.changedAll = true;
     state.owner = CurrentThreadId();
     *p_Out = state.dc;
     return DD_OK;

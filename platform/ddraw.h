@@ -338,6 +338,11 @@ struct DDFrame {
     std::int32_t height = 0;
     std::int32_t pitchBytes = 0;
     DDPIXELFORMAT format;
+    std::uint64_t token = 0; // numbers the frames presented, from 1
+    // When basis is not 0, the surface differs from the frame presented as basis at most in rows
+    // changedTop to changedBottom - 1 (none when they are equal); 0 when that is not known.
+    std::uint64_t basis = 0;
+    std::int32_t changedTop = 0, changedBottom = 0;
 };
 // Called with the stand-in's lock held: copy the pixels, call no DirectDraw function.
 using DDPresentHook = std::function<void(const DDFrame& p_Frame)>;

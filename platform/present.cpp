@@ -33,7 +33,9 @@ struct PresentState {
     std::mutex mutex;
     KeptFrame pending;
     bool hasPending = false;
-    KeptFrame last; // written by the main thread only, under the mutex
+    KeptFrame last;                 // written by the main thread only, under the mutex
+    std::uint64_t lastToken = 0;    // the frame view's number last kept, 0 when unknown
+    std::uint64_t rowsCompared = 0; // rows compared with the kept frame, for tests
     std::uint64_t serial = 0;
     CapturedFrame capture; // the last capture converted, for its serial
     std::atomic<bool> presented{false};
@@ -350,7 +352,12 @@ bool SameAsLast(const FrameView& f, HWND hwnd, bool& p_Refreshed) {
     const std::size_t row = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(bpp);
     const auto* src = static_cast<const std::uint8_t*>(f.pixels);
     bool same = true;
-    for (int y = 0; y < f.height; ++y) {
+    // A view that says which rows changed since the frame kept compares only those.
+    const bool hinted = f.basis != 0 && f.basis == P().lastToken && f.changedTop >= 0 &&
+                        f.changedTop <= f.changedBottom && f.changedBottom <= f.height;
+    const int first = hinted ? f.changedTop : 0, end = hinted ? f.changedBottom : f.height;
+    P().rowsCompared += static_cast<std::uint64_t>(end - first);
+    for (int y = first; y < end; ++y) {
         std::uint8_t* kept = last.bytes.data() + row * static_cast<std::size_t>(y);
         const std::uint8_t* shown = src + static_cast<std::ptrdiff_t>(y) * f.pitchBytes;
         if (std::memcmp(kept, shown, row) != 0) {
@@ -430,6 +437,7 @@ bool PresentFrame(HWND hwnd, const FrameView& view) {
         same = SameAsLast(view, hwnd, refreshed);
         if (!same && !refreshed && !Keep(view, P().last)) return false;
         P().last.hwnd = hwnd;
+        P().lastToken = view.token;
         ++P().serial;
     }
     // The window keeps showing a picture that did not change: it is not sent again.
@@ -449,6 +457,7 @@ void PresentPendingFrame() {
         std::lock_guard lock(P().mutex);
         if (!P().hasPending) return;
         std::swap(P().pending, P().last);
+        P().lastToken = 0;
         P().hasPending = false;
         ++P().serial;
     }
@@ -469,6 +478,11 @@ CapturedFrame LastPresentedFrame() {
 
 bool TakeFramePresented() {
     return P().presented.exchange(false);
+}
+
+std::uint64_t RowsComparedWithLastFrame() {
+    std::lock_guard lock(P().mutex);
+    return P().rowsCompared;
 }
 
 void RenderWithoutDisplay(bool render) {

@@ -22,6 +22,11 @@ struct FrameView {
     int bitsPerPixel = 0;
     std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;
     const std::uint32_t* palette = nullptr;
+    // Optional: the frame's number, and when basis is not 0, the frame numbered basis that this
+    // one equals but in rows changedTop to changedBottom - 1. Presentation then compares only
+    // those rows when it kept that frame.
+    std::uint64_t token = 0, basis = 0;
+    int changedTop = 0, changedBottom = 0;
 };
 
 // The rectangle a picture takes in an output: the largest of the picture's shape that the output

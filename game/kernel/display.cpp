@@ -24,6 +24,7 @@
 #include "game/scene3d/voice_lines.h"
 #include "game/warp/warpview.h"
 
+#include <atomic>
 #include <cstring>
 #include <iomanip>
 #include <memory>
@@ -54,6 +55,8 @@ struct DisplayState {
     std::unique_ptr<CDirectDrawSurface> stretch;
     bool stretchMode = false;
     bool locked = false;
+    // Locks, flips, clears and re-openings since the start; the movie player's thread flips too.
+    std::atomic<std::uint64_t> surfaceEvents{0};
     bool smooth = true;
     float flipTime = 0.0f;
     CPixelFormat snapshotFormat;
@@ -185,6 +188,7 @@ void LogFormatMismatch(const CPixelFormat& p_Requested, const CPixelFormat& p_Ob
 // --- Start-up and shut-down ------------------------------------------------------------------
 
 void KelDisplay_MainInit() {
+    ++Display.surfaceEvents;
     Display.width = KelConfig_ScreenWidth;
     Display.height = KelConfig_ScreenHeight;
     Display.requestedFormat = KelConfig_PixelFormat;
@@ -352,6 +356,7 @@ std::recursive_mutex& KelDisplay_PresentationMutex() {
 // --- Full screen and screen size -------------------------------------------------------------
 
 void KelDisplay_SetFullScreen(bool p_FullScreen) {
+    ++Display.surfaceEvents;
     std::lock_guard guard(Display.presentation);
     if (Display.locked) {
         KelError_Log("KelDisplay_SetFullScreen(bool p_FlagFullScreen): surface lockée.");
@@ -372,6 +377,7 @@ void KelDisplay_SetFullScreen(bool p_FullScreen) {
 }
 
 void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format) {
+    ++Display.surfaceEvents;
     std::lock_guard guard(Display.presentation);
     if (Display.locked) {
         KelError_Log("KelDisplay_SetNewScreenSize(long p_Width, long p_Height): surface lockée.");
@@ -421,6 +427,7 @@ void KelDisplay_LockSurface() {
         KelError_Log("KelDisplay_LockSurface(): surface déjà lockée.");
         return;
     }
+    ++Display.surfaceEvents;
     SetLockBits(*KelDisplay_GetWorkingSurface());
     Display.locked = true;
 }
@@ -447,27 +454,52 @@ bool KelDisplay_IsLocked() {
 
 // --- Presentation ----------------------------------------------------------------------------
 
-void KelDisplay_WindowFlip(std::int32_t) {
+namespace {
+
+void Flip(const CPixelRect* p_Area) {
     const double start = CWin32Clock::Now();
     std::lock_guard guard(Display.presentation);
+    ++Display.surfaceEvents;
     if (Display.locked) {
         KelError_Log("KelDisplay_WindowFlip(): surface lockée.");
         return;
     }
+    // What is drawn at presentation may lie anywhere: the area then says too little.
+    if (Display.stretch || KelDisplay_FlipDrawsOverlays()) p_Area = nullptr;
     if (Display.stretch) StretchSurface();
     CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
     KelDebug_DisplayInfo(back);
     if (KelConfig_SubTitleOn == 1 && KelDial_Active) KelDial_DisplayText(back);
     KelDial_DrawSubtitles(back);
-    KelDisplay_Window.Flip();
+    KelDisplay_Window.Flip(p_Area);
     Display.flipTime = static_cast<float>(CWin32Clock::Now() - start);
 }
 
+} // namespace
+
+void KelDisplay_WindowFlip(std::int32_t) {
+    Flip(nullptr);
+}
+
+void KelDisplay_WindowFlipArea(const CPixelRect& p_Area) {
+    Flip(&p_Area);
+}
+
+bool KelDisplay_FlipDrawsOverlays() {
+    return KelDebug_InfoOn != 0 || (KelConfig_SubTitleOn == 1 && KelDial_Active) || KelDial_SubtitleShown();
+}
+
+std::uint64_t KelDisplay_GetSurfaceEvents() {
+    return Display.surfaceEvents;
+}
+
 void KelDisplay_Clear() {
+    ++Display.surfaceEvents;
     KelDisplay_Window.Clear(0, false);
 }
 
 void KelDisplay_ClearWorkingSurface() {
+    ++Display.surfaceEvents;
     CBitmap* surface = KelDisplay_GetWorkingSurface();
     if (surface == &CDirectDrawWindow::BackSurface)
         Clear(CDirectDrawWindow::BackSurface, 0);

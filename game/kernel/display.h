@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/pixelformat.h"
+#include "framework/pixelrect.h"
 #include "platform/window.h"
 
 #include <cstdint>
@@ -79,6 +80,15 @@ std::recursive_mutex& KelDisplay_PresentationMutex();
 // The game passes 0, the cinematics frame callback 1 (from the movie player's thread), the
 // dialogue 2; the value changes nothing.
 void KelDisplay_WindowFlip(std::int32_t p_Mode);
+// The same where the caller knows that the working surface changed since the last presentation
+// only within the area (inclusive pixels): only that part is sent, unless the presentation
+// draws anything over the frame or stretches it, when the whole frame is.
+void KelDisplay_WindowFlipArea(const CPixelRect& p_Area);
+// Whether presenting draws over the frame (debug information, dialogue text, a subtitle).
+bool KelDisplay_FlipDrawsOverlays();
+// Counts the locks of the working surface, the presentations, clears and re-openings: a
+// caller that drew the surface last sees whether anything else may have drawn it since.
+std::uint64_t KelDisplay_GetSurfaceEvents();
 // The window's Clear in black; the working surface filled with 0.
 void KelDisplay_Clear();
 void KelDisplay_ClearWorkingSurface();

@@ -21,6 +21,7 @@ namespace {
 
 struct MainState {
     std::int32_t loop = 0;
+    std::uint64_t loopChanges = 0; // KelMain_SetLoop calls since the start
     // The claim on the instance name; released by the system when the process ends.
     platform::InstanceLock instance;
     bool held = false;   // this copy holds the instance name
@@ -46,7 +47,12 @@ const char* KelMain_LoopName(std::int32_t p_Mode) {
 std::int32_t KelMain_SetLoop(std::int32_t p_Mode) {
     const std::int32_t previous = Main.loop;
     Main.loop = p_Mode;
+    ++Main.loopChanges;
     return previous;
+}
+
+std::uint64_t KelMain_GetLoopChanges() {
+    return Main.loopChanges;
 }
 
 void KelMain_Quit() {

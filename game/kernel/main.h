@@ -37,6 +37,8 @@ std::int32_t KelMain_GetLoop();
 const char* KelMain_LoopName(std::int32_t p_Mode);
 // Stores the mode and returns the previous one, which whoever opens a mode restores on close.
 std::int32_t KelMain_SetLoop(std::int32_t p_Mode);
+// How many times the mode was set since the start (the same mode again counts).
+std::uint64_t KelMain_GetLoopChanges();
 
 // The quit request: set by the scenario's EXIT, acted on by the warp view.
 extern std::uint8_t KelMain_FlagQuit;

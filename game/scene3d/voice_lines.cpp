@@ -126,6 +126,11 @@ void KelDial_EmptySubtitleText() {
     State().text = "";
 }
 
+bool KelDial_SubtitleShown() {
+    std::lock_guard lock(KelDisplay_PresentationMutex());
+    return KelConfig_SubTitleOn && !State().text.IsEmpty();
+}
+
 void KelDial_DrawSubtitles(CBitmap& p_Surface) {
     std::lock_guard lock(KelDisplay_PresentationMutex());
     Subtitles& state = State();

@@ -22,5 +22,7 @@ void KelDial_SetSubtitle(const CString& p_Text, std::int32_t p_Red, std::int32_t
 // played: once its text's reading time is over), then, while subtitles are switched on, draws the
 // shared subtitle or else the busy slots' texts.
 void KelDial_DrawSubtitles(CBitmap& p_Surface);
+// Whether KelDial_DrawSubtitles would draw a subtitle now.
+bool KelDial_SubtitleShown();
 // Frees the three slots without stopping their sounds (the tables are being reloaded).
 void KelDial_FreeVoiceSlots();

@@ -16,7 +16,17 @@ namespace {
 
 // Banks by file name (byte-wise order), from KelSpr_OpenBank to KelSpr_CloseBank or
 // KelSpr_MainClose: the file without its magic, as Spr_Load fills it.
+// The sprites drawn since the area was last reset: how many since the start, and the rectangle
+// that bounds them, known unless one was drawn at its stored position.
+struct DrawnArea {
+    std::int64_t count = 0;
+    bool any = false;
+    bool known = true;
+    CPixelRect area;
+};
+
 struct Banks {
+    DrawnArea drawn;
     std::map<CString, std::vector<std::uint8_t>> Map;
     bool Warned24 = false; // the 24-bit target was reported
 };
@@ -124,6 +134,22 @@ void KelSpr_CloseBank(const CString& p_Name) {
 void KelSpr_Aff(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y, float p_Opacity) {
     std::uint8_t* data = Drawable(p_Bank, n, p_Opacity, "KelSpr_Aff");
     if (!data) return;
+    DrawnArea& drawn = State().drawn;
+    ++drawn.count;
+    if (x == SPR_STORED_POSITION) {
+        drawn.known = false;
+    } else {
+        std::int32_t size[2] = {0, 0};
+        Spr_Gett(data, n, size);
+        const CPixelRect covered(x, y, x + size[0] - 1, y + size[1] - 1);
+        if (size[0] > 0 && size[1] > 0)
+            drawn.area = drawn.any ? CPixelRect(std::min(drawn.area.left, covered.left),
+                                                std::min(drawn.area.top, covered.top),
+                                                std::max(drawn.area.right, covered.right),
+                                                std::max(drawn.area.bottom, covered.bottom))
+                                   : covered;
+        drawn.any = drawn.any || (size[0] > 0 && size[1] > 0);
+    }
     if (p_Opacity >= 1.0f) {
         if (x == SPR_STORED_POSITION) y = SPR_STORED_POSITION;
         Spr_Aff(data, &KelSpr_Target, x, y, n);
@@ -154,4 +180,22 @@ bool KelSpr_Collision(const CString& p_Bank, std::int32_t n, std::int32_t x, std
     if (!data || !ValidNumber(data, n)) return false;
     const std::int32_t point[2] = {p_Point.x, p_Point.y};
     return Spr_Collision(data, point, x, y, n) == 1;
+}
+
+std::int64_t KelSpr_GetDrawCount() {
+    return State().drawn.count;
+}
+
+void KelSpr_ResetDrawnArea() {
+    DrawnArea& drawn = State().drawn;
+    drawn.any = false;
+    drawn.known = true;
+    drawn.area = CPixelRect();
+}
+
+bool KelSpr_GetDrawnArea(CPixelRect& p_Area, bool& p_Any) {
+    const DrawnArea& drawn = State().drawn;
+    p_Area = drawn.area;
+    p_Any = drawn.any;
+    return drawn.known;
 }

@@ -5,6 +5,7 @@
 
 #include "framework/bitmap.h"
 #include "framework/cstring.h"
+#include "framework/pixelrect.h"
 #include "media/sprite/sprlib.h"
 
 #include <cstdint>
@@ -36,6 +37,14 @@ void KelSpr_CloseBank(const CString& p_Name);
 void KelSpr_Aff(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y, float p_Opacity);
 // The same with (x, y) as the sprite's centre.
 void KelSpr_AffCentre(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y, float p_Opacity);
+// Sprites drawn since the start (by KelSpr_Aff and KelSpr_AffCentre).
+std::int64_t KelSpr_GetDrawCount();
+// Starts bounding the sprites drawn from now on.
+void KelSpr_ResetDrawnArea();
+// The rectangle (inclusive, in target pixels, unclipped) bounding the sprites drawn since
+// KelSpr_ResetDrawnArea, p_Any false when none was; false when one was drawn at its stored
+// position, whose place is not known here.
+bool KelSpr_GetDrawnArea(CPixelRect& p_Area, bool& p_Any);
 // The bank is loaded and 0 <= n < its sprite count. Logs nothing.
 bool KelSpr_IsValid(const CString& p_Bank, std::int32_t n);
 // The screen point lies on a drawn pixel of sprite n drawn at (x, y).

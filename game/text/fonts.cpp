@@ -12,6 +12,7 @@
 #include "game/kernel/main.h"
 #include "platform/gdi_text.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -47,6 +48,7 @@ struct Fonts {
     CTextManager m_TextManager;
     std::map<CString, platform::HFONT> m_FontTable;
     CBitmap* m_WorkingSurface = nullptr;
+    std::atomic<std::int64_t> m_Prints{0}; // texts drawn since the start, by any thread (subtitles)
 };
 
 Fonts& State() {
@@ -238,6 +240,7 @@ void KelFont_Print(const CString& p_Key, const CString& p_Text, std::int32_t p_R
         KelDebug_Log("%s", kNoSurface);
         return;
     }
+    ++State().m_Prints;
     PrintOnSurface(p_Key, p_Text, static_cast<platform::COLORREF>(p_Red + p_Green * 256 + p_Blue * 65536),
                    nullptr);
 }
@@ -253,6 +256,10 @@ bool KelFont_Print(const CString& p_Key, const CString& p_Text, CTextZoneList& p
     state.m_TextManager.m_Draw = 1;
     if (!printed) KelDebug_Log("KelFont_Print() : KelFont: Impossible d'obtenir les infos.");
     return printed;
+}
+
+std::int64_t KelFont_GetPrintCount() {
+    return State().m_Prints;
 }
 
 void KelFont_ResetState() {

@@ -41,6 +41,8 @@ void KelFont_SetWorkingSurface(CBitmap* p_Surface, std::int32_t p_Left, std::int
 CBitmap* KelFont_GetWorkingSurface();
 
 // Prints in white, or in a colour; a key without a font prints with the surface's default font.
+// Texts drawn into the working surface since the start (a print that only measures is not one).
+std::int64_t KelFont_GetPrintCount();
 void KelFont_Print(const CString& p_Key, const CString& p_Text);
 void KelFont_Print(const CString& p_Key, const CString& p_Text, std::int32_t p_Red, std::int32_t p_Green,
                    std::int32_t p_Blue);

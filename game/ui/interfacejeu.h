@@ -24,6 +24,8 @@ bool KelInterfaceJeu_IsInventaireOpen();
 void KelInterfaceJeu_OpenChooseSujet();
 void KelInterfaceJeu_CloseChooseSujet();
 bool KelInterfaceJeu_IsChooseSujetOpen();
+// Opacity of the in-game bar (0..1): above 0 while it is shown or fades out.
+float KelInterfaceJeu_GetFade();
 // One frame of modes 7 and 8; in the warp view, the fade-out of the bar and the puzzle's centre
 // cursor.
 void KelInterfaceJeu_Continue();

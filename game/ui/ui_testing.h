@@ -21,6 +21,5 @@ double Menu_DiscPromptPosition();
 // default.
 void Menu_SetDiscPromptIdleHook(std::function<void()> p_Hook);
 
-// Fade of the in-game bar (0..1); the centre cursor's range [first, end) and frame.
-float KelInterfaceJeu_GetFade();
+// The centre cursor's range [first, end) and frame.
 void KelInterfaceJeu_GetCentre(std::int32_t& p_First, std::int32_t& p_End, std::int32_t& p_Frame);

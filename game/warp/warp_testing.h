@@ -28,5 +28,10 @@ std::vector<CString> KelBruitages_GetActifNames();
 // the program started.
 std::uint64_t wam_ListSteps();
 
+// Whether a warp pass that changes only the cursor restores and presents the cursor's area
+// alone (the default) or the whole frame like any other pass; either way the next pass starts
+// from a whole one.
+void KelWarp_SetCursorOnlyPasses(bool p_On);
+
 // How many times KelWarp_Draw has resampled the faces since the program started.
 std::int64_t KelWarp_GetResampleCount();

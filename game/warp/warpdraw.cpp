@@ -11,6 +11,7 @@
 #include "game/warp/warp_testing.h"
 #include "game/warp/warpview.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <numbers>
@@ -114,6 +115,26 @@ void CopyPicture(CBitmap& p_To, const CBitmap& p_From) {
                     row);
 }
 
+// Copies the picture's pixels within the area (inclusive, clipped to the picture) between two
+// surfaces of the same size and format.
+void CopyArea(CBitmap& p_To, const CBitmap& p_From, const CPixelRect& p_Area) {
+    const std::int32_t left = std::max(p_Area.left, 0), top = std::max(p_Area.top, 0);
+    const std::int32_t right = std::min(p_Area.right, static_cast<std::int32_t>(p_From.m_Width) - 1);
+    const std::int32_t bottom = std::min(p_Area.bottom, static_cast<std::int32_t>(p_From.m_Height) - 1);
+    if (left > right || top > bottom) return;
+    const std::size_t pixel = (p_From.m_PixelFormat.m_BitsPerPixel + 7) / 8;
+    const std::size_t bytes = pixel * static_cast<std::size_t>(right - left + 1);
+    for (std::int32_t y = top; y <= bottom; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * pixel,
+                          x = pixel * static_cast<std::size_t>(left);
+        std::memcpy(static_cast<std::uint8_t*>(p_To.m_Pixels) + at * static_cast<std::size_t>(p_To.m_Pitch) +
+                        x,
+                    static_cast<const std::uint8_t*>(p_From.m_Pixels) +
+                        at * static_cast<std::size_t>(p_From.m_Pitch) + x,
+                    bytes);
+    }
+}
+
 void SetCameraScreen(std::int32_t p_Width, std::int32_t p_Height, float p_Fov) {
     KelWarp_Camera.SetCenter(static_cast<float>(p_Width / 2), static_cast<float>(p_Height / 2));
     KelWarp_Camera.SetViewport(CPixelRect(0, 0, p_Width - 1, p_Height - 1));
@@ -169,8 +190,9 @@ void KelWarp_SetProjection(std::int32_t p_Width, std::int32_t p_Height) {
     SetCameraScreen(p_Width, p_Height, KelWarp_Focale * Pi / 180.0f);
 }
 
-void KelWarp_Draw(CBitmap* p_Surface) {
-    if (p_Surface == nullptr) return;
+KelWarp_Drawn KelWarp_Draw(CBitmap* p_Surface, const CPixelRect* p_Kept) {
+    if (p_Surface == nullptr) return KelWarp_Drawn::Unkept;
+    KelWarp_Drawn result = KelWarp_Drawn::Unkept;
     const std::int32_t n = KelSpw_GetNbSpw();
     KelWarp_SaveFaceAreas(n);
     KelSpr_SetSurface(p_Surface);
@@ -184,7 +206,13 @@ void KelWarp_Draw(CBitmap* p_Surface) {
     PanoramaInputs inputs;
     if (keep) ReadInputs(*p_Surface, inputs);
     if (keep && Still.valid && inputs == Still.inputs) {
-        CopyPicture(*p_Surface, Still.picture);
+        if (p_Kept != nullptr) {
+            CopyArea(*p_Surface, Still.picture, *p_Kept);
+            result = KelWarp_Drawn::Restored;
+        } else {
+            CopyPicture(*p_Surface, Still.picture);
+            result = KelWarp_Drawn::Copied;
+        }
     } else {
         CBitmap* faces[CWarpCube::FaceCount];
         for (int face = 0; face < CWarpCube::FaceCount; ++face)
@@ -200,11 +228,13 @@ void KelWarp_Draw(CBitmap* p_Surface) {
                 picture.Create(p_Surface->m_Width, p_Surface->m_Height, p_Surface->m_PixelFormat);
             CopyPicture(picture, *p_Surface);
             Still.inputs = std::move(inputs);
+            result = KelWarp_Drawn::Resampled;
         }
     }
     KelWarp_Context.End();
     KelWarp_RestoreFaceAreas(n);
     KelSpw_RandomAnims(n);
+    return result;
 }
 
 CMemorySurface* KelWarp_GetFaces() {

@@ -1,6 +1,7 @@
 // One pass of the warp view (main-loop mode 3), its scenario waits, the after-click pass, the
 // view change with its transition movie, entering and reloading a view, and the centre cursor.
 #include "framework/app.h"
+#include "framework/ddwindow.h"
 #include "framework/draw2d.h"
 #include "framework/keytables.h"
 #include "game/kernel/chapter.h"
@@ -18,6 +19,8 @@
 #include "game/puzzles/couvercle.h"
 #include "game/puzzles/puzzle.h"
 #include "game/scene3d/dial.h"
+#include "game/sprite/kelspr.h"
+#include "game/text/fonts.h"
 #include "game/ui/ui.h"
 #include "game/warp/bruitages.h"
 #include "game/warp/camera.h"
@@ -29,6 +32,7 @@
 #include "game/warp/warp_testing.h"
 #include "game/warp/warpview.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -166,6 +170,47 @@ void ChangeVue() {
     KelMouse_CenterCursor();
 }
 
+// What may have drawn into the working surface: the display's locks, presentations and
+// re-openings, the texts printed, the sprites drawn and the mode changes, counted.
+struct Writers {
+    std::uint64_t surface = 0;
+    std::int64_t prints = 0;
+    std::int64_t sprites = 0;
+    std::uint64_t modes = 0;
+    bool operator==(const Writers&) const = default;
+};
+
+Writers CurrentWriters() {
+    return {KelDisplay_GetSurfaceEvents(), KelFont_GetPrintCount(), KelSpr_GetDrawCount(),
+            KelMain_GetLoopChanges()};
+}
+
+// The last pass's picture, for the next pass that changes only the cursor: kept when the working
+// surface showed the kept panorama but within area (what the pass drew over it: the cursor), and
+// what had drawn when it was presented.
+struct CursorPass {
+    bool kept = false;
+    CPixelRect area;
+    Writers after;
+};
+CursorPass Cursor;
+bool CursorOnlyPasses = true; // tests compare with whole passes
+
+// Nothing is shown over the panorama but the cursors: no inventory bar, choice of subject,
+// dialogue, text drawn at presentation, nor a stretched working surface.
+bool CursorOnlyState() {
+    return KelDisplay_GetWorkingSurface() == &CDirectDrawWindow::BackSurface &&
+           !KelInterfaceJeu_IsInventaireOpen() && !KelInterfaceJeu_IsChooseSujetOpen() &&
+           KelInterfaceJeu_GetFade() <= 0.0f && KelDial_Active == 0 && !KelDisplay_FlipDrawsOverlays();
+}
+
+CPixelRect Union(const CPixelRect& p_A, const CPixelRect& p_B) {
+    if (p_A.left > p_A.right || p_A.top > p_A.bottom) return p_B;
+    if (p_B.left > p_B.right || p_B.top > p_B.bottom) return p_A;
+    return CPixelRect(std::min(p_A.left, p_B.left), std::min(p_A.top, p_B.top),
+                      std::max(p_A.right, p_B.right), std::max(p_A.bottom, p_B.bottom));
+}
+
 } // namespace
 
 KelWarp_Waits KelWarp_WaitState;
@@ -173,9 +218,20 @@ KelWarp_Waits KelWarp_WaitState;
 bool KelWarp_continue() {
     KelMouse_RotateWarpView();
     bool drawn = false;
+    const CursorPass last = Cursor;
+    Cursor.kept = false;
+    bool restored = false;
+    Writers beforeCursor;
     if (Interp_Var("NextWarpInvalide") != 2 && KelMain_FlagQuit == 0) {
+        const bool mayRestore =
+            CursorOnlyPasses && last.kept && last.after == CurrentWriters() && CursorOnlyState();
         KelDisplay_LockSurface();
-        KelWarp_Draw(KelDisplay_GetWorkingSurface());
+        const KelWarp_Drawn picture =
+            KelWarp_Draw(KelDisplay_GetWorkingSurface(), mayRestore ? &last.area : nullptr);
+        restored = picture == KelWarp_Drawn::Restored;
+        Cursor.kept = picture != KelWarp_Drawn::Unkept;
+        beforeCursor = CurrentWriters();
+        KelSpr_ResetDrawnArea();
         KelWarp_UpdateCursor();
         KelDisplay_UnlockSurface();
         KelInterfaceJeu_Continue();
@@ -193,7 +249,27 @@ bool KelWarp_continue() {
         if (mode == KelMain_loop_DIAL || mode == KelMain_loop_HNM) drawn = false;
         KelBruitages_Play();
     }
-    if (drawn) KelDisplay_WindowFlip(0);
+    if (drawn) {
+        // Whatever was drawn over the picture since it was restored or copied: sprites, whose
+        // places are known, and the centre cross; anything else makes the whole frame count.
+        bool sprites = false;
+        const bool known = KelSpr_GetDrawnArea(Cursor.area, sprites) && CursorOnlyState() &&
+                           KelDisplay_GetSurfaceEvents() == beforeCursor.surface &&
+                           KelFont_GetPrintCount() == beforeCursor.prints;
+        if (!sprites) Cursor.area = CPixelRect(0, 0, -1, -1);
+        if (const CBitmap* surface = KelDisplay_GetWorkingSurface();
+            surface != nullptr && KelConfig_Cursor != 0 && KelMain_TestMode == 0) {
+            const std::int32_t cx = static_cast<std::int32_t>(surface->m_Width) / 2;
+            const std::int32_t cy = static_cast<std::int32_t>(surface->m_Height) / 2;
+            Cursor.area = Union(Cursor.area, CPixelRect(cx - 2, cy - 2, cx + 2, cy + 2));
+        }
+        Cursor.kept = Cursor.kept && known;
+        if (restored && known)
+            KelDisplay_WindowFlipArea(Union(last.area, Cursor.area));
+        else
+            KelDisplay_WindowFlip(0);
+        Cursor.after = CurrentWriters();
+    }
     KelMouse_LeftClick = 0;
     KelMouse_RightClick = 0;
     if (KelNav_ChangeNow != 0 && KelMain_FlagQuit == 0) ChangeVue();
@@ -307,6 +383,11 @@ std::int32_t KelWarp_GetLastVueId() {
 
 void KelWarp_ResetView() {
     View = ViewState{};
+}
+
+void KelWarp_SetCursorOnlyPasses(bool p_On) {
+    CursorOnlyPasses = p_On;
+    Cursor = CursorPass{};
 }
 
 void KelWarp_ResetWaits() {

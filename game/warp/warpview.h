@@ -46,7 +46,15 @@ void KelWarp_ReloadVue(float p_Heading, float p_Pitch);
 // Draws the panorama with its view animations into the surface (locked by the caller). While the
 // camera, the faces, the animations drawn into them and the display settings stay as they were,
 // the picture drawn last is copied instead of resampling the faces again.
-void KelWarp_Draw(CBitmap* p_Surface);
+// With p_Kept, the caller promises that the surface shows the picture drawn last but within
+// that area (inclusive pixels): a kept picture is then restored there only.
+enum class KelWarp_Drawn {
+    Unkept,    // drawn, and not kept for the next pass
+    Resampled, // drawn whole from the faces, and kept
+    Copied,    // the kept picture copied whole
+    Restored,  // the kept picture copied within p_Kept only
+};
+KelWarp_Drawn KelWarp_Draw(CBitmap* p_Surface, const CPixelRect* p_Kept = nullptr);
 // To be called by whatever writes into the faces other than the view animations (a view's
 // faces loaded, the faces made again): the next KelWarp_Draw resamples them.
 void KelWarp_FacesChanged();

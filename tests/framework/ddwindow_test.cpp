@@ -8,6 +8,7 @@
 #include "platform/dinput.h"
 #include "platform/dinput_testing.h"
 #include "platform/present.h"
+#include "platform/present_testing.h"
 #include "platform/sync.h"
 #include "platform/window_testing.h"
 
@@ -112,6 +113,36 @@ TEST_F(DisplayWindowTest, PresentedFrameEqualsWhatWasDrawn) {
         EXPECT_EQ(at(10, 20), 0xFF0000u);
         EXPECT_EQ(at(29, 39), 0xFF0000u);
         EXPECT_EQ(at(30, 39), 0x0000FFu);
+    }
+}
+
+// A flip of an area sends that part and compares only its rows with the frame kept, windowed
+// and full screen; the frame shown is the back buffer all the same. Drawing outside the area is
+// not shown by such a flip, and the next whole flip shows it.
+TEST_F(DisplayWindowTest, AFlipOfAnAreaComparesOnlyItsRowsAndShowsTheBackBuffer) {
+    for (std::uint32_t flags : {0u, WINDOW_FULLSCREEN | WINDOW_SEPARATE_BACKBUFFER}) {
+        Open(640, 480, PIXFMT_X8R8G8B8, flags);
+        CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
+        Clear(back, 0xFF0000FF);
+        ASSERT_EQ(Window().Flip(), 0);
+        FillRectangle(back, CPixelRect(300, 200, 339, 229), 0xFFFF0000);
+        FillRectangle(back, CPixelRect(0, 0, 9, 9), 0xFF00FF00);
+        const CPixelRect area(300, 200, 339, 229);
+        const std::uint64_t before = RowsComparedWithLastFrame();
+        ASSERT_EQ(Window().Flip(&area), 0);
+        EXPECT_EQ(RowsComparedWithLastFrame() - before, 30u) << flags;
+        CapturedFrame frame = LastPresentedFrame();
+        ASSERT_EQ(frame.width, 640);
+        auto at = [&](int x, int y) { return frame.pixels[static_cast<std::size_t>(y * 640 + x)]; };
+        EXPECT_EQ(at(300, 200), 0xFF0000u);
+        EXPECT_EQ(at(339, 229), 0xFF0000u);
+        EXPECT_EQ(at(340, 229), 0x0000FFu);
+        EXPECT_EQ(at(5, 5), 0x0000FFu) << "outside the area";
+        const std::uint64_t whole = RowsComparedWithLastFrame();
+        ASSERT_EQ(Window().Flip(), 0);
+        EXPECT_EQ(RowsComparedWithLastFrame() - whole, 480u);
+        frame = LastPresentedFrame();
+        EXPECT_EQ(at(5, 5), 0x00FF00u);
     }
 }
 

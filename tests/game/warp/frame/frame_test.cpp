@@ -15,12 +15,14 @@
 #include "game/movie/cinema.h"
 #include "game/puzzles/puzzle.h"
 #include "game/scene3d/dial.h"
+#include "game/sprite/kelspr.h"
 #include "game/ui/interfacejeu.h"
 #include "game/ui/ui_testing.h"
 #include "game/warp/camera.h"
 #include "game/warp/faces.h"
 #include "game/warp/nav.h"
 #include "game/warp/spw.h"
+#include "game/warp/spwdraw.h"
 #include "game/warp/warp.h"
 #include "game/warp/warp_testing.h"
 #include "game/warp/warpcube.h"
@@ -702,6 +704,89 @@ TEST_F(WarpFrameTest, TheCentreCrossTakesTheColourOfWhatLiesUnderTheCentre) {
     update(&centre, &beside);
     EXPECT_EQ(centre, 0u);
     EXPECT_EQ(currentRange(), untouched);
+}
+
+// Over a still view only the centre cursor changes from pass to pass: such a pass restores and
+// presents the cursor's rows alone, and every frame shown is the one a whole pass shows. The
+// cursor's pictures differ in size and have holes, so that each pass must restore what the last
+// one covered.
+TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsOnlyItsRowsAndTheWholePassesPicture) {
+    std::vector<tools::SprPicture> pictures(44);
+    for (std::size_t n = 0; n < pictures.size(); ++n) {
+        tools::SprPicture& picture = pictures[n];
+        picture.Width = 6 + static_cast<int>(n % 4) * 5;
+        picture.Height = 5 + static_cast<int>(n % 3) * 7;
+        for (int y = 0; y < picture.Height; ++y)
+            for (int x = 0; x < picture.Width; ++x)
+                picture.Pixels.push_back((x + y) % 3 == 0 ? 0u : 0xFF000000u | std::uint32_t(n * 0x050301u));
+    }
+    const std::vector<std::uint8_t> bank = tools::WriteSpriteFile(pictures);
+    tree->Write("spr/Interface.spr", std::string(bank.begin(), bank.end()));
+    // A window: its picture reaches the screen by blits, where only a part can be sent.
+    KelWarp_MainClose();
+    KelDisplay_MainClose();
+    KelConfig_FullScreen = 0;
+    OpenDisplay(Width, Height);
+    KelWarp_MainInit();
+    KelSpr_MainClose(); // the sprite library started again on this display
+    KelSpr_MainInit();
+    KelInterfaceJeu_MainInit();
+    for (int f = 0; f < KelSpw_FaceCount; ++f) {
+        CMemorySurface& face = KelWarp_GetFaces()[f];
+        ASSERT_EQ(face.m_PixelFormat.m_BitsPerPixel, 32u);
+        for (std::uint32_t y = 0; y < face.m_Height; ++y)
+            for (std::uint32_t x = 0; x < face.m_Width; ++x)
+                reinterpret_cast<std::uint32_t*>(face.m_Pixels)[y * face.m_Pitch + x] =
+                    f * 0x202020u + x * 3 + y * 0x700;
+    }
+    KelWarp_FacesChanged();
+
+    struct Run {
+        std::vector<std::vector<std::uint8_t>> frames;
+        std::vector<int> rows; // rows the presentation had to compare with the frame before
+    };
+    const auto run = [&](bool p_CursorOnly) {
+        Run result;
+        platform::SetDirectDrawPresentHook([&](const platform::DDFrame& p_Frame) {
+            const auto* bytes = static_cast<const std::uint8_t*>(p_Frame.pixels);
+            result.frames.emplace_back(bytes,
+                                       bytes + std::size_t(p_Frame.pitchBytes) * std::size_t(p_Frame.height));
+            result.rows.push_back(p_Frame.basis != 0 ? p_Frame.changedBottom - p_Frame.changedTop
+                                                     : p_Frame.height);
+        });
+        Fresh();
+        KelInterfaceJeu_Reset();
+        KelInterfaceJeu_MainInit();
+        KelWarp_SetCursorOnlyPasses(p_CursorOnly);
+        for (int pass = 0; pass < 24; ++pass) {
+            KelWarp_continue();
+            clock.Advance(0.05);
+        }
+        return result;
+    };
+    const Run whole = run(false);
+    const Run cursorOnly = run(true);
+    ASSERT_EQ(whole.frames.size(), 24u);
+    ASSERT_EQ(cursorOnly.frames.size(), whole.frames.size());
+    for (std::size_t i = 0; i < whole.frames.size(); ++i)
+        EXPECT_TRUE(cursorOnly.frames[i] == whole.frames[i]) << "frame " << i;
+    std::int32_t first = 0, end = 0, frame = 0;
+    KelInterfaceJeu_GetCentre(first, end, frame);
+    EXPECT_EQ(first, 25) << "the action zone's cursor animates";
+    int changes = 0;
+    for (std::size_t i = 1; i < whole.frames.size(); ++i)
+        changes += whole.frames[i] != whole.frames[i - 1];
+    EXPECT_GE(changes, 10) << "the cursor changed the picture";
+    // The first pass is a whole one; then a pass sends the rows of the cursor's last and present
+    // pictures: at most the tallest picture (19 rows) around the centre.
+    EXPECT_EQ(cursorOnly.rows[0], Height);
+    for (std::size_t i = 1; i < cursorOnly.rows.size(); ++i) {
+        EXPECT_EQ(whole.rows[i], Height) << "a whole pass sends the window's rows";
+        EXPECT_LE(cursorOnly.rows[i], 19) << "pass " << i;
+    }
+    KelWarp_SetCursorOnlyPasses(true);
+    KelInterfaceJeu_MainClose();
+    KelSpr_MainClose();
 }
 
 TEST_F(WarpFrameTest, AQuitRequestEndsTheGameAfterThePass) {
