@@ -502,18 +502,18 @@ const std::vector<RouteStep>& RouteSteps() {
              EXPECT_TRUE(
                  ShowsAtLeast(p_Run, "open111", 300, tools::PuzzleFrameColour(0xFF906030, 1, 2) & 0xFFFFFF));
          }},
-        // The corridor: back to view 15, its left door drawn and answering a click; ahead
-        // through views 17 and 18 to view 20.
+        // The corridor: back to view 15, its left door drawn shut and answering a click, the
+        // first step of the doors' order.
         {"Corridor",
          "Drawers",
          {"couloir.wam", 17, Flags({{13, 1}, {144, 1}}), Bag({"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})},
          40,
          "1 move-by 785 0\n32 click left\n" // view 15
-         "38 move-by 785 0\n68 shot door\n69 click left\n"
-         "75 move-by 785 0\n106 click left\n" // view 17
-         "112 click left\n118 click left\n",  // views 18 and 20
-         130,
-         {"(CLICZONE=COU_ZONE_PORTE15G)", "(FLAG920=30)"},
+         "38 move-by 785 0\n68 shot door\n69 click left\n",
+         // The rest of the doors' order, to the tower, is DemoCorridor's; the board game starts
+         // from a save in view 20.
+         -100,
+         {"(CLICZONE=COU_ZONE_PORTE15G)", "(FLAG920=30)", "clic sur porte COU_PORTE15G"},
          {},
          [](const ScriptedRun& p_Run) {
              EXPECT_TRUE(ShowsAnimation(p_Run, "door", 1000, 0x806050, 21, 320, 240, 40));
