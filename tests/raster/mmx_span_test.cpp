@@ -622,7 +622,7 @@ template <class Lanes> void CheckBlendExamples() {
               Pixel565(20, 36, 20));
 }
 
-TEST(MmxBlend, ThePartsExamplesInTheModelAndInSse2) {
+TEST(MmxBlend, TheWorkedExamplesInTheModelAndInSse2) {
     CheckBlendExamples<RasterScalarLanes>();
     CheckBlendExamples<RasterSse2Lanes>();
 }
