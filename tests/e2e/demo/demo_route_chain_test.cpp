@@ -233,7 +233,7 @@ int PixelsOf(const Capture& p_Shot, std::uint32_t p_Colour) {
 }
 
 // The colours the demo's worlds paint their owners in.
-constexpr std::uint32_t ChestLid = 0xC08030, Sceptre = 0x40E0F0, Bear = 0x7A4A20, Splash = 0xB0E0FF;
+constexpr std::uint32_t ChestLid = 0xC08030, Sceptre = 0x40E0F0, Bear = 0x7A4A20;
 
 // Script lines numbered from p_From: a turn settles within 30 passes of 40 ms, within 6 of 200.
 const std::vector<RouteStep>& RouteSteps() {
