@@ -17,7 +17,8 @@ bash scripts/check_layers.sh
 # test then waits for a cold cache (ctest alone has the first test needing a tree write it).
 prebuild_trees() {
     pids=
-    for set in plain sounds movies sounds+movies clips sounds+movies+clips panoramas:vue02.jp6,vue03.tga; do
+    for set in plain sounds movies sounds+movies clips sounds+movies+clips panoramas:vue02.jp6,vue03.tga \
+        panoramas:vue02.jp6,vue03.tga+movies+clips; do
         "$1"/bin/prebuild_demo_trees "$set" &
         pids="$pids $!"
     done

@@ -34,7 +34,18 @@ std::uint32_t U32At(const std::string& p_Bytes, std::size_t p_At) {
     return value;
 }
 
-TEST(DamagedData, ADamagedCubeImageShowsPlaceholdersNotThePictureOfTheViewBefore) {
+// Each damage of a test's table is a test of its own, on a tree of its own: the runs are long
+// under the sanitizers.
+class DamagedDataCase : public ::testing::TestWithParam<std::size_t> {};
+
+std::string CaseName(const ::testing::TestParamInfo<std::size_t>& p_Info,
+                     std::initializer_list<const char*> p_Names) {
+    return std::data(p_Names)[p_Info.param];
+}
+
+class DamagedCubeImage : public DamagedDataCase {};
+
+TEST_P(DamagedCubeImage, ShowsPlaceholdersNotThePictureOfTheViewBefore) {
     tools::DemoTreeOptions options;
     options.panoramas = true;
     options.panoramaNames = {"vue02.jp6", "vue03.tga"};
@@ -85,40 +96,44 @@ TEST(DamagedData, ADamagedCubeImageShowsPlaceholdersNotThePictureOfTheViewBefore
         {"header bytes 6 to 39 flipped", flipped, {}},
         {"cut at 60%", whole.substr(0, cut), wholeFaces},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        game.Write(jp6, c.bytes);
-        testing_support::RunOptions fixed;
-        fixed.stepMs = 40;
-        fixed.timeoutSeconds = 100;
-        const ScriptedRun run = game.Run(script, fixed);
-        ASSERT_EQ(run.exitCode, 0) << run.output;
-        ASSERT_TRUE(run.LogHas("------- Warp vue02.jp6 ------- chapter 600 --")) << run.log;
-        ASSERT_EQ(run.shots.size(), 4u);
-        for (const auto& s : shots) {
-            SCOPED_TRACE(s.shot);
-            // Left of the middle, clear of the subtitles and of the zones and sprites of the view.
-            const Capture& shot = run.shots.at(s.shot);
-            const testing_support::Region corner{s.face, 16, 300, 80, 80};
-            if (c.decoded.contains(s.stored)) {
-                EXPECT_FALSE(RegionMatches(shot, corner, [&](int, int) { return s.placeholder; }));
-            } else {
-                EXPECT_TRUE(RegionMatches(shot, corner, [&](int, int) { return s.placeholder; }));
-            }
-        }
-        if (c.decoded.empty()) {
-            EXPECT_TRUE(run.LogHas("KelWarp_LoadJp6Faces() : " + file + " does not open as a cube image: "))
-                << run.log;
-            continue;
-        }
-        const char* names[6] = {"up", "dn", "lf", "rt", "ft", "bk"};
-        for (int i = 0; i < 6; ++i) {
-            const std::string line = "KelWarp_LoadJp6Faces() : " + file + ", face " + names[i] +
-                                     " (stored face " + std::to_string(i + 1) + " of 6) does not decode: ";
-            EXPECT_EQ(run.LogHas(line), !c.decoded.contains(i)) << line;
+    const auto& c = cases[GetParam()];
+    SCOPED_TRACE(c.what);
+    game.Write(jp6, c.bytes);
+    testing_support::RunOptions fixed;
+    fixed.stepMs = 40;
+    fixed.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(script, fixed);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_TRUE(run.LogHas("------- Warp vue02.jp6 ------- chapter 600 --")) << run.log;
+    ASSERT_EQ(run.shots.size(), 4u);
+    for (const auto& s : shots) {
+        SCOPED_TRACE(s.shot);
+        // Left of the middle, clear of the subtitles and of the zones and sprites of the view.
+        const Capture& shot = run.shots.at(s.shot);
+        const testing_support::Region corner{s.face, 16, 300, 80, 80};
+        if (c.decoded.contains(s.stored)) {
+            EXPECT_FALSE(RegionMatches(shot, corner, [&](int, int) { return s.placeholder; }));
+        } else {
+            EXPECT_TRUE(RegionMatches(shot, corner, [&](int, int) { return s.placeholder; }));
         }
     }
+    if (c.decoded.empty()) {
+        EXPECT_TRUE(run.LogHas("KelWarp_LoadJp6Faces() : " + file + " does not open as a cube image: "))
+            << run.log;
+        return;
+    }
+    const char* names[6] = {"up", "dn", "lf", "rt", "ft", "bk"};
+    for (int i = 0; i < 6; ++i) {
+        const std::string line = "KelWarp_LoadJp6Faces() : " + file + ", face " + names[i] +
+                                 " (stored face " + std::to_string(i + 1) + " of 6) does not decode: ";
+        EXPECT_EQ(run.LogHas(line), !c.decoded.contains(i)) << line;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(DamagedData, DamagedCubeImage, ::testing::Range<std::size_t>(0, 2),
+                         [](const ::testing::TestParamInfo<std::size_t>& p_Info) {
+                             return CaseName(p_Info, {"HeaderBytesFlipped", "CutAtSixtyPercent"});
+                         });
 
 // A world file cut in half: the game plays on what it holds, and the log names the file, its
 // length, the chunk the cut fell in and the last view read.
@@ -164,7 +179,9 @@ std::string FlatTga(int p_Side) {
 // to view 2, view 2's cube image, a face of view 3, the voice of view 2 and the guard's first
 // clip. Each damage gives its log line naming the file, and the walk plays on to the end of the
 // dialogue, view 2 showing its placeholder colours.
-TEST(DamagedData, DamagedMoviesClipsSoundsAndPanoramasAreToldAndTheWalkGoesOn) {
+class DamagedWalk : public DamagedDataCase {};
+
+TEST_P(DamagedWalk, DamagedMoviesClipsSoundsAndPanoramasAreToldAndTheWalkGoesOn) {
     tools::DemoTreeOptions options;
     options.panoramas = true;
     options.panoramaNames = {"vue02.jp6", "vue03.tga"};
@@ -176,8 +193,7 @@ TEST(DamagedData, DamagedMoviesClipsSoundsAndPanoramasAreToldAndTheWalkGoesOn) {
                       cube = (PanoramaDir / "vue02.jp6").string(),
                       face = (PanoramaDir / tools::PanoramaTgaName("vue03.tga", "ft")).string();
     const std::string introBytes = game.Read(intro), transitionBytes = game.Read(transition),
-                      clipBytes = game.Read(clip), voiceBytes = game.Read(voice), cubeBytes = game.Read(cube),
-                      faceBytes = game.Read(face);
+                      clipBytes = game.Read(clip), voiceBytes = game.Read(voice);
     std::string noisyClip = clipBytes, narrowClip = clipBytes, emptyFirstFrame = introBytes;
     std::mt19937 noise(11);
     for (int i = 0; i < 64; ++i)
@@ -218,40 +234,35 @@ TEST(DamagedData, DamagedMoviesClipsSoundsAndPanoramasAreToldAndTheWalkGoesOn) {
         ASSERT_NE(at, std::string::npos) << line;
         walk.erase(at, std::strlen(line));
     }
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const auto& [path, bytes] :
-             std::initializer_list<std::pair<std::string, std::string>>{{intro, introBytes},
-                                                                        {transition, transitionBytes},
-                                                                        {clip, clipBytes},
-                                                                        {voice, voiceBytes},
-                                                                        {cube, cubeBytes},
-                                                                        {face, faceBytes}}) {
-            std::filesystem::remove_all(game.Root() / path);
-            game.Write(path, bytes);
-        }
-        for (const auto& [path, bytes] : c.files) {
-            std::filesystem::remove_all(game.Root() / path);
-            if (!bytes.empty()) game.Write(path, bytes);
-        }
-        if (c.cubeFolder) {
-            std::filesystem::remove_all(game.Root() / cube);
-            std::filesystem::create_directories(game.Root() / cube);
-        }
-        testing_support::RunOptions fixed;
-        fixed.stepMs = 40;
-        fixed.timeoutSeconds = 100;
-        const ScriptedRun run = game.Run(walk, fixed);
-        ASSERT_EQ(run.exitCode, 0) << run.output;
-        for (const std::string& line : c.logged)
-            EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.log;
-        EXPECT_FALSE(run.LogHas("Erreur d'initialisation des sprites ou des films.")) << run.log;
-        EXPECT_TRUE(run.LogHas("interp: SET/set(FLAG5=1)")) << "the dialogue ended and the script went on";
-        // View 2, entered facing its front face, shows that face's placeholder colour.
-        ASSERT_TRUE(run.shots.contains("voice-line"));
-        EXPECT_TRUE(RegionMatches(run.shots.at("voice-line"), {"ft", 16, 300, 80, 80},
-                                  [](int, int) { return 0x000080u; }));
+    const auto& c = cases[GetParam()];
+    SCOPED_TRACE(c.what);
+    for (const auto& [path, bytes] : c.files) {
+        std::filesystem::remove_all(game.Root() / path);
+        if (!bytes.empty()) game.Write(path, bytes);
     }
+    if (c.cubeFolder) {
+        std::filesystem::remove_all(game.Root() / cube);
+        std::filesystem::create_directories(game.Root() / cube);
+    }
+    testing_support::RunOptions fixed;
+    fixed.stepMs = 40;
+    fixed.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(walk, fixed);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const std::string& line : c.logged)
+        EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.log;
+    EXPECT_FALSE(run.LogHas("Erreur d'initialisation des sprites ou des films.")) << run.log;
+    EXPECT_TRUE(run.LogHas("interp: SET/set(FLAG5=1)")) << "the dialogue ended and the script went on";
+    // View 2, entered facing its front face, shows that face's placeholder colour.
+    ASSERT_TRUE(run.shots.contains("voice-line"));
+    EXPECT_TRUE(RegionMatches(run.shots.at("voice-line"), {"ft", 16, 300, 80, 80},
+                              [](int, int) { return 0x000080u; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedData, DamagedWalk, ::testing::Range<std::size_t>(0, 2),
+    [](const ::testing::TestParamInfo<std::size_t>& p_Info) {
+        return CaseName(p_Info, {"CutGarbledAndMissing", "EmptyFirstFrameWrongWidthAFolder"});
+    });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -178,8 +179,7 @@ void TakeSaveAndLoad(const Takeable& object) {
     EXPECT_EQ(again.objets, std::vector<std::string>{object.name});
 }
 
-TEST(LoadedGame, EveryObjectTakenFromAViewStaysTakenAfterASaveAndALoad) {
-    // The table holds every object the demo lets the player take.
+TEST(LoadedGame, TheTakenObjectsTableHoldsEveryObjectTheDemoLetsThePlayerTake) {
     std::vector<std::string> demo;
     for (const tools::DemoTakenObject& taken : tools::DemoTakenObjects())
         demo.push_back(taken.name);
@@ -187,12 +187,20 @@ TEST(LoadedGame, EveryObjectTakenFromAViewStaysTakenAfterASaveAndALoad) {
     for (const Takeable& object : Takeables)
         tested.push_back(object.name);
     EXPECT_EQ(tested, demo);
-
-    for (const Takeable& object : Takeables) {
-        SCOPED_TRACE(object.name);
-        TakeSaveAndLoad(object);
-    }
 }
+
+// One test for each object, each in its own program start and tree: every object of the table.
+class LoadedGameTakenObject : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LoadedGameTakenObject, StaysTakenAfterASaveAndALoad) {
+    TakeSaveAndLoad(Takeables[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryObjectTakenFromAView, LoadedGameTakenObject,
+                         ::testing::Range<std::size_t>(0, std::size(Takeables)),
+                         [](const ::testing::TestParamInfo<std::size_t>& p_Info) {
+                             return std::string(Takeables[p_Info.param].name);
+                         });
 
 } // namespace
 
