@@ -304,8 +304,12 @@ void Record(ScriptEvent e) {
 
 } // namespace
 
-bool StartSession(int& argc, char** argv, std::string& error) {
+bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* refusal) {
     EndSession();
+    const auto refuse = [&](SessionRefusal what) {
+        if (refusal) *refusal = what;
+        return false;
+    };
     std::string script, record;
     std::optional<std::uint32_t> step;
     if (const char* env = std::getenv("KELMORA_SCRIPT"); env && *env) script = env;
@@ -314,7 +318,7 @@ bool StartSession(int& argc, char** argv, std::string& error) {
         if (!ParseWhole(env, seed)) {
             error = "KELMORA_SEED: expected a whole number from 0 to 4294967295, found '" + std::string(env) +
                     "'";
-            return false;
+            return refuse(SessionRefusal::Environment);
         }
         S().seed = seed;
     }
@@ -328,7 +332,7 @@ bool StartSession(int& argc, char** argv, std::string& error) {
         }
         if (i + 1 >= argc) {
             error = arg + ": expected a value after it";
-            return false;
+            return refuse(SessionRefusal::CommandLine);
         }
         const std::string value = argv[++i];
         if (arg == "--script") {
@@ -339,26 +343,26 @@ bool StartSession(int& argc, char** argv, std::string& error) {
             std::uint32_t ms = 0;
             if (!ParseWhole(value, ms) || ms == 0 || ms > 1000) {
                 error = "--fixed-step: expected milliseconds from 1 to 1000, found '" + value + "'";
-                return false;
+                return refuse(SessionRefusal::CommandLine);
             }
             step = ms;
         } else {
             std::uint32_t seed = 0;
             if (!ParseWhole(value, seed)) {
                 error = "--seed: expected a whole number from 0 to 4294967295, found '" + value + "'";
-                return false;
+                return refuse(SessionRefusal::CommandLine);
             }
             S().seed = seed;
         }
     }
     argc = kept;
     argv[argc] = nullptr;
-    if (!script.empty() && !LoadScript(script, error)) return false;
+    if (!script.empty() && !LoadScript(script, error)) return refuse(SessionRefusal::Script);
     if (!record.empty()) {
         S().record = std::fopen(record.c_str(), "w");
         if (!S().record) {
             error = "--record: cannot write " + record;
-            return false;
+            return refuse(SessionRefusal::Recording);
         }
     }
     if (step) UseFixedClock(*step);

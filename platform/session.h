@@ -14,10 +14,16 @@
 
 namespace platform {
 
+// What a refused start was about: an option of the command line (the program's usage helps
+// there), a setting of the environment, the script (unreadable, or a line of it wrong: the
+// message names the file and the line) or the recording that cannot be written.
+enum class SessionRefusal { CommandLine, Environment, Script, Recording };
+
 // Takes the session's options out of the arguments (argv is compacted and argc lowered), reads
 // and checks the script, opens the recording and installs the fixed clock. False with a
-// message when an option or a script line is wrong; nothing has been started then.
-bool StartSession(int& argc, char** argv, std::string& error);
+// message, and what it was about in refusal when given, when an option or a script line is
+// wrong; nothing has been started then.
+bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* refusal = nullptr);
 
 // The seed given for the program's random generator, if any.
 std::optional<std::uint32_t> SessionSeed();

@@ -20,6 +20,7 @@ namespace {
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 std::atomic<int> g_signal{0};
 // When the first signal came, on the program's clock (which a test or a scripted run may drive)
@@ -28,6 +29,8 @@ std::atomic<std::uint64_t> g_firstProgram{0};
 std::atomic<std::uint64_t> g_firstSystem{0};
 std::atomic<bool> g_taken{false};
 std::atomic<bool> g_shuttingDown{false};
+// The termination signals whose handler this program installed, one bit per signal number.
+std::atomic<unsigned> g_handled{0};
 
 constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
@@ -80,7 +83,7 @@ void InstallTerminationHandlers() {
         // A signal the program was started with ignored (nohup, a background job) stays so.
         struct sigaction previous {};
         if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-        sigaction(signal, &action, nullptr);
+        if (sigaction(signal, &action, nullptr) == 0) g_handled |= 1u << signal;
     }
 }
 
@@ -96,11 +99,13 @@ bool TakeTerminationRequest() {
 
 void MarkShuttingDown() {
     g_shuttingDown = true;
-    // A signal that comes as the shut-down begins, for the tests of that moment.
+    // A signal that comes as the shut-down begins, for the tests of that moment: only where this
+    // program's handler takes it. Another program on the framework installs none, and the signal
+    // would kill it.
     if (const char* setting = std::getenv("KELMORA_SHUTDOWN_SIGNAL"); setting && *setting) {
         const int number = std::atoi(setting);
         for (int signal : TerminationSignals)
-            if (signal == number) std::raise(signal);
+            if (signal == number && (g_handled.load() & 1u << signal) != 0) std::raise(signal);
     }
 }
 

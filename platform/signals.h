@@ -28,7 +28,7 @@ bool TakeTerminationRequest();
 // The program has begun its shut-down: a first termination signal from now on is the request
 // already under way (a later one, as before, ends the process once it comes well after the
 // first). The setting KELMORA_SHUTDOWN_SIGNAL, a termination signal's number, sends that signal
-// here.
+// here, once InstallTerminationHandlers has given it this program's handler; else it does nothing.
 void MarkShuttingDown();
 
 } // namespace platform

@@ -34,9 +34,13 @@ int main(int argc, char** argv) {
     platform::InstallTerminationHandlers();
     // A scripted run's options are the platform's: the program's own command line goes without them.
     std::string error;
-    if (!platform::StartSession(argc, argv, error)) {
+    platform::SessionRefusal refusal = platform::SessionRefusal::CommandLine;
+    if (!platform::StartSession(argc, argv, error, &refusal)) {
         const char* name = argc > 0 ? argv[0] : "kelmora3";
-        std::fprintf(stderr, "%s: %s\nusage: %s %s\n", name, error.c_str(), name, AppUsage());
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        // The usage line answers a mistaken command line, not a script that names its own fault.
+        if (refusal == platform::SessionRefusal::CommandLine)
+            std::fprintf(stderr, "usage: %s %s\n", name, AppUsage());
         return 2;
     }
     platform::SetProcessArguments(argc, argv);

@@ -102,13 +102,14 @@ std::int32_t ObjetId(std::string_view p_Arg) {
     return DefName_GetIdName(DefName_SectionObjets, NameOf(p_Arg).c_str());
 }
 
-// An object of that name, else a character; -1 (after ending the game) when neither.
-std::int32_t ObjetOrPersoId(std::string_view p_Arg, const char* p_Message) {
+// An object of that name, else a character; -1 (after ending the game, naming the command and
+// the name) when neither.
+std::int32_t ObjetOrPersoId(std::string_view p_Arg, const char* p_Command) {
     const std::string name = NameOf(p_Arg);
     std::int32_t id = DefName_GetIdNameCool(DefName_SectionObjets, name.c_str());
     if (id == 0) id = DefName_GetIdNameCool(DefName_SectionPersonnages, name.c_str());
     if (id == 0) {
-        KelError_Quit("%s", p_Message);
+        KelError_Quit("SetVariables(): %s : ni obj ni perso : '%s'", p_Command, name.c_str());
         return -1;
     }
     return id;
@@ -155,11 +156,12 @@ void StopAnim(std::int32_t p_Id, std::int32_t p_Anim) {
 
 // A frame outside 0 .. frame count would make the view draw a sprite the file does not hold:
 // the object form ends the game above the count, both refuse the rest with an error.
-void GotoFrame(std::int32_t p_Id, std::int32_t p_Frame, bool p_Objet) {
+void GotoFrame(std::int32_t p_Id, std::int32_t p_Frame, bool p_Objet, std::string_view p_Arg) {
     KelSpw_Entry* entry = FirstOfOwner(p_Id);
     if (!entry) return;
     if (p_Frame > entry->frame_count && p_Objet) {
-        KelError_Quit("SetVariables(): GOTOFRAMEOBJET! %d>%d", p_Frame, entry->frame_count);
+        KelError_Quit("SetVariables(): GOTOFRAMEOBJET! %d>%d : '%s'", p_Frame, entry->frame_count,
+                      NameOf(p_Arg).c_str());
         return;
     }
     if (p_Frame < 0 || p_Frame > entry->frame_count) {
@@ -172,11 +174,11 @@ void GotoFrame(std::int32_t p_Id, std::int32_t p_Frame, bool p_Objet) {
 }
 
 void AnimTheFrame(std::string_view p_Arg) {
-    const std::int32_t id = ObjetOrPersoId(p_Arg, "SetVariables(): ANIM_THE_FRAME : ni obj ni perso");
+    const std::int32_t id = ObjetOrPersoId(p_Arg, "ANIM_THE_FRAME");
     if (id < 0) return;
     const std::int32_t v = NumberAfterComma(p_Arg);
     if (v != 0 && v != 1) {
-        KelError_Quit("SetVariables(): ANIM_THE_FRAME != 0 ou 1");
+        KelError_Quit("SetVariables(): ANIM_THE_FRAME != 0 ou 1 : '%s' %d", NameOf(p_Arg).c_str(), v);
         return;
     }
     if (KelSpw_Entry* entry = FirstOfOwner(id)) entry->frame_anim = v == 1 ? 1 : 0;
@@ -232,7 +234,7 @@ bool Interp_RunAnimCommand(Interp_AnimKeyword p_Keyword, std::string_view p_Arg)
         KelAnim_Dispatch(ObjetId(p_Arg), NumberAfterComma(p_Arg), KelAnim_Objet, KelAnim_Cut);
         return false;
     case K::ContinueAnim: {
-        const std::int32_t id = ObjetOrPersoId(p_Arg, "SetVariables(): CONTINUEANIM : ni obj ni perso");
+        const std::int32_t id = ObjetOrPersoId(p_Arg, "CONTINUEANIM");
         if (id >= 0) ContinueAnim(id);
         return false;
     }
@@ -240,10 +242,10 @@ bool Interp_RunAnimCommand(Interp_AnimKeyword p_Keyword, std::string_view p_Arg)
         StopAnim(PersoId(p_Arg), NumberAfterComma(p_Arg));
         return false;
     case K::GotoFramePerso:
-        GotoFrame(PersoId(p_Arg), NumberAfterComma(p_Arg), false);
+        GotoFrame(PersoId(p_Arg), NumberAfterComma(p_Arg), false, p_Arg);
         return false;
     case K::GotoFrameObjet:
-        GotoFrame(ObjetId(p_Arg), NumberAfterComma(p_Arg), true);
+        GotoFrame(ObjetId(p_Arg), NumberAfterComma(p_Arg), true, p_Arg);
         return false;
     case K::Unanimate:
         if (KelSpw_Entry* entry = EntryAt(NumberAt(p_Arg), "UNANIMATE")) entry->timed = 0;

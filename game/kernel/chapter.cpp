@@ -4,6 +4,7 @@
 #include "game/kernel/chapter.h"
 #include "game/kernel/kernel_testing.h"
 
+#include "framework/cstring.h"
 #include "framework/debugstream.h"
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 using scenario_text::IsDigit;
 using scenario_text::StartsWith;
@@ -387,6 +389,7 @@ const char* SearchSetCool(const char* p_Position) {
     if (p_Position == nullptr || !StartsWith(p_Position, "/set")) return p_Position;
     const char* result = SetVariables(p_Position);
     if (result == nullptr) {
+        const Interp_CommandPlace place(p_Position);
         KelError_Quit("SearchSetCool(): /set impossible : %.*s", LineLength(p_Position), p_Position);
         return EmptyResult;
     }
@@ -398,6 +401,28 @@ const char* Interp_SearchTimer1(const char* p_Position) {
 }
 const char* Interp_SearchTimer2(const char* p_Position) {
     return SearchTimer(p_Position, "/tim2", "/Tim2");
+}
+
+CString Interp_ChapterFault() {
+    if (Interp_ChapterBuffer == nullptr || Chapter.length == 0)
+        return CString(Chapter.path) + " : chapitre vide";
+    if (FindInitZone() == nullptr) return CString(Chapter.path) + " : pas de /INIT";
+    return CString();
+}
+
+CString Interp_DescribePosition(const char* p_Position) {
+    if (p_Position == nullptr) return CString();
+    const std::string line(scenario_text::LineAt(p_Position, TextEnd(p_Position)));
+    if (Interp_ChapterBuffer == nullptr || p_Position < Interp_ChapterBuffer ||
+        p_Position > Interp_ChapterBuffer + Chapter.length)
+        return CString("commande ") + line.c_str();
+    // Lines end with CR LF, CR or LF, as the walks read them.
+    std::int32_t number = 1;
+    for (const char* pos = Interp_ChapterBuffer; pos < p_Position; ++pos)
+        if (*pos == '\n' || (*pos == '\r' && pos[1] != '\n')) ++number;
+    char text[300];
+    std::snprintf(text, sizeof text, "%s, ligne %d : %s", Chapter.path, number, line.c_str());
+    return text;
 }
 
 void Interp_CopyScriptLine(char* p_Destination, const char* p_Source, std::int32_t p_Size) {

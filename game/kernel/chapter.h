@@ -3,6 +3,8 @@
 // lines with their jumps, and search the timer blocks.
 #pragma once
 
+#include "framework/cstring.h"
+
 #include <cstdint>
 
 // Positions are pointers into the chapter text (or into a command text given to the walks).
@@ -58,6 +60,13 @@ const char* SearchSetCool(const char* p_Position);
 // The first action line of the first "/Tim1" ("/Tim2") block whose conditions hold, or null.
 const char* Interp_SearchTimer1(const char* p_Position);
 const char* Interp_SearchTimer2(const char* p_Position);
+
+// Why the loaded chapter cannot start a game: "<path> : chapitre vide" for an empty text,
+// "<path> : pas de /INIT" for a text without its INIT zone; "" when it can.
+CString Interp_ChapterFault();
+// Where a script position stands, for error reports: "<chapter path>, ligne N : <line>" in the
+// loaded chapter (lines counted from 1), "commande <line>" in a command run or queued by the game.
+CString Interp_DescribePosition(const char* p_Position);
 
 // Copies a script line (up to a CR or the text's end, at most p_Size - 1 characters) and ends
 // it with a zero; a line of p_Size - 1 characters or more is logged as an overflow.

@@ -6,6 +6,7 @@
 #include "framework/debugstream.h"
 #include "game/kernel/config.h"
 #include "game/kernel/file.h"
+#include "game/kernel/interp_commands.h"
 #include "game/kernel/log.h"
 #include "game/kernel/main.h"
 #include "platform/message_box.h"
@@ -101,11 +102,25 @@ void KelError_Log(const char* p_Format, ...) {
 
 namespace {
 
-// The log's banner around an error shown to the player.
-void LogErrorBanner(const char* p_Message) {
+// The log's banner around an error shown to the player, with where the scenario command at fault
+// stands when there is one.
+void LogErrorBanner(const char* p_Message, const std::string& p_Place = std::string()) {
     StarLines();
     KelDebug_Log("<<< ERREUR: %s >>>", p_Message);
+    if (!p_Place.empty()) KelDebug_Log("<<< %s >>>", p_Place.c_str());
     StarLines();
+}
+
+// A report that ends the game during a scenario command also says where the command stands
+// (the chapter file and its line, or the command the game ran): "" outside the commands.
+std::string CommandPlace() {
+    const CString place = Interp_RunningCommandPlace();
+    return place.IsEmpty() ? std::string() : std::string("dans ") + place.c_str();
+}
+
+// The message, and on a line of its own where the command at fault stands.
+std::string WithPlace(const char* p_Message, const std::string& p_Place) {
+    return p_Place.empty() ? std::string(p_Message) : std::string(p_Message) + "\n" + p_Place;
 }
 
 // The game's error box, with the system cursor shown while it is up; only OK closes it.
@@ -126,17 +141,20 @@ void KelError_Quit(const char* p_Format, ...) {
     va_start(args, p_Format);
     Format(message, p_Format, args);
     va_end(args);
+    const std::string place = CommandPlace();
     KelDebug_Log("%s", "");
     StarLines();
     KelDebug_Log("<<< ERREUR : %s >>>", message);
+    if (!place.empty()) KelDebug_Log("<<< %s >>>", place.c_str());
     StarLines();
     KelDebug_Log("%s", "");
     DebugOut << "ERREUR: " << message << '\n';
+    if (!place.empty()) DebugOut << "    " << place << '\n';
     DebugOut.flush();
     KelDebug_SetErrorFlag();
     // The player is told why the game ends, as for a fatal error; the box also goes to the
     // error output.
-    ShowErrorBox(message, platform::MessageBoxIcon::Error);
+    ShowErrorBox(WithPlace(message, place).c_str(), platform::MessageBoxIcon::Error);
     QuitGame();
 }
 
@@ -148,9 +166,10 @@ void KelError_Fatal(const char* p_Format, ...) {
     va_start(args, p_Format);
     Format(message, p_Format, args);
     va_end(args);
-    LogErrorBanner(message);
+    const std::string place = CommandPlace();
+    LogErrorBanner(message, place);
     KelDebug_SetErrorFlag();
-    ShowErrorBox(message, platform::MessageBoxIcon::Error);
+    ShowErrorBox(WithPlace(message, place).c_str(), platform::MessageBoxIcon::Error);
     QuitGame();
 }
 

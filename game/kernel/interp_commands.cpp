@@ -55,6 +55,9 @@ struct CommandsState {
     char wamName[260] = {};
     char musicText[256] = {};
     Interp_WorldReturn returns[5];
+    // Where the command being run stands (Interp_DescribePosition), for the reports that end the
+    // game; "" between commands.
+    CString running;
 };
 CommandsState Commands;
 
@@ -258,6 +261,11 @@ bool ChangeChapter(std::int32_t p_Chapter) {
         KelError_Quit("SetVariables(): chapitre introuvable %s", Interp_GetChapterPath());
         return false;
     }
+    // An empty chapter, or one without its INIT zone, would leave the game on a black screen.
+    if (const CString fault = Interp_ChapterFault(); !fault.IsEmpty()) {
+        KelError_FatalText(8, "%s", fault.c_str());
+        return false;
+    }
     if (!Interp_RunInitZone()) KelError_Log("SetVariables(): PB avec la zone INIT du Fichier scenar");
     return true;
 }
@@ -265,7 +273,7 @@ bool ChangeChapter(std::int32_t p_Chapter) {
 // Ends the game when the current world is not 1 to 5.
 bool CheckWorld(const char* p_Where) {
     if (WorldIsValid()) return true;
-    KelError_Quit("Vous vous foutez de moi ? - %s", p_Where);
+    KelError_Quit("Vous vous foutez de moi ? - %s (monde %d)", p_Where, Interp_CurrentWorld);
     return false;
 }
 
@@ -476,7 +484,22 @@ void RunOneCommand(const char* p_Command, std::int32_t p_Force) {
     QueueCommand(copy);
 }
 
+Interp_CommandPlace::Interp_CommandPlace(const char* p_Position) : m_Outer(Commands.running) {
+    // Described now: a chapter change replaces the text the position lies in.
+    const CString here = Interp_DescribePosition(p_Position);
+    Commands.running = m_Outer.IsEmpty() ? here : here + ", depuis " + m_Outer;
+}
+
+Interp_CommandPlace::~Interp_CommandPlace() {
+    Commands.running = m_Outer;
+}
+
+CString Interp_RunningCommandPlace() {
+    return Commands.running;
+}
+
 const char* SetVariables(const char* p_Position) {
+    const Interp_CommandPlace place(p_Position);
     Interp_LogSet(p_Position);
     const char* open = p_Position;
     while (*open != 0 && *open != '(')

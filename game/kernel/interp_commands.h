@@ -3,6 +3,8 @@
 // world's sprite banks, music and quick saves.
 #pragma once
 
+#include "framework/cstring.h"
+
 #include <cstdint>
 
 // The command queue holds this many bytes, lines "/set" + command + CR LF, zero-terminated.
@@ -19,6 +21,21 @@ void RunOneCommand(const char* p_Command, std::int32_t p_Force);
 // a chapter change; the empty result after EXIT and LOAD; null when a chapter cannot be loaded
 // (the game then ends) or the line holds no command.
 const char* SetVariables(const char* p_Position);
+
+// While it lives, the command at the position is the one being run: the reports that end the
+// game (KelError_Quit, KelError_Fatal) name where it stands. Nested, the inner names the outer.
+class Interp_CommandPlace {
+public:
+    explicit Interp_CommandPlace(const char* p_Position);
+    ~Interp_CommandPlace();
+    Interp_CommandPlace(const Interp_CommandPlace&) = delete;
+    Interp_CommandPlace& operator=(const Interp_CommandPlace&) = delete;
+
+private:
+    CString m_Outer;
+};
+// Where the command being run stands (Interp_DescribePosition), "" when none runs.
+CString Interp_RunningCommandPlace();
 
 // Logs the line being executed ("interp: SET...").
 void Interp_LogSet(const char* p_Position);

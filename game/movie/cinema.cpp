@@ -516,15 +516,28 @@ void KelHnm_LoadSingleSubtitle(const CString& p_Path) {
         return;
     }
     KelDebug_Log("Chargement du sous-titre unique : %s", p_Path.c_str());
-    ForEachLine(p_Path, [&](CString& p_Line, int) {
+    int malformed = 0; // the number of the first line that is no record
+    ForEachLine(p_Path, [&](CString& p_Line, int p_Number) {
         CString token;
         p_Line >> token;
-        if (!IsNew(token.c_str())) return;
+        if (!IsNew(token.c_str())) {
+            if (malformed == 0) malformed = p_Number;
+            return;
+        }
         p_Line >> single.start >> single.end;
         single.text = RestAfterTokens(p_Line, 3);
         KelDebug_Log("Texte:%s", single.text.c_str());
         single.present = 1;
     });
+    // A damaged file (random bytes, another format) is told once; the movie plays on.
+    if (malformed != 0)
+        KelError_Log(
+            "KelHnm_LoadSingleSubtitle() : %s : ligne %d : lecture code #NEW non trouve ; ligne ignorée",
+            p_Path.c_str(), malformed);
+    else if (!single.present)
+        KelError_Log(
+            "KelHnm_LoadSingleSubtitle() : %s : aucun sous-titre #NEW ; la cinématique se joue sans lui",
+            p_Path.c_str());
 }
 
 void KelHnm_UpdateSubtitles(std::int32_t p_Frame) {

@@ -70,16 +70,22 @@ constexpr const char* Help =
     "  --help             prints these options and quits\n";
 
 // The session's options are taken out of the command line before the start-up: what is left is
-// --help, or a mistake the player is told of before anything starts.
+// --help alone, or a mistake the player is told of before anything starts. An argument beside
+// --help is one, before or after it.
 void CheckCommandLine() {
     if (AppArgCount <= 1) return;
-    const std::string argument = AppArgument(1);
-    if (argument == "--help") {
+    if (AppArgCount == 2 && AppArgument(1) == "--help") {
         std::printf("usage: kelmora3 %s\n%s", Usage, Help);
         std::fflush(stdout);
         std::exit(0);
     }
-    const bool option = argument.size() > 1 && argument[0] == '-';
+    // The first argument that is not --help; the second --help when there is no other.
+    std::int32_t at = 1;
+    while (at < AppArgCount && AppArgument(at) == "--help")
+        ++at;
+    if (at == AppArgCount) at = 2;
+    const std::string argument = AppArgument(at);
+    const bool option = argument.size() > 1 && argument[0] == '-' && argument != "--help";
     std::fprintf(stderr, "kelmora3: %s '%s'\nusage: kelmora3 %s\n",
                  option ? "unknown option" : "unexpected argument", argument.c_str(), Usage);
     std::exit(ExitUsage);

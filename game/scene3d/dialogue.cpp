@@ -8,6 +8,7 @@
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
 #include "game/movie/hnm_stream.h"
+#include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
 #include "game/scene3d/scene3d_testing.h"
 #include "game/scene3d/speaker.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -69,6 +71,8 @@ struct CDialogue::Instance {
     std::unique_ptr<CHnmStream> m_Clip = std::make_unique<CHnmStream>();
     // The last clip refused: the lines that share it play without it, and it is logged once.
     CString m_RefusedClip;
+    // The heads and clips found missing or unreadable, each logged once.
+    std::set<CString> m_ToldMissing;
     std::unique_ptr<CLipSync> m_LipSync;
     std::unique_ptr<float[]> m_Weights;
     CMemorySurface m_FrameSurface;
@@ -181,6 +185,11 @@ void CDialogue::Open(std::int32_t p_Dialogue) {
             const CPersoData* perso = FindPerso(line->GetSpeaker());
             speaker.SetName(perso ? perso->GetMesh() : CString());
             if (speaker.Load(line->GetStand())) line->PickCamera(speaker.GetCameraCount(line->GetStand()));
+            // The player's own characters are never shown: they have no head to miss.
+            if (perso && line->GetStand() != 0 && speaker.Pose(line->GetStand()) == nullptr &&
+                !KelDial_IsPlayerPerso(line->GetSpeaker()))
+                TellMissing(KelFile_GetMeshPath(perso->GetMesh() + "s" + CString(line->GetStand()) + ".db"),
+                            "la tête", "le personnage parle sans elle");
         }
     }
     d.m_Line = 0;
@@ -212,7 +221,12 @@ bool CDialogue::NextReplique() {
     const CString voice = GetCurrentApcName();
     if (!d.m_VoiceOver && clip != d.m_Clip->GetName()) {
         if (d.m_Clip->IsOpen()) d.m_Clip->Close();
-        if (clip != d.m_RefusedClip && KelFile_Exists(clip)) OpenClip(clip);
+        if (clip != d.m_RefusedClip) {
+            if (KelFile_Exists(clip))
+                OpenClip(clip);
+            else
+                TellMissing(clip, "le film", "la réplique se joue sans lui");
+        }
     }
     d.m_ReadUntil = 0.0;
     KelSound_LoadSfx(voice, 1, KelSound_KindVoice);
@@ -243,6 +257,11 @@ bool CDialogue::NextReplique() {
     }
     d.m_Frame = 0;
     return true;
+}
+
+void CDialogue::TellMissing(const CString& p_Path, const char* p_What, const char* p_Consequence) {
+    if (!m_Data->m_ToldMissing.insert(p_Path).second) return;
+    KelError_Log("CDialogue : %s %s ; %s.", p_What, KelFile_LoadProblem(p_Path).c_str(), p_Consequence);
 }
 
 void CDialogue::OpenClip(const CString& p_Clip) {

@@ -163,6 +163,9 @@ private:
     // Opens a line's clip; one that does not open or does not fit the frame surface is closed and
     // logged, and its line plays without it.
     void OpenClip(const CString& p_Clip);
+    // Logs, once for this dialogue, that a head or clip file is missing or unreadable, with why,
+    // and how the line plays on.
+    void TellMissing(const CString& p_Path, const char* p_What, const char* p_Consequence);
 
     // What the instance owns: sizes, position, clip, analysis, surfaces, speakers, timers.
     struct Instance;

@@ -156,7 +156,11 @@ void ChangeVue() {
                 const CString path = KelFile_GetHnmTrajPath(movie);
                 KelDebug_Log("   --> HnmTraj : %s", path.c_str());
                 // A destination without a movie name names the directory itself.
-                if (movie.Length() > 0 && KelFile_Exists(path)) movieStarted = KelHnm_Start(path, "", 15, 1);
+                if (movie.Length() > 0 && KelFile_Exists(path))
+                    movieStarted = KelHnm_Start(path, "", 15, 1);
+                else if (movie.Length() > 0)
+                    KelError_Log("ChangeVue() : film de transition %s ; la vue change sans lui.",
+                                 KelFile_LoadProblem(path).c_str());
             }
         }
         // The transition's sprite banks are drawn over its movie, which closes them at its end;

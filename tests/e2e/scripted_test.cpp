@@ -74,12 +74,17 @@ TEST(ScriptedRun, TheDemoScriptPlaysWithTheLogOnAsOne) {
     EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode"));
 }
 
+// The environment of a run started by hand on the game's tree, headless.
+std::vector<std::string> HeadlessEnvironment(const ScriptedGame& p_Game) {
+    const std::string root = p_Game.Root().string();
+    return {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KELMORA_REGISTRY=" + root + "/registry.ini",
+            "KELMORA_LOCK_DIR=" + root};
+}
+
 TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
     ScriptedGame game;
     const std::string root = game.Root().string();
-    const std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                                  "KELMORA_REGISTRY=" + root + "/registry.ini",
-                                                  "KELMORA_LOCK_DIR=" + root};
+    const std::vector<std::string> environment = HeadlessEnvironment(game);
     const struct {
         std::vector<std::string> arguments;
         const char* message;
@@ -111,6 +116,38 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
     for (const char* option : {"--script FILE", "--record FILE", "--fixed-step MS", "--seed N", "--help"})
         EXPECT_NE(help.output.find("\n  " + std::string(option) + " "), std::string::npos)
             << option << help.output;
+}
+
+// A left-over argument is refused wherever it stands, beside --help too; a script's own fault
+// names its file and line, without the usage line that answers a mistaken command line.
+TEST(CommandLine, ALeftOverArgumentIsRefusedWhereverItStandsAndAScriptsFaultWithoutTheUsage) {
+    ScriptedGame game;
+    const std::string root = game.Root().string();
+    const std::vector<std::string> environment = HeadlessEnvironment(game);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } mistakes[] = {
+        {{"--help", "extra"}, "kelmora3: unexpected argument 'extra'\n"},
+        {{"extra", "--help"}, "kelmora3: unexpected argument 'extra'\n"},
+        {{"--help", "--bogus"}, "kelmora3: unknown option '--bogus'\n"},
+        {{"--help", "--help"}, "kelmora3: unexpected argument '--help'\n"},
+    };
+    for (const auto& c : mistakes) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        const testing_support::ProgramResult result =
+            testing_support::RunProgram(KELMORA3_PATH, c.arguments, environment, root);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("usage: "), std::string::npos) << result.output;
+    }
+    game.Write("bad.script", "1 log fine\n2 jump\n");
+    const testing_support::ProgramResult script =
+        testing_support::RunProgram(KELMORA3_PATH, {"--script", "bad.script"}, environment, root);
+    EXPECT_EQ(script.exitCode, 2) << script.output;
+    EXPECT_NE(script.output.find("script bad.script, line 2: expected a command"), std::string::npos)
+        << script.output;
+    EXPECT_EQ(script.output.find("usage: "), std::string::npos) << script.output;
 }
 
 TEST(ScriptedRun, ABadLineStopsTheRunAtStartWithItsNumber) {

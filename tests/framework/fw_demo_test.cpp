@@ -24,3 +24,15 @@ TEST(FrameworkDemo, RunsHeadlessForSomeFramesAndSavesTheLastOne) {
     const auto bad = testing_support::RunProgram(FW_DEMO_PATH, {"--unknown"}, {"SDL_VIDEODRIVER=dummy"});
     EXPECT_EQ(bad.exitCode, 2);
 }
+
+// The test setting that makes the game signal itself as its shut-down begins is the game's: the
+// framework's own programs end as they would without it.
+TEST(FrameworkDemo, TheGamesShutDownSignalSettingLeavesItsEndAlone) {
+    for (const char* signal : {"1", "3", "15"}) {
+        SCOPED_TRACE(signal);
+        const auto result = testing_support::RunProgram(
+            FW_DEMO_PATH, {"--frames", "2"},
+            {"SDL_VIDEODRIVER=dummy", std::string("KELMORA_SHUTDOWN_SIGNAL=") + signal});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+    }
+}

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <unistd.h>
 
 using namespace platform;
@@ -160,4 +161,27 @@ TEST(TerminationSignalsDeathTest, ASignalIgnoredAtStartStaysIgnored) {
             std::_Exit(TerminationSignal() == SIGTERM ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(TerminationSignalsDeathTest, TheShutDownSignalSettingActsOnlyThroughThisProgramsHandlers) {
+    // A program that installs no handlers (the framework's tools) would be killed by the signal
+    // its shut-down sends; one whose handler is installed records it as the request under way.
+    for (const int signal : {SIGHUP, SIGQUIT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                setenv("KELMORA_SHUTDOWN_SIGNAL", std::to_string(signal).c_str(), 1);
+                MarkShuttingDown();
+                std::_Exit(TerminationSignal() == 0 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(
+            {
+                setenv("KELMORA_SHUTDOWN_SIGNAL", std::to_string(signal).c_str(), 1);
+                InstallTerminationHandlers();
+                MarkShuttingDown();
+                std::_Exit(TerminationSignal() == signal ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }

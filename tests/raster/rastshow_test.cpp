@@ -170,3 +170,15 @@ TEST(RasterShow, DrawsEveryBlendOfEveryFamilySideBySide) {
 }
 
 } // namespace
+
+// The game's test setting that signals the game as its shut-down begins leaves this program's
+// end alone.
+TEST(RasterShow, EndsAsUsualUnderTheGamesShutDownSignalSetting) {
+    for (const char* signal : {"1", "3"}) {
+        SCOPED_TRACE(signal);
+        const auto result = testing_support::RunProgram(
+            RASTSHOW_PATH, {"--frames", "2"},
+            {"SDL_VIDEODRIVER=dummy", std::string("KELMORA_SHUTDOWN_SIGNAL=") + signal});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+    }
+}

@@ -243,6 +243,43 @@ TEST_F(CinemaTest, AMovieWithoutSubtitlesLooksForNoFileButAMissingOneIsLogged) {
     EXPECT_TRUE(debug.Contains("hnm\\cine009.txt : Pas de fichier trouv"));
 }
 
+// A single subtitle file that holds no record (random bytes, bytes cut at a zero, another format)
+// is told once, naming the file and its first bad line; the movie plays without it.
+TEST_F(CinemaTest, ADamagedSingleSubtitleIsToldOnceAndTheMoviePlaysWithoutIt) {
+    WriteMovie("cine005.hnm", 200);
+    std::string noise(300, '\0');
+    std::uint32_t seed = 5;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(0x20 + (seed >> 16) % 0x5F); // printable, so that the text is not cut
+    }
+    for (std::size_t at = 40; at < noise.size(); at += 60)
+        noise[at] = '\n';
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* told;
+    } cases[] = {
+        {"random bytes", noise, "loc\\text\\fra\\cine005.txt : ligne 1 : lecture code #NEW non trouve"},
+        {"a zero first", std::string("\0#NEW 1 2 x\n", 12),
+         "loc\\text\\fra\\cine005.txt : aucun sous-titre #NEW"},
+        {"comments alone", "// a\n// b\n", "loc\\text\\fra\\cine005.txt : aucun sous-titre #NEW"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree->Write("loc\\text\\fra\\cine005.txt", c.bytes);
+        debug.Clear();
+        ASSERT_TRUE(KelHnm_Start("cine005.hnm", "cine005.txt", 25, 0)) << Logged();
+        const auto told =
+            std::count_if(debug.Lines().begin(), debug.Lines().end(), [&](const std::string& l) {
+                return l.find("KelHnm_LoadSingleSubtitle() : ") != std::string::npos;
+            });
+        EXPECT_EQ(told, 1) << Logged();
+        EXPECT_TRUE(debug.Contains(c.told)) << Logged();
+        EndMovie();
+    }
+}
+
 TEST_F(CinemaTest, SpaceOrEscapeStopsTheThreadedMovie) {
     WriteMovie("long.hnm", 250); // ten seconds at 25 frames a second
     const struct {

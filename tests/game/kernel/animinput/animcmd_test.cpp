@@ -94,7 +94,8 @@ TEST_F(AnimCommandTest, ContinueAndStopAnim) {
         EXPECT_EQ(e->shown, 0);
         EXPECT_EQ(e->current_frame, 0);
     }
-    EXPECT_EQ(QuitText(K::ContinueAnim, "NOBODY)"), "SetVariables(): CONTINUEANIM : ni obj ni perso");
+    EXPECT_EQ(QuitText(K::ContinueAnim, "NOBODY)"),
+              "SetVariables(): CONTINUEANIM : ni obj ni perso : 'NOBODY'");
 }
 
 TEST_F(AnimCommandTest, GotoFrameObjetAcceptsTheFrameCountAndEndsTheGameAbove) {
@@ -102,7 +103,7 @@ TEST_F(AnimCommandTest, GotoFrameObjetAcceptsTheFrameCountAndEndsTheGameAbove) {
     Run(K::GotoFrameObjet, "LAMPE,8)");
     EXPECT_EQ(lamp.current_frame, 8);
     EXPECT_TRUE(debug.Contains("GOTOFRAMEOBJET id=4 val= 8"));
-    EXPECT_EQ(QuitText(K::GotoFrameObjet, "LAMPE,9)"), "SetVariables(): GOTOFRAMEOBJET! 9>8");
+    EXPECT_EQ(QuitText(K::GotoFrameObjet, "LAMPE,9)"), "SetVariables(): GOTOFRAMEOBJET! 9>8 : 'LAMPE'");
     EXPECT_EQ(lamp.current_frame, 8);
     Run(K::GotoFrameObjet, "CLEF,3)"); // no entry: nothing
 }
@@ -150,8 +151,9 @@ TEST_F(AnimCommandTest, AnimTheFrameTakesOnlyZeroOrOne) {
     EXPECT_EQ(hero.frame_anim, 1);
     Run(K::AnimTheFrame, "HERO,0)");
     EXPECT_EQ(hero.frame_anim, 0);
-    EXPECT_EQ(QuitText(K::AnimTheFrame, "HERO,2)"), "SetVariables(): ANIM_THE_FRAME != 0 ou 1");
-    EXPECT_EQ(QuitText(K::AnimTheFrame, "NOBODY,1)"), "SetVariables(): ANIM_THE_FRAME : ni obj ni perso");
+    EXPECT_EQ(QuitText(K::AnimTheFrame, "HERO,2)"), "SetVariables(): ANIM_THE_FRAME != 0 ou 1 : 'HERO' 2");
+    EXPECT_EQ(QuitText(K::AnimTheFrame, "NOBODY,1)"),
+              "SetVariables(): ANIM_THE_FRAME : ni obj ni perso : 'NOBODY'");
 }
 
 // The frame tables belong to the object entries of the id the name has in its own section.

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -564,6 +566,53 @@ TEST_F(InterpTest, ChapterChangeInABlockStopsTheWalk) {
 
     EXPECT_THROW(RunOneCommand("(chapter=3)", 0), KitQuit);
     EXPECT_TRUE(debug.Contains("SetVariables(): chapitre introuvable"));
+}
+
+// A chapter that cannot start anything ends the game naming its file, as the start-up's does:
+// empty, or without its INIT zone.
+TEST_F(InterpTest, AnEmptyChapterOrOneWithoutItsInitZoneEndsTheGameNamingIt) {
+    const struct {
+        int chapter;
+        const char* text;
+        const char* told;
+    } cases[] = {
+        {3, "", "scenar\\chapi003.con : chapitre vide"},
+        {4, "# nothing to start\r\n/1\r\n/con(A=0)\r\n/set(B=1)\r\n", "scenar\\chapi004.con : pas de /INIT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chapter);
+        KelError_Reset();
+        WriteChapter(c.chapter, c.text);
+        EXPECT_THROW(RunOneCommand(("(chapter=" + std::to_string(c.chapter) + ")").c_str(), 0), KitQuit);
+        EXPECT_TRUE(debug.Contains(c.told));
+    }
+}
+
+// A command that ends the game names what it could not find, the chapter file and the line it
+// stands on; one the game ran itself names its text.
+TEST_F(InterpTest, ACommandThatEndsTheGameNamesItsChapterLineAndTheNameNotFound) {
+    const std::string text = ChapterWriter()
+                                 .Init()
+                                 .FinInit()
+                                 .Label(1)
+                                 .Con("(A=0)")
+                                 .Set("(B=1)")
+                                 .Set("(ANIM_THE_FRAME=PERSONNE,1)")
+                                 .Text();
+    const std::size_t at = text.find("/set(ANIM_THE_FRAME");
+    ASSERT_NE(at, std::string::npos);
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    Load(1, text);
+    EXPECT_THROW(CtrlScenarIN(), KitQuit);
+    EXPECT_TRUE(debug.Contains("ERREUR: SetVariables(): ANIM_THE_FRAME : ni obj ni perso : 'PERSONNE'"));
+    EXPECT_TRUE(debug.Contains("dans scenar\\chapi001.con, ligne " + std::to_string(line) +
+                               " : /set(ANIM_THE_FRAME=PERSONNE,1)"));
+
+    KelError_Reset();
+    debug.Clear();
+    EXPECT_THROW(RunOneCommand("(CONTINUEANIM=NULLEPART)", 0), KitQuit);
+    EXPECT_TRUE(debug.Contains("CONTINUEANIM : ni obj ni perso : 'NULLEPART'"));
+    EXPECT_TRUE(debug.Contains("dans commande (CONTINUEANIM=NULLEPART)"));
 }
 
 TEST_F(InterpTest, WorldCheckEndsTheGame) {
