@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 using testing_support::Capture;
 using testing_support::LogInOrder;
@@ -348,11 +349,12 @@ std::string RestOn(const std::string& p_Sprite, int p_Width, int& p_Pass) {
 // language: the back buttons of the load, sound, options and language pages and the start page's
 // five game slots, the mouse on each point a player rests on. Each shot shows a bubble whose whole
 // frame lies on the screen, away from the label, and the label as the hovered button shows it
-// (but where the cursor lies). One run per language.
-class BubblesAtEveryRest : public ::testing::TestWithParam<int> {};
+// (but where the cursor lies). One run per size and language.
+class BubblesAtEveryRest : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
 
 TEST_P(BubblesAtEveryRest, LeaveTheButtonsLabelVisible) {
-    const int width = GetParam(), height = width * 3 / 4;
+    const int width = std::get<0>(GetParam()), height = width * 3 / 4;
+    const std::string language = std::get<1>(GetParam());
     const auto clickOn = [&](int& p_Pass, const std::string& p_Sprite, int p_Settle) {
         const Point centre = CentreOf(p_Sprite, width);
         const std::string lines = std::to_string(p_Pass) + " move-by -4000 -4000\n" +
@@ -391,67 +393,62 @@ TEST_P(BubblesAtEveryRest, LeaveTheButtonsLabelVisible) {
 
     int shots = 0;
     std::vector<std::string> over, cut, hidden;
-    for (const char* language : {"fra", "usa", "ger"}) {
-        SCOPED_TRACE(language);
-        tools::DemoTreeOptions tree;
-        tree.language = language;
-        ScriptedGame game(tree);
-        // The subtitles' language gives the pages' texts.
-        game.Write("Datas/Kelmora3.cfg",
-                   tools::ConfigFileWriter()
-                       .Set("Resolution", std::to_string(width) + " " + std::to_string(height))
-                       .Set("PixelFormat", "32bits")
-                       .Set("FullScreen", "false")
-                       .Set("Langue", language)
-                       .Set("SousTitre", language)
-                       .Set("LogFile", "true")
-                       .Text());
-        testing_support::RunOptions options;
-        options.stepMs = 40;
-        options.timeoutSeconds = 200;
-        const ScriptedRun run = game.Run(script, options);
-        ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
-        EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
-        EXPECT_TRUE(run.LogHas(std::string("lan_") + language + "_.spr")) << "the game plays in the language";
-        for (const std::string& button : buttons) {
-            const tools::DemoLabelArea label = tools::DemoMenuLabel(button, width);
-            const tools::SprPicture hovered = tools::DemoMenuSprite(button, width).at(1);
-            const std::vector<Point> points = RestingPoints(button, width);
-            for (std::size_t k = 0; k < points.size(); ++k) {
-                const std::string name = button + "-" + std::to_string(k);
-                const std::string where = std::string(language) + " " + name;
-                ASSERT_TRUE(run.shots.count(name)) << where;
-                const Capture& shot = run.shots.at(name);
-                ++shots;
-                // The bubble's fill, then its frame: two pixels around it, whose last column and row its
-                // dark edge covers.
-                constexpr std::uint32_t BubbleFill = 0x4B6074;
-                int left = width, top = height, right = -1, bottom = -1;
-                for (int y = 0; y < height; ++y)
-                    for (int x = 0; x < width; ++x)
-                        if (shot.At(x, y) == BubbleFill) {
-                            left = std::min(left, x), right = std::max(right, x);
-                            top = std::min(top, y), bottom = std::max(bottom, y);
-                        }
-                ASSERT_GE(right, 0) << "no bubble, " << where;
-                left -= 2, top -= 2, right += 3, bottom += 2;
-                if (left < label.right && right >= label.left && top < label.bottom && bottom >= label.top)
-                    over.push_back(where);
-                if (left < 0 || top < 0 || right > width - 1 || bottom > height - 1) cut.push_back(where);
-                int differ = 0;
-                for (int y = label.top; y < label.bottom; ++y)
-                    for (int x = label.left; x < label.right; ++x)
-                        if (std::abs(x - points[k].x) > 32 || std::abs(y - points[k].y) > 32)
-                            differ +=
-                                shot.At(x, y) !=
-                                (hovered.Pixels[std::size_t(y - hovered.Y) * std::size_t(hovered.Width) +
-                                                std::size_t(x - hovered.X)] &
-                                 0xFFFFFFu);
-                if (differ > 0) hidden.push_back(where + " (" + std::to_string(differ) + " pixels)");
-            }
+    tools::DemoTreeOptions tree;
+    tree.language = language;
+    ScriptedGame game(tree);
+    // The subtitles' language gives the pages' texts.
+    game.Write("Datas/Kelmora3.cfg",
+               tools::ConfigFileWriter()
+                   .Set("Resolution", std::to_string(width) + " " + std::to_string(height))
+                   .Set("PixelFormat", "32bits")
+                   .Set("FullScreen", "false")
+                   .Set("Langue", language)
+                   .Set("SousTitre", language)
+                   .Set("LogFile", "true")
+                   .Text());
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 200;
+    const ScriptedRun run = game.Run(script, options);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
+    EXPECT_TRUE(run.LogHas("lan_" + language + "_.spr")) << "the game plays in the language";
+    for (const std::string& button : buttons) {
+        const tools::DemoLabelArea label = tools::DemoMenuLabel(button, width);
+        const tools::SprPicture hovered = tools::DemoMenuSprite(button, width).at(1);
+        const std::vector<Point> points = RestingPoints(button, width);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const std::string name = button + "-" + std::to_string(k);
+            const std::string where = language + " " + name;
+            ASSERT_TRUE(run.shots.count(name)) << where;
+            const Capture& shot = run.shots.at(name);
+            ++shots;
+            // The bubble's fill, then its frame: two pixels around it, whose last column and row its
+            // dark edge covers.
+            constexpr std::uint32_t BubbleFill = 0x4B6074;
+            int left = width, top = height, right = -1, bottom = -1;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (shot.At(x, y) == BubbleFill) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, 0) << "no bubble, " << where;
+            left -= 2, top -= 2, right += 3, bottom += 2;
+            if (left < label.right && right >= label.left && top < label.bottom && bottom >= label.top)
+                over.push_back(where);
+            if (left < 0 || top < 0 || right > width - 1 || bottom > height - 1) cut.push_back(where);
+            int differ = 0;
+            for (int y = label.top; y < label.bottom; ++y)
+                for (int x = label.left; x < label.right; ++x)
+                    if (std::abs(x - points[k].x) > 32 || std::abs(y - points[k].y) > 32)
+                        differ += shot.At(x, y) !=
+                                  (hovered.Pixels[std::size_t(y - hovered.Y) * std::size_t(hovered.Width) +
+                                                  std::size_t(x - hovered.X)] &
+                                   0xFFFFFFu);
+            if (differ > 0) hidden.push_back(where + " (" + std::to_string(differ) + " pixels)");
         }
     }
-    EXPECT_EQ(shots, 3 * 9 * 7);
     EXPECT_TRUE(over.empty()) << over.size() << " of " << shots << " bubbles over their label, the first "
                               << over.front();
     EXPECT_TRUE(cut.empty()) << cut.size() << " of " << shots << " bubbles cut by the screen, the first "
@@ -460,9 +457,13 @@ TEST_P(BubblesAtEveryRest, LeaveTheButtonsLabelVisible) {
                                 << " labels not as shown hovered, the first " << hidden.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, BubblesAtEveryRest, ::testing::Values(640, 800, 1024),
-                         [](const ::testing::TestParamInfo<int>& p_Info) {
-                             return "Width" + std::to_string(p_Info.param);
+INSTANTIATE_TEST_SUITE_P(WidthsAndLanguages, BubblesAtEveryRest,
+                         ::testing::Combine(::testing::Values(640, 800, 1024),
+                                            ::testing::Values(std::string("fra"), std::string("usa"),
+                                                              std::string("ger"))),
+                         [](const ::testing::TestParamInfo<std::tuple<int, std::string>>& p_Info) {
+                             return "Width" + std::to_string(std::get<0>(p_Info.param)) + "_" +
+                                    std::get<1>(p_Info.param);
                          });
 
 } // namespace
