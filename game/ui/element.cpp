@@ -7,8 +7,9 @@
 #include "game/kernel/input.h"
 #include "game/sprite/kelspr.h"
 #include "game/text/fonts.h"
-#include "media/text/textmanager.h"
 #include "game/ui/interface.h"
+#include "media/sprite/sprlib.h"
+#include "media/text/textmanager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,25 @@ BulleOffset ClearOfElement(const CBulleRect& p_Fill, BulleOffset p_Offset, const
     below.dy = p_Element.bottom + BulleFrame - p_Fill.top;
     if (p_Fill.bottom + below.dy + BulleFrameBelow <= p_Height - 1) return below;
     return p_Offset;
+}
+
+// Where the element lies on the screen (right and bottom excluded): its sprite where it is drawn,
+// at its "pos" or, for an element without one, at the place the sprite stores, as large as its
+// zoom draws it; else its "pos" rectangle. False when neither is known or it is empty.
+bool ScreenPlace(const CElementInterface& e, CBulleRect& p_Place) {
+    SprRect drawn{};
+    if (e.spriteData && Spr_Getz(e.spriteData, 0, e.x0, e.y0, &drawn) == 1) {
+        const bool scaled = e.zoom != 1.0f;
+        const std::int32_t w = scaled ? TruncateToInt32(double(drawn.Width) * double(e.zoom)) : drawn.Width;
+        const std::int32_t h = scaled ? TruncateToInt32(double(drawn.Height) * double(e.zoom)) : drawn.Height;
+        p_Place = CBulleRect{drawn.X, drawn.Y, CInterface_SaturatedAdd(drawn.X, w),
+                             CInterface_SaturatedAdd(drawn.Y, h)};
+    } else if (e.x0 != CElementInterface_NoPosition) {
+        p_Place = CBulleRect{e.x0, e.y0, e.x1, e.y1};
+    } else {
+        return false;
+    }
+    return p_Place.right > p_Place.left && p_Place.bottom > p_Place.top;
 }
 
 // The framework's line between two points, clipped to the whole surface.
@@ -206,8 +226,7 @@ void CElementInterface::DisplayBulleFond() {
         }
     }
     BulleOffset o = PlaceBulle(r, mx, my, width, height);
-    if (x0 != CElementInterface_NoPosition && x1 > x0 && y1 > y0)
-        o = ClearOfElement(r, o, CBulleRect{x0, y0, x1, y1}, width, height);
+    if (CBulleRect place; ScreenPlace(*this, place)) o = ClearOfElement(r, o, place, width, height);
     for (CBulleRect* moved : {&box, &r}) {
         moved->left += o.dx;
         moved->right += o.dx;

@@ -47,7 +47,8 @@ public:
     // Lays out and prints texte in the text box on the working surface.
     void DisplayText();
     // Once hovered for half a second: places the bubble near the mouse (right of it and above,
-    // or left of it and below where that would leave the screen), lays its text out and draws
+    // or left of it and below where that would leave the screen) and clear of the element's own
+    // place (its "pos", else where its sprite stores it), lays its text out and draws
     // its background and bevelled frame around every line into the menu surface, wholly on the
     // screen (a text wider than the screen is laid out across the screen); sets bulleReady.
     void DisplayBulleFond();

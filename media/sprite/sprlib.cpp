@@ -278,6 +278,11 @@ int Spw_Getz(const void* p_Data, const SprRect* p_Face, std::int32_t p_Frame, st
     return f.GetSpwz ? f.GetSpwz(p_Data, p_Face, p_Frame, p_FaceIndex, p_Out) : 0;
 }
 
+int Spr_Getz(const void* p_Data, std::int32_t n, std::int32_t x, std::int32_t y, SprRect* p_Out) {
+    const Exports& f = State().Fn;
+    return f.GetSprz ? LowByte(f.GetSprz(p_Data, n, x, y, p_Out)) : 0;
+}
+
 void Spr_Gett(const void* p_Data, std::int32_t n, std::int32_t* p_WidthHeight) {
     if (const Exports& f = State().Fn; f.GetSprt) f.GetSprt(p_Data, n, p_WidthHeight);
 }

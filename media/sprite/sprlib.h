@@ -80,6 +80,9 @@ int Spw_Collision(const void* p_Data, const std::int32_t* p_Point, std::int32_t 
 // The frame's rectangle on the face (p_Face: the face's rectangle), written into p_Out.
 int Spw_Getz(const void* p_Data, const SprRect* p_Face, std::int32_t p_Frame, std::int32_t p_FaceIndex,
              SprRect* p_Out);
+// The rectangle sprite n covers drawn at (x, y), or at its stored position for x =
+// SPR_STORED_POSITION, written into p_Out; 0 (p_Out untouched) for a bad sprite or number.
+int Spr_Getz(const void* p_Data, std::int32_t n, std::int32_t x, std::int32_t y, SprRect* p_Out);
 // Width then height of sprite n into p_WidthHeight.
 void Spr_Gett(const void* p_Data, std::int32_t n, std::int32_t* p_WidthHeight);
 // Number of sprites, or of frames of an animation.

@@ -5,14 +5,17 @@
 // written.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
+#include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 using testing_support::Capture;
 using testing_support::LogInOrder;
@@ -28,8 +31,8 @@ struct Point {
     int x, y;
 };
 
-Point CentreOf(const std::string& p_Sprite) {
-    const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, Width).front();
+Point CentreOf(const std::string& p_Sprite, int p_Width = Width) {
+    const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, p_Width).front();
     return {picture.X + picture.Width / 2, picture.Y + picture.Height / 2};
 }
 
@@ -178,8 +181,8 @@ TEST_P(MenusAtSize, BubblesDisabledButtonsAndClicksWithinOnePass) {
     game.SetWindowSize(width, width * 3 / 4);
     const auto onto = [&](int p_Pass, const std::string& p_Sprite) {
         const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, width).front();
-        return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) +
-               " move-by " + std::to_string(picture.X + picture.Width / 2) + " " +
+        return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) + " move-by " +
+               std::to_string(picture.X + picture.Width / 2) + " " +
                std::to_string(picture.Y + picture.Height / 2) + "\n";
     };
     const auto quickClick = [](int p_Pass) {
@@ -250,7 +253,11 @@ TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
         const char* option; // the back buttons' bubbles
         const char* langue;
     } languages[] = {{"fra", "Appliquer et revenir au menu", "Retour aux options"},
-                     {"ger", "Anwenden und zur\xFC" "ck", "Zur\xFC" "ck zu den Optionen"}};
+                     {"ger",
+                      "Anwenden und zur\xFC"
+                      "ck",
+                      "Zur\xFC"
+                      "ck zu den Optionen"}};
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);
         tools::DemoTreeOptions tree;
@@ -271,7 +278,8 @@ TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
             const Capture& without = run.shots.at(page);
             const Capture& with = run.shots.at(std::string(page) + "-bubble");
             EXPECT_TRUE(testing_support::BubbleFramesItsText(with, without));
-            EXPECT_TRUE(run.LogHas(std::string("lan_") + l.language + "_.spr")) << "the game plays in the language";
+            EXPECT_TRUE(run.LogHas(std::string("lan_") + l.language + "_.spr"))
+                << "the game plays in the language";
             int left = with.width, top = with.height, right = -1, bottom = -1;
             for (int y = 0; y < with.height; ++y)
                 for (int x = 0; x < with.width; ++x)
@@ -305,6 +313,157 @@ TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
 INSTANTIATE_TEST_SUITE_P(Widths, BackBubblesAtSize, ::testing::Values(640, 800, 1024),
                          [](const ::testing::TestParamInfo<int>& p_Info) {
                              return "Width" + std::to_string(p_Info.param);
+                         });
+
+// The points a player rests the mouse on over a button: its corners, the middle of each end and
+// its centre.
+std::vector<Point> RestingPoints(const std::string& p_Sprite, int p_Width) {
+    const tools::SprPicture b = tools::DemoMenuSprite(p_Sprite, p_Width).front();
+    const int l = b.X, t = b.Y, r = b.X + b.Width - 1, d = b.Y + b.Height - 1;
+    const int mx = (l + r) / 2, my = (t + d) / 2;
+    return {{l, t}, {r, t}, {l, d}, {r, d}, {l, my}, {r, my}, {mx, my}};
+}
+
+// Script lines from pass p_Pass: the mouse onto the button's first resting point, then, once its
+// bubble shows, over each of its points in turn with a shot ("<sprite>-<k>") at each. Moving within
+// the button keeps it hovered, so its bubble follows at once. p_Pass becomes the next free pass.
+std::string RestOn(const std::string& p_Sprite, int p_Width, int& p_Pass) {
+    const std::vector<Point> points = RestingPoints(p_Sprite, p_Width);
+    std::string lines = std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) +
+                        " move-by " + std::to_string(points[0].x) + " " + std::to_string(points[0].y) + "\n";
+    int pass = p_Pass + 16; // half a second of hover at 40 ms a pass, and a little more
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (k > 0) {
+            lines += std::to_string(pass) + " move-by " + std::to_string(points[k].x - points[k - 1].x) +
+                     " " + std::to_string(points[k].y - points[k - 1].y) + "\n";
+            ++pass;
+        }
+        lines += std::to_string(pass) + " shot " + p_Sprite + "-" + std::to_string(k) + "\n";
+        ++pass;
+    }
+    p_Pass = pass + 1;
+    return lines;
+}
+
+// The button's label and the bubbles' frames, on the real program's pages at each size and in each
+// language: the back buttons of the load, sound, options and language pages and the start page's
+// five game slots, the mouse on each point a player rests on. Each shot shows a bubble whose whole
+// frame lies on the screen, away from the label, and the label as the hovered button shows it
+// (but where the cursor lies). One run per size and language.
+class BubblesAtEveryRest : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
+
+TEST_P(BubblesAtEveryRest, LeaveTheButtonsLabelVisible) {
+    const int width = std::get<0>(GetParam()), height = width * 3 / 4;
+    const std::string language = std::get<1>(GetParam());
+    const auto clickOn = [&](int& p_Pass, const std::string& p_Sprite, int p_Settle) {
+        const Point centre = CentreOf(p_Sprite, width);
+        const std::string lines = std::to_string(p_Pass) + " move-by -4000 -4000\n" +
+                                  std::to_string(p_Pass + 1) + " move-by " + std::to_string(centre.x) + " " +
+                                  std::to_string(centre.y) + "\n" + std::to_string(p_Pass + 2) +
+                                  " click left\n";
+        p_Pass += p_Settle;
+        return lines;
+    };
+    std::vector<std::string> buttons;
+    int pass = 2;
+    std::string script = "2 expect-mode 6\n";
+    for (int s = 1; s <= 5; ++s) {
+        buttons.push_back("bt_load" + std::to_string(s));
+        script += RestOn(buttons.back(), width, pass);
+    }
+    // A game started from the first slot, then Escape: the game menu, its load button live.
+    script += clickOn(pass, "bt_load1", 16);
+    script += std::to_string(pass) + " expect-mode 3\n" + std::to_string(pass + 2) + " key-down Escape\n" +
+              std::to_string(pass + 3) + " key-up Escape\n" + std::to_string(pass + 6) + " expect-mode 6\n";
+    pass += 8;
+    // Each page from the game menu, its back button's points, and back to the game menu.
+    for (const auto& [open, back] : {std::pair{"bt_charger", "bt_retour_load"},
+                                     {"bt_outil", "bt_retour_outil"},
+                                     {"bt_option", "bt_retour_option"}}) {
+        script += clickOn(pass, open, 26);
+        buttons.push_back(back);
+        script += RestOn(back, width, pass);
+        if (std::string(back) != "bt_retour_option") script += clickOn(pass, back, 20);
+    }
+    // The language page opens from the options page.
+    script += clickOn(pass, "bt_langue", 26);
+    buttons.push_back("bt_retour_langue");
+    script += RestOn(buttons.back(), width, pass);
+    script += std::to_string(pass) + " close\n";
+
+    int shots = 0;
+    std::vector<std::string> over, cut, hidden;
+    tools::DemoTreeOptions tree;
+    tree.language = language;
+    ScriptedGame game(tree);
+    // The subtitles' language gives the pages' texts.
+    game.Write("Datas/Kelmora3.cfg",
+               tools::ConfigFileWriter()
+                   .Set("Resolution", std::to_string(width) + " " + std::to_string(height))
+                   .Set("PixelFormat", "32bits")
+                   .Set("FullScreen", "false")
+                   .Set("Langue", language)
+                   .Set("SousTitre", language)
+                   .Set("LogFile", "true")
+                   .Text());
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 200;
+    const ScriptedRun run = game.Run(script, options);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
+    EXPECT_TRUE(run.LogHas("lan_" + language + "_.spr")) << "the game plays in the language";
+    for (const std::string& button : buttons) {
+        const tools::DemoLabelArea label = tools::DemoMenuLabel(button, width);
+        const tools::SprPicture hovered = tools::DemoMenuSprite(button, width).at(1);
+        const std::vector<Point> points = RestingPoints(button, width);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const std::string name = button + "-" + std::to_string(k);
+            const std::string where = language + " " + name;
+            ASSERT_TRUE(run.shots.count(name)) << where;
+            const Capture& shot = run.shots.at(name);
+            ++shots;
+            // The bubble's fill, then its frame: two pixels around it, whose last column and row its
+            // dark edge covers.
+            constexpr std::uint32_t BubbleFill = 0x4B6074;
+            int left = width, top = height, right = -1, bottom = -1;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (shot.At(x, y) == BubbleFill) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, 0) << "no bubble, " << where;
+            left -= 2, top -= 2, right += 3, bottom += 2;
+            if (left < label.right && right >= label.left && top < label.bottom && bottom >= label.top)
+                over.push_back(where);
+            if (left < 0 || top < 0 || right > width - 1 || bottom > height - 1) cut.push_back(where);
+            int differ = 0;
+            for (int y = label.top; y < label.bottom; ++y)
+                for (int x = label.left; x < label.right; ++x)
+                    if (std::abs(x - points[k].x) > 32 || std::abs(y - points[k].y) > 32)
+                        differ += shot.At(x, y) !=
+                                  (hovered.Pixels[std::size_t(y - hovered.Y) * std::size_t(hovered.Width) +
+                                                  std::size_t(x - hovered.X)] &
+                                   0xFFFFFFu);
+            if (differ > 0) hidden.push_back(where + " (" + std::to_string(differ) + " pixels)");
+        }
+    }
+    EXPECT_TRUE(over.empty()) << over.size() << " of " << shots << " bubbles over their label, the first "
+                              << over.front();
+    EXPECT_TRUE(cut.empty()) << cut.size() << " of " << shots << " bubbles cut by the screen, the first "
+                             << cut.front();
+    EXPECT_TRUE(hidden.empty()) << hidden.size() << " of " << shots
+                                << " labels not as shown hovered, the first " << hidden.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthsAndLanguages, BubblesAtEveryRest,
+                         ::testing::Combine(::testing::Values(640, 800, 1024),
+                                            ::testing::Values(std::string("fra"), std::string("usa"),
+                                                              std::string("ger"))),
+                         [](const ::testing::TestParamInfo<std::tuple<int, std::string>>& p_Info) {
+                             return "Width" + std::to_string(std::get<0>(p_Info.param)) + "_" +
+                                    std::get<1>(p_Info.param);
                          });
 
 } // namespace

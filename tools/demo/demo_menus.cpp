@@ -440,6 +440,23 @@ std::vector<SprPicture> DemoMenuSprite(const std::string& p_Name, int p_Width) {
     return {};
 }
 
+DemoLabelArea DemoMenuLabel(const std::string& p_Name, int p_Width) {
+    const std::vector<SprPicture> frames = DemoMenuSprite(p_Name, p_Width);
+    if (frames.empty()) return {};
+    const SprPicture& button = frames.front();
+    const SprPicture blank = PaintMenuButton(button.Width, button.Height, "").front();
+    DemoLabelArea area{button.Width, button.Height, -1, -1};
+    for (int y = 0; y < button.Height; ++y)
+        for (int x = 0; x < button.Width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(button.Width) + std::size_t(x);
+            if (button.Pixels[i] == blank.Pixels[i]) continue;
+            area.left = std::min(area.left, x), area.right = std::max(area.right, x + 1);
+            area.top = std::min(area.top, y), area.bottom = std::max(area.bottom, y + 1);
+        }
+    if (area.right < 0) return {};
+    return {button.X + area.left, button.Y + area.top, button.X + area.right, button.Y + area.bottom};
+}
+
 namespace {
 
 // A text of the demo's pages in one of its languages (fra, usa, ger), given in UTF-8, in the

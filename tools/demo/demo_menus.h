@@ -19,6 +19,13 @@ void WriteDemoMenus(const std::string& p_DatasRoot, const std::string& p_Languag
 // The frames of a demo menu sprite ("bt_load1", "fond_debut", ...) as written for a window width,
 // each at its stored place; empty for an unknown name.
 std::vector<SprPicture> DemoMenuSprite(const std::string& p_Name, int p_Width);
+// Where the label of a demo menu button lies on the screen at a window width (right and bottom
+// excluded): the pixels of its frame 0 that differ from the same button painted without a label;
+// all 0 for an unknown name or a button without a label. Meant for the buttons only.
+struct DemoLabelArea {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+DemoLabelArea DemoMenuLabel(const std::string& p_Name, int p_Width);
 // The names of every demo menu sprite.
 std::vector<std::string> DemoMenuSpriteNames();
 

@@ -2,6 +2,8 @@
 #include "page_fixture.h"
 
 #include "media/text/textmanager.h"
+#include "tools/demo/demo_menus.h"
+#include "tools/writers/font_txt_writer.h"
 
 #include <optional>
 
@@ -86,9 +88,12 @@ class BubbleTest : public PageTest {
 protected:
     // The bubble of an element hovered long enough, with the mouse at (x, y).
     // With a place, the element hovered lies there.
+    // With an element, that one is hovered.
     CBulleRect Bubble(int x, int y, const std::string& p_Text = "0123456789",
-                      std::optional<CBulleRect> p_Place = std::nullopt) {
-        CElementInterface e;
+                      std::optional<CBulleRect> p_Place = std::nullopt,
+                      CElementInterface* p_Element = nullptr) {
+        CElementInterface own;
+        CElementInterface& e = p_Element ? *p_Element : own;
         e.bulleText = p_Text.c_str();
         if (p_Place) {
             e.width = p_Place->right - p_Place->left;
@@ -244,6 +249,64 @@ TEST_F(BubbleTest, NeverLiesOverItsOwnButton) {
             }
         }
     }
+}
+
+// The demo's menu pages read from their files as the game reads them: the sprites carry their
+// places (no "pos"), the texts are those of each language and the bubble font that of the demo.
+// Wherever a player rests the mouse on a button with a bubble (its corners, the middle of each
+// end, its centre), at every size and in every language, the bubble's frame leaves the button's
+// whole label visible and lies on the screen.
+TEST_F(BubbleTest, LeavesTheLabelOfEveryDemoButtonVisible) {
+    tools::WriteDemoMenus(tree->Root() + "/Datas", "fra");
+    tree->Write("font/font.txt", WriteFontTxt(DemoFontTxtEntries()));
+    int rests = 0;
+    std::vector<std::string> over, cut;
+    for (const int width : {640, 800, 1024}) {
+        const int height = width * 3 / 4;
+        Open(width, height);
+        KelFont_MainClose();
+        KelFont_MainInit();
+        for (const std::string& language : tools::DemoLanguages()) {
+            for (const std::string name :
+                 {"i_debut", "i_princ", "i_load", "i_save", "i_outil", "i_option", "i_langue"}) {
+                CInterface page;
+                page.LoadDesc(Menu_LoadDesc((name == "i_langue" ? name + "_" + language : name).c_str()));
+                LoadSprites(page);
+                page.LoadText(("loc\\text\\" + language + "\\" + name + ".txt").c_str());
+                for (CElementInterface& e : page.elements) {
+                    if (!e.bulle || !e.spriteData) continue;
+                    const tools::SprPicture button = tools::DemoMenuSprite(e.nomspr.c_str(), width).front();
+                    const tools::DemoLabelArea label = tools::DemoMenuLabel(e.nomspr.c_str(), width);
+                    ASSERT_LT(label.left, label.right) << e.nomspr.c_str();
+                    const int l = button.X, t = button.Y, r = l + button.Width - 1, b = t + button.Height - 1;
+                    const int mx = (l + r) / 2, my = (t + b) / 2;
+                    for (const auto& [x, y] :
+                         {std::pair{l, t}, {r, t}, {l, b}, {r, b}, {l, my}, {r, my}, {mx, my}}) {
+                        const std::int32_t point[2] = {x, y};
+                        ASSERT_EQ(Spr_Collision(e.spriteData, point, e.x0, e.y0, 0), 1)
+                            << "a point of the button";
+                        const std::string where = std::to_string(width) + " " + language + " " + name + " " +
+                                                  e.nomref.c_str() + " at " + std::to_string(x) + "," +
+                                                  std::to_string(y);
+                        const CBulleRect f = Bubble(x, y, e.bulleText.c_str(), std::nullopt, &e);
+                        ++rests;
+                        // The frame: two pixels left of, above and right of the fill, one below.
+                        if (f.left - 2 < label.right && f.right + 2 >= label.left &&
+                            f.top - 2 < label.bottom && f.bottom + 1 >= label.top)
+                            over.push_back(where);
+                        if (f.left - 2 < 0 || f.right + 2 > width - 1 || f.top - 2 < 0 ||
+                            f.bottom + 1 > height - 1)
+                            cut.push_back(where);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(rests, 3 * 3 * 7 * 19) << "every button with a bubble of the seven pages";
+    EXPECT_TRUE(over.empty()) << over.size() << " of " << rests << " bubbles over their label, the first "
+                              << over.front();
+    EXPECT_TRUE(cut.empty()) << cut.size() << " of " << rests << " bubbles cut by the screen, the first "
+                             << cut.front();
 }
 
 // An element without a bubble text shows no bubble, not an empty frame.

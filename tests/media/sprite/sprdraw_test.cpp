@@ -129,6 +129,13 @@ TEST_P(SprDraw, StoredPositionIsUsedForTheMarkerX) {
     SprTarget t = c.Target();
     ASSERT_EQ(Spr_Aff(l.Data(), &t, SPR_STORED_POSITION, 0, 0), SPR_OK);
     ExpectPicture(c, pic, 7, -2, 0, 8, 0, 16);
+    // The rectangle it covers there, and drawn at a given place; none for a sprite it lacks.
+    SprRect r{};
+    ASSERT_EQ(Spr_Getz(l.Data(), 0, SPR_STORED_POSITION, 0, &r), 1);
+    EXPECT_EQ(std::vector<int>({r.X, r.Y, r.Width, r.Height}), std::vector<int>({7, -2, 6, 4}));
+    ASSERT_EQ(Spr_Getz(l.Data(), 0, 3, 5, &r), 1);
+    EXPECT_EQ(std::vector<int>({r.X, r.Y, r.Width, r.Height}), std::vector<int>({3, 5, 6, 4}));
+    EXPECT_EQ(Spr_Getz(l.Data(), 1, 3, 5, &r), 0);
 }
 
 TEST_P(SprDraw, TranslucencyBlendsByLevelOutOf31) {
