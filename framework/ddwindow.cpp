@@ -347,6 +347,10 @@ void CDirectDrawWindow::Create3D(int p_Width, int p_Height, const CPixelFormat& 
     Check(CDirect3D::Object->CreateViewport(&CDirect3D::Viewport), "CDirectDrawWindow::CreateViewport");
 }
 
+bool CDirectDrawWindow::FlipsChain() const {
+    return (m_Flags & WINDOW_FULLSCREEN) && !(m_Flags & WINDOW_SEPARATE_BACKBUFFER);
+}
+
 void CDirectDrawWindow::Close() {
     BackSurface.Release();
     ZBufferSurface.Release();

@@ -35,6 +35,9 @@ public:
     // back-buffer pixels), only that part is sent where the window shows the back buffer unscaled through a
     // blit; the rest of the picture is then taken to be as last shown.
     int Flip(const CPixelRect* p_Area = nullptr);
+    // Whether Flip exchanges the back buffer with the front (full screen with a flip chain):
+    // after a flip the back buffer then holds an older picture of the chain, not the one shown.
+    bool FlipsChain() const;
     // Fills the back buffer with the colour 0xAARRGGBB.
     void Clear(std::uint32_t p_Colour, bool p_ZOnly);
     void RestoreAllSurfaces();

@@ -57,6 +57,9 @@ struct DisplayState {
     bool locked = false;
     // Locks, flips, clears and re-openings since the start; the movie player's thread flips too.
     std::atomic<std::uint64_t> surfaceEvents{0};
+    // The surface event that was a presentation leaving the working surface as it showed it (no
+    // flip chain handed back an older buffer); none yet.
+    std::atomic<std::uint64_t> shownAt{~std::uint64_t{0}};
     bool smooth = true;
     float flipTime = 0.0f;
     CPixelFormat snapshotFormat;
@@ -459,7 +462,7 @@ namespace {
 void Flip(const CPixelRect* p_Area) {
     const double start = CWin32Clock::Now();
     std::lock_guard guard(Display.presentation);
-    ++Display.surfaceEvents;
+    const std::uint64_t event = ++Display.surfaceEvents;
     if (Display.locked) {
         KelError_Log("KelDisplay_WindowFlip(): surface lockée.");
         return;
@@ -471,7 +474,8 @@ void Flip(const CPixelRect* p_Area) {
     KelDebug_DisplayInfo(back);
     if (KelConfig_SubTitleOn == 1 && KelDial_Active) KelDial_DisplayText(back);
     KelDial_DrawSubtitles(back);
-    KelDisplay_Window.Flip(p_Area);
+    // A flip chain hands back an older buffer of the chain; a minimised window shows nothing.
+    if (KelDisplay_Window.Flip(p_Area) == 0 && !KelDisplay_Window.FlipsChain()) Display.shownAt = event;
     Display.flipTime = static_cast<float>(CWin32Clock::Now() - start);
 }
 
@@ -491,6 +495,10 @@ bool KelDisplay_FlipDrawsOverlays() {
 
 std::uint64_t KelDisplay_GetSurfaceEvents() {
     return Display.surfaceEvents;
+}
+
+bool KelDisplay_WorkingSurfaceShown() {
+    return Display.shownAt == Display.surfaceEvents;
 }
 
 void KelDisplay_Clear() {

@@ -89,6 +89,10 @@ bool KelDisplay_FlipDrawsOverlays();
 // Counts the locks of the working surface, the presentations, clears and re-openings: a
 // caller that drew the surface last sees whether anything else may have drawn it since.
 std::uint64_t KelDisplay_GetSurfaceEvents();
+// Whether the working surface holds the frame presented last: the last surface event was a
+// presentation that showed the surface and left it as it was. Not so after a full-screen flip,
+// which exchanges the surface for an older buffer of the chain, nor while the window is minimised.
+bool KelDisplay_WorkingSurfaceShown();
 // The window's Clear in black; the working surface filled with 0.
 void KelDisplay_Clear();
 void KelDisplay_ClearWorkingSurface();

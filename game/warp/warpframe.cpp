@@ -191,7 +191,8 @@ Writers CurrentWriters() {
 
 // The last pass's picture, for the next pass that changes only the cursor: kept when the working
 // surface showed the kept panorama but within area (what the pass drew over it: the cursor), and
-// what had drawn when it was presented.
+// what had drawn when it was presented. The next pass patches it only while the working surface
+// still holds that presented picture (a full-screen flip hands back an older one).
 struct CursorPass {
     bool kept = false;
     CPixelRect area;
@@ -227,8 +228,8 @@ bool KelWarp_continue() {
     bool restored = false;
     Writers beforeCursor;
     if (Interp_Var("NextWarpInvalide") != 2 && KelMain_FlagQuit == 0) {
-        const bool mayRestore =
-            CursorOnlyPasses && last.kept && last.after == CurrentWriters() && CursorOnlyState();
+        const bool mayRestore = CursorOnlyPasses && last.kept && last.after == CurrentWriters() &&
+                                KelDisplay_WorkingSurfaceShown() && CursorOnlyState();
         KelDisplay_LockSurface();
         const KelWarp_Drawn picture =
             KelWarp_Draw(KelDisplay_GetWorkingSurface(), mayRestore ? &last.area : nullptr);

@@ -706,11 +706,13 @@ TEST_F(WarpFrameTest, TheCentreCrossTakesTheColourOfWhatLiesUnderTheCentre) {
     EXPECT_EQ(currentRange(), untouched);
 }
 
-// Over a still view only the centre cursor changes from pass to pass: such a pass restores and
-// presents the cursor's rows alone, and every frame shown is the one a whole pass shows. The
-// cursor's pictures differ in size and have holes, so that each pass must restore what the last
-// one covered.
-TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsOnlyItsRowsAndTheWholePassesPicture) {
+// Over a still view only the centre cursor changes from pass to pass: in a window, such a pass
+// restores and presents the cursor's rows alone. Full screen flips a chain of buffers, so the
+// buffer drawn next holds an older frame (the black of a new chain, then the one before last):
+// patching it would show that frame. In both every frame shown is the one a whole pass shows.
+// The cursor's pictures differ in size and have holes, so that each pass must restore what the
+// last one covered.
+TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsTheWholePassesPictureAndInAWindowOnlyItsRows) {
     std::vector<tools::SprPicture> pictures(44);
     for (std::size_t n = 0; n < pictures.size(); ++n) {
         tools::SprPicture& picture = pictures[n];
@@ -722,71 +724,89 @@ TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsOnlyItsRowsAndTheWho
     }
     const std::vector<std::uint8_t> bank = tools::WriteSpriteFile(pictures);
     tree->Write("spr/Interface.spr", std::string(bank.begin(), bank.end()));
-    // A window: its picture reaches the screen by blits, where only a part can be sent.
-    KelWarp_MainClose();
-    KelDisplay_MainClose();
-    KelConfig_FullScreen = 0;
-    OpenDisplay(Width, Height);
-    KelWarp_MainInit();
-    KelSpr_MainClose(); // the sprite library started again on this display
-    KelSpr_MainInit();
-    KelInterfaceJeu_MainInit();
-    for (int f = 0; f < KelSpw_FaceCount; ++f) {
-        CMemorySurface& face = KelWarp_GetFaces()[f];
-        ASSERT_EQ(face.m_PixelFormat.m_BitsPerPixel, 32u);
-        for (std::uint32_t y = 0; y < face.m_Height; ++y)
-            for (std::uint32_t x = 0; x < face.m_Width; ++x)
-                reinterpret_cast<std::uint32_t*>(face.m_Pixels)[y * face.m_Pitch + x] =
-                    f * 0x202020u + x * 3 + y * 0x700;
-    }
-    KelWarp_FacesChanged();
 
     struct Run {
-        std::vector<std::vector<std::uint8_t>> frames;
+        std::vector<std::vector<std::uint8_t>> frames; // the front buffer as presented
         std::vector<int> rows; // rows the presentation had to compare with the frame before
     };
-    const auto run = [&](bool p_CursorOnly) {
-        Run result;
-        platform::SetDirectDrawPresentHook([&](const platform::DDFrame& p_Frame) {
-            const auto* bytes = static_cast<const std::uint8_t*>(p_Frame.pixels);
-            result.frames.emplace_back(bytes,
-                                       bytes + std::size_t(p_Frame.pitchBytes) * std::size_t(p_Frame.height));
-            result.rows.push_back(p_Frame.basis != 0 ? p_Frame.changedBottom - p_Frame.changedTop
-                                                     : p_Frame.height);
-        });
-        Fresh();
-        KelInterfaceJeu_Reset();
-        KelInterfaceJeu_MainInit();
-        KelWarp_SetCursorOnlyPasses(p_CursorOnly);
-        for (int pass = 0; pass < 24; ++pass) {
-            KelWarp_continue();
-            clock.Advance(0.05);
-        }
-        return result;
+    const struct {
+        const char* name;
+        std::int32_t fullScreen;
+        bool partial; // a cursor-only pass presents only the rows of the cursor
+    } cases[] = {
+        // A window: its picture reaches the screen by blits, where only a part can be sent.
+        {"window", 0, true},
+        // Full screen: every flip presents a whole buffer of the chain.
+        {"full screen", 1, false},
     };
-    const Run whole = run(false);
-    const Run cursorOnly = run(true);
-    ASSERT_EQ(whole.frames.size(), 24u);
-    ASSERT_EQ(cursorOnly.frames.size(), whole.frames.size());
-    for (std::size_t i = 0; i < whole.frames.size(); ++i)
-        EXPECT_TRUE(cursorOnly.frames[i] == whole.frames[i]) << "frame " << i;
-    std::int32_t first = 0, end = 0, frame = 0;
-    KelInterfaceJeu_GetCentre(first, end, frame);
-    EXPECT_EQ(first, 25) << "the action zone's cursor animates";
-    int changes = 0;
-    for (std::size_t i = 1; i < whole.frames.size(); ++i)
-        changes += whole.frames[i] != whole.frames[i - 1];
-    EXPECT_GE(changes, 10) << "the cursor changed the picture";
-    // The first pass is a whole one; then a pass sends the rows of the cursor's last and present
-    // pictures: at most the tallest picture (19 rows) around the centre.
-    EXPECT_EQ(cursorOnly.rows[0], Height);
-    for (std::size_t i = 1; i < cursorOnly.rows.size(); ++i) {
-        EXPECT_EQ(whole.rows[i], Height) << "a whole pass sends the window's rows";
-        EXPECT_LE(cursorOnly.rows[i], 19) << "pass " << i;
+    for (const auto& mode : cases) {
+        SCOPED_TRACE(mode.name);
+        KelWarp_MainClose();
+        KelDisplay_MainClose();
+        KelConfig_FullScreen = mode.fullScreen;
+        OpenDisplay(Width, Height);
+        ASSERT_EQ(KelDisplay_IsFullScreen(), mode.fullScreen != 0);
+        KelWarp_MainInit();
+        KelSpr_MainClose(); // the sprite library started again on this display
+        KelSpr_MainInit();
+        KelInterfaceJeu_MainInit();
+        for (int f = 0; f < KelSpw_FaceCount; ++f) {
+            CMemorySurface& face = KelWarp_GetFaces()[f];
+            ASSERT_EQ(face.m_PixelFormat.m_BitsPerPixel, 32u);
+            for (std::uint32_t y = 0; y < face.m_Height; ++y)
+                for (std::uint32_t x = 0; x < face.m_Width; ++x)
+                    reinterpret_cast<std::uint32_t*>(face.m_Pixels)[y * face.m_Pitch + x] =
+                        f * 0x202020u + x * 3 + y * 0x700;
+        }
+        KelWarp_FacesChanged();
+
+        const auto run = [&](bool p_CursorOnly) {
+            Run result;
+            platform::SetDirectDrawPresentHook([&](const platform::DDFrame& p_Frame) {
+                const auto* bytes = static_cast<const std::uint8_t*>(p_Frame.pixels);
+                result.frames.emplace_back(bytes, bytes + std::size_t(p_Frame.pitchBytes) *
+                                                              std::size_t(p_Frame.height));
+                result.rows.push_back(p_Frame.basis != 0 ? p_Frame.changedBottom - p_Frame.changedTop
+                                                         : p_Frame.height);
+            });
+            Fresh();
+            KelInterfaceJeu_Reset();
+            KelInterfaceJeu_MainInit();
+            KelWarp_SetCursorOnlyPasses(p_CursorOnly);
+            for (int pass = 0; pass < 24; ++pass) {
+                KelWarp_continue();
+                clock.Advance(0.05);
+            }
+            return result;
+        };
+        const Run whole = run(false);
+        const Run cursorOnly = run(true);
+        ASSERT_EQ(whole.frames.size(), 24u);
+        ASSERT_EQ(cursorOnly.frames.size(), whole.frames.size());
+        int unlike = 0;
+        for (std::size_t i = 0; i < whole.frames.size(); ++i)
+            unlike += cursorOnly.frames[i] != whole.frames[i];
+        EXPECT_EQ(unlike, 0) << "frames unlike the whole passes'";
+        std::int32_t first = 0, end = 0, frame = 0;
+        KelInterfaceJeu_GetCentre(first, end, frame);
+        EXPECT_EQ(first, 25) << "the action zone's cursor animates";
+        int changes = 0;
+        for (std::size_t i = 1; i < whole.frames.size(); ++i)
+            changes += whole.frames[i] != whole.frames[i - 1];
+        EXPECT_GE(changes, 10) << "the cursor changed the picture";
+        EXPECT_EQ(cursorOnly.rows[0], Height);
+        for (std::size_t i = 1; i < cursorOnly.rows.size(); ++i) {
+            EXPECT_EQ(whole.rows[i], Height) << "a whole pass sends the screen's rows";
+            // The rows of the cursor's last and present pictures: at most the tallest (19).
+            if (mode.partial)
+                EXPECT_LE(cursorOnly.rows[i], 19) << "pass " << i;
+            else
+                EXPECT_EQ(cursorOnly.rows[i], Height) << "pass " << i;
+        }
+        KelWarp_SetCursorOnlyPasses(true);
+        KelInterfaceJeu_MainClose();
+        KelSpr_MainClose();
     }
-    KelWarp_SetCursorOnlyPasses(true);
-    KelInterfaceJeu_MainClose();
-    KelSpr_MainClose();
 }
 
 TEST_F(WarpFrameTest, AQuitRequestEndsTheGameAfterThePass) {

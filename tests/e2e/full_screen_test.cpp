@@ -1,0 +1,117 @@
+// A still view in full screen end to end: what the screen shows (the presented frame the shots
+// read back) while a new game stands in view 1, at each screen size, before and after the player
+// leaves full screen and comes back with Alt+Enter, is pass for pass what a window shows.
+#include "tests/support/scripted_game.h"
+#include "tools/demo/demo_tree.h"
+#include "tools/writers/config_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+using testing_support::Capture;
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+struct ScreenSize {
+    int width, height;
+};
+
+constexpr int StepMs = 50;
+constexpr int ShotEvery = 250 / StepMs; // passes
+constexpr int Shots = 57;               // 14 s, both ends
+constexpr int FirstStill = 12;          // the new game shows view 1 from about pass 10
+constexpr int SecondStill = FirstStill + Shots * ShotEvery + 20;
+
+std::string ShotName(int p_Stand, int p_Shot) {
+    return "still" + std::to_string(p_Stand) + "_" + std::to_string(p_Shot);
+}
+
+// A new game stands in view 1 for 14 s with a shot every 250 ms; Alt+Enter twice; it stands
+// 14 s more with its shots.
+std::string StandingScript(int p_Width) {
+    std::string script = "2 shot start\n" + tools::DemoStartGameLines(p_Width, 2);
+    const auto stand = [&](int p_Stand, int p_From) {
+        for (int shot = 0; shot < Shots; ++shot)
+            script += std::to_string(p_From + shot * ShotEvery) + " shot " + ShotName(p_Stand, shot) + "\n";
+    };
+    stand(0, FirstStill);
+    for (int pass : {SecondStill - 16, SecondStill - 8})
+        script += std::to_string(pass) + " key-down scancode-226\n+0 key-down Return\n+1 key-up Return\n" +
+                  "+0 key-up scancode-226\n"; // the left Alt key
+    stand(1, SecondStill);
+    script += std::to_string(SecondStill + Shots * ShotEvery) + " close\n";
+    return script;
+}
+
+ScriptedRun Stand(const ScreenSize& p_Size, bool p_FullScreen) {
+    ScriptedGame game;
+    game.Write("Datas/Kelmora3.cfg",
+               tools::ConfigFileWriter()
+                   .Set("Resolution", std::to_string(p_Size.width) + " " + std::to_string(p_Size.height))
+                   .Set("PixelFormat", "32bits")
+                   .Set("FullScreen", p_FullScreen ? "true" : "false")
+                   .Set("Langue", "fra")
+                   .Set("SousTitre", "fra")
+                   .Text());
+    testing_support::RunOptions options;
+    options.stepMs = StepMs;
+    options.timeoutSeconds = 100;
+    ScriptedRun run = game.Run(StandingScript(p_Size.width), options);
+    run.shotFiles.clear(); // the pictures are compared, not their files
+    return run;
+}
+
+// How many pixels differ.
+std::size_t Differing(const Capture& p_A, const Capture& p_B) {
+    if (p_A.width != p_B.width || p_A.height != p_B.height) return p_A.pixels.size() + p_B.pixels.size();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < p_A.pixels.size(); ++i)
+        count += p_A.pixels[i] != p_B.pixels[i];
+    return count;
+}
+
+class FullScreenStillView : public ::testing::TestWithParam<ScreenSize> {};
+
+// The window's presentation blits its back buffer, which keeps the frame shown; full screen flips
+// a chain of buffers, so the buffer drawn next holds an older frame (the start page, or the black
+// of a chain just made). Every shot of the full-screen run equals the window's at that pass.
+TEST_P(FullScreenStillView, EveryShotShowsTheViewAsTheWindowDoes) {
+    const ScreenSize size = GetParam();
+    const ScriptedRun window = Stand(size, false);
+    ASSERT_EQ(window.exitCode, 0) << window.output << window.log;
+    const ScriptedRun fullScreen = Stand(size, true);
+    ASSERT_EQ(fullScreen.exitCode, 0) << fullScreen.output << fullScreen.log;
+
+    const Capture& start = window.shots.at("start");
+    ASSERT_EQ(start.width, size.width);
+    ASSERT_EQ(start.height, size.height);
+    for (int stand : {0, 1}) {
+        int wrong = 0;
+        std::string which;
+        for (int shot = 0; shot < Shots; ++shot) {
+            const Capture& view = window.shots.at(ShotName(stand, shot));
+            // The window's shot is the view: hardly a pixel of the start page is left in it.
+            ASSERT_GT(Differing(view, start), view.pixels.size() / 2) << ShotName(stand, shot);
+            const std::size_t differing = Differing(fullScreen.shots.at(ShotName(stand, shot)), view);
+            if (differing != 0) {
+                ++wrong;
+                which += " " + std::to_string(shot) + " (" + std::to_string(differing) + " pixels)";
+            }
+        }
+        EXPECT_EQ(wrong, 0) << (stand == 0 ? "standing" : "standing after two Alt+Enter") << " at "
+                            << size.width << "x" << size.height << ", shots unlike the window's:" << which;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FullScreenStillView,
+                         ::testing::Values(ScreenSize{640, 480}, ScreenSize{800, 600}, ScreenSize{1024, 768}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& p_Info) {
+                             return std::to_string(p_Info.param.width) + "x" +
+                                    std::to_string(p_Info.param.height);
+                         });
+
+} // namespace
