@@ -809,6 +809,11 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     }
     for (const auto& [path, bytes] : TowerPawnFiles("hoggar"))
         WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
+    // Over the plain rectangles and the first square's panorama label that the world's writer
+    // gave the squares: their plates, and a panorama that names no square.
+    for (const auto& [path, bytes] : TowerSquareFiles("hoggar"))
+        WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
+    if (p_Options.panoramas) WriteTowerPanorama(data.string(), "hoggar");
     for (const auto& [path, bytes] : TowerOverlayBanks())
         WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
     CopyDemoFont(data / "font" / "Kelmora.ttf");

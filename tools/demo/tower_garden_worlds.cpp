@@ -3,12 +3,17 @@
 #include "tools/demo/tower_garden_worlds.h"
 
 #include "game/puzzles/cartetour.h"
+#include "tools/writers/panorama_painter.h"
+#include "tools/writers/picture_paint.h"
 #include "tools/writers/sprite_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 
 namespace tools {
 namespace {
@@ -78,7 +83,250 @@ PuzzleSpot DrawerSpot(int p_Row, int p_Column) {
             0.3f - 0.14f * static_cast<float>(p_Row - 1)};
 }
 
+constexpr float Turn = 6.2831853f;
+
+struct SpecialSquare {
+    std::int32_t square;
+    int kind; // 1 lion, 2 serpent, 3 well, 4 moon
+};
+constexpr SpecialSquare SpecialSquares[] = {{46, 1}, {50, 2}, {51, 1}, {58, 4}, {62, 2}, {64, 1},
+                                            {73, 2}, {86, 2}, {89, 1}, {92, 3}, {97, 2}};
+constexpr const char* KindWords[] = {"", "LION", "SERPENT", "PUITS", "LUNE"};
+constexpr std::uint32_t PlateColours[] = {0xFF6A6A78, 0xFF8A5A1A, 0xFF2A6A3A, 0xFF303048, 0xFF4A4A8A};
+constexpr std::uint32_t PlateInk = 0xFFF8F4E0, PlateRim = 0xFF202020, PawnOutline = 0xFF400A0A;
+
+constexpr std::uint32_t Clear = 0x00000000;
+
+SprPicture Blank(int p_Width, int p_Height) {
+    SprPicture p;
+    p.Width = p_Width;
+    p.Height = p_Height;
+    p.Pixels.assign(static_cast<std::size_t>(p_Width) * p_Height, Clear);
+    return p;
+}
+
+void Fill(SprPicture& p_Picture, int p_X, int p_Y, int p_Width, int p_Height, std::uint32_t p_Colour) {
+    for (int y = std::max(0, p_Y); y < std::min(p_Picture.Height, p_Y + p_Height); ++y)
+        for (int x = std::max(0, p_X); x < std::min(p_Picture.Width, p_X + p_Width); ++x)
+            p_Picture.Pixels[static_cast<std::size_t>(y) * p_Picture.Width + x] = p_Colour;
+}
+
+void Disc(SprPicture& p_Picture, int p_X, int p_Y, int p_Radius, std::uint32_t p_Colour) {
+    for (int y = -p_Radius; y <= p_Radius; ++y)
+        for (int x = -p_Radius; x <= p_Radius; ++x)
+            if (x * x + y * y <= p_Radius * p_Radius) Fill(p_Picture, p_X + x, p_Y + y, 1, 1, p_Colour);
+}
+
+void Ellipse(SprPicture& p_Picture, double p_X, double p_Y, double p_Rx, double p_Ry,
+             std::uint32_t p_Colour) {
+    for (int y = static_cast<int>(p_Y - p_Ry); y <= static_cast<int>(p_Y + p_Ry) + 1; ++y)
+        for (int x = static_cast<int>(p_X - p_Rx); x <= static_cast<int>(p_X + p_Rx) + 1; ++x) {
+            const double u = (x + 0.5 - p_X) / p_Rx, v = (y + 0.5 - p_Y) / p_Ry;
+            if (u * u + v * v <= 1.0) PutPixel(p_Picture, x, y, p_Colour);
+        }
+}
+
+// The picture turned by an angle about its centre, in a square big enough to hold it.
+SprPicture Turned(const SprPicture& p_Picture, float p_Angle) {
+    const int side = static_cast<int>(std::hypot(p_Picture.Width, p_Picture.Height)) + 2;
+    SprPicture out = Blank(side, side);
+    const double c = std::cos(p_Angle), s = std::sin(p_Angle);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double u = x + 0.5 - side / 2.0, v = y + 0.5 - side / 2.0;
+            const auto sx = static_cast<int>(std::floor(c * u + s * v + p_Picture.Width / 2.0));
+            const auto sy = static_cast<int>(std::floor(-s * u + c * v + p_Picture.Height / 2.0));
+            if (sx >= 0 && sy >= 0 && sx < p_Picture.Width && sy < p_Picture.Height)
+                out.Pixels[static_cast<std::size_t>(y) * side + x] =
+                    p_Picture.Pixels[static_cast<std::size_t>(sy) * p_Picture.Width + sx];
+        }
+    return out;
+}
+
+// A picture laid on a view's cube, centred on the spot's texel and moved by (dx, dy) texels.
+struct Stamp {
+    PuzzleSpot spot;
+    SprPicture picture;
+    int dx = 0, dy = 0;
+};
+
+// One animation frame of pictures laid around the view: each face's piece is the box of what
+// was laid on it. A picture is cut at its face's edge.
+SpwFrame StampFrame(const std::vector<Stamp>& p_Stamps, int p_Side) {
+    std::array<std::vector<std::uint32_t>, 6> canvas;
+    for (const Stamp& stamp : p_Stamps) {
+        const PuzzleTexel at = PuzzleSpotTexel(stamp.spot, p_Side);
+        std::vector<std::uint32_t>& face = canvas[static_cast<std::size_t>(at.face)];
+        if (face.empty()) face.assign(static_cast<std::size_t>(p_Side) * p_Side, Clear);
+        // The ceiling's face is seen turned: a picture laid there is turned back by the heading
+        // it is seen at, so that it reads upright.
+        const SprPicture p =
+            at.face == 2 ? Turned(stamp.picture, Turn / 2 + stamp.spot.heading + Turn / 4) : stamp.picture;
+        const int left = at.column - p.Width / 2 + stamp.dx, top = at.row - p.Height / 2 + stamp.dy;
+        for (int y = 0; y < p.Height; ++y)
+            for (int x = 0; x < p.Width; ++x) {
+                const std::uint32_t colour = p.Pixels[static_cast<std::size_t>(y) * p.Width + x];
+                const int fx = left + x, fy = top + y;
+                if ((colour >> 24) != 0 && fx >= 0 && fy >= 0 && fx < p_Side && fy < p_Side)
+                    face[static_cast<std::size_t>(fy) * p_Side + fx] = colour;
+            }
+    }
+    SpwFrame frame;
+    for (std::size_t f = 0; f < canvas.size(); ++f) {
+        if (canvas[f].empty()) continue;
+        int x0 = p_Side, y0 = p_Side, x1 = -1, y1 = -1;
+        for (int y = 0; y < p_Side; ++y)
+            for (int x = 0; x < p_Side; ++x)
+                if ((canvas[f][static_cast<std::size_t>(y) * p_Side + x] >> 24) != 0) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        if (x1 < 0) continue;
+        SprPicture& piece = frame[f];
+        piece = Blank(x1 - x0 + 1, y1 - y0 + 1);
+        piece.X = x0;
+        piece.Y = y0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                piece.Pixels[static_cast<std::size_t>(y - y0) * piece.Width + (x - x0)] =
+                    canvas[f][static_cast<std::size_t>(y) * p_Side + x];
+    }
+    return frame;
+}
+
+// The demon's pawn, p_Height texels tall: horned head, body and round base in the demon's red,
+// outlined; its eyes glow brighter and dimmer from frame to frame.
+SprPicture PawnPicture(int p_Height, int p_Frame) {
+    const double h = p_Height;
+    SprPicture p = Blank(static_cast<int>(h * 0.7) + 2, p_Height);
+    const double cx = p.Width / 2.0;
+    for (int y = static_cast<int>(h * 0.33); y < static_cast<int>(h * 0.86); ++y) {
+        const double t = (y - h * 0.33) / (h * 0.53);
+        const double half = h * (0.09 + 0.16 * t);
+        Fill(p, static_cast<int>(cx - half), y, static_cast<int>(2 * half) + 1, 1, TowerDemonColour);
+    }
+    Ellipse(p, cx, h * 0.88, h * 0.32, h * 0.08, TowerDemonColour);
+    Ellipse(p, cx, h * 0.22, h * 0.13, h * 0.13, TowerDemonColour);
+    for (const double side : {-1.0, 1.0})
+        for (int y = static_cast<int>(h * 0.02); y < static_cast<int>(h * 0.14); ++y) {
+            const double t = (y - h * 0.02) / (h * 0.12);
+            const double x = cx + side * h * (0.17 - 0.07 * t);
+            Fill(p, static_cast<int>(x - t * h * 0.03), y, static_cast<int>(t * h * 0.06) + 1, 1,
+                 TowerDemonColour);
+        }
+    // The outline: body pixels beside a clear one.
+    const SprPicture body = p;
+    const auto clear = [&body](int x, int y) {
+        return x < 0 || y < 0 || x >= body.Width || y >= body.Height ||
+               body.Pixels[static_cast<std::size_t>(y) * body.Width + x] == Clear;
+    };
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x)
+            if (!clear(x, y) && (clear(x - 1, y) || clear(x + 1, y) || clear(x, y - 1) || clear(x, y + 1)))
+                PutPixel(p, x, y, PawnOutline);
+    const auto glow = static_cast<std::uint32_t>(0xA0 + 0x0C * (p_Frame % 8));
+    const int eye = std::max(1, static_cast<int>(h * 0.04));
+    for (const double side : {-1.0, 1.0})
+        Fill(p, static_cast<int>(cx + side * h * 0.055) - eye / 2, static_cast<int>(h * 0.2), eye, eye,
+             0xFF000000 | glow << 16 | glow << 8 | 0x20);
+    return p;
+}
+
+// The glow on the square under the pawn, pulsing.
+SprPicture GlowPicture(int p_Height, int p_Frame) {
+    const double h = p_Height;
+    SprPicture p = Blank(static_cast<int>(h * 0.9) + 2, static_cast<int>(h * 0.28) + 2);
+    const auto level = static_cast<std::uint32_t>(0x90 + 0x0E * (p_Frame % 8));
+    const double cx = p.Width / 2.0, cy = p.Height / 2.0;
+    Ellipse(p, cx, cy, h * 0.45, h * 0.14, 0xFF000000 | level << 16 | (level / 2) << 8);
+    Ellipse(p, cx, cy, h * 0.34, h * 0.08, Clear);
+    return p;
+}
+
+// The square's plate: its number, and a lion, serpent, well or moon with its name where the
+// square holds one.
+SprPicture PlatePicture(std::int32_t p_Square, int p_Scale) {
+    const int s = p_Scale, kind = TowerSquareKind(p_Square);
+    SprPicture p = Blank(128 * s, 112 * s);
+    Fill(p, 0, 0, p.Width, p.Height, PlateRim);
+    Fill(p, 3 * s, 3 * s, p.Width - 6 * s, p.Height - 6 * s, PlateColours[kind]);
+    const std::string number = std::to_string(p_Square);
+    for (std::size_t i = 0; i < number.size(); ++i)
+        PaintGlyph(p, number[i], (8 + 32 * static_cast<int>(i)) * s, 8 * s, 4 * s, PlateInk);
+    const int ex = 100 * s, ey = 40 * s, r = 22 * s;
+    switch (kind) {
+    case 1: // lion: a mane around a golden face
+        Disc(p, ex, ey, r, 0xFFA05010);
+        Disc(p, ex, ey, r * 2 / 3, 0xFFE8C030);
+        break;
+    case 2: // serpent: a green wave with its head
+        for (int x = -r; x <= r; ++x)
+            Disc(p, ex + x, ey + static_cast<int>(r * 0.4 * std::sin(x * Turn / r / 1.5)), 2 * s, 0xFF50D050);
+        Disc(p, ex + r, ey, 5 * s, 0xFF50D050);
+        break;
+    case 3: // well: a dark shaft in a stone rim
+        Disc(p, ex, ey, r, 0xFF9090A0);
+        Disc(p, ex, ey, r * 3 / 4, 0xFF080810);
+        break;
+    case 4: // moon: a crescent
+        Disc(p, ex, ey, r, 0xFFF0F0C8);
+        Disc(p, ex + r / 2, ey - r / 4, r, PlateColours[kind]);
+        break;
+    default:
+        break;
+    }
+    const std::string word = KindWords[kind];
+    const int left = (p.Width - 16 * s * static_cast<int>(word.size())) / 2;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        PaintGlyph(p, word[i], left + 16 * s * static_cast<int>(i), 76 * s, 2 * s, PlateInk);
+    return p;
+}
+
+// The demon's pawn p_Offset squares from the player, its first animation (the pawn) or its
+// second (the glow under it), on faces of p_Side texels.
+std::vector<SpwFrame> PawnFrames(std::int32_t p_Offset, int p_Number, int p_Side) {
+    const int height = (std::abs(p_Offset) == 1 ? 72 : 44) * p_Side / 512;
+    std::vector<SpwFrame> frames;
+    for (int k = 0; k < 8; ++k) {
+        Stamp stamp{TowerPawnSpot(p_Offset), p_Number == 1 ? PawnPicture(height, k) : GlowPicture(height, k)};
+        if (p_Number != 1) stamp.dy = height * 9 / 20;
+        frames.push_back(StampFrame({stamp}, p_Side));
+    }
+    return frames;
+}
+
+// The plate where the player looks on arriving, and again on the floor under him.
+SpwFrame PlateFrame(std::int32_t p_Square, int p_Side) {
+    const SprPicture plate = PlatePicture(p_Square, p_Side / 512);
+    return StampFrame({{TowerPlateSpot(p_Square), plate}, {{Ahead, 1.45f}, plate}}, p_Side);
+}
+
 } // namespace
+
+int TowerSquareKind(std::int32_t p_Square) {
+    for (const SpecialSquare& special : SpecialSquares)
+        if (special.square == p_Square) return special.kind;
+    return 0;
+}
+
+PuzzleSpot TowerPlateSpot(std::int32_t p_Square) {
+    // The board game turns the arriving player to -156 degrees (-90 on the last square), and
+    // 20 degrees up, 60 on a special square; the world file's angles run the other way round
+    // from the camera's, a quarter turn apart.
+    constexpr float Degree = 0.017453292f;
+    const float heading = p_Square == TowerLastSquare ? Left : (90.0f + 156.0f) * Degree - Turn;
+    return {heading, (TowerSquareKind(p_Square) != 0 ? -60.0f : -20.0f) * Degree};
+}
+
+std::uint32_t TowerPlateColour(std::int32_t p_Square) {
+    return PlateColours[TowerSquareKind(p_Square)];
+}
+
+PuzzleSpot TowerPawnSpot(std::int32_t p_Offset) {
+    // On the floor either side of the next square's zone, the nearer square lower down.
+    const bool near = std::abs(p_Offset) == 1;
+    const float side = near ? 0.45f : -0.3f, pitch = near ? 0.22f : 0.1f;
+    return p_Offset > 0 ? PuzzleSpot{Ahead + side, pitch} : PuzzleSpot{Behind - side, pitch};
+}
 
 PuzzleWorld HoggarWorld() {
     PuzzleWorld world;
@@ -262,12 +510,16 @@ PuzzleWorld TourmagiWorld() {
     PuzzleWorld world;
     world.wam = "tourmagi.wam";
     world.place = "tour";
-    for (std::int32_t id = 39; id <= 99; ++id) {
+    for (std::int32_t id = TowerFirstSquare; id <= TowerLastSquare; ++id) {
         PuzzleView square;
         square.id = id;
         square.panorama = "tour39.tga";
         square.zones = {ActionZone("TAS_ZONE_CASESUIV", {Ahead, -0.2f}, 0.2f)};
-        if (id == 39) square.zones.push_back(LinkZone(20, Behind));
+        if (id == TowerFirstSquare) square.zones.push_back(LinkZone(20, Behind));
+        // The square's plate: its frames are TowerSquareFiles'.
+        PuzzleAnimation plate =
+            Animation(TowerSquareOwner, "TC", id, TowerPlateSpot(id), 1, TowerPlateColour(id));
+        square.animations.push_back(plate);
         world.views.push_back(square);
     }
     // The pawn owners: their records belong to no view; the board game loads their files.
@@ -275,7 +527,7 @@ PuzzleWorld TourmagiWorld() {
     for (int i = 0; i < 4; ++i)
         for (int number = 1; number <= 2; ++number) {
             PuzzleAnimation pawn =
-                Animation(owners[i], "D" + std::to_string(i), 0, {Ahead, 0.0f}, 1, 0xFFC02020);
+                Animation(owners[i], "D" + std::to_string(i), 0, {Ahead, 0.0f}, 1, TowerDemonColour);
             pawn.kind = 1;
             pawn.number = number;
             world.views.front().animations.push_back(pawn);
@@ -350,44 +602,45 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>>
 TowerPawnFiles(const std::string& p_WorldDirectory) {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     // The demon stands ahead of the player (one or two squares) or behind him.
-    const std::pair<char, PuzzleSpot> rows[] = {
-        {'a', {Ahead, 0.0f}}, {'b', {Ahead, 0.15f}}, {'c', {Behind, 0.0f}}, {'d', {Behind, 0.15f}}};
-    for (const auto& [letter, spot] : rows)
+    const std::pair<char, std::int32_t> rows[] = {{'a', 1}, {'b', 2}, {'c', -1}, {'d', -2}};
+    for (const auto& [letter, offset] : rows)
         for (int number = 1; number <= 2; ++number) {
-            PuzzleAnimation pawn = Animation("pawn", "pd", 0, spot, 8, number == 1 ? 0xFFE02020 : 0xFF902020);
-            pawn.half = letter == 'a' || letter == 'c' ? 30 : 16;
             char name[32];
             std::snprintf(name, sizeof name, "pd%c%d000000.spw", letter, number);
             for (const auto& [directory, side] : {std::pair{"SPW512", 512}, {"SPW1024", 1024}})
                 files.emplace_back(std::string("spw/") + directory + "/" + p_WorldDirectory + "/" + name,
-                                   WritePuzzleAnimation(pawn, side));
+                                   WriteAnimationFile(PawnFrames(offset, number, side)));
         }
     return files;
 }
 
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>>
+TowerSquareFiles(const std::string& p_WorldDirectory) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (const PuzzleView& view : TourmagiWorld().views)
+        for (const PuzzleAnimation& a : view.animations) {
+            if (a.defName != TowerSquareOwner) continue;
+            for (const auto& [directory, side] : {std::pair{"SPW512", 512}, {"SPW1024", 1024}})
+                files.emplace_back(std::string("spw/") + directory + "/" + p_WorldDirectory + "/" +
+                                       PuzzleAnimationFile(a),
+                                   WriteAnimationFile({PlateFrame(view.id, side)}));
+        }
+    return files;
+}
+
+void WriteTowerPanorama(const std::string& p_DataRoot, const std::string& p_WorldDirectory) {
+    const PuzzleWorld world = TourmagiWorld();
+    PanoramaLook look;
+    look.skyTop = 0x2C2C54;
+    look.label = world.wam;
+    const std::string name = PuzzleViewPanorama(world, TowerFirstSquare);
+    const std::string directory = p_DataRoot + "/warp/Warp512/" + p_WorldDirectory;
+    std::filesystem::create_directories(directory);
+    if (!WritePanoramaTga(directory, name.substr(0, name.find('.')), PaintPanorama(512, look)))
+        throw std::runtime_error("cannot write the panorama of " + name);
+}
+
 namespace {
-
-constexpr std::uint32_t Clear = 0x00000000;
-
-SprPicture Blank(int p_Width, int p_Height) {
-    SprPicture p;
-    p.Width = p_Width;
-    p.Height = p_Height;
-    p.Pixels.assign(static_cast<std::size_t>(p_Width) * p_Height, Clear);
-    return p;
-}
-
-void Fill(SprPicture& p_Picture, int p_X, int p_Y, int p_Width, int p_Height, std::uint32_t p_Colour) {
-    for (int y = std::max(0, p_Y); y < std::min(p_Picture.Height, p_Y + p_Height); ++y)
-        for (int x = std::max(0, p_X); x < std::min(p_Picture.Width, p_X + p_Width); ++x)
-            p_Picture.Pixels[static_cast<std::size_t>(y) * p_Picture.Width + x] = p_Colour;
-}
-
-void Disc(SprPicture& p_Picture, int p_X, int p_Y, int p_Radius, std::uint32_t p_Colour) {
-    for (int y = -p_Radius; y <= p_Radius; ++y)
-        for (int x = -p_Radius; x <= p_Radius; ++x)
-            if (x * x + y * y <= p_Radius * p_Radius) Fill(p_Picture, p_X + x, p_Y + y, 1, 1, p_Colour);
-}
 
 // The console's screen is 160 x 100 from its anchor.
 std::vector<SprPicture> ConsoleScreen() {

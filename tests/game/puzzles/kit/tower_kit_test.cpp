@@ -1,6 +1,7 @@
 // The demo's tower board game (tourmagi.wam) played by input alone: a click on the next-square
 // zone, the demon's moves, a press on the handheld console's button and the player's move.
 #include "tests/support/puzzle_kit.h"
+#include "tools/demo/tower_garden_worlds.h"
 #include "tools/writers/scenario_writer.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,13 @@ namespace {
 
 constexpr float Ahead = 1.5707964f;
 
-std::string Chapter(const char* p_Wam, int p_Vue, bool p_Map = false) {
+std::string Chapter(const char* p_Wam, int p_Vue, bool p_Map = false,
+                    const std::vector<std::string>& p_Flags = {}) {
     tools::ChapterWriter chapter;
-    chapter.Init().Set("(MONDE=1)").Set(std::string("(CHANGEWAM=") + p_Wam + ")");
+    chapter.Init();
+    for (const std::string& flag : p_Flags)
+        chapter.Set(flag);
+    chapter.Set("(MONDE=1)").Set(std::string("(CHANGEWAM=") + p_Wam + ")");
     chapter.Set("(VUE=" + std::to_string(p_Vue) + ")");
     if (p_Map) chapter.Set("(SACADOS=BAG_MAP_TOUR)");
     return chapter.FinInit().Text();
@@ -107,6 +112,81 @@ TEST(TowerKit, TheTowerMapInTheGardenDrawsNoPawn) {
     const testing_support::Capture frame = kit.Frame();
     EXPECT_FALSE(PawnAt(frame, 356, 440, 15, 16));
     EXPECT_FALSE(PawnAt(frame, 312, 442, 25, 0));
+}
+
+// Pixels near a colour in a box of the frame's middle, once the view is turned to the spot.
+int PixelsAt(PuzzleKit& p_Kit, const tools::PuzzleSpot& p_Spot, std::uint32_t p_Colour, int p_Half) {
+    p_Kit.Aim(p_Spot);
+    p_Kit.Passes(2);
+    const testing_support::Capture frame = p_Kit.Frame();
+    int count = 0;
+    for (int y = frame.height / 2 - p_Half; y < frame.height / 2 + p_Half; ++y)
+        for (int x = frame.width / 2 - p_Half; x < frame.width / 2 + p_Half; ++x) {
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(static_cast<int>((frame.At(x, y) >> shift) & 0xFF) -
+                                        static_cast<int>((p_Colour >> shift) & 0xFF)) <= 6;
+            count += near;
+        }
+    return count;
+}
+
+// Where the demon's pawn is drawn: the offset from the player's square of the one place among
+// the four that shows it (0 for none), with the pixels seen at each place.
+int PawnShownAt(PuzzleKit& p_Kit, std::string& p_Counts) {
+    int shown = 0;
+    p_Counts.clear();
+    for (const int offset : {1, 2, -1, -2}) {
+        const int pixels = PixelsAt(p_Kit, tools::TowerPawnSpot(offset), tools::TowerDemonColour, 40);
+        p_Counts += std::to_string(offset) + ": " + std::to_string(pixels) + " ";
+        if (pixels >= 100) shown = shown == 0 ? offset : 99;
+    }
+    return shown;
+}
+
+TEST(TowerKit, TheDemonsPawnIsDrawnWhereTheRacePutsItAndEachSquareShowsItsPlate) {
+    struct Case {
+        int player, demon; // the board as saved
+        int pawnBefore;    // the pawn's offset in the player's view, 0 none
+        int demonAfter;    // where the demon's turn takes it
+        int pawnAfter;
+    };
+    const Case cases[] = {
+        {39, 40, 1, 56, 0},  // a new board; a lion takes the demon far ahead
+        {88, 84, 0, 90, 2},  // from out of sight to two squares ahead
+        {91, 84, 0, 90, -1}, // to one square behind
+        {80, 78, -2, 84, 0}, // from two behind to four ahead
+        {46, 44, -2, 40, 0}, // the player on a lion; the demon's serpent sends it back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("player " + std::to_string(c.player) + ", demon " + std::to_string(c.demon));
+        PuzzleKit kit;
+        const bool newBoard = c.player == 39 && c.demon == 40;
+        std::vector<std::string> flags;
+        if (!newBoard)
+            flags = {"(FLAG800=" + std::to_string(c.player) + ")",
+                     "(FLAG801=" + std::to_string(c.demon) + ")", "(FLAG914=1)"};
+        kit.WriteChapter(0, Chapter("tourmagi.wam", c.player, false, flags));
+        kit.Start();
+        ASSERT_EQ(kit.Variable("VUE"), c.player) << kit.Log();
+        ASSERT_EQ(kit.Flag(801), c.demon);
+        std::string counts;
+        EXPECT_EQ(PawnShownAt(kit, counts), c.pawnBefore) << counts;
+        // The square's plate where the game turns the player who arrives: its ground and its ink.
+        EXPECT_GE(PixelsAt(kit, tools::TowerPlateSpot(c.player), tools::TowerPlateColour(c.player), 60),
+                  1000);
+        EXPECT_GE(PixelsAt(kit, tools::TowerPlateSpot(c.player), 0xF8F4E0, 60), 300);
+
+        kit.Aim({1.5707964f, -0.2f});
+        kit.Click();
+        ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == 12; }, 300)) << kit.Log();
+        EXPECT_EQ(kit.Flag(801), c.demonAfter);
+        // Out of the console at once: no throw, the player stays.
+        kit.Escape();
+        ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == 3; }, 100)) << kit.Log();
+        ASSERT_EQ(kit.Variable("VUE"), c.player);
+        EXPECT_EQ(PawnShownAt(kit, counts), c.pawnAfter) << counts;
+    }
 }
 
 } // namespace

@@ -102,6 +102,9 @@ TEST_F(TowerGardenWorlds, EachPuzzleFindsItsOwnersWhereItLooksForThem) {
     for (const char* pawn : {"TAS_DEMONPLUS1", "TAS_DEMONPLUS2", "TAS_DEMONMOINS1", "TAS_DEMONMOINS2"})
         for (int number : {1, 2})
             EXPECT_TRUE(Has("tourmagi.wam", pawn, 0, number)) << pawn;
+    // Every square's view holds its plate.
+    for (int vue = tools::TowerFirstSquare; vue <= tools::TowerLastSquare; ++vue)
+        EXPECT_TRUE(Has("tourmagi.wam", tools::TowerSquareOwner, vue, 1)) << vue;
 
     const auto zones = tools::CorridorDoorZones();
     ASSERT_EQ(zones.size(), 8u);
@@ -118,6 +121,22 @@ TEST(TowerGardenFiles, ThePawnFilesAndTheOverlayBanksAreWhereTheGameLooks) {
     EXPECT_EQ(pawns.size(), 16u);
     EXPECT_TRUE(pawns.count("spw/SPW512/hoggar/pda1000000.spw"));
     EXPECT_TRUE(pawns.count("spw/SPW1024/hoggar/pdd2000000.spw"));
+    // The plates' files are those the squares' records name, for both face sizes.
+    std::set<std::string> plates;
+    for (const auto& [path, bytes] : tools::TowerSquareFiles("hoggar")) {
+        plates.insert(path);
+        EXPECT_FALSE(bytes.empty());
+    }
+    EXPECT_EQ(plates.size(), 2u * (tools::TowerLastSquare - tools::TowerFirstSquare + 1));
+    for (const tools::PuzzleView& view : tools::TourmagiWorld().views)
+        for (const tools::PuzzleAnimation& a : view.animations) {
+            if (a.defName != tools::TowerSquareOwner) continue;
+            for (const char* directory : {"SPW512", "SPW1024"}) {
+                EXPECT_TRUE(plates.count(std::string("spw/") + directory + "/hoggar/" +
+                                         tools::PuzzleAnimationFile(a)))
+                    << view.id;
+            }
+        }
     std::set<std::string> banks;
     for (const auto& [path, bytes] : tools::TowerOverlayBanks())
         banks.insert(path);
