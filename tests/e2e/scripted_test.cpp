@@ -95,9 +95,14 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
         {{"--seed", "3", "demo.script"}, "kelmora3: unexpected argument 'demo.script'\n"},
         {{"--script"}, ": --script: expected a value after it\n"},
         {{"--seed", "1", "--fixed-step"}, ": --fixed-step: expected a value after it\n"},
+        // A left-over argument is refused wherever it stands, beside --help too.
+        {{"--help", "extra"}, "kelmora3: unexpected argument 'extra'\n"},
+        {{"extra", "--help"}, "kelmora3: unexpected argument 'extra'\n"},
+        {{"--help", "--bogus"}, "kelmora3: unknown option '--bogus'\n"},
+        {{"--help", "--help"}, "kelmora3: unexpected argument '--help'\n"},
     };
     for (const auto& c : mistakes) {
-        SCOPED_TRACE(c.arguments.front());
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
         const testing_support::ProgramResult result =
             testing_support::RunProgram(KELMORA3_PATH, c.arguments, environment, root);
         EXPECT_EQ(result.exitCode, 2) << result.output;
@@ -118,32 +123,13 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
             << option << help.output;
 }
 
-// A left-over argument is refused wherever it stands, beside --help too; a script's own fault
-// names its file and line, without the usage line that answers a mistaken command line.
-TEST(CommandLine, ALeftOverArgumentIsRefusedWhereverItStandsAndAScriptsFaultWithoutTheUsage) {
+// A script's own fault names its file and line, without the usage line that answers a mistaken
+// command line.
+TEST(CommandLine, AScriptsFaultIsToldWithoutTheUsage) {
     ScriptedGame game;
-    const std::string root = game.Root().string();
-    const std::vector<std::string> environment = HeadlessEnvironment(game);
-    const struct {
-        std::vector<std::string> arguments;
-        const char* message;
-    } mistakes[] = {
-        {{"--help", "extra"}, "kelmora3: unexpected argument 'extra'\n"},
-        {{"extra", "--help"}, "kelmora3: unexpected argument 'extra'\n"},
-        {{"--help", "--bogus"}, "kelmora3: unknown option '--bogus'\n"},
-        {{"--help", "--help"}, "kelmora3: unexpected argument '--help'\n"},
-    };
-    for (const auto& c : mistakes) {
-        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
-        const testing_support::ProgramResult result =
-            testing_support::RunProgram(KELMORA3_PATH, c.arguments, environment, root);
-        EXPECT_EQ(result.exitCode, 2) << result.output;
-        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find("usage: "), std::string::npos) << result.output;
-    }
     game.Write("bad.script", "1 log fine\n2 jump\n");
-    const testing_support::ProgramResult script =
-        testing_support::RunProgram(KELMORA3_PATH, {"--script", "bad.script"}, environment, root);
+    const testing_support::ProgramResult script = testing_support::RunProgram(
+        KELMORA3_PATH, {"--script", "bad.script"}, HeadlessEnvironment(game), game.Root().string());
     EXPECT_EQ(script.exitCode, 2) << script.output;
     EXPECT_NE(script.output.find("script bad.script, line 2: expected a command"), std::string::npos)
         << script.output;
