@@ -126,11 +126,15 @@ TEST(InGameInterface, CentreCursorBarFadeAndAnObjectTakenIntoTheHand) {
     EXPECT_GT(distances.front(), 60.0);
 
     // The lamp taken from the bar shows at the centre: the objects-in-hand sprite of its
-    // parameter.
+    // parameter, most of it (the centre cursor lies over it).
     const std::vector<tools::SprPicture> inHand = tools::DemoObjetEnMainSprites();
     const Capture& hand = result.shots.at("hand");
-    EXPECT_GT(Matching(hand, inHand[2], Width / 2, Height / 2), 500);
-    EXPECT_LT(Matching(hand, inHand[1], Width / 2, Height / 2), 300) << "not the key";
+    const auto opaque = [](const tools::SprPicture& p_Sprite) {
+        return static_cast<int>(std::count_if(p_Sprite.Pixels.begin(), p_Sprite.Pixels.end(),
+                                              [](std::uint32_t p_Pixel) { return (p_Pixel >> 24) != 0; }));
+    };
+    EXPECT_GT(Matching(hand, inHand[2], Width / 2, Height / 2), opaque(inHand[2]) * 2 / 3);
+    EXPECT_LT(Matching(hand, inHand[1], Width / 2, Height / 2), opaque(inHand[1]) / 4) << "not the key";
 }
 
 int Luminance(std::uint32_t p_Pixel) {
