@@ -252,12 +252,7 @@ std::int32_t KelInventaire_Update() {
     const std::int32_t d = cx - Inv.leftMargin;
     const bool inSlots = d > 0 && d < KelInventaire_SlotWidth * Inv.visibleSlots;
     const KelInventaire_Entry* hovered = inSlots ? EntryAt(Inv.first + d / KelInventaire_SlotWidth) : nullptr;
-    if (hovered) {
-        CString name = ObjetName(hovered->id);
-        // Every matching pair shows, so two records of one object are drawn over each other.
-        for (const Label& label : Inv.labels)
-            if (label.name == name) KelInventaire_AffLabel(label.text);
-    }
+    if (hovered) KelInventaire_AffNamedLabels(ObjetName(hovered->id));
 
     if (KelMouse_LeftClick) {
         KelMouse_LeftClick = 0;
@@ -295,6 +290,12 @@ void KelInventaire_AffLabel(const CString& p_Label) {
     Inv.labelRect[3] = bottom;
     KelFont_SetWorkingSurface(surface, left, windowWidth - right - left, top, windowHeight - bottom, 0, 1);
     KelFont_Print("KelFont_Default", p_Label);
+}
+
+void KelInventaire_AffNamedLabels(const CString& p_Name) {
+    // Every matching pair shows, so two records of one name are drawn over each other.
+    for (const Label& label : Inv.labels)
+        if (label.name == p_Name) KelInventaire_AffLabel(label.text);
 }
 
 void KelInventaire_GetLabelRect(std::int32_t (&p_Rect)[4]) {

@@ -64,6 +64,9 @@ void KelInventaire_Draw(float p_Opacity);
 std::int32_t KelInventaire_Update();
 // Draws a label beside the game cursor, pushed back inside the window.
 void KelInventaire_AffLabel(const CString& p_Label);
+// Draws every label of Objects.txt given to the DefName name (an object's, or a dialogue
+// subject's), as KelInventaire_AffLabel; none when the file names it nowhere.
+void KelInventaire_AffNamedLabels(const CString& p_Name);
 // (Re)reads Objects.txt of the subtitle language; a record not starting with "#NEW" throws
 // std::runtime_error.
 void KelInventaire_LoadObjectsTxt();

@@ -9,6 +9,7 @@
 #include "game/kernel/error.h"
 #include "game/kernel/input.h"
 #include "game/kernel/interp.h"
+#include "game/kernel/inventaire.h"
 #include "game/kernel/log.h"
 #include "game/kernel/save.h"
 #include "game/kernel/variables.h"
@@ -78,6 +79,15 @@ std::int32_t FindSlot(const KelSujet_Record& p_Record, std::int32_t p_Param) {
     for (std::int32_t i = 0; i < p_Record.count; ++i)
         if (p_Record.slots[i].param == p_Param) return i;
     return -1;
+}
+
+// The grid's cell under the game cursor, as the last draw laid the grid out; -1 outside.
+std::int32_t HoveredCell(const KelSujet_Record& p_Record) {
+    const std::int32_t n = p_Record.count;
+    const std::int32_t columns = n <= 4 ? 1 : n <= 8 ? 2 : n <= 12 ? 3 : 4;
+    const std::int32_t rows = n < 5 ? n : 4;
+    const KelSujet_Layout& l = Suj.layout;
+    return KelSujet_HitTestGrid(l.x0, Suj.columnTop, l.cellWidth, l.cellHeight, columns, rows, true);
 }
 
 // The names of a command argument: the text up to ")" or the line's end, split at the commas,
@@ -245,15 +255,21 @@ std::int32_t KelSujet_GetClickedSujet() {
     KelMouse_LeftClick = 0;
     const KelSujet_Record* record = Record(Interp_Var("CLICPERSO"));
     if (!record) return -2;
-    const std::int32_t n = record->count;
-    const std::int32_t columns = n <= 4 ? 1 : n <= 8 ? 2 : n <= 12 ? 3 : 4;
-    const std::int32_t rows = n < 5 ? n : 4;
-    const KelSujet_Layout& l = Suj.layout;
-    const std::int32_t cell =
-        KelSujet_HitTestGrid(l.x0, Suj.columnTop, l.cellWidth, l.cellHeight, columns, rows, true);
+    const std::int32_t cell = HoveredCell(*record);
     if (cell < 0) return -2;
     // A cell past the count gives what its slot holds: -1 unless the slot was used since the reset.
     return record->slots[cell].param;
+}
+
+void KelSujet_AffLabel() {
+    const KelSujet_Record* record = Record(Interp_Var("CLICPERSO"));
+    if (!record) return;
+    const std::int32_t cell = HoveredCell(*record);
+    // Only the character's subjects have a name: a cell past the count holds a stale slot.
+    if (cell < 0 || cell >= record->count || record->slots[cell].id < 0) return;
+    char name[DefName_NameBufferSize] = {};
+    DefName_GetNameFromId(name, DefName_SectionSujets, record->slots[cell].id);
+    KelInventaire_AffNamedLabels(CString(name));
 }
 
 std::int32_t KelSujet_HitTestGrid(std::int32_t p_Left, std::int32_t p_Top, std::int32_t p_CellWidth,
@@ -325,7 +341,8 @@ bool KelSujet_ReadSave(KelSave_Lines& p_Lines, KelSujet_Table& p_Table) {
         std::int32_t kept = 0;
         for (std::int32_t i = 0; i < count; ++i) {
             std::int32_t etat = 0, id = 0, param = 0;
-            if (!ReadValue(p_Lines, etat) || !ReadValue(p_Lines, id) || !ReadValue(p_Lines, param)) return false;
+            if (!ReadValue(p_Lines, etat) || !ReadValue(p_Lines, id) || !ReadValue(p_Lines, param))
+                return false;
             if (!record || kept >= KelSujet_MaxSujets) continue;
             if (param < 0 || param >= KelSujet_MaxSprites) {
                 if (p_Lines.TakeLogLine())

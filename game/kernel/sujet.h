@@ -68,6 +68,9 @@ const KelSujet_Layout& KelSujet_GetLayout();
 void KelSujet_DrawChoice();
 // -1 without a click, -2 for a click outside the grid, else the param of the slot clicked.
 std::int32_t KelSujet_GetClickedSujet();
+// Shows beside the game cursor the label of the subject under it in the grid drawn last: the
+// labels of Objects.txt given to the subject's name, drawn as the inventory draws an object's.
+void KelSujet_AffLabel();
 // The cell under the game cursor, -1 outside; right and bottom edges are outside.
 std::int32_t KelSujet_HitTestGrid(std::int32_t p_Left, std::int32_t p_Top, std::int32_t p_CellWidth,
                                   std::int32_t p_CellHeight, std::int32_t p_Columns, std::int32_t p_Rows,

@@ -102,6 +102,7 @@ void ContinueChooseSujet() {
     KelSujet_DrawChoice();
     KelInterfaceJeu_AffCurseur();
     KelDisplay_UnlockSurface();
+    KelSujet_AffLabel();
     KelDisplay_WindowFlip(0);
     const std::int32_t s = KelSujet_GetClickedSujet();
     if (s > -1) {

@@ -2,6 +2,7 @@
 // zone, the inventory bar fading in on a right click, and an object taken from it into the hand.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_interface.h"
+#include "tools/demo/demo_menus.h"
 #include "tools/demo/demo_tree.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
@@ -126,11 +127,15 @@ TEST(InGameInterface, CentreCursorBarFadeAndAnObjectTakenIntoTheHand) {
     EXPECT_GT(distances.front(), 60.0);
 
     // The lamp taken from the bar shows at the centre: the objects-in-hand sprite of its
-    // parameter.
+    // parameter, most of it (the centre cursor lies over it).
     const std::vector<tools::SprPicture> inHand = tools::DemoObjetEnMainSprites();
     const Capture& hand = result.shots.at("hand");
-    EXPECT_GT(Matching(hand, inHand[2], Width / 2, Height / 2), 500);
-    EXPECT_LT(Matching(hand, inHand[1], Width / 2, Height / 2), 300) << "not the key";
+    const auto opaque = [](const tools::SprPicture& p_Sprite) {
+        return static_cast<int>(std::count_if(p_Sprite.Pixels.begin(), p_Sprite.Pixels.end(),
+                                              [](std::uint32_t p_Pixel) { return (p_Pixel >> 24) != 0; }));
+    };
+    EXPECT_GT(Matching(hand, inHand[2], Width / 2, Height / 2), opaque(inHand[2]) * 2 / 3);
+    EXPECT_LT(Matching(hand, inHand[1], Width / 2, Height / 2), opaque(inHand[1]) / 4) << "not the key";
 }
 
 int Luminance(std::uint32_t p_Pixel) {
@@ -205,6 +210,60 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
                 EXPECT_NE(shape, other) << "a label of its own";
             seen.push_back(std::move(shape));
         }
+    }
+}
+
+// The merchant of demo2.wam's view 5 at 640 x 480: his grid of two subjects, the cursor on each
+// in turn, then below the grid. Each subject shows its name beside the cursor, in white, as an
+// object of the bag does, its own and in each language of the demo: what differs there from the
+// shot with the cursor away is the name.
+TEST(InGameInterface, EachOfTheMerchantsSubjectsShowsItsName) {
+    // His cells, 64 pixels square, one above the other from (450, 224).
+    constexpr int CellX = 482, FirstY = 256, SecondY = 320;
+    for (const std::string& language : tools::DemoLanguages()) {
+        SCOPED_TRACE(language);
+        ScriptedGame game;
+        game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                             .Set("Resolution", "640 480")
+                                             .Set("PixelFormat", "32bits")
+                                             .Set("FullScreen", "false")
+                                             .Set("Langue", language)
+                                             .Set("SousTitre", language)
+                                             .Set("LogFile", "true")
+                                             .Text());
+        const std::string script = tools::DemoStartGameLines(640, 2) +
+                                   "14 move-by -785 0\n16 move-by -785 0\n"
+                                   "46 click left\n"      // the link into demo2.wam, view 5
+                                   "52 move-by -785 0\n"  // towards view 6
+                                   "53 move-by 140 140\n" // down and right onto the merchant
+                                   "84 click left\n90 expect-mode 8\n"
+                                   "91 move-by -4000 -4000\n92 move-by " +
+                                   std::to_string(CellX) + " " + std::to_string(FirstY) +
+                                   "\n94 shot first\n95 move-by 0 " + std::to_string(SecondY - FirstY) +
+                                   "\n97 shot second\n98 move-by 0 120\n100 shot away\n"
+                                   "100 expect-mode 8\n102 close\n";
+        testing_support::RunOptions run;
+        run.stepMs = 40;
+        const ScriptedRun result = game.Run(script, run);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_FALSE(result.LogHas("expect-mode")) << result.log;
+        const Capture& away = result.shots.at("away");
+        std::vector<std::vector<bool>> names;
+        for (const auto& [shot, y] : {std::pair{"first", FirstY}, {"second", SecondY}}) {
+            SCOPED_TRACE(shot);
+            // The name stands right of the cursor (50 pixels on), in the rows above its tip.
+            std::vector<bool> name;
+            int white = 0;
+            for (int row = y - 24; row < y; ++row)
+                for (int x = CellX + 40; x < Width; ++x) {
+                    const std::uint32_t pixel = result.shots.at(shot).At(x, row);
+                    name.push_back(pixel != away.At(x, row));
+                    white += pixel != away.At(x, row) && Luminance(pixel) > 200;
+                }
+            EXPECT_GT(white, 20) << "a name in white";
+            names.push_back(std::move(name));
+        }
+        EXPECT_NE(names[0], names[1]) << "each subject its own name";
     }
 }
 

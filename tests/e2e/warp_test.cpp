@@ -128,6 +128,40 @@ TEST(WarpExploration, TheMouseTurnsTheViewAndClicksWalkBetweenTheViews) {
     EXPECT_NE(ahead.At(CentreX + 3, CentreY), 0x0000FFu);
 }
 
+// View 4, ahead of view 3, shows its painted panorama: the walk there from view 1 draws none of
+// the front face's placeholder blue where the guard waits, and from its arrival to the shot
+// the log holds no error line.
+TEST(WarpExploration, ViewFourShowsItsPaintedPanoramaAndLogsNoError) {
+    tools::DemoTreeOptions options;
+    options.panoramas = true;
+    options.panoramaNames = {"vue04.hnm"};
+    ScriptedGame game(options);
+    game.SetWindowSize(640, 480);
+    const std::string script = tools::DemoStartGameLines(640, 2) +
+                               "12 expect-mode 3\n"
+                               "14 move-by -785 0\n34 click left\n"  // view 2
+                               "43 move-by 785 0\n63 click left\n"   // view 3
+                               "85 move-by -785 0\n115 click left\n" // view 4
+                               "124 shot view4\n124 log test: view 4 shot\n125 close\n";
+    testing_support::RunOptions fixed;
+    fixed.stepMs = 40;
+    fixed.timeoutSeconds = 100;
+    const ScriptedRun run = game.Run(script, fixed);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_TRUE(InOrder(run, {"------- Warp vue04.hnm ------- chapter 600 --", "test: view 4 shot"}));
+    const std::size_t arrived = run.FindLine("------- Warp vue04.hnm");
+    const std::size_t shot = run.FindLine("test: view 4 shot", arrived);
+    for (std::size_t line = arrived; line < shot; ++line)
+        EXPECT_EQ(run.logLines[line].find("<<< erreur"), std::string::npos) << run.logLines[line];
+    // The placeholder colour of the front face, which view 4 is entered facing.
+    int placeholder = 0;
+    const Capture& view4 = run.shots.at("view4");
+    for (int y = 0; y < view4.height; ++y)
+        for (int x = 0; x < view4.width; ++x)
+            placeholder += view4.At(x, y) == 0x000080u;
+    EXPECT_LT(placeholder, view4.width * view4.height / 100);
+}
+
 TEST(WarpExploration, TheCapturedAudioHoldsTheViewsAmbientSound) {
     tools::DemoTreeOptions options;
     options.sounds = true;

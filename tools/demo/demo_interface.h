@@ -22,8 +22,9 @@ constexpr int DemoFeatherParam = 27;
 // parameter of its own from 3 on, past the feathers'. 0 for any other name.
 int DemoObjetParam(const std::string& p_Name);
 // Inventory icons (64 x 64) and objects in hand (48 x 48) by object parameter: each carried
-// object's in a hue of its own, its icon marked with a letter of its name; the plain object for
-// the parameters no object has.
+// object's in a silhouette and a hue of its own, the icons of the numbered objects (the clues,
+// the feathers) marked with the number their label reads; a plain disc for the parameters no
+// object has.
 std::vector<SprPicture> DemoObjetSprites();
 std::vector<SprPicture> DemoObjetEnMainSprites();
 // The inventory's scroll arrows: 0 left, 1 right.

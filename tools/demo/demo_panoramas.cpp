@@ -9,12 +9,12 @@
 namespace tools {
 
 std::vector<std::string> DemoPanoramaNames() {
-    return {"vue01.hnm", "vue02.jp6", "vue03.tga", "annexe05.jp6", "annexe06.hnm"};
+    return {"vue01.hnm", "vue02.jp6", "vue03.tga", "annexe05.jp6", "annexe06.hnm", "vue04.hnm"};
 }
 
 void WriteDemoPanoramas(const std::string& p_Directory, const std::vector<std::string>& p_Names) {
     std::filesystem::create_directories(p_Directory);
-    static const std::uint32_t Skies[] = {0x1E3C8C, 0x6A2C70, 0x0F5E4A, 0x8C5A1E, 0x2C2C54};
+    static const std::uint32_t Skies[] = {0x1E3C8C, 0x6A2C70, 0x0F5E4A, 0x8C5A1E, 0x2C2C54, 0x7A6A2A};
     for (std::size_t i = 0; i < p_Names.size(); ++i) {
         const std::string& name = p_Names[i];
         PanoramaLook look;

@@ -524,9 +524,12 @@ std::string DemoMessagesText(const std::string& p_Language) {
     return WriteMessagesText(lines);
 }
 
-// Objects.txt of a language, in the code page its fonts use.
+// Objects.txt of a language, in the code page its fonts use: the objects' labels, then the
+// names of the merchant's subjects.
 std::string DemoObjectsText(const std::string& p_Language) {
     std::vector<std::pair<std::string, std::string>> labels = DemoObjectLabels(p_Language);
+    for (auto& subject : DemoSubjectLabels(p_Language))
+        labels.push_back(std::move(subject));
     for (auto& [name, label] : labels)
         label = ToCodePage1252(label);
     return WriteObjectsText(labels);
@@ -620,6 +623,22 @@ std::vector<std::pair<std::string, std::string>> DemoObjectLabels(const std::str
                          : p_Language == "ger" ? std::string("die ") + ordinalsGer[n] + " Feder"
                                                : std::string("la ") + ordinalsFra[n] + " plume");
     }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> DemoSubjectLabels(const std::string& p_Language) {
+    struct Label {
+        const char *name, *fra, *usa, *ger;
+    };
+    static const Label labels[] = {
+        {"PORTE", "la porte", "the door", "die Tür"},
+        {"VOYAGE", "le voyage", "the journey", "die Reise"},
+    };
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Label& label : labels)
+        out.emplace_back(label.name, p_Language == "usa"   ? label.usa
+                                     : p_Language == "ger" ? label.ger
+                                                           : label.fra);
     return out;
 }
 
@@ -844,9 +863,12 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteApc(data / "sfx" / "Sound801.APC", DemoTones(0.7, crowd2, 4000.0, true));
         // The feathers laid in the chest, the Isis tiles, the scarab case, the remote control's
         // two sounds and the hearts given back.
-        for (const auto& [name, hertz] : {std::pair{"sound010.apc", 587.0}, {"sound104.apc", 698.0},
-                                          {"sound105.apc", 784.0}, {"sound110.apc", 932.0},
-                                          {"sound050.apc", 1047.0}, {"sound051.apc", 1175.0},
+        for (const auto& [name, hertz] : {std::pair{"sound010.apc", 587.0},
+                                          {"sound104.apc", 698.0},
+                                          {"sound105.apc", 784.0},
+                                          {"sound110.apc", 932.0},
+                                          {"sound050.apc", 1047.0},
+                                          {"sound051.apc", 1175.0},
                                           {"sound200.apc", 349.0}}) {
             const double tone[] = {hertz};
             WriteApc(data / "sfx" / name, DemoTones(0.3, tone, 7000.0, true));

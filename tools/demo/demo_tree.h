@@ -108,6 +108,10 @@ std::span<const DemoTakenObject> DemoTakenObjects();
 // The object labels of a language of the demo (DemoLanguages) in UTF-8, (object name, label);
 // Objects.txt holds them in the language's code page.
 std::vector<std::pair<std::string, std::string>> DemoObjectLabels(const std::string& p_Language);
+// The names of the merchant's subjects in a language of the demo, in UTF-8, (subject name,
+// label): Objects.txt holds them after the objects' labels, and the subject choice shows them
+// beside the cursor as the inventory shows an object's.
+std::vector<std::pair<std::string, std::string>> DemoSubjectLabels(const std::string& p_Language);
 // The texts of dialogue 1, lines 1 and 2 (the demo's dialogue tables).
 std::string DemoDialogueLine(int p_Line);
 

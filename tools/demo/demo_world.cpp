@@ -55,9 +55,8 @@ std::vector<WamVec3> DemoSquareZone(float p_Heading, float p_Pitch, float p_Half
 }
 
 std::vector<DemoPanorama> DemoPanoramas() {
-    return {{"demo.wam", 1, "vue01.hnm"},     {"demo.wam", 2, "vue02.jp6"},
-            {"demo.wam", 3, "vue03.tga"},     {"demo.wam", 4, "manque.hnm", false},
-            {"demo2.wam", 5, "annexe05.jp6"}, {"demo2.wam", 6, "annexe06.hnm"}};
+    return {{"demo.wam", 1, "vue01.hnm"}, {"demo.wam", 2, "vue02.jp6"},     {"demo.wam", 3, "vue03.tga"},
+            {"demo.wam", 4, "vue04.hnm"}, {"demo2.wam", 5, "annexe05.jp6"}, {"demo2.wam", 6, "annexe06.hnm"}};
 }
 
 WamWriter DemoWam() {
@@ -92,8 +91,8 @@ WamWriter DemoWam() {
         .Zone(1, 4, "", DemoSquareZone(Ahead, 0.0f, Half))
         .Zone(3, 0, "ESCALIER", DemoSquareZone(Ahead, 0.8f, 0.25f))
         .Bruitage(2);
-    // View 4: its panorama is missing, so the view falls back on placeholder faces.
-    w.Vue("manque.hnm", 4, true).Zone(1, 3, "", DemoSquareZone(Behind, 0.0f, Half)).Bruitage(1);
+    // View 4: back to 3 (the view in the record's short form).
+    w.Vue("vue04.hnm", 4, true).Zone(1, 3, "", DemoSquareZone(Behind, 0.0f, Half)).Bruitage(1);
     w.Lien(1, 5, "demo2.wam");
 
     WamSonSpec wind;

@@ -11,12 +11,11 @@
 namespace tools {
 
 // A panorama that a demo view names: its file name, with the extension that picks its kind
-// (hnm, jp6 or tga). The last view of demo.wam names a panorama that the demo never writes.
+// (hnm, jp6 or tga).
 struct DemoPanorama {
     std::string wam;  // the world file that holds the view
     int vue = 0;      // the view's number
     std::string name; // the file name in the warp directory
-    bool written = true;
 };
 
 // The panoramas of every view of the demo's world files, in file order.

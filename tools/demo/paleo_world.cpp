@@ -189,19 +189,27 @@ PuzzleWorld PaleoWorld() {
     return world;
 }
 
-std::vector<SprPicture> PaleoThrowSprites(int p_Width, int p_Steps, std::uint32_t p_Colour) {
+std::vector<SprPicture> PaleoThrowSprites(int p_Width, int p_Steps, std::uint32_t p_Colour, bool p_Round) {
     const int height = p_Width * 3 / 4;
     std::vector<SprPicture> sprites;
     for (int k = 0; k < p_Steps; ++k) {
         const float t = static_cast<float>(k) / static_cast<float>(std::max(1, p_Steps - 1));
         const int size = std::max(4, static_cast<int>((1.0f - t) * static_cast<float>(p_Width) / 5.0f));
         SprPicture p = BlankPicture(size, size);
-        for (int i = 0; i < size; ++i)
-            for (int d = -1; d <= 1; ++d) {
-                const int x = std::clamp(i + d, 0, size - 1);
-                p.Pixels[static_cast<std::size_t>(size - 1 - i) * static_cast<std::size_t>(size) + x] =
-                    p_Colour;
-            }
+        if (p_Round) {
+            const float r = static_cast<float>(size) / 2.0f;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (std::hypot(static_cast<float>(x) + 0.5f - r, static_cast<float>(y) + 0.5f - r) <= r)
+                        p.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + x] = p_Colour;
+        } else {
+            for (int i = 0; i < size; ++i)
+                for (int d = -1; d <= 1; ++d) {
+                    const int x = std::clamp(i + d, 0, size - 1);
+                    p.Pixels[static_cast<std::size_t>(size - 1 - i) * static_cast<std::size_t>(size) + x] =
+                        p_Colour;
+                }
+        }
         const int cx = p_Width / 2 + static_cast<int>((1.0f - t) * static_cast<float>(p_Width) / 6.0f);
         const int cy = height / 2 + static_cast<int>((1.0f - t) * static_cast<float>(height) / 2.5f);
         p.X = std::clamp(cx - size / 2, 0, p_Width - size);
@@ -220,7 +228,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> PaleoThrowBanks()
         banks.emplace_back("propulseur" + w + upper,
                            WriteSpriteFile(PaleoThrowSprites(width, 26, 0xFFE0E0E0)));
         banks.emplace_back("CaillouTigre" + w + upper,
-                           WriteSpriteFile(PaleoThrowSprites(width, 21, 0xFF808080)));
+                           WriteSpriteFile(PaleoThrowSprites(width, 21, 0xFF808080, true)));
     }
     return banks;
 }

@@ -22,8 +22,10 @@ PuzzleWorld PaleoWorld();
 PuzzleSpot PaleoAnimalSpot(int p_Animal);
 PuzzleSpot PaleoTigerSpot();
 // The throw's steps for a window width: 26 of the spear (or spear-thrower), 21 of the stone, each
-// placed by its stored position, rising from the bottom of the screen to its centre.
-std::vector<SprPicture> PaleoThrowSprites(int p_Width, int p_Steps, std::uint32_t p_Colour);
+// placed by its stored position, rising from the bottom of the screen to its centre. A shaft
+// flies as a stick, a stone (p_Round) as a round pebble.
+std::vector<SprPicture> PaleoThrowSprites(int p_Width, int p_Steps, std::uint32_t p_Colour,
+                                          bool p_Round = false);
 // The sprite files and names the bank files take: {"Lance640.spr", bytes}, ...
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> PaleoThrowBanks();
 

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 using testing_support::Capture;
 using testing_support::LogInOrder;
@@ -118,7 +120,7 @@ TEST(DemoCorridor, TheDoorsAreDrawnOpenInTurnAndLeadToTheTower) {
 }
 
 // What a player tells apart by sight at 640 x 480: the objects of the bag at the start of a
-// new game, each slot's icon centre in a colour of its own, and the merchant's two subjects in
+// new game, each slot's icon in a colour of its own, and the merchant's two subjects in
 // his grid, each cell in a colour of its own with its letter drawn over it.
 TEST(DemoPictures, TheBagsObjectsAndTheMerchantsSubjectsLookApart) {
     ScriptedGame game;
@@ -135,13 +137,31 @@ TEST(DemoPictures, TheBagsObjectsAndTheMerchantsSubjectsLookApart) {
     const ScriptedRun result = game.Run(script, run);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_FALSE(result.LogHas("expect-mode")) << result.log;
-    // The slots lie 80 pixels apart, their icons centred 40 above the bottom; each pair of
-    // colours differs by 20 or more in a channel.
+    // The slots lie 80 pixels apart, their 64-pixel icons centred 40 above the bottom. An icon's
+    // colour: the one most of its inner pixels (those amid their own colour, not on an outline)
+    // show beside its ground (its corner's). Each pair differs by 20 or more in a channel.
     const Capture& bar = result.shots.at("bar");
     constexpr int Slots = 8;
+    std::vector<std::uint32_t> colours;
+    for (int slot = 0; slot < Slots; ++slot) {
+        const int left = 80 * slot + 8, top = 480 - 72;
+        const std::uint32_t ground = bar.At(left + 1, top + 1);
+        std::map<std::uint32_t, int> inner;
+        for (int y = top + 1; y < top + 63; ++y)
+            for (int x = left + 1; x < left + 63; ++x) {
+                const std::uint32_t pixel = bar.At(x, y);
+                if (pixel != ground && bar.At(x - 1, y) == pixel && bar.At(x + 1, y) == pixel &&
+                    bar.At(x, y - 1) == pixel && bar.At(x, y + 1) == pixel)
+                    ++inner[pixel];
+            }
+        ASSERT_FALSE(inner.empty()) << "slot " << slot;
+        colours.push_back(std::max_element(inner.begin(), inner.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                          })->first);
+    }
     for (int a = 0; a < Slots; ++a)
         for (int b = a + 1; b < Slots; ++b)
-            EXPECT_FALSE(Near(bar.At(80 * a + 40, 480 - 40), bar.At(80 * b + 40, 480 - 40), 19))
+            EXPECT_FALSE(Near(colours[static_cast<std::size_t>(a)], colours[static_cast<std::size_t>(b)], 19))
                 << "slots " << a << " and " << b;
     // The grid's two cells, 52 pixels square, one below the other from (457, 231): the colour
     // inside each cell's frame and the dark letter across its middle.

@@ -252,7 +252,7 @@ const std::vector<RouteStep>& RouteSteps() {
          530,
          {"------- Warp vue02.jp6", "KelHnm_Start : Hnm Traj demandée : hnmtraj\\HNM640\\hoggar\\traj0102.hnm",
           "Condition verifiée:(ARRIVEEVUE=2)", "(STARTMUSIK=2)", "(PLAYVOICE=2,", "------- Warp vue03.tga",
-          "------- Warp manque.hnm", "Condition verifiée:(ARRIVEEVUE=4)", "(DIAL=1)", "(FLAG5=1)"},
+          "------- Warp vue04.hnm", "Condition verifiée:(ARRIVEEVUE=4)", "(DIAL=1)", "(FLAG5=1)"},
          {},
          {},
          {},

@@ -93,7 +93,10 @@ TEST(DemoTexts, EveryLabelOfEveryLanguageReadsBackThroughTheFontsCodePage) {
             labels.emplace_back(line.substr(5, name - 5),
                                 platform::CodePageToUtf8(codePage, line.substr(name + 1)));
         }
-        EXPECT_EQ(labels, tools::DemoObjectLabels(language));
+        std::vector<std::pair<std::string, std::string>> written = tools::DemoObjectLabels(language);
+        for (const auto& subject : tools::DemoSubjectLabels(language))
+            written.push_back(subject);
+        EXPECT_EQ(labels, written);
         // Every text of the language is in the code page too.
         for (const auto& entry : std::filesystem::directory_iterator(game.Root() / "Datas/loc/text" / language)) {
             const std::string name = entry.path().filename().string();

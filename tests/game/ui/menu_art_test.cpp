@@ -3,7 +3,12 @@
 
 #include "tools/demo/demo_interface.h"
 #include "tools/demo/demo_menus.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/menu_art.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,7 +61,9 @@ TEST_F(MenuArtTest, ButtonsSlidersAndLabelsForEveryWidth) {
 // and than the same letter with another accent, whether given in UTF-8 or in the game's code
 // page; the demo's sound page writes "Général" with its accent.
 TEST(MenuArtLabels, AccentedLettersCarryTheirAccents) {
-    const auto paint = [](const std::string& p_Label) { return tools::PaintMenuButton(120, 40, p_Label)[0].Pixels; };
+    const auto paint = [](const std::string& p_Label) {
+        return tools::PaintMenuButton(120, 40, p_Label)[0].Pixels;
+    };
     const struct {
         const char *accented, *base;
     } letters[] = {{"é", "e"}, {"è", "e"}, {"ê", "e"}, {"ë", "e"}, {"à", "a"}, {"ç", "c"}, {"ô", "o"},
@@ -73,8 +80,10 @@ TEST(MenuArtLabels, AccentedLettersCarryTheirAccents) {
     for (const int width : tools::MenuArtWidths) {
         const std::vector<tools::SprPicture> label = tools::DemoMenuSprite("lbl_sl_master", width);
         ASSERT_FALSE(label.empty());
-        EXPECT_EQ(label[0].Pixels, tools::PaintMenuButton(label[0].Width, label[0].Height, "Général")[0].Pixels);
-        EXPECT_NE(label[0].Pixels, tools::PaintMenuButton(label[0].Width, label[0].Height, "General")[0].Pixels);
+        EXPECT_EQ(label[0].Pixels,
+                  tools::PaintMenuButton(label[0].Width, label[0].Height, "Général")[0].Pixels);
+        EXPECT_NE(label[0].Pixels,
+                  tools::PaintMenuButton(label[0].Width, label[0].Height, "General")[0].Pixels);
     }
 }
 
@@ -94,6 +103,70 @@ TEST(DemoInterfaceArt, CentreFramesAreDistinctAndTheSpecialSpritesInPlace) {
     EXPECT_EQ(std::vector<int>({sprites[41].Width, sprites[42].Width, sprites[43].Width}),
               std::vector<int>({48, 64, 80}));
     EXPECT_EQ(tools::DemoObjetEnMainSprites().size(), tools::DemoObjetSprites().size());
+}
+
+// A picture's silhouette: the pixels that are not its ground (the icon's dark square, the
+// transparent ground of an object in hand). A mark painted inside the silhouette (a letter, a
+// digit) leaves it unchanged, so two pictures told apart only by their mark share one.
+std::vector<bool> Silhouette(const tools::SprPicture& p_Picture, std::uint32_t p_Ground) {
+    std::vector<bool> inside;
+    for (const std::uint32_t pixel : p_Picture.Pixels)
+        inside.push_back(pixel != p_Ground);
+    return inside;
+}
+
+int Differing(const std::vector<bool>& p_A, const std::vector<bool>& p_B) {
+    int count = 0;
+    for (std::size_t i = 0; i < p_A.size(); ++i)
+        count += p_A[i] != p_B[i];
+    return count;
+}
+
+// Every object of the demo's Objects.txt, in each language, has its own icon and object in hand,
+// and every two of them differ in shape by a twentieth of the picture at least: a hue or a mark
+// alone does not tell two objects apart in the bag.
+TEST(DemoInterfaceArt, EveryObjectHasASilhouetteOfItsOwn) {
+    const std::vector<tools::SprPicture> icons = tools::DemoObjetSprites(),
+                                         inHand = tools::DemoObjetEnMainSprites();
+    std::vector<std::string> names;
+    for (const auto& [name, label] : tools::DemoObjectLabels("fra"))
+        names.push_back(name);
+    for (const std::string& language : tools::DemoLanguages()) {
+        std::vector<std::string> named;
+        for (const auto& [name, label] : tools::DemoObjectLabels(language))
+            named.push_back(name);
+        EXPECT_EQ(named, names) << language;
+    }
+    struct Bank {
+        const char* what;
+        const std::vector<tools::SprPicture>& pictures;
+        std::uint32_t ground;
+    };
+    for (const Bank& bank : {Bank{"icons", icons, icons.at(0).Pixels.at(0)}, Bank{"in hand", inHand, 0u}}) {
+        SCOPED_TRACE(bank.what);
+        std::vector<std::vector<bool>> silhouettes;
+        for (const std::string& name : names) {
+            const int param = tools::DemoObjetParam(name);
+            ASSERT_GT(param, 0) << name;
+            ASSERT_LT(param, static_cast<int>(bank.pictures.size())) << name;
+            const tools::SprPicture& picture = bank.pictures[static_cast<std::size_t>(param)];
+            silhouettes.push_back(Silhouette(picture, bank.ground));
+            const int area = picture.Width * picture.Height;
+            const int shown =
+                static_cast<int>(std::count(silhouettes.back().begin(), silhouettes.back().end(), true));
+            EXPECT_GT(shown, area / 20) << name << ": large enough to see";
+            EXPECT_LT(shown, area) << name << ": on its ground";
+        }
+        int fewest = 1 << 30;
+        for (std::size_t a = 0; a < names.size(); ++a)
+            for (std::size_t b = a + 1; b < names.size(); ++b) {
+                const int differing = Differing(silhouettes[a], silhouettes[b]);
+                fewest = std::min(fewest, differing);
+                EXPECT_GE(differing, static_cast<int>(silhouettes[a].size()) / 20)
+                    << names[a] << " and " << names[b];
+            }
+        RecordProperty(std::string("fewest differing pixels, ") + bank.what, fewest);
+    }
 }
 
 } // namespace

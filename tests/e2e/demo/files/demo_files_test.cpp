@@ -16,7 +16,6 @@
 #include "game/warp/wam.h"
 #include "tests/support/data_tree.h"
 #include "tools/demo/demo_menus.h"
-#include "tools/demo/demo_world.h"
 #include "tools/demo/demo_tree.h"
 
 #include <gtest/gtest.h>
@@ -276,11 +275,8 @@ private:
         }
     }
 
-    // A view's panorama: a JP6 or HNM file, or the six TGA faces named after the view. The
-    // demo leaves one out on purpose, to show the placeholder faces of a missing panorama.
+    // A view's panorama: a JP6 or HNM file, or the six TGA faces named after the view.
     void Panorama(const std::string& p_View, const std::string& p_By) {
-        for (const tools::DemoPanorama& left : tools::DemoPanoramas())
-            if (!left.written && left.name == p_View) return;
         const std::string extension = p_View.size() > 4 ? Upper(p_View.substr(p_View.size() - 4)) : "";
         if (extension != ".TGA" || p_View.size() < 6) {
             Need(KelFile_GetWarpPath(CString(p_View)), p_By);

@@ -51,8 +51,8 @@ protected:
 
     // The game's fonts, KelFont_Default a sans face of 16 pixels.
     void UseFont() {
-        tree->Write("font/font.txt",
-                    WriteFontTxt({{"KelFont_Default", "DejaVuSans", -16, 0, "FW_NORMAL", false, "ANSI_CHARSET"}}));
+        tree->Write("font/font.txt", WriteFontTxt({{"KelFont_Default", "DejaVuSans", -16, 0, "FW_NORMAL",
+                                                    false, "ANSI_CHARSET"}}));
         KelFont_MainInit();
         ASSERT_NE(KelFont_GetFont("KelFont_Default"), nullptr);
     }
@@ -253,9 +253,10 @@ TEST_F(InventaireTest, AnEmptyListConsumesAClickInTheStrip) {
 
 TEST_F(InventaireTest, HoverShowsEveryLabelOfTheObject) {
     UseFont();
-    tree->Write("loc/text/fra/Objects.txt",
-                tools::WriteObjectsText({{"CLE", "une vieille cle"}, {"EPEE", "l'epee"}, {"CLE", "  cle rouillee"}}) +
-                    "\n// fin\n");
+    tree->Write(
+        "loc/text/fra/Objects.txt",
+        tools::WriteObjectsText({{"CLE", "une vieille cle"}, {"EPEE", "l'epee"}, {"CLE", "  cle rouillee"}}) +
+            "\n// fin\n");
     KelInventaire_LoadObjectsTxt();
     Carry({"CLE", "CORDE"});
     auto hoverAt = [&](int p_X) {
@@ -284,6 +285,63 @@ TEST_F(InventaireTest, HoverShowsEveryLabelOfTheObject) {
     KelInventaire_LoadObjectsTxt();
     EXPECT_EQ(hoverAt(10), labelsAt(10, {"cle rouillee"}));
     EXPECT_EQ(hoverAt(90), labelsAt(90, {"une corde"}));
+}
+
+// The subject choice names the subject under the cursor as the strip names an object: the labels
+// Objects.txt gives the subject's name, beside the cursor. Five subjects of MARCHAND lie in two
+// columns from (450, 160); a sixth, removed, leaves its slot behind the count.
+TEST_F(InventaireTest, HoveringASubjectShowsItsLabel) {
+    UseFont();
+    tree->Write("loc/text/fra/Objects.txt", tools::WriteObjectsText({{"SUJ_A", "la porte"},
+                                                                     {"SUJ_B", "le voyage"},
+                                                                     {"SUJ_E", "le marche"},
+                                                                     {"SUJ_F", "un sujet retire"},
+                                                                     {"CLE", "une vieille cle"}}));
+    KelInventaire_LoadObjectsTxt();
+    KelSujet_OpenSprBank("spr\\HoggarSujets.spr");
+    Interp_Var("CLICPERSO") = Id(DefName_SectionPersonnages, "MARCHAND");
+    KelSujet_EnableSuj("MARCHAND,SUJ_A,SUJ_B,SUJ_C,SUJ_D,SUJ_E,SUJ_F)");
+    KelSujet_KillSuj("MARCHAND,SUJ_F)");
+    Draws([] { KelSujet_DrawChoice(); });
+    const auto hoverAt = [&](int p_X, int p_Y) {
+        return Picture([&] {
+            Hover(p_X, p_Y);
+            KelSujet_AffLabel();
+        });
+    };
+    const auto labelAt = [&](int p_X, int p_Y, const char* p_Label) {
+        return Picture([&] {
+            Hover(p_X, p_Y);
+            KelInventaire_AffLabel(p_Label);
+        });
+    };
+    struct Case {
+        int x, y;
+        const char* label; // null: nothing shows
+    };
+    const Case cases[] = {
+        {482, 192, "la porte"},  {470, 250, "le voyage"},
+        {546, 192, "le marche"}, {482, 320, nullptr}, // SUJ_C has no label
+        {546, 256, nullptr},                          // a cell past the count: the removed subject's old slot
+        {449, 192, nullptr},                          // left of the grid
+        {482, 416, nullptr},                          // below it
+    };
+    std::vector<std::vector<std::uint32_t>> shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        const std::vector<std::uint32_t> picture = hoverAt(c.x, c.y);
+        if (c.label == nullptr) {
+            EXPECT_TRUE(Blank(picture));
+            continue;
+        }
+        EXPECT_FALSE(Blank(picture));
+        EXPECT_EQ(picture, labelAt(c.x, c.y, c.label));
+        shown.push_back(picture);
+    }
+    EXPECT_NE(shown[0], labelAt(482, 192, "le voyage")) << "each subject its own label";
+    // No character clicked: no grid, nothing shows.
+    Interp_Var("CLICPERSO") = Id(DefName_SectionPersonnages, "SAGE");
+    EXPECT_TRUE(Blank(hoverAt(482, 192)));
 }
 
 TEST_F(InventaireTest, ObjectsTxtDamageAndLimits) {
@@ -337,7 +395,7 @@ TEST_F(InventaireTest, ObjectsTxtDamageAndLimits) {
 // character; with one, the laid-out line's rectangle.
 TEST_F(InventaireTest, ALabelIsPushedBackInsideTheWindow) {
     UseFont();
-    auto label = [&](const char* p_Text, int p_CursorX, std::int32_t (&p_Rect)[4]) {
+    auto label = [&](const char* p_Text, int p_CursorX, std::int32_t(&p_Rect)[4]) {
         const std::vector<std::uint32_t> picture = Picture([&] {
             KelMouse_X = p_CursorX;
             KelMouse_Y = 400;

@@ -43,10 +43,9 @@ TEST_F(WamFixture, TheDemoWorldFilesLoadAndTheirWaysLeadSomewhere) {
     std::set<std::string> panoramas;
     for (const tools::DemoPanorama& panorama : tools::DemoPanoramas()) {
         EXPECT_TRUE(views[panorama.wam].count(panorama.vue)) << panorama.name;
-        panoramas.insert(panorama.name.substr(panorama.name.size() - 3) +
-                         (panorama.written ? "" : " missing"));
+        panoramas.insert(panorama.name.substr(panorama.name.size() - 3));
     }
-    EXPECT_EQ(panoramas, (std::set<std::string>{"hnm", "jp6", "tga", "hnm missing"}));
+    EXPECT_EQ(panoramas, (std::set<std::string>{"hnm", "jp6", "tga"}));
 
     for (const auto& [name, world] : worlds) {
         ASSERT_EQ(Load(world), 1);
