@@ -3,6 +3,9 @@
 set -e
 PACKAGES="cmake g++ pkg-config libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
 fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev"
+# A private X server without a window manager and its client tools (xwininfo, xdotool): the
+# end-to-end test of Alt+Enter runs the game on a real desktop, looks at its window and types into it.
+PACKAGES="$PACKAGES xvfb x11-utils xdotool"
 # The fuzz programs build with clang (fuzz.sh passes --fuzz).
 [ "$1" = "--fuzz" ] && PACKAGES="$PACKAGES clang"
 missing=""
