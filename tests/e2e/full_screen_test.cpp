@@ -3,11 +3,12 @@
 // leaves full screen and comes back with Alt+Enter, is pass for pass what a window shows.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_tree.h"
-#include "tools/writers/config_writer.h"
+#include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <future>
 #include <string>
 
 using testing_support::Capture;
@@ -23,7 +24,7 @@ struct ScreenSize {
 constexpr int StepMs = 50;
 constexpr int ShotEvery = 250 / StepMs; // passes
 constexpr int Shots = 57;               // 14 s, both ends
-constexpr int FirstStill = 12;          // the new game shows view 1 from about pass 10
+constexpr int FirstStill = 14;          // the new game shows view 1 from about pass 12
 constexpr int SecondStill = FirstStill + Shots * ShotEvery + 20;
 
 std::string ShotName(int p_Stand, int p_Shot) {
@@ -33,7 +34,7 @@ std::string ShotName(int p_Stand, int p_Shot) {
 // A new game stands in view 1 for 14 s with a shot every 250 ms; Alt+Enter twice; it stands
 // 14 s more with its shots.
 std::string StandingScript(int p_Width) {
-    std::string script = "2 shot start\n" + tools::DemoStartGameLines(p_Width, 2);
+    std::string script = "4 shot start\n" + tools::DemoStartGameLines(p_Width, 4);
     const auto stand = [&](int p_Stand, int p_From) {
         for (int shot = 0; shot < Shots; ++shot)
             script += std::to_string(p_From + shot * ShotEvery) + " shot " + ShotName(p_Stand, shot) + "\n";
@@ -47,8 +48,7 @@ std::string StandingScript(int p_Width) {
     return script;
 }
 
-ScriptedRun Stand(const ScreenSize& p_Size, bool p_FullScreen) {
-    ScriptedGame game;
+void Configure(const ScriptedGame& game, const ScreenSize& p_Size, bool p_FullScreen) {
     game.Write("Datas/Kelmora3.cfg",
                tools::ConfigFileWriter()
                    .Set("Resolution", std::to_string(p_Size.width) + " " + std::to_string(p_Size.height))
@@ -57,6 +57,9 @@ ScriptedRun Stand(const ScreenSize& p_Size, bool p_FullScreen) {
                    .Set("Langue", "fra")
                    .Set("SousTitre", "fra")
                    .Text());
+}
+
+ScriptedRun Stand(const ScriptedGame& game, const ScreenSize& p_Size) {
     testing_support::RunOptions options;
     options.stepMs = StepMs;
     options.timeoutSeconds = 100;
@@ -81,9 +84,15 @@ class FullScreenStillView : public ::testing::TestWithParam<ScreenSize> {};
 // of a chain just made). Every shot of the full-screen run equals the window's at that pass.
 TEST_P(FullScreenStillView, EveryShotShowsTheViewAsTheWindowDoes) {
     const ScreenSize size = GetParam();
-    const ScriptedRun window = Stand(size, false);
+    ScriptedGame windowGame, fullScreenGame;
+    Configure(windowGame, size, false);
+    Configure(fullScreenGame, size, true);
+    // Each run has its own tree and instance lock: they run side by side.
+    std::future<ScriptedRun> windowRun =
+        std::async(std::launch::async, [&] { return Stand(windowGame, size); });
+    const ScriptedRun fullScreen = Stand(fullScreenGame, size);
+    const ScriptedRun window = windowRun.get();
     ASSERT_EQ(window.exitCode, 0) << window.output << window.log;
-    const ScriptedRun fullScreen = Stand(size, true);
     ASSERT_EQ(fullScreen.exitCode, 0) << fullScreen.output << fullScreen.log;
 
     const Capture& start = window.shots.at("start");

@@ -171,6 +171,27 @@ TEST_F(DisplayTest, ScreenDepthIsTheDepthOfTheWindowObtained) {
     }
 }
 
+// A window's presentation blits the working surface, which then still holds the frame shown; a
+// full-screen flip hands back an older buffer of the chain. Drawing after the presentation
+// counts too.
+TEST_F(DisplayTest, TheWorkingSurfaceHoldsTheFrameShownAfterABlitUntilDrawnInto) {
+    for (const bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "window");
+        KelConfig_FullScreen = fullScreen ? 1 : 0;
+        Start(640, 480);
+        ASSERT_EQ(KelDisplay_IsFullScreen(), fullScreen);
+        EXPECT_FALSE(KelDisplay_WorkingSurfaceShown()) << "nothing shown yet";
+        const std::uint64_t before = Presented();
+        KelDisplay_WindowFlip(0);
+        EXPECT_EQ(Presented(), before + 1);
+        EXPECT_EQ(KelDisplay_WorkingSurfaceShown(), !fullScreen);
+        KelDisplay_LockSurface();
+        KelDisplay_UnlockSurface();
+        EXPECT_FALSE(KelDisplay_WorkingSurfaceShown()) << "drawn into since";
+        KelDisplay_MainClose();
+    }
+}
+
 TEST_F(DisplayTest, AScreenSizeChangeKeepsTheStretchSurfaceWhenAnyDimensionDiffers) {
     const struct {
         std::int32_t width, height;
