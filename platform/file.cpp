@@ -265,6 +265,26 @@ bool IsReadableDirectory(const std::string& gamePath) {
     return true;
 }
 
+std::string FolderProblem(const std::string& gamePath) {
+    const std::string path = ResolvePath(gamePath);
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0) return std::strerror(errno);
+    struct stat target {};
+    if (stat(path.c_str(), &target) != 0) {
+        const int error = errno;
+        if (!S_ISLNK(entry.st_mode)) return std::strerror(error);
+        char to[4096];
+        const ssize_t length = readlink(path.c_str(), to, sizeof to - 1);
+        const std::string link = length > 0 ? std::string(to, std::size_t(length)) : std::string("?");
+        return "is a symbolic link to " + link + ": " + std::strerror(error);
+    }
+    if (!S_ISDIR(target.st_mode)) return "is not a folder";
+    DIR* directory = opendir(path.c_str());
+    if (!directory) return std::strerror(errno);
+    closedir(directory);
+    return {};
+}
+
 std::string FileReadProblem(const std::string& gamePath) {
     const int file = open(ResolvePath(gamePath).c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) return std::strerror(errno);
@@ -283,7 +303,8 @@ bool DeleteFile(const std::string& gamePath) {
     return std::remove(ResolvePath(gamePath).c_str()) == 0;
 }
 
-std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, bool* created) {
+std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, bool* created,
+                        std::string* unsynced) {
     const std::string path = ResolvePath(gamePath);
     const std::string temporary = path + ".tmp";
     const std::size_t slash = path.rfind('/');
@@ -303,12 +324,18 @@ std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, boo
         std::remove(temporary.c_str());
         return failure;
     }
-    // The rename itself reaches the disc with the folder.
+    // The rename itself reaches the disc with the folder. The new file is in place already: a
+    // folder that cannot be synced (one that can be written but not read) leaves it there.
+    if (unsynced) unsynced->clear();
     const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return Failure("ouverture du dossier", folder, errno);
-    if (fsync(directory) != 0 && errno != EINVAL) failure = Failure("synchronisation du dossier", folder, errno);
+    if (directory < 0) {
+        if (unsynced) *unsynced = Failure("ouverture du dossier", folder, errno);
+        return {};
+    }
+    if (fsync(directory) != 0 && errno != EINVAL && unsynced)
+        *unsynced = Failure("synchronisation du dossier", folder, errno);
     close(directory);
-    return failure;
+    return {};
 }
 
 void SetWriteLimit(long long bytes) {

@@ -42,6 +42,11 @@ std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::op
 // Whether the folder at a game path exists and its entries can be listed.
 bool IsReadableDirectory(const std::string& gamePath);
 
+// Why the folder at a game path cannot be listed ("No such file or directory", "is a symbolic
+// link to x: No such file or directory", "is not a folder", "Permission denied"); empty when
+// it can.
+std::string FolderProblem(const std::string& gamePath);
+
 // Why the file at a game path cannot be opened for reading ("No such file or directory",
 // "Permission denied", "is a folder"); empty when it opens.
 std::string FileReadProblem(const std::string& gamePath);
@@ -57,8 +62,11 @@ bool DeleteFile(const std::string& gamePath);
 // flushed and synced, renamed over the path, and the folder synced. On any failure the
 // temporary is removed, the old file stays, and the returned text says which step failed and
 // why ("" on success). When given, created tells whether the temporary could be created at all
-// (a folder that is missing or cannot be written, rather than a disk that fills up).
-std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, bool* created = nullptr);
+// (a folder that is missing or cannot be written, rather than a disk that fills up). Once the
+// rename is done the new file stands: a folder that cannot then be synced (one that can be
+// written but not read) is no failure, and unsynced, when given, says why ("" when it was).
+std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, bool* created = nullptr,
+                        std::string* unsynced = nullptr);
 
 // The entries (plain names) of the folder at a game path; empty when it cannot be listed.
 std::vector<std::string> ListDirectory(const std::string& gamePath);

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -19,8 +24,7 @@ std::string Lower(std::string s) {
 
 std::string Trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
+    if (first == std::string::npos) return {};
     const auto last = s.find_last_not_of(" \t\r\n");
     return s.substr(first, last - first + 1);
 }
@@ -38,21 +42,45 @@ std::string NormaliseKey(const std::string& key) {
 
 struct RegistryData {
     std::map<std::string, std::map<std::string, std::string>> keys; // key -> name -> value
-    bool readable = false;
+    std::string problem; // why the file cannot be read; empty when it was read
 };
 
+// The whole file, or why it cannot be read.
+std::string ReadWhole(const std::string& p_Path, std::string& p_Text) {
+    const int file = open(p_Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return std::strerror(errno);
+    struct stat status {};
+    if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(file);
+        return "is a folder";
+    }
+    std::string problem;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(file, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) problem = std::strerror(errno);
+        if (got <= 0) break;
+        p_Text.append(buffer, std::size_t(got));
+    }
+    close(file);
+    return problem;
+}
+
+// Read as the configuration is: a UTF-8 byte-order mark and CR LF line ends, as any editor may
+// save them, are accepted.
 RegistryData Load() {
     RegistryData data;
-    std::ifstream in(RegistryFilePath());
-    if (!in)
-        return data;
-    data.readable = true;
+    std::string text;
+    data.problem = ReadWhole(RegistryFilePath(), text);
+    if (!data.problem.empty()) return data;
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    std::istringstream in(text);
     std::string line, section;
     bool inSection = false;
     while (std::getline(in, line)) {
         line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line.front() == '[' && line.back() == ']') {
             section = NormaliseKey(line.substr(1, line.size() - 2));
             data.keys[section];
@@ -60,8 +88,7 @@ RegistryData Load() {
             continue;
         }
         const auto eq = line.find('=');
-        if (!inSection || eq == std::string::npos)
-            continue;
+        if (!inSection || eq == std::string::npos) continue;
         data.keys[section][Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
     }
     return data;
@@ -70,17 +97,19 @@ RegistryData Load() {
 } // namespace
 
 std::string RegistryFilePath() {
-    if (const char* env = std::getenv("KELMORA_REGISTRY"); env && *env)
-        return env;
+    if (const char* env = std::getenv("KELMORA_REGISTRY"); env && *env) return env;
     return ProgramDirectory() + "registry.ini";
+}
+
+std::string RegistryFileProblem() {
+    return Load().problem;
 }
 
 bool RegistryKeyExists(const std::string& key) {
     const RegistryData data = Load();
     const std::string k = NormaliseKey(key);
     for (const auto& [name, values] : data.keys) {
-        if (name == k)
-            return true;
+        if (name == k) return true;
         if (name.size() > k.size() && name.compare(0, k.size(), k) == 0 && name[k.size()] == '\\')
             return true;
     }
@@ -90,11 +119,9 @@ bool RegistryKeyExists(const std::string& key) {
 std::optional<std::string> RegistryReadValue(const std::string& key, const std::string& name) {
     const RegistryData data = Load();
     const auto it = data.keys.find(NormaliseKey(key));
-    if (it == data.keys.end())
-        return std::nullopt;
+    if (it == data.keys.end()) return std::nullopt;
     const auto v = it->second.find(Lower(name));
-    if (v == it->second.end())
-        return std::nullopt;
+    if (v == it->second.end()) return std::nullopt;
     return v->second;
 }
 

@@ -5,8 +5,9 @@
 //   Language=fra
 //   Install=CD
 //
-// A key exists when a section names it or a key below it, so each level of a key and each
-// value can be missing on its own. Key paths and value names compare without case.
+// A UTF-8 byte-order mark and CR LF line ends are accepted. A key exists when a section names it or a key
+// below it, so each level of a key and each value can be missing on its own. Key paths and value names
+// compare without case.
 #pragma once
 
 #include <optional>
@@ -16,6 +17,10 @@ namespace platform {
 
 // The registry file in use (KELMORA_REGISTRY, else registry.ini beside the program).
 std::string RegistryFilePath();
+
+// Why the registry file cannot be read ("No such file or directory", "Permission denied", "is a
+// folder"); empty when it can.
+std::string RegistryFileProblem();
 
 // Whether the key (a backslash path such as "HKEY_LOCAL_MACHINE\Software") exists.
 bool RegistryKeyExists(const std::string& key);

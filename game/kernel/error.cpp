@@ -126,7 +126,8 @@ std::string WithPlace(const char* p_Message, const std::string& p_Place) {
 // The game's error box, with the system cursor shown while it is up; only OK closes it.
 void ShowErrorBox(const char* p_Message, platform::MessageBoxIcon p_Icon) {
     platform::ShowSystemCursor(true);
-    while (platform::ShowMessageBox(p_Message, "Kelmora3 - Error", p_Icon) != platform::MessageBoxResult::Ok) {
+    while (platform::ShowMessageBox(p_Message, "Kelmora3 - Error", p_Icon) !=
+           platform::MessageBoxResult::Ok) {
     }
     platform::ShowSystemCursor(false);
 }
@@ -192,6 +193,9 @@ void KelError_Warning(const char* p_Format, ...) {
     LogErrorBanner(message);
     DebugOut << "ERREUR: " << message << '\n';
     DebugOut.flush();
+    // The log that explains the box is archived at the quit, as a fatal error's: the next start
+    // would otherwise write over it.
+    KelDebug_SetErrorFlag();
     ShowErrorBox(message, platform::MessageBoxIcon::Warning);
 }
 

@@ -12,18 +12,19 @@
 #include "game/kernel/log.h"
 #include "game/kernel/sujet.h"
 #include "game/kernel/worlds.h"
-#include "platform/file.h"
-#include "platform/local_time.h"
 #include "game/puzzles/couvercle.h"
 #include "game/puzzles/puzzle.h"
 #include "game/ui/ui.h"
 #include "game/warp/warp.h"
+#include "platform/file.h"
+#include "platform/local_time.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,8 @@ namespace {
 
 struct SaveState {
     std::int32_t gameNumber = 0;
-    CString loadError; // why the last load was refused
+    CString loadError;             // why the last load was refused
+    std::set<std::string> cutTold; // the saves the load page found cut, each told once
 };
 SaveState Save;
 
@@ -191,8 +193,8 @@ bool AcceptOrientation(CQuaternion& p_Orientation) {
     const double x = p_Orientation.x, y = p_Orientation.y, z = p_Orientation.z, w = p_Orientation.w;
     const double norm = std::sqrt(x * x + y * y + z * z + w * w);
     if (!(std::fabs(norm - 1.0) <= 0.1)) {
-        KelError_Log("KelSave_LoadGame() : orientation refusée, quaternion de norme %g (%g %g %g %g)", norm, x,
-                     y, z, w);
+        KelError_Log("KelSave_LoadGame() : orientation refusée, quaternion de norme %g (%g %g %g %g)", norm,
+                     x, y, z, w);
         return false;
     }
     if (std::fabs(norm - 1.0) > 1e-5)
@@ -203,7 +205,8 @@ bool AcceptOrientation(CQuaternion& p_Orientation) {
 // The whole file, up to its first zero byte; false, refused, when it cannot be read.
 bool ReadWhole(const CString& p_Name, std::string& p_Text) {
     const std::int32_t size = KelFile_GetSizeByName(p_Name);
-    if (size > MaxSaveSize) return Refuse("la sauvegarde %s est trop grande (%d octets)", p_Name.c_str(), size);
+    if (size > MaxSaveSize)
+        return Refuse("la sauvegarde %s est trop grande (%d octets)", p_Name.c_str(), size);
     if (size <= 0) return Refuse("la sauvegarde %s est vide", p_Name.c_str());
     p_Text.assign(std::size_t(size), '\0');
     if (!KelFile_LoadFile(p_Name, p_Text.data(), size))
@@ -235,7 +238,8 @@ bool ReadSaveLines(KelSave_Lines& p_Lines, SaveData& p_Save) {
     std::snprintf(chapter, sizeof chapter, "chapi%03d.con", p_Save.chapter);
     if (p_Save.chapter < 0 || !KelFile_Exists(KelFile_GetScenarPath(chapter)))
         return Refuse("chapitre introuvable (%d)", p_Save.chapter);
-    if (flagCount < 0 || flagCount > Interp_FlagCount) return Refuse("nombre de flags invalide (%d)", flagCount);
+    if (flagCount < 0 || flagCount > Interp_FlagCount)
+        return Refuse("nombre de flags invalide (%d)", flagCount);
     for (std::int32_t i = 0; i < flagCount; ++i) {
         CString line;
         if (!p_Lines.Next(line)) return Refuse("la sauvegarde est incomplète (elle s'arrête dans les flags)");
@@ -275,6 +279,13 @@ bool ReadSave(const CString& p_Name, SaveData& p_Save) {
     const bool read = ReadSaveLines(lines, p_Save);
     lines.LogUnloggedLines();
     return read;
+}
+
+// Whether the text ends as the game writes a save: its last orientation line, whole. A file cut
+// anywhere before lacks it or its line end.
+bool EndsAsWritten(const std::string& p_Text) {
+    return !p_Text.empty() && p_Text.back() == '\n' &&
+           (p_Text.starts_with("Quaternion3") || p_Text.find("\nQuaternion3") != std::string::npos);
 }
 
 } // namespace
@@ -337,7 +348,11 @@ bool KelSave_SaveGame(const CString& p_Name) {
 
     // The save goes to the hard-disk data tree, never to the disc.
     const CString target = KelFile_DataRoot + p_Name;
-    const std::string failure = platform::ReplaceFile(target.c_str(), text);
+    std::string unsynced;
+    const std::string failure = platform::ReplaceFile(target.c_str(), text, nullptr, &unsynced);
+    if (!unsynced.empty())
+        KelError_Log("KelSave_SaveGame() : %s est écrite, mais son dossier n'a pas pu être synchronisé (%s)",
+                     target.c_str(), unsynced.c_str());
     if (!failure.empty()) {
         KelError_Log("KelSave_SaveGame() : impossible d'écrire %s (%s)", target.c_str(), failure.c_str());
         KelError_Warning("La sauvegarde n'a pas pu être écrite, la précédente est gardée.\n%s",
@@ -438,19 +453,26 @@ CString KelSave_GetLastSlotName() {
 }
 
 CString KelSave_ReadHeader(const CString& p_Name) {
-    // The second line lies within the first few hundred bytes of any save the game writes.
     KelFileHandle file = KelFile_Open(p_Name, 1);
     if (!file) {
         char byte = 0;
         KelFile_Read(file, &byte, 1); // the data-file layer's fatal read error
         return CString();
     }
-    const std::int32_t size = std::min(KelFile_GetSize(file), 512);
-    std::string head(std::size_t(std::max(size, 0)), '\0');
-    if (size > 0) KelFile_Read(file, head.data(), size);
+    // The whole file, to tell one that lost its end (the load would refuse it); the second line
+    // lies within the first few hundred bytes of any save the game writes.
+    const std::int32_t size = std::min(KelFile_GetSize(file), MaxSaveSize);
+    std::string text(std::size_t(std::max(size, 0)), '\0');
+    if (size > 0) KelFile_Read(file, text.data(), size);
     KelFile_Close(&file);
-    head.resize(std::min(head.size(), head.find('\0')));
-    KelSave_Lines lines(std::move(head));
+    text.resize(std::min(text.size(), text.find('\0')));
+    if (!EndsAsWritten(text) && Save.cutTold.insert(p_Name.c_str()).second)
+        KelError_Log(
+            "KelSave_ReadHeader() : la sauvegarde %s est coupée (%d octets lus, sans la fin qu'écrit le "
+            "jeu) ; elle ne pourra pas être chargée",
+            p_Name.c_str(), static_cast<int>(text.size()));
+    text.resize(std::min<std::size_t>(text.size(), 512));
+    KelSave_Lines lines(std::move(text));
     CString line;
     lines.Next(line);
     lines.Next(line);
@@ -489,4 +511,5 @@ void KelSave_RemoveTemporaries() {
 void KelSave_ResetState() {
     Save.gameNumber = 0;
     Save.loadError = CString();
+    Save.cutTold.clear();
 }

@@ -27,7 +27,8 @@ CString KelSave_GetLoadError();
 // 1, "Rien" when there is no file 1.
 CString KelSave_GetNewSlotName();
 CString KelSave_GetLastSlotName();
-// The "DateAndTime" value of a save file.
+// The "DateAndTime" value of a save file. A file that lacks the end the game writes (cut short,
+// the load would refuse it) is logged, once per file.
 CString KelSave_ReadHeader(const CString& p_Name);
 // The game of the start page (1..5), 0 after start-up.
 void KelSave_SetGameNumber(std::int32_t p_Number);

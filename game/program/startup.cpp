@@ -22,15 +22,6 @@
 #include "game/kernel/timer.h"
 #include "game/kernel/variables.h"
 #include "game/movie/cinema.h"
-#include "game/sound/sound.h"
-#include "game/sprite/kelspr.h"
-#include "game/text/fonts.h"
-#include "platform/file.h"
-#include "platform/local_time.h"
-#include "platform/message_box.h"
-#include "platform/registry.h"
-#include "platform/session.h"
-#include "platform/window.h"
 #include "game/puzzles/cartetour.h"
 #include "game/puzzles/gboy.h"
 #include "game/puzzles/hand_overlays.h"
@@ -38,12 +29,21 @@
 #include "game/puzzles/puzzle.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/sound/sound.h"
+#include "game/sprite/kelspr.h"
+#include "game/text/fonts.h"
 #include "game/ui/interfacejeu.h"
 #include "game/ui/menu.h"
 #include "game/warp/nav.h"
 #include "game/warp/spf.h"
 #include "game/warp/spw.h"
 #include "game/warp/warpview.h"
+#include "platform/file.h"
+#include "platform/local_time.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform/session.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -116,8 +116,13 @@ void RequireDataFolder() {
 // A start the registry ends: the player is told what is missing and in which file, in a box
 // (which also goes to standard error), whether the log is on or not. No shut-down runs.
 [[noreturn]] void RegistryFailure(const char* p_Message) {
-    KelError_Log("%s", p_Message);
-    const std::string text = std::string(p_Message) + "\nregistry file: " + platform::RegistryFilePath();
+    const std::string problem = platform::RegistryFileProblem();
+    if (problem.empty())
+        KelError_Log("%s", p_Message);
+    else
+        KelError_Log("%s (%s : %s)", p_Message, platform::RegistryFilePath().c_str(), problem.c_str());
+    std::string text = std::string(p_Message) + "\nregistry file: " + platform::RegistryFilePath();
+    if (!problem.empty()) text += " (" + problem + ")";
     platform::ShowMessageBox(text, "Kelmora3 - Error", platform::MessageBoxIcon::Error);
     std::exit(ExitRegistry);
 }
@@ -318,8 +323,9 @@ void KelMain_OnInit(CApplication*) {
     ReadRegistry(registryLanguage, install);
     KelConfig_Version = install;
     if (!(install == "FLA" || install == "CD" || install == "DVD"))
-        KelError_Fatal("base de registre corrompue : Install = %s (FLA, CD ou DVD attendu)\nregistry file: %s",
-                       install.c_str(), platform::RegistryFilePath().c_str());
+        KelError_Fatal(
+            "base de registre corrompue : Install = %s (FLA, CD ou DVD attendu)\nregistry file: %s",
+            install.c_str(), platform::RegistryFilePath().c_str());
     if (const std::string reason = UnusableLanguage(registryLanguage); !reason.empty())
         KelError_Fatal("base de registre corrompue : Language = %s (%s)\nregistry file: %s",
                        Printable(registryLanguage).c_str(), reason.c_str(),
@@ -329,7 +335,8 @@ void KelMain_OnInit(CApplication*) {
 
     if (language == "usa" || language == "USA") KelMain_InstanceName = "Beyond Kelmora 2";
     if (KelMain_IsAlreadyRunning(KelMain_InstanceName)) {
-        std::fprintf(stderr, "kelmora3: %s is already running; this copy quits.\n", KelMain_InstanceName.c_str());
+        std::fprintf(stderr, "kelmora3: %s is already running; this copy quits.\n",
+                     KelMain_InstanceName.c_str());
         KelMain_Quit();
     }
     RemoveStaleTemporaries();

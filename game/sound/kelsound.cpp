@@ -32,6 +32,7 @@ struct LoadState {
     KelFileHandle file = nullptr;
     std::string name;
     std::array<std::uint8_t, ApcHeaderSize> header{};
+    std::string problem; // why the header could not be read; empty when it was
 };
 
 struct SfxEntry {
@@ -39,6 +40,7 @@ struct SfxEntry {
     std::int32_t kind = KelSound_KindSfx;
     SMXSample sample;
     LoadState load;
+    bool loadFailed = false; // told once, at the load, with its cause: its plays are silent
     // The buffer locked for reading, reserved until the unlock.
     SMXBuffer* lockedBuffer = nullptr;
     std::int32_t lockedBytes = 0;
@@ -80,6 +82,9 @@ std::map<CString, std::unique_ptr<SfxEntry>> KelSound_SfxTable;
 // at each of its cycles) is loaded again without a line in the log each time. A voice is a line
 // spoken, logged at each load.
 std::set<CString> KelSound_LoggedLoads;
+// The sounds found missing since start-up, loaded and played: one the scenario asks for at each
+// visit or each cycle of an animation logs its absence once.
+std::set<CString> KelSound_LoggedMissing, KelSound_LoggedMissingPlays;
 std::unique_ptr<MusicSlot> KelSound_MusicSlots[2]; // current, next
 struct {
     CString name;
@@ -146,20 +151,41 @@ void DeleteSlot(std::unique_ptr<MusicSlot>& p_Slot) {
     p_Slot.reset();
 }
 
-// Opens the data file and reads its header: the PCM size and format of the sound.
-int ReadInfo(const char* p_Function, const char* p_Name, LoadState& p_State, std::int32_t* p_Bytes,
-             std::int32_t* p_Rate, std::int32_t* p_Bits, std::int32_t* p_Channels) {
+// Why an APC header is refused, by the decoder's code.
+std::string HeaderProblem(int p_Code) {
+    switch (p_Code) {
+    case 13:
+        return "ce n'est pas un son APC";
+    case 14:
+        return "version d'APC inconnue";
+    default:
+        return "en-tête refusé (code " + std::to_string(p_Code) + ")";
+    }
+}
+
+// Opens the data file and reads its header: the PCM size and format of the sound. On failure
+// p_State.problem says why, for the caller's one line.
+int ReadInfo(const char* p_Name, LoadState& p_State, std::int32_t* p_Bytes, std::int32_t* p_Rate,
+             std::int32_t* p_Bits, std::int32_t* p_Channels) {
     p_State.name = p_Name;
+    p_State.problem.clear();
     p_State.file = KelFile_Open(CString(p_Name), 1);
     if (!p_State.file) {
-        KelDebug_Log("%s : pb ouverture du fichier %s", p_Function, p_Name);
+        p_State.problem = KelFile_LoadProblem(CString(p_Name)).c_str();
         return 0;
     }
     std::int32_t stereo = 0;
-    const bool whole = KelFile_GetSize(p_State.file) >= static_cast<std::int32_t>(ApcHeaderSize);
-    if (whole) KelFile_Read(p_State.file, p_State.header.data(), ApcHeaderSize);
-    if (!whole || Adpcm_GetPcmSize(p_State.header.data(), p_Bytes, p_Rate, &stereo) != 0) {
-        KelDebug_Log("%s : pb lors du Adpcm_GetPcmSize() sur le fichier %s", p_Function, p_Name);
+    const std::int32_t size = KelFile_GetSize(p_State.file);
+    if (size < static_cast<std::int32_t>(ApcHeaderSize)) {
+        p_State.problem = size <= 0
+                              ? std::string("fichier vide")
+                              : "fichier de " + std::to_string(size) + " octets, plus court qu'un en-tête (" +
+                                    std::to_string(ApcHeaderSize) + " octets)";
+        return 0;
+    }
+    KelFile_Read(p_State.file, p_State.header.data(), ApcHeaderSize);
+    if (const int code = Adpcm_GetPcmSize(p_State.header.data(), p_Bytes, p_Rate, &stereo)) {
+        p_State.problem = HeaderProblem(code);
         return 0;
     }
     *p_Bits = 16;
@@ -169,8 +195,7 @@ int ReadInfo(const char* p_Function, const char* p_Name, LoadState& p_State, std
 
 int KelSound_AdpcmInfo(const char* p_Name, std::int32_t* p_Bytes, std::int32_t* p_Rate, std::int32_t* p_Bits,
                        std::int32_t* p_Channels, void* p_User) {
-    return ReadInfo("BOOL KelSound_AdpcmInfo(char*,int*,int*,int*,int*,void*)", p_Name,
-                    static_cast<SfxEntry*>(p_User)->load, p_Bytes, p_Rate, p_Bits, p_Channels);
+    return ReadInfo(p_Name, static_cast<SfxEntry*>(p_User)->load, p_Bytes, p_Rate, p_Bits, p_Channels);
 }
 
 // The ADPCM bytes a sound of the header needs after it: one 4-bit code a sample.
@@ -206,8 +231,8 @@ int KelSound_AdpcmStreamInfo(const char* p_Name, std::int32_t* p_Bytes, std::int
                              std::int32_t* p_Bits, std::int32_t* p_Channels, void* p_User) {
     auto& state = *static_cast<StreamState*>(p_User);
     LoadState load;
-    const int ok = ReadInfo("BOOL KelSound_AdpcmStreamInfo(char*,int*,int*,int*,int*,void*)", p_Name, load,
-                            p_Bytes, p_Rate, p_Bits, p_Channels);
+    const int ok = ReadInfo(p_Name, load, p_Bytes, p_Rate, p_Bits, p_Channels);
+    if (!ok) KelDebug_Log("KelSound_AdpcmStreamInfo(%s) : %s", p_Name, load.problem.c_str());
     state.file = load.file;
     state.name = load.name;
     state.header = load.header;
@@ -343,6 +368,8 @@ void KelSound_MainClose() {
     // The table and the service start afresh with the next start-up.
     KelSound_SfxTable.clear();
     KelSound_LoggedLoads.clear();
+    KelSound_LoggedMissing.clear();
+    KelSound_LoggedMissingPlays.clear();
     KelSound_LastMusic = {};
     KelSound_On = false;
 }
@@ -376,6 +403,27 @@ void KelSound_Update() {
     }
 }
 
+namespace {
+
+// Why a sound's file was not found: a folder that cannot be read is not a file that is missing.
+void LogMissingFile(const char* p_Function, const CString& p_Name) {
+    const CString problem = KelFile_LoadProblem(p_Name);
+    if (std::strstr(problem.c_str(), "No such file"))
+        KelDebug_Log("%s : le fichier %s n'existe pas.", p_Function, p_Name.c_str());
+    else
+        KelDebug_Log("%s : le fichier %s ne peut pas être lu (%s).", p_Function, p_Name.c_str(),
+                     problem.c_str());
+}
+
+// A sound played that was never loaded, its file missing: told once.
+void LogUnloaded(const CString& p_Name) {
+    if (KelSound_LoggedMissingPlays.insert(p_Name).second)
+        KelDebug_Log("void KelSound_PlaySfx(const CString& p_Name) : le son %s n'existe pas.",
+                     p_Name.c_str());
+}
+
+} // namespace
+
 bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p_Kind) {
     if (!KelSound_On) return false;
     if (p_Name.Length() == 0) {
@@ -383,7 +431,7 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
         return false;
     }
     if (!KelFile_Exists(p_Name)) {
-        KelDebug_Log("KelSound_LoadSfx : le fichier %s n'existe pas.", p_Name.c_str());
+        if (KelSound_LoggedMissing.insert(p_Name).second) LogMissingFile("KelSound_LoadSfx", p_Name);
         return false;
     }
     if (Find(p_Name)) return true;
@@ -396,8 +444,11 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
                                          KelSound_AdpcmLoadData, KelSound_AdpcmClose, &entry, 0)) {
         if (p_Kind == KelSound_KindVoice || KelSound_LoggedLoads.insert(p_Name).second)
             KelDebug_Log("KelSound_LoadSfx(%s) : OK", p_Name.c_str());
-    } else
-        KelDebug_Log("KelSound_LoadSfx(%s) : Not OK", p_Name.c_str());
+    } else {
+        entry.loadFailed = true;
+        KelDebug_Log("KelSound_LoadSfx(%s) : Not OK (%s)", p_Name.c_str(),
+                     entry.load.problem.empty() ? "son vide ou trop long" : entry.load.problem.c_str());
+    }
     // A failed info leaves the file open: the close callback runs only after a load.
     KelFile_Close(&entry.load.file);
     KelSound_SoundManager.SetSampleVolume(&entry.sample, 0);
@@ -408,10 +459,10 @@ bool KelSound_PlaySfx(const CString& p_Name) {
     if (!KelSound_On) return false;
     SfxEntry* entry = Find(p_Name);
     if (!entry) {
-        KelDebug_Log("void KelSound_PlaySfx(const CString& p_Name) : le son %s n'existe pas.",
-                     p_Name.c_str());
+        LogUnloaded(p_Name);
         return false;
     }
+    if (entry->loadFailed) return false;
     KelSound_SoundManager.SetSampleFrequency(&entry->sample, 22050);
     if (!KelSound_SoundManager.PlaySample2D(&entry->sample, 0))
         KelDebug_Log("KelSound_PlaySfx(%s) : Not OK", p_Name.c_str());
@@ -422,10 +473,10 @@ bool KelSound_PlaySfx3d(const CString& p_Name, const float* p_Position) {
     if (!KelSound_On) return false;
     SfxEntry* entry = Find(p_Name);
     if (!entry) {
-        KelDebug_Log("void KelSound_PlaySfx(const CString& p_Name) : le son %s n'existe pas.",
-                     p_Name.c_str());
+        LogUnloaded(p_Name);
         return false;
     }
+    if (entry->loadFailed) return false;
     SMX3DParams params;
     KelSound_SoundManager.Init3DParams(&params);
     KelSound_SoundManager.Set3DPosition(&params, p_Position[0], 0.0f, p_Position[1]);
@@ -523,8 +574,7 @@ void KelSound_UnlockSfxData(const CString& p_Name) {
 bool KelSound_LoadMusic(const CString& p_Name, bool p_Loop) {
     if (!KelSound_On) return false;
     if (!KelFile_Exists(p_Name)) {
-        KelDebug_Log("bool KelSound_LoadMusic(const CString& p_Name) : le fichier %s n'existe pas.",
-                     p_Name.c_str());
+        LogMissingFile("bool KelSound_LoadMusic(const CString& p_Name)", p_Name);
         return false;
     }
     auto& current = KelSound_MusicSlots[0];

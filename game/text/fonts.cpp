@@ -106,6 +106,20 @@ bool PrintOnSurface(const CString& p_Key, const CString& p_Text, platform::COLOR
     return printed;
 }
 
+// A line of font.txt quoted in the log: its first characters, other bytes than printable ASCII
+// shown as '?', so that a damaged file gives the log a short line.
+std::string Excerpt(const CString& p_Line) {
+    constexpr int Quoted = 60;
+    const std::string line = p_Line.c_str();
+    std::string excerpt;
+    for (std::size_t i = 0; i < line.size() && excerpt.size() < Quoted; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        excerpt += c == '\t' ? ' ' : c >= 0x20 && c < 0x7f ? char(c) : '?';
+    }
+    if (line.size() > excerpt.size()) excerpt += "... (" + std::to_string(line.size()) + " octets)";
+    return excerpt;
+}
+
 } // namespace
 
 std::int32_t KelFont_DecodeWeight(const CString& p_Name) {
@@ -193,7 +207,7 @@ void KelFont_MainInit() {
         }
         if (count == 0) continue; // blank lines between fonts
         if (count < 7) {
-            KelDebug_Log("KelFont_MainInit() : ligne incomplète dans font.txt : %s", line.c_str());
+            KelDebug_Log("KelFont_MainInit() : ligne incomplète dans font.txt : %s", Excerpt(line).c_str());
             continue;
         }
         KelFont_AddFont(fields[0], fields[1], fields[2].ToInt(), fields[3].ToInt(), fields[4], fields[5],

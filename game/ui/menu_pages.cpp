@@ -20,9 +20,12 @@
 #include "game/ui/menu_internal.h"
 #include "game/ui/ui_testing.h"
 #include "game/warp/warpview.h"
+#include "platform/file.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -148,7 +151,17 @@ void StartSlot(std::int32_t p_Slot, bool p_TestChapter) {
         return;
     }
     Menu_SaveName = KelSave_GetLastSlotName();
-    if (!(Menu_SaveName == "Rien")) {
+    if (Menu_SaveName == "Rien") {
+        // No save found may be a save folder that cannot be read (a new tree has none at all):
+        // the slot would look empty.
+        const CString folder = KelFile_DataRoot + "save";
+        const std::string problem = platform::FolderProblem(folder.c_str());
+        if (!problem.empty() && problem != std::strerror(ENOENT))
+            KelError_Log(
+                "Aucune sauvegarde lue : le dossier des sauvegardes %s ne peut pas être lu (%s) ; une "
+                "nouvelle partie commence.",
+                platform::ResolvePath(folder.c_str()).c_str(), problem.c_str());
+    } else {
         KelDebug_Log("Chargement d'une sauvegarde");
         if (ContinueSlot()) {
             Menu_CurrentPage = 1;

@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/timer.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@
 #include <fstream>
 #include <memory>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -229,6 +230,42 @@ TEST(Registry, EveryLevelAndValueCanBeMissingOnItsOwn) {
     EXPECT_FALSE(platform::RegistryKeyExists("HKEY_LOCAL_MACHINE"));
     unsetenv("KELMORA_REGISTRY");
     fs::remove(file);
+}
+
+// Any editor may save the file with a byte-order mark and CR LF line ends; one that cannot be
+// read says why.
+TEST(Registry, AnEditorsFileReadsAndOneThatCannotBeReadSaysWhy) {
+    const fs::path dir = fs::temp_directory_path() / ("kelmora-registry-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "registry.ini";
+    const std::string key = "HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "\xEF\xBB\xBF[" << key << "]\r\nLanguage=fra\r\nInstall=CD\r\n";
+    }
+    setenv("KELMORA_REGISTRY", file.c_str(), 1);
+    EXPECT_EQ(platform::RegistryFileProblem(), "");
+    EXPECT_TRUE(platform::RegistryKeyExists("HKEY_LOCAL_MACHINE\\Software"));
+    EXPECT_EQ(platform::RegistryReadValue(key, "Language"), "fra");
+    EXPECT_EQ(platform::RegistryReadValue(key, "Install"), "CD");
+
+    setenv("KELMORA_REGISTRY", dir.c_str(), 1);
+    EXPECT_EQ(platform::RegistryFileProblem(), "is a folder");
+    EXPECT_FALSE(platform::RegistryKeyExists("HKEY_LOCAL_MACHINE\\Software"));
+    setenv("KELMORA_REGISTRY", (dir / "absent.ini").c_str(), 1);
+    EXPECT_EQ(platform::RegistryFileProblem(), "No such file or directory");
+
+    fs::permissions(file, fs::perms::none);
+    setenv("KELMORA_REGISTRY", file.c_str(), 1);
+    EXPECT_EQ(testing_support::RunUnprivileged(
+                  {dir},
+                  [] {
+                      const std::string problem = platform::RegistryFileProblem();
+                      return problem == "Permission denied" ? "" : "the problem told is \"" + problem + "\"";
+                  }),
+              "");
+    unsetenv("KELMORA_REGISTRY");
+    fs::remove_all(dir);
 }
 
 TEST(InstanceLock, ASecondHolderOfTheSameNameIsRefused) {

@@ -171,6 +171,20 @@ TEST_F(LogTest, QuitAfterAnErrorArchivesTheLog) {
     EXPECT_EQ(KelMemory_Count, 0) << "the copy's buffer is given back";
 }
 
+// A warning box (a save not written, a save that does not load) lets the game go on; the log
+// that explains it is archived at the quit all the same.
+TEST_F(LogTest, QuitAfterAWarningBoxArchivesTheLog) {
+    OpenLog();
+    KelError_Warning("La sauvegarde n'a pas pu être écrite, la précédente est gardée.");
+    EXPECT_FALSE(KelError_IsBusy()) << "the game goes on";
+    KelDebug_CloseLog();
+    const std::vector<std::string> names = tree->List("Datas");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(KeLog_ERR\d{4}_\d{6}\.log)"))) << names[0];
+    EXPECT_NE(tree->Read("Datas/" + names[0]).find("La sauvegarde n'a pas pu être écrite"),
+              std::string::npos);
+}
+
 TEST_F(LogTest, ACopyQuittingBesideARunningOneKeepsItsOwnLogAndTouchesNoOther) {
     tree->Write("kelmora3.log", "the last log");
     tree->Write("KeLog_Crash0101_000000_1.log", "the running copy's log");

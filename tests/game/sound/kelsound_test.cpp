@@ -12,13 +12,16 @@
 #include "platform/dsound.h"
 #include "platform/dsound_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
+#include "tests/support/unprivileged.h"
 #include "tools/writers/apc_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,18 +167,69 @@ TEST_F(SoundServiceTest, LoadingKeepsOneEntryPerNameAndRefusesBadNames) {
     EXPECT_FALSE(KelSound_PlaySfx("sfx\\none.apc"));
     EXPECT_EQ(Count("le son sfx\\none.apc n'existe pas."), 1);
 
-    // A file that is not an APC sound keeps its entry, and playing it says so each time.
+    // A file that is not an APC sound keeps its entry; its load said why, its plays say nothing.
     tree->Write("sfx/bad.apc", std::string(40, 'x'));
     EXPECT_TRUE(KelSound_LoadSfx("sfx\\bad.apc", 1, 1));
-    EXPECT_EQ(Count("KelSound_LoadSfx(sfx\\bad.apc) : Not OK"), 1);
+    EXPECT_EQ(Count("KelSound_LoadSfx(sfx\\bad.apc) : Not OK (ce n'est pas un son APC)"), 1);
     EXPECT_TRUE(KelSound_IsSfxLoaded("sfx\\bad.apc"));
-    KelSound_PlaySfx("sfx\\bad.apc");
-    KelSound_PlaySfx("sfx\\bad.apc");
-    EXPECT_EQ(Count("KelSound_PlaySfx(sfx\\bad.apc) : Not OK"), 2);
+    EXPECT_FALSE(KelSound_PlaySfx("sfx\\bad.apc"));
+    EXPECT_FALSE(KelSound_PlaySfx("sfx\\bad.apc"));
+    EXPECT_EQ(Count("sfx\\bad.apc"), 1);
 
     KelSound_RemoveSfx("sfx\\a.apc");
     EXPECT_FALSE(KelSound_IsSfxLoaded("sfx\\a.apc"));
     EXPECT_EQ(Count("KelSound_RemoveSfx(sfx\\a.apc) OK"), 1);
+}
+
+// A missing effect the scenario plays at every visit gives one line for its load and one for its
+// play, however often; a voice that is empty or no sound gives one line that says why.
+TEST_F(SoundServiceTest, AMissingOrDamagedSoundIsToldOnceWithItsCause) {
+    KelSound_MainInit();
+    for (int visit = 0; visit < 5; ++visit) {
+        EXPECT_FALSE(KelSound_LoadSfx("sfx\\none.apc", 0, KelSound_KindSfx));
+        EXPECT_FALSE(KelSound_PlaySfx("sfx\\none.apc"));
+        EXPECT_FALSE(KelSound_PlaySfx3d("sfx\\gone.apc", std::array<float, 2>{}.data()));
+    }
+    EXPECT_EQ(Count("KelSound_LoadSfx : le fichier sfx\\none.apc n'existe pas."), 1);
+    EXPECT_EQ(Count("le son sfx\\none.apc n'existe pas."), 1);
+    EXPECT_EQ(Count("le son sfx\\gone.apc n'existe pas."), 1);
+
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* cause;
+    } voices[] = {
+        {"voice/empty.apc", "", "fichier vide"},
+        {"voice/short.apc", "APC", "fichier de 3 octets, plus court qu'un en-tête"},
+        {"voice/garbage.apc", std::string(300, 'z'), "ce n'est pas un son APC"},
+    };
+    for (const auto& voice : voices) {
+        SCOPED_TRACE(voice.file);
+        tree->Write(voice.file, voice.bytes);
+        std::string name = voice.file;
+        name.replace(name.find('/'), 1, "\\");
+        // As a dialogue line plays it: loaded, then played.
+        if (KelSound_LoadSfx(name.c_str(), 0, KelSound_KindVoice)) KelSound_PlaySfx(name.c_str());
+        EXPECT_EQ(Count(name), 1) << LogText();
+        EXPECT_EQ(Count("KelSound_LoadSfx(" + name + ") : Not OK (" + voice.cause), 1) << LogText();
+    }
+}
+
+// A sound folder that cannot be read is not a missing file: the log gives the cause.
+TEST_F(SoundServiceTest, AnUnreadableSoundFolderIsToldAsSuch) {
+    KelSound_MainInit();
+    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "sfx";
+    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
+        if (KelSound_LoadSfx("sfx\\a.apc", 0, KelSound_KindSfx)) return "loaded";
+        const std::string log = LogText();
+        if (log.find("KelSound_LoadSfx : le fichier sfx\\a.apc ne peut pas être lu (") == std::string::npos ||
+            log.find("Permission denied)") == std::string::npos)
+            return "not told as unreadable: " + log.substr(log.size() > 600 ? log.size() - 600 : 0);
+        return "";
+    });
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(SoundServiceTest, EffectsWithoutKeepGoAtTheFirstSilentTick) {

@@ -59,8 +59,16 @@ TEST(FontHeights, FollowTheWindowWidth) {
     struct Case {
         int height, windowWidth, expected;
     } cases[] = {
-        {20, 640, 17},    {10, 640, 8},  {-20, 640, -17}, {20, 1024, 22}, {30, 1024, 33},
-        {-30, 1024, -33}, {20, 800, 20}, {-13, 800, -13}, {20, 1280, 20}, {0, 640, 0},
+        {20, 640, 17},
+        {10, 640, 8},
+        {-20, 640, -17},
+        {20, 1024, 22},
+        {30, 1024, 33},
+        {-30, 1024, -33},
+        {20, 800, 20},
+        {-13, 800, -13},
+        {20, 1280, 20},
+        {0, 640, 0},
         {2147483647, 1024, INT32_MIN}, // out of range after scaling: the processor's answer
     };
     for (const Case& c : cases)
@@ -97,6 +105,27 @@ TEST_F(FontsTest, WeightAndCharacterSetNames) {
     KelConfig_SousTitre = "RUS";
     KelFont_DecodeCharSet("ANSI_CHARSET");
     EXPECT_EQ(KelConfig_SousTitre, "rus"); // lowered in place
+}
+
+// A damaged font.txt (a line of binary bytes, megabytes long) gives the log a short excerpt.
+TEST_F(FontsTest, AGarbageLineIsQuotedShortly) {
+    std::string garbage;
+    for (int i = 0; i < 200000; ++i)
+        garbage += static_cast<char>(i % 7 == 0 ? 0xC3 : 'A' + i % 26);
+    tree->Write("font/font.txt", WriteFontTxt({{"KelFont_Default", "DejaVuSans", -16, 0, "FW_NORMAL", false,
+                                                "ANSI_CHARSET"}}) +
+                                     garbage + "\r\n");
+    OpenLog();
+    KelFont_MainInit();
+    const std::string log = LogText();
+    const std::string prefix = "ligne incomplète dans font.txt : ";
+    const std::size_t at = log.find(prefix);
+    ASSERT_NE(at, std::string::npos) << log.substr(0, 400);
+    const std::string line = log.substr(at + prefix.size(), log.find('\n', at) - at - prefix.size());
+    EXPECT_LT(line.size(), 160u) << line.substr(0, 400);
+    EXPECT_NE(line.find("(200000 octets)"), std::string::npos) << line.substr(0, 400);
+    EXPECT_EQ(line.find('\xC3'), std::string::npos) << "bytes of no text are not copied";
+    EXPECT_EQ(Description("KelFont_Default").face, "DejaVuSans");
 }
 
 TEST_F(FontsTest, FontTxtLinesBecomeFonts) {

@@ -5,11 +5,12 @@
 #include "platform/file.h"
 #include "platform/file_testing.h"
 #include "platform/message_box_testing.h"
+#include "tests/support/unprivileged.h"
 #include "tools/writers/wam_writer.h"
 
 #include <chrono>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <regex>
 
@@ -74,7 +75,6 @@ protected:
         return KelSave_LoadGame("save\\game1_1.sav");
     }
     std::string SaveFile(const std::string& p_Name) const { return tree->Read("Datas/save/" + p_Name); }
-
 };
 
 TEST_F(SaveTest, AGameSurvivesASaveAndALoad) {
@@ -155,7 +155,8 @@ TEST_F(SaveTest, ASaveWritesThreeThumbnailsAndAQuickSaveNone) {
         SCOPED_TRACE(names[i]);
         taken[i] = Thumbnail(i);
         EXPECT_GT(taken[i].size(), 0u);
-        EXPECT_EQ(tree->Read("Datas/menu/spr_" + names[i] + "/32bits/save/game1_1.sav.spr"), ThumbnailFile(i));
+        EXPECT_EQ(tree->Read("Datas/menu/spr_" + names[i] + "/32bits/save/game1_1.sav.spr"),
+                  ThumbnailFile(i));
     }
     EXPECT_NE(taken[0], taken[2]) << "three sizes";
 
@@ -212,6 +213,23 @@ TEST_F(SaveTest, TheHeaderGivesTheDateAndTime) {
     EXPECT_EQ(KelSave_ReadHeader("save\\game1_1.sav"), "12/14/26 08:00:00");
 }
 
+// A save cut short under the running game still shows its date on the load page; the log says
+// which file lost its end, once however often the page is opened.
+TEST_F(SaveTest, ASaveCutToAThirdIsLoggedOnceWhenItsHeaderIsRead) {
+    tree->Write("save/game1_1.sav", GoodSave);
+    tree->Write("save/game1_2.sav", GoodSave.substr(0, GoodSave.size() / 3));
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_EQ(KelSave_ReadHeader("save\\game1_1.sav"), "12/14/26 08:00:00");
+        EXPECT_EQ(KelSave_ReadHeader("save\\game1_2.sav"), "12/14/26 08:00:00");
+    }
+    const std::string log = LogText();
+    std::size_t told = 0;
+    for (std::size_t at = 0; (at = log.find("est coupée", at)) != std::string::npos; ++at)
+        ++told;
+    EXPECT_EQ(told, 1u) << log;
+    EXPECT_NE(log.find("la sauvegarde save\\game1_2.sav est coupée"), std::string::npos) << log;
+}
+
 TEST_F(SaveTest, AMissingFileLoadsNothing) {
     Interp_Flags[5] = 9;
     EXPECT_FALSE(KelSave_LoadGame("save\\game1_9.sav"));
@@ -249,7 +267,10 @@ TEST_F(SaveTest, QuaternionLinesInAnyOrderWithCommentsAndExtraLines) {
          "Quaternion0 = 0\nQuaternion1 = 0\nQuaternion2 = 0.6\nQuaternion3 = 0.84\n",
          true,
          {0.0f, 0.0f, 0.6f / std::sqrt(0.36f + 0.84f * 0.84f), 0.84f / std::sqrt(0.36f + 0.84f * 0.84f)}},
-        {"huge but finite", "Quaternion0 = 1e30\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 1\n", false, {}},
+        {"huge but finite",
+         "Quaternion0 = 1e30\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 1\n",
+         false,
+         {}},
         {"near the float limit",
          "Quaternion0 = 3e38\nQuaternion1 = 3e38\nQuaternion2 = 0\nQuaternion3 = 1\n",
          false,
@@ -554,16 +575,46 @@ TEST_F(SaveTest, AWriteThatFailsKeepsTheOldSaveAndTellsThePlayer) {
     EXPECT_EQ(tree->Read("Datas/menu/spr_1024/32bits/save/game1_1.sav.spr"), ThumbnailFile(0));
     EXPECT_EQ(tree->Read("Datas/menu/spr_800/32bits/save/game1_1.sav.spr"), oldThumbnail);
     for (const char* width : {"1024", "800", "640"})
-        EXPECT_FALSE(tree->Exists(std::string("Datas/menu/spr_") + width + "/32bits/save/game1_1.sav.spr.tmp"));
+        EXPECT_FALSE(
+            tree->Exists(std::string("Datas/menu/spr_") + width + "/32bits/save/game1_1.sav.spr.tmp"));
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
     EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("vignettes"), std::string::npos);
 }
 
+// A save folder that can be written but not listed (mode 0300): the save lands whole with its
+// thumbnails, and the player is told no failure; only the folder's sync is logged as not done.
+TEST_F(SaveTest, ASaveFolderThatCannotBeListedTakesTheSaveWhole) {
+    Screen(0x336699);
+    PlaySomething();
+    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+    const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
+        platform::ClearRecordedMessageBoxes();
+        if (!KelSave_SaveGame("save\\game1_2.sav")) return "the save is told as failed";
+        if (!platform::RecordedMessageBoxes().empty())
+            return "a box: " + platform::RecordedMessageBoxes()[0].text;
+        if (LogText().find("game1_2.sav est écrite, mais son dossier n'a pas pu être synchronisé") ==
+            std::string::npos)
+            return "the folder's sync is not logged";
+        return "";
+    });
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(failure, "");
+    for (const char* width : {"1024", "800", "640"})
+        EXPECT_TRUE(tree->Exists(std::string("Datas/menu/spr_") + width + "/32bits/save/game1_2.sav.spr"))
+            << width;
+    EXPECT_FALSE(tree->Exists("Datas/save/game1_2.sav.tmp"));
+    ForgetTheGame();
+    EXPECT_TRUE(KelSave_LoadGame("save\\game1_2.sav")) << KelSave_GetLoadError().c_str();
+    EXPECT_EQ(Interp_Flags[17], 3);
+}
+
 TEST_F(SaveTest, StaleTemporariesGoAndNothingElse) {
     const std::string thumbnails = "menu/spr_640/32bits/save/";
-    for (const std::string& file :
-         std::vector<std::string>{"save/game1_1.sav", "save/game1_2.sav.tmp", "save/quick1_3.sav.tmp", "save/notes.tmp",
-          thumbnails + "game1_1.sav.spr", thumbnails + "game1_2.sav.spr.tmp"})
+    for (const std::string& file : std::vector<std::string>{
+             "save/game1_1.sav", "save/game1_2.sav.tmp", "save/quick1_3.sav.tmp", "save/notes.tmp",
+             thumbnails + "game1_1.sav.spr", thumbnails + "game1_2.sav.spr.tmp"})
         tree->Write(file, "x");
     KelSave_RemoveTemporaries();
     EXPECT_TRUE(tree->Exists("Datas/save/game1_1.sav"));

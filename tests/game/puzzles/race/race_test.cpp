@@ -276,10 +276,10 @@ TEST_F(RaceTest, AWinSetsTheWonFlagOneStepAfterBraking) {
     for (const CVector3& pawn : scene.pawns)
         EXPECT_FLOAT_EQ(pawn.x, FarAway.x);
     EXPECT_EQ(CountLine("Licorne Arrivée sur une balise - state 2"), 5u);
-    // The beacon's sound is asked for at each: its file is not in the tree, so each play is
-    // logged as a sound that does not exist.
+    // The beacon's sound is asked for at each: its file is not in the tree, which the log says
+    // once.
     const CString beaconSound = KelFile_GetSfxPath("sound809.apc");
-    EXPECT_EQ(CountLog(std::string("le son ") + beaconSound.c_str() + " n'existe pas"), 5u);
+    EXPECT_EQ(CountLog(std::string("le son ") + beaconSound.c_str() + " n'existe pas"), 1u);
 }
 
 TEST_F(RaceTest, ALossLeapsOnTheUnicornAndCatchesItAtTheLeapsEnd) {

@@ -1,0 +1,63 @@
+// Faults the program used to pass over in silence, or told where there was none: a registry file
+// saved by an ordinary editor, one that cannot be read, a save folder that is a dangling link.
+#include "tests/support/scripted_game.h"
+#include "tools/demo/demo_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using testing_support::ScriptedGame;
+using testing_support::ScriptedRun;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A byte-order mark and CR LF line ends, as an editor may save the file: the game plays.
+TEST(SilentFaults, ARegistryWithAByteOrderMarkAndCrLfIsRead) {
+    ScriptedGame game;
+    std::string text;
+    for (const char c : tools::DemoRegistryText("fra", "CD")) {
+        if (c == '\n') text += '\r';
+        text += c;
+    }
+    game.Write("registry.ini", "\xEF\xBB\xBF" + text);
+    const ScriptedRun run = game.Run("10 quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(run.LogHas("Registry Key")) << run.log;
+    EXPECT_TRUE(run.LogHas("KelDisplay_OpenWindow")) << run.log;
+}
+
+// A registry "file" that is a folder ends the start as before, and the box says why.
+TEST(SilentFaults, ARegistryThatIsAFolderNamesItsCause) {
+    ScriptedGame game;
+    fs::remove(game.Root() / "registry.ini");
+    fs::create_directory(game.Root() / "registry.ini");
+    const ScriptedRun run = game.Run("10 quit\n");
+    EXPECT_EQ(run.exitCode, 253) << run.output;
+    EXPECT_NE(run.output.find("Cannot read HKEY_LOCAL_MACHINE/Software Registry Key\nregistry file: " +
+                              (game.Root() / "registry.ini").string() + " (is a folder)"),
+              std::string::npos)
+        << run.output;
+}
+
+// A save folder that is a symbolic link to nothing: the slot starts a new game, and the log says
+// which folder could not be read and why.
+TEST(SilentFaults, ADanglingSaveFolderIsNamedWithItsCause) {
+    ScriptedGame game;
+    const fs::path save = game.Root() / "Datas" / "save";
+    fs::remove_all(save);
+    fs::create_symlink(game.Root() / "gone", save);
+    game.SetWindowSize(640, 480);
+    const ScriptedRun run = game.Run(tools::DemoStartGameLines(640, 2) + "14 quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.LogHas("Chargement d'un fichier init")) << run.log;
+    EXPECT_TRUE(
+        run.LogHas("le dossier des sauvegardes Datas/save ne peut pas être lu (is a symbolic link to " +
+                   (game.Root() / "gone").string() + ": No such file or directory)"))
+        << run.log;
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+// Checks that need a file's mode bits to stop the process, as they stop a player: root reads and
+// writes whatever the modes say, so under root the check runs in a child as an ordinary user.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Runs p_Check and gives what it returned: empty when it passed, else what failed. Under root
+// it runs in a forked child under the "nobody" user and group, to which the given folders (with
+// all they hold) are handed first; otherwise it runs here.
+std::string RunUnprivileged(const std::vector<std::filesystem::path>& p_Owned,
+                            const std::function<std::string()>& p_Check);
+
+} // namespace testing_support
