@@ -168,6 +168,18 @@ TEST(Menus, ThePathThroughTheStartPageTheGameMenuSaveLoadAndCredits) {
     EXPECT_GE(slotTime, 1) << game.Read("Datas/Kelmora3.cfg");
 }
 
+// A run of the script in 40 ms passes that must end cleanly with every mode check met (a fatal
+// failure when it does not end cleanly).
+ScriptedRun RunChecked(const ScriptedGame& p_Game, const std::string& p_Script, int p_TimeoutSeconds) {
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = p_TimeoutSeconds;
+    ScriptedRun run = p_Game.Run(p_Script, options);
+    [&] { ASSERT_EQ(run.exitCode, 0) << run.output << run.log; }();
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
+    return run;
+}
+
 // At each size: the start page's bubble and the game menu's frame their text. Escape before a
 // game opens the game menu with Load, Save and Back disabled, and they look it; a click whose
 // press and release come within one pass counts, on the game menu (back to the start page) and
@@ -197,12 +209,8 @@ TEST_P(MenusAtSize, BubblesDisabledButtonsAndClicksWithinOnePass) {
                                onto(85, "bt_load1") + quickClick(88) +
                                "98 expect-mode 3\n99 key-down Escape\n100 key-up Escape\n" +
                                onto(102, "bt_outil") + "106 shot live\n107 close\n";
-    testing_support::RunOptions options;
-    options.stepMs = 40;
-    options.timeoutSeconds = 100;
-    const ScriptedRun run = game.Run(script, options);
-    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
-    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
+    const ScriptedRun run = RunChecked(game, script, 100);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(LogInOrder(run, {"test: start page", "Bouton Load 1"}));
 
     EXPECT_TRUE(testing_support::BubbleFramesItsText(run.shots.at("start-bubble"), run.shots.at("start")));
@@ -406,12 +414,8 @@ TEST_P(BubblesAtEveryRest, LeaveTheButtonsLabelVisible) {
                    .Set("SousTitre", language)
                    .Set("LogFile", "true")
                    .Text());
-    testing_support::RunOptions options;
-    options.stepMs = 40;
-    options.timeoutSeconds = 200;
-    const ScriptedRun run = game.Run(script, options);
-    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
-    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
+    const ScriptedRun run = RunChecked(game, script, 200);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(run.LogHas("lan_" + language + "_.spr")) << "the game plays in the language";
     for (const std::string& button : buttons) {
         const tools::DemoLabelArea label = tools::DemoMenuLabel(button, width);
