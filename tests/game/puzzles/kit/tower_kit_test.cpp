@@ -144,49 +144,53 @@ int PawnShownAt(PuzzleKit& p_Kit, std::string& p_Counts) {
     return shown;
 }
 
-TEST(TowerKit, TheDemonsPawnIsDrawnWhereTheRacePutsItAndEachSquareShowsItsPlate) {
-    struct Case {
-        int player, demon; // the board as saved
-        int pawnBefore;    // the pawn's offset in the player's view, 0 none
-        int demonAfter;    // where the demon's turn takes it
-        int pawnAfter;
-    };
-    const Case cases[] = {
-        {39, 40, 1, 56, 0},  // a new board; a lion takes the demon far ahead
-        {88, 84, 0, 90, 2},  // from out of sight to two squares ahead
-        {91, 84, 0, 90, -1}, // to one square behind
-        {80, 78, -2, 84, 0}, // from two behind to four ahead
-        {46, 44, -2, 40, 0}, // the player on a lion; the demon's serpent sends it back
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("player " + std::to_string(c.player) + ", demon " + std::to_string(c.demon));
-        PuzzleKit kit;
-        const bool newBoard = c.player == 39 && c.demon == 40;
-        std::vector<std::string> flags;
-        if (!newBoard)
-            flags = {"(FLAG800=" + std::to_string(c.player) + ")",
-                     "(FLAG801=" + std::to_string(c.demon) + ")", "(FLAG914=1)"};
-        kit.WriteChapter(0, Chapter("tourmagi.wam", c.player, false, flags));
-        kit.Start();
-        ASSERT_EQ(kit.Variable("VUE"), c.player) << kit.Log();
-        ASSERT_EQ(kit.Flag(801), c.demon);
-        std::string counts;
-        EXPECT_EQ(PawnShownAt(kit, counts), c.pawnBefore) << counts;
-        // The square's plate where the game turns the player who arrives: its ground and its ink.
-        EXPECT_GE(PixelsAt(kit, tools::TowerPlateSpot(c.player), tools::TowerPlateColour(c.player), 60),
-                  1000);
-        EXPECT_GE(PixelsAt(kit, tools::TowerPlateSpot(c.player), 0xF8F4E0, 60), 300);
+// A board as saved: the pawn's offset in the player's view (0 none), then after the demon's turn.
+struct Board {
+    int player, demon;
+    int pawnBefore;
+    int demonAfter;
+    int pawnAfter;
+};
 
-        kit.Aim({1.5707964f, -0.2f});
-        kit.Click();
-        ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == 12; }, 300)) << kit.Log();
-        EXPECT_EQ(kit.Flag(801), c.demonAfter);
-        // Out of the console at once: no throw, the player stays.
-        kit.Escape();
-        ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == 3; }, 100)) << kit.Log();
-        ASSERT_EQ(kit.Variable("VUE"), c.player);
-        EXPECT_EQ(PawnShownAt(kit, counts), c.pawnAfter) << counts;
-    }
+class TowerPawnKit : public ::testing::TestWithParam<Board> {};
+
+TEST_P(TowerPawnKit, TheDemonsPawnIsDrawnWhereTheRacePutsItAndTheSquareShowsItsPlate) {
+    const Board& c = GetParam();
+    PuzzleKit kit;
+    std::vector<std::string> flags;
+    if (c.player != 39 || c.demon != 40)
+        flags = {"(FLAG800=" + std::to_string(c.player) + ")", "(FLAG801=" + std::to_string(c.demon) + ")",
+                 "(FLAG914=1)"};
+    kit.WriteChapter(0, Chapter("tourmagi.wam", c.player, false, flags));
+    kit.Start();
+    ASSERT_EQ(kit.Variable("VUE"), c.player) << kit.Log();
+    ASSERT_EQ(kit.Flag(801), c.demon);
+    std::string counts;
+    EXPECT_EQ(PawnShownAt(kit, counts), c.pawnBefore) << counts;
+    // The square's plate where the game turns the player who arrives: its ground and its ink.
+    EXPECT_GE(PixelsAt(kit, tools::TowerPlateSpot(c.player), tools::TowerPlateColour(c.player), 60), 1000);
+    EXPECT_GE(PixelsAt(kit, tools::TowerPlateSpot(c.player), 0xF8F4E0, 60), 300);
+
+    kit.Aim({Ahead, -0.2f});
+    kit.Click();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == 12; }, 300)) << kit.Log();
+    EXPECT_EQ(kit.Flag(801), c.demonAfter);
+    // Out of the console at once: no throw, the player stays.
+    kit.Escape();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == 3; }, 100)) << kit.Log();
+    ASSERT_EQ(kit.Variable("VUE"), c.player);
+    EXPECT_EQ(PawnShownAt(kit, counts), c.pawnAfter) << counts;
 }
+
+// A new board, where a lion sends the demon far ahead; from out of sight to two squares ahead;
+// to one behind; from two behind to four ahead; the player on a lion, and a serpent sends the
+// demon back.
+constexpr Board Boards[] = {
+    {39, 40, 1, 56, 0}, {88, 84, 0, 90, 2}, {91, 84, 0, 90, -1}, {80, 78, -2, 84, 0}, {46, 44, -2, 40, 0}};
+INSTANTIATE_TEST_SUITE_P(Boards, TowerPawnKit, ::testing::ValuesIn(Boards),
+                         [](const ::testing::TestParamInfo<Board>& p_Info) {
+                             return "Player" + std::to_string(p_Info.param.player) + "Demon" +
+                                    std::to_string(p_Info.param.demon);
+                         });
 
 } // namespace

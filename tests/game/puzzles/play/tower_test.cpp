@@ -272,6 +272,9 @@ TEST_F(Tower, InputFoundFrozenWhileIdleIsLoggedAndFreed) {
 
 TEST_F(Tower, ThePawnLeavesTheTableWhereverItStoodAndAMissingOwnerShowsNone) {
     Enter(39);
+    // The view's own animations (the square's plate) come first and stay where they are.
+    const std::int32_t own = KelSpw_Tab.count - 2;
+    ASSERT_GE(own, 1);
     // Two other animations loaded after the pawn, the second chained to the first and back.
     // (A pawn's entry not freed as it leaves would be a leak the sanitizer reports at the end.)
     wam_perso* owner = wam_game.persos;
@@ -281,20 +284,22 @@ TEST_F(Tower, ThePawnLeavesTheTableWhereverItStoodAndAMissingOwnerShowsNone) {
                    kit->Read(std::string("Datas/") + KelFile_GetSpwPath("pda1000000.spw").c_str()));
         ASSERT_GE(KelSpw_load(KelFile_GetSpwPath(file), owner, owner->animations), 0) << file;
     }
-    ASSERT_EQ(KelSpw_Tab.count, 4);
-    KelSpw_Tab.entries[2].chain_target = 3;
-    KelSpw_Tab.entries[3].chain_target = 2;
+    ASSERT_EQ(KelSpw_Tab.count, own + 4);
+    const std::string plate = KelSpw_Tab.entries[0].name.c_str();
+    KelSpw_Tab.entries[own + 2].chain_target = own + 3;
+    KelSpw_Tab.entries[own + 3].chain_target = own + 2;
     ClearRecords();
     CaseJoueur = 44;
     CaseDemon = 42; // two squares behind
     PuzzleTour_LoadDemon();
-    ASSERT_EQ(KelSpw_Tab.count, 4);
-    EXPECT_EQ(std::string(KelSpw_Tab.entries[0].name.c_str()), "TPa1039039");
-    EXPECT_EQ(std::string(KelSpw_Tab.entries[1].name.c_str()), "TTa1039039");
-    EXPECT_EQ(KelSpw_Tab.entries[0].chain_target, 1);
-    EXPECT_EQ(KelSpw_Tab.entries[1].chain_target, 0);
+    ASSERT_EQ(KelSpw_Tab.count, own + 4);
+    EXPECT_EQ(std::string(KelSpw_Tab.entries[0].name.c_str()), plate);
+    EXPECT_EQ(std::string(KelSpw_Tab.entries[own].name.c_str()), "TPa1039039");
+    EXPECT_EQ(std::string(KelSpw_Tab.entries[own + 1].name.c_str()), "TTa1039039");
+    EXPECT_EQ(KelSpw_Tab.entries[own].chain_target, own + 1);
+    EXPECT_EQ(KelSpw_Tab.entries[own + 1].chain_target, own);
     EXPECT_EQ(Pawn(), (Strings{"pdd1000000", "pdd2000000"}));
-    EXPECT_EQ(KelSpw_GetNbSpw(), 4) << "no hole";
+    EXPECT_EQ(KelSpw_GetNbSpw(), own + 4) << "no hole";
 
     // The pawn two squares behind is missing from the world file.
     wam_perso** link = &wam_game.persos;
