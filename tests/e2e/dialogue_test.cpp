@@ -316,46 +316,47 @@ double ReadingSeconds(const std::string& p_Utf8) {
 
 // At 40 ms a pass, the voice line of view 2 and the merchant's answer to his first subject each
 // keep their subtitle up for as long as it takes to read, then it goes.
-TEST(DialogueEndToEnd, SubtitlesStayUpLongEnoughToBeRead) {
+testing_support::RunOptions SubtitleRunOptions() {
     testing_support::RunOptions options;
     options.stepMs = 40;
     options.timeoutSeconds = 100;
-    {
-        SCOPED_TRACE("the voice line");
-        ScriptedGame game;
-        Configure(game);
-        const ScriptedRun run = game.Run(Merge(WalkToTheVoiceLine(), ShotsEvery4(34, 190)), options);
-        ASSERT_EQ(run.exitCode, 0) << run.output;
-        const auto [first, last] = ShownSpan(
-            run, 34, 190, [](const Capture& p_Shot) { return Near(p_Shot, BottomBand, Gold) > 100; });
-        ASSERT_GE(first, 0);
-        EXPECT_LT(last, 190) << "the subtitle goes with its voice";
-        EXPECT_GE((last - first) * 0.040, ReadingSeconds("Qui va l\u00e0 ? Montre-toi, \u00e9tranger."))
-            << first << " to " << last;
-    }
-    {
-        SCOPED_TRACE("the merchant's answer");
-        ScriptedGame game;
-        Configure(game);
-        // Into demo2.wam, onto the merchant of view 5, his grid, his first subject: he answers.
-        const std::string walk = tools::DemoStartGameLines(640, 2) +
-                                 "14 move-by -785 0\n16 move-by -785 0\n"
-                                 "46 click left\n52 move-by -785 0\n53 move-by 140 140\n"
-                                 "84 click left\n90 expect-mode 8\n91 move-by -4000 -4000\n"
-                                 "92 move-by 482 256\n94 click left\n98 expect-mode 3\n";
-        const ScriptedRun run = game.Run(Merge(walk, ShotsEvery4(96, 260)), options);
-        ASSERT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_FALSE(run.LogHas("expect-mode")) << run.log;
-        ASSERT_TRUE(run.LogHas("(PLAYVOICE=182,1"));
-        const Capture& after = run.shots.at("s260");
-        const auto [first, last] = ShownSpan(run, 96, 260, [&](const Capture& p_Shot) {
-            return Differing(p_Shot, after, BottomBand) > 100 && Near(p_Shot, BottomBand, White) > 100;
-        });
-        ASSERT_GE(first, 0);
-        EXPECT_LT(last, 260) << "the subtitle goes with its voice";
-        EXPECT_GE((last - first) * 0.040, ReadingSeconds("Le voleur est par l\u00e0, je l'ai vu !"))
-            << first << " to " << last;
-    }
+    return options;
+}
+
+TEST(DialogueEndToEnd, TheVoiceLinesSubtitleStaysUpLongEnoughToBeRead) {
+    ScriptedGame game;
+    Configure(game);
+    const ScriptedRun run = game.Run(Merge(WalkToTheVoiceLine(), ShotsEvery4(34, 190)), SubtitleRunOptions());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto [first, last] =
+        ShownSpan(run, 34, 190, [](const Capture& p_Shot) { return Near(p_Shot, BottomBand, Gold) > 100; });
+    ASSERT_GE(first, 0);
+    EXPECT_LT(last, 190) << "the subtitle goes with its voice";
+    EXPECT_GE((last - first) * 0.040, ReadingSeconds("Qui va l\u00e0 ? Montre-toi, \u00e9tranger."))
+        << first << " to " << last;
+}
+
+TEST(DialogueEndToEnd, TheMerchantsAnswersSubtitleStaysUpLongEnoughToBeRead) {
+    ScriptedGame game;
+    Configure(game);
+    // Into demo2.wam, onto the merchant of view 5, his grid, his first subject: he answers.
+    const std::string walk = tools::DemoStartGameLines(640, 2) +
+                             "14 move-by -785 0\n16 move-by -785 0\n"
+                             "46 click left\n52 move-by -785 0\n53 move-by 140 140\n"
+                             "84 click left\n90 expect-mode 8\n91 move-by -4000 -4000\n"
+                             "92 move-by 482 256\n94 click left\n98 expect-mode 3\n";
+    const ScriptedRun run = game.Run(Merge(walk, ShotsEvery4(96, 260)), SubtitleRunOptions());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(run.LogHas("expect-mode")) << run.log;
+    ASSERT_TRUE(run.LogHas("(PLAYVOICE=182,1"));
+    const Capture& after = run.shots.at("s260");
+    const auto [first, last] = ShownSpan(run, 96, 260, [&](const Capture& p_Shot) {
+        return Differing(p_Shot, after, BottomBand) > 100 && Near(p_Shot, BottomBand, White) > 100;
+    });
+    ASSERT_GE(first, 0);
+    EXPECT_LT(last, 260) << "the subtitle goes with its voice";
+    EXPECT_GE((last - first) * 0.040, ReadingSeconds("Le voleur est par l\u00e0, je l'ai vu !"))
+        << first << " to " << last;
 }
 
 // The guard's lines of a language (dial.txt of the tree, in its code page): line number -> text.
@@ -500,8 +501,8 @@ TEST(DialogueEndToEnd, ACutHeadMeshEndsTheGameWithAMessageAndAFailureCode) {
     ASSERT_NE(box, std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" of " + std::to_string(mesh.size() / 2) + ")\n", box), std::string::npos)
         << run.output;
-    EXPECT_TRUE(LogInOrder(run, {"Loading mesh\\hhs1.db", "*** EXCEPTION : Load, invalid .db file", "OnTerminate()",
-                                 "Exiting Kelmora 3."}));
+    EXPECT_TRUE(LogInOrder(run, {"Loading mesh\\hhs1.db", "*** EXCEPTION : Load, invalid .db file",
+                                 "OnTerminate()", "Exiting Kelmora 3."}));
     EXPECT_FALSE(run.LogHas("interp: SET/set(FLAG5=1)"));
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using testing_support::LogInOrder;
 using testing_support::RunOptions;
@@ -49,13 +51,15 @@ void PointPastTheEnd(std::string& p_Sprite) {
     std::memcpy(p_Sprite.data() + at + 4, &past, 4);
 }
 
-TEST(FatalErrors, DamagedDataEndsTheGameWithTheBoxNamingTheFileAndAFailureCode) {
-    const struct Case {
-        const char* name;
-        std::function<void(ScriptedGame&)> damage;
-        std::string message; // the report, as logged and shown
-        std::string script = "600 quit\n";
-    } cases[] = {
+struct FatalCase {
+    const char* name;
+    std::function<void(ScriptedGame&)> damage;
+    std::string message; // the report, as logged and shown
+    std::string script = "600 quit\n";
+};
+
+const std::vector<FatalCase>& FatalCases() {
+    static const std::vector<FatalCase> cases = {
         {"a damaged world-file header",
          [](ScriptedGame& p_Game) {
              std::string wam = p_Game.Read("Datas/wam/demo.wam");
@@ -138,22 +142,48 @@ TEST(FatalErrors, DamagedDataEndsTheGameWithTheBoxNamingTheFileAndAFailureCode) 
          "Données incohérentes. (Datas\\wam\\demo.wam : vue 1 introuvable)",
          tools::DemoStartGameLines(800, 2) + "600 quit\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedGame game;
-        c.damage(game);
-        const ScriptedRun run = game.Run(c.script);
-        EXPECT_EQ(run.exitCode, 1) << run.output << run.log;
-        // The box's text is written to the error output, whether a display shows it or not.
-        EXPECT_NE(run.output.find("[message box, error] Kelmora3 - Error: " + c.message + "\n"),
-                  std::string::npos)
-            << run.output;
-        // The log keeps the numbered texts in the data's code page.
-        EXPECT_TRUE(LogInOrder(run, {(tools::ToCodePage1252(c.message) + " >>>").c_str(), "OnTerminate()",
-                                     "Exiting Kelmora 3."}))
-            << run.log;
-    }
+    return cases;
 }
+
+// Each damage is a test of its own, on a tree of its own: every start is long under the
+// sanitizers.
+class FatalErrors : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FatalErrors, DamagedDataEndsTheGameWithTheBoxNamingTheFileAndAFailureCode) {
+    const FatalCase& c = FatalCases()[GetParam()];
+    ScriptedGame game;
+    c.damage(game);
+    const ScriptedRun run = game.Run(c.script);
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.log;
+    // The box's text is written to the error output, whether a display shows it or not.
+    EXPECT_NE(run.output.find("[message box, error] Kelmora3 - Error: " + c.message + "\n"),
+              std::string::npos)
+        << run.output;
+    // The log keeps the numbered texts in the data's code page.
+    EXPECT_TRUE(LogInOrder(
+        run, {(tools::ToCodePage1252(c.message) + " >>>").c_str(), "OnTerminate()", "Exiting Kelmora 3."}))
+        << run.log;
+}
+
+// A test's name from the case's words: "a chapter over 64,000 bytes" -> AChapterOver64000Bytes.
+std::string CamelCase(const std::string& p_Words) {
+    std::string name;
+    bool upper = true;
+    for (const char c : p_Words) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            upper = upper || c == ' ' || c == '-';
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDamage, FatalErrors, ::testing::Range<std::size_t>(0, FatalCases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& p_Info) {
+                             return CamelCase(FatalCases()[p_Info.param].name);
+                         });
 
 // A kill in the middle of a write leaves its temporary beside the file; the next start removes it.
 TEST(CutWrites, TheirTemporariesAreRemovedAtStart) {
@@ -177,7 +207,10 @@ std::string LockFileName() {
     return "kelmora-" + std::to_string(getuid()) + "-Kelmora_3.lock";
 }
 
-TEST(InstanceLock, AFolderThatCannotHoldTheLockIsNoSecondCopy) {
+// Each folder is a test of its own, on a tree of its own.
+class InstanceLockFolder : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(InstanceLockFolder, AFolderThatCannotHoldTheLockIsNoSecondCopy) {
     ScriptedGame game;
     const fs::path fallback = game.Root() / "tmp"; // the system's temporary folder of these runs
     fs::create_directory(fallback);
@@ -200,23 +233,27 @@ TEST(InstanceLock, AFolderThatCannotHoldTheLockIsNoSecondCopy) {
          geteuid() != 0},
         {"a stale XDG_RUNTIME_DIR", {"KELMORA_LOCK_DIR=", "XDG_RUNTIME_DIR=" + missing}, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(fallback / LockFileName());
-        RunOptions options;
-        options.environment = c.environment;
-        options.environment.push_back("TMPDIR=" + fallback.string());
-        const ScriptedRun run = game.Run("100 quit\n", options);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(run.output.find("already running"), std::string::npos) << run.output;
-        EXPECT_TRUE(LogInOrder(run, {"KelDisplay_OpenWindow()", "Exiting Kelmora 3."})) << run.log;
-        EXPECT_EQ(run.LogHas("Verrou d'instance pris dans " + (fallback / LockFileName()).string()),
-                  c.fallsBack)
-            << run.log;
-        EXPECT_EQ(fs::exists(fallback / LockFileName()), c.fallsBack);
-    }
+    const Case& c = cases[GetParam()];
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.environment = c.environment;
+    options.environment.push_back("TMPDIR=" + fallback.string());
+    const ScriptedRun run = game.Run("100 quit\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("already running"), std::string::npos) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"KelDisplay_OpenWindow()", "Exiting Kelmora 3."})) << run.log;
+    EXPECT_EQ(run.LogHas("Verrou d'instance pris dans " + (fallback / LockFileName()).string()), c.fallsBack)
+        << run.log;
+    EXPECT_EQ(fs::exists(fallback / LockFileName()), c.fallsBack);
     fs::permissions(readOnly, fs::perms::owner_all);
 }
+
+INSTANTIATE_TEST_SUITE_P(InstanceLock, InstanceLockFolder, ::testing::Range<std::size_t>(0, 4),
+                         [](const ::testing::TestParamInfo<std::size_t>& p_Info) {
+                             return std::string(
+                                 std::data({"AMissingFolder", "AFile", "AFolderThatCannotBeWritten",
+                                            "AStaleRuntimeFolder"})[p_Info.param]);
+                         });
 
 TEST(InstanceLock, WithoutAnyFolderForTheLockTheGameSaysWhyAndEndsNonZero) {
     ScriptedGame game;
