@@ -85,6 +85,11 @@ std::set<CString> KelSound_LoggedLoads;
 // The sounds found missing since start-up, loaded and played: one the scenario asks for at each
 // visit or each cycle of an animation logs its absence once.
 std::set<CString> KelSound_LoggedMissing, KelSound_LoggedMissingPlays;
+// The effects asked to play while a test records them (KelSound_RecordPlays).
+struct {
+    bool on = false;
+    std::vector<std::string> names;
+} KelSound_PlayRecord;
 std::unique_ptr<MusicSlot> KelSound_MusicSlots[2]; // current, next
 struct {
     CString name;
@@ -370,6 +375,7 @@ void KelSound_MainClose() {
     KelSound_LoggedLoads.clear();
     KelSound_LoggedMissing.clear();
     KelSound_LoggedMissingPlays.clear();
+    KelSound_PlayRecord.names.clear();
     KelSound_LastMusic = {};
     KelSound_On = false;
 }
@@ -457,6 +463,7 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
 
 bool KelSound_PlaySfx(const CString& p_Name) {
     if (!KelSound_On) return false;
+    if (KelSound_PlayRecord.on) KelSound_PlayRecord.names.emplace_back(p_Name.c_str());
     SfxEntry* entry = Find(p_Name);
     if (!entry) {
         LogUnloaded(p_Name);
@@ -671,4 +678,13 @@ std::int32_t KelSound_GetMusicSlotVolume(std::int32_t p_Slot) {
 CString KelSound_GetMusicSlotName(std::int32_t p_Slot) {
     const auto& slot = KelSound_MusicSlots[p_Slot & 1];
     return slot ? slot->name : CString();
+}
+
+void KelSound_RecordPlays(bool p_On) {
+    KelSound_PlayRecord.on = p_On;
+    KelSound_PlayRecord.names.clear();
+}
+
+std::vector<std::string> KelSound_RecordedPlays() {
+    return KelSound_PlayRecord.names;
 }

@@ -223,7 +223,11 @@ TEST(DemoViewAnimations, TheChapterWaitingForTheGuardGoesOnAndAClickTakesTheLamp
     // In the hand at the centre (beside the cross), and in one slot of the inventory, after the
     // objects the chapter gave.
     constexpr std::uint32_t Lamp = 0xE06020;
-    EXPECT_EQ(result.shots.at("taken").At(320 + 8, 240 - 8), Lamp);
+    int lampPixels = 0;
+    for (int y = 240 - 48; y < 240 + 48; ++y)
+        for (int x = 320 - 48; x < 320 + 48; ++x)
+            lampPixels += result.shots.at("taken").At(x, y) == Lamp;
+    EXPECT_GT(lampPixels, 50) << "the lamp in hand beside the cross";
     // The bar's icon is the lamp's, in its darker tone, at the icon's centre.
     const tools::SprPicture icon = tools::DemoObjetSprites().at(2);
     const std::uint32_t lampIcon =

@@ -135,6 +135,8 @@ TEST(WarpExploration, ViewFourShowsItsPaintedPanoramaAndLogsNoError) {
     tools::DemoTreeOptions options;
     options.panoramas = true;
     options.panoramaNames = {"vue04.hnm"};
+    // The guard's dialogue starts in view 4: without its clips the game would rightly log them.
+    options.dialogueClips = true;
     ScriptedGame game(options);
     game.SetWindowSize(640, 480);
     const std::string script = tools::DemoStartGameLines(640, 2) +

@@ -12,6 +12,7 @@
 #include "game/kernel/interp_commands.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/puzzle.h"
+#include "game/sound/sound_testing.h"
 #include "game/warp/spw.h"
 #include "platform/clock.h"
 #include "tests/support/debug_capture.h"
@@ -188,15 +189,9 @@ public:
             if (line.rfind(p_Start, 0) == 0) out.push_back(line.substr(p_Start.size()));
         return out;
     }
-    // The sound effects the game was asked to play, in order ("sfx\\sound805.apc"). The demo tree
-    // holds none of the units' sounds, so each one asked for is logged as missing, by name.
-    std::vector<std::string> PlayedSounds() const {
-        static const std::string played = "void KelSound_PlaySfx(const CString& p_Name) : le son ";
-        std::vector<std::string> out;
-        for (const std::string& line : LogStarting(played))
-            out.push_back(line.substr(0, line.find(" n'existe pas.")));
-        return out;
-    }
+    // The sound effects the game was asked to play since the last ClearRecords, in order
+    // ("sfx\\sound805.apc"), whether their files exist or not.
+    std::vector<std::string> PlayedSounds() const { return KelSound_RecordedPlays(); }
     // Whether the sound service was asked for anything at all (loaded or played).
     std::size_t SoundCalls() const { return CountLog("KelSound_"); }
     // Probe banks, written over the demo's own: every picture has a colour of its own (its bank
@@ -295,6 +290,7 @@ public:
 
     void ClearRecords() {
         debug.Clear();
+        KelSound_RecordPlays(true);
         m_Own.clear();
     }
 

@@ -332,7 +332,7 @@ TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
     for (int n : {1, 2, 4})
         Save(1, n);
     Menu_PagePrinc.FindElement("BT_LOAD")->clickable = false;
-    tree->Write("scenar/chapi600.con", "/FININIT\n");
+    tree->Write("scenar/chapi600.con", "/INIT\n/FININIT\n");
     platform::ClearRecordedMessageBoxes();
     Click(Menu_PageDebut, "BT_LOAD1");
     P_Debut();
@@ -353,7 +353,7 @@ TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
 TEST_F(MenuTest, TheSameSlotTwiceAddsTheTimePlayedSinceTheFirstChoice) {
     StartPage();
     Save(2, 1);
-    tree->Write("scenar/chapi600.con", "/FININIT\n");
+    tree->Write("scenar/chapi600.con", "/INIT\n/FININIT\n");
     KelConfig_Time[1] = 100;
     Click(Menu_PageDebut, "BT_LOAD2");
     P_Debut();

@@ -161,7 +161,13 @@ private:
         const std::vector<platform::RecordedMessageBox> boxes = platform::RecordedMessageBoxes();
         // The last line only: the capture grows over a whole test, and a sweep ends the game
         // thousands of times.
-        const std::string last = Capture != nullptr && !Capture->Lines().empty() ? Capture->Lines().back() : "";
+        // A quit during a scenario command adds, after its line, where the command stands.
+        std::string last;
+        if (Capture != nullptr && !Capture->Lines().empty()) {
+            const auto& lines = Capture->Lines();
+            last = lines.back();
+            if (last.rfind("    dans ", 0) == 0 && lines.size() > 1) last = lines[lines.size() - 2];
+        }
         const bool quit = last.rfind("ERREUR: ", 0) == 0;
         const bool fatal = !quit && !boxes.empty();
         std::string message = fatal ? boxes.back().text : std::string();

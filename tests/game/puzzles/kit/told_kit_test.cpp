@@ -5,6 +5,7 @@
 // market of mmarchd.wam: the stone taken from the bag and used on the stone zone under the
 // guard's eyes, its 40 frames and the guard's reactions to their end.
 #include "game/kernel/main.h"
+#include "game/sound/sound_testing.h"
 #include "tests/support/puzzle_kit.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/demo/told_worlds.h"
@@ -155,19 +156,18 @@ TEST(StarRoomKit, TheFiveConstellationsThenThePathFromStar33To42SolveTheRoom) {
                                                           {0, 1, 2, 3, 4, 5, 6, 7, 8},
                                                           {23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
                                                           {34, 35, 36, 37, 38, 39, 40, 41, 42}};
+    KelSound_RecordPlays(true);
+    const auto completions = [] {
+        const std::vector<std::string> plays = KelSound_RecordedPlays();
+        return std::count(plays.begin(), plays.end(), "sfx\\sound804.apc");
+    };
     for (std::size_t c = 0; c < constellations.size(); ++c) {
         SCOPED_TRACE(c);
         for (int n : constellations[c])
             star(n);
         EXPECT_EQ(kit.Flag(922 + static_cast<int>(c)), 1);
-        // Its blink ends with the completion sound (the kit's tree has no sounds: their loading is
-        // logged).
-        ASSERT_TRUE(kit.PassUntil(
-            [&] {
-                return kit.LogCount("KelSound_LoadSfx : le fichier sfx\\sound804.apc") ==
-                       static_cast<int>(c) + 1;
-            },
-            120))
+        // Its blink ends with the completion sound.
+        ASSERT_TRUE(kit.PassUntil([&] { return completions() == static_cast<std::ptrdiff_t>(c) + 1; }, 120))
             << kit.Log();
     }
     ASSERT_TRUE(kit.PassUntil([&] { return kit.Flag(921) == 1; }, 10));
