@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -45,7 +50,8 @@ tools::DemoTreeOptions FreshOptions() {
 fs::path PrebuiltMarker(const tools::DemoTreeOptions& p_Options) {
     const fs::path folder = fs::path(testing_support::DemoTreeCacheFolder()) / "prebuilt";
     for (const auto& tree : fs::directory_iterator(folder))
-        if (tree.is_directory() && Text(tree.path() / "registry.ini").find(p_Options.install) != std::string::npos)
+        if (tree.is_directory() &&
+            Text(tree.path() / "registry.ini").find(p_Options.install) != std::string::npos)
             return tree.path().string() + ".written";
     return {};
 }
@@ -68,18 +74,51 @@ std::size_t RemoveSharedTrees(const tools::DemoTreeOptions& p_Options) {
     return ours.size();
 }
 
-TEST(DemoTreeCache, TestsStartingTogetherShareOneWriteOfTheirTree) {
+// A small tree of the options in a few folders, in place of the whole one (hundreds of
+// megabytes, seconds to write): what is shared and copied is the same either way.
+void WriteSmallTree(const std::string& p_Root, const tools::DemoTreeOptions& p_Options) {
+    const fs::path root(p_Root);
+    fs::create_directories(root / "Datas" / p_Options.language);
+    std::ofstream(root / "registry.ini") << tools::DemoRegistryText(p_Options.language, p_Options.install);
+    std::ofstream(root / "demo.script") << tools::DemoScriptText();
+    std::ofstream(root / "Datas" / p_Options.language / "install.txt") << p_Options.install;
+    if (!fs::exists(root / "Datas" / p_Options.language / "install.txt"))
+        throw std::runtime_error("cannot write " + p_Root);
+}
+
+// The cache's tests write small trees; the writer goes back to the whole tree after each.
+class DemoTreeCache : public ::testing::Test {
+protected:
+    void SetUp() override { testing_support::SetDemoTreeWriterForTesting(WriteSmallTree); }
+    void TearDown() override { testing_support::SetDemoTreeWriterForTesting({}); }
+};
+
+TEST_F(DemoTreeCache, TestsStartingTogetherShareOneWriteOfTheirTree) {
     const tools::DemoTreeOptions options = FreshOptions();
+    constexpr int Tests = 3;
+    // The writing test waits until every test has started before it writes (a small tree is
+    // written at once), so that the others come while the shared tree is being written.
+    auto* started = static_cast<std::atomic<int>*>(
+        mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(started, MAP_FAILED);
+    new (started) std::atomic<int>(0);
+    testing_support::SetDemoTreeWriterForTesting(
+        [started](const std::string& p_Root, const tools::DemoTreeOptions& p_Options) {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (started->load() < Tests && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            WriteSmallTree(p_Root, p_Options);
+        });
     const fs::path base = fs::temp_directory_path() / ("kelmora-tree-cache-" + std::to_string(getpid()));
     fs::remove_all(base);
 
-    constexpr int Tests = 3;
     std::vector<pid_t> children;
     for (int i = 0; i < Tests; ++i) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             int code = 9;
+            started->fetch_add(1);
             try {
                 code = static_cast<int>(
                     testing_support::WriteDemoTreeOnce((base / std::to_string(i)).string(), options));
@@ -107,17 +146,19 @@ TEST(DemoTreeCache, TestsStartingTogetherShareOneWriteOfTheirTree) {
         EXPECT_NE(Text(root / "registry.ini").find(options.install), std::string::npos) << "tree " << i;
     }
     fs::remove_all(base);
+    munmap(started, sizeof(std::atomic<int>));
     EXPECT_EQ(RemoveSharedTrees(options), 1u) << "the shared tree of these options";
 }
 
-TEST(DemoTreeCache, ATreeWrittenAfterTheBuildServesThePrograms) {
+TEST_F(DemoTreeCache, ATreeWrittenAfterTheBuildServesThePrograms) {
     // test.sh writes the trees most tests use between the build and the tests. A program built
     // after such a tree may link other writers: it writes its own.
     const tools::DemoTreeOptions options = FreshOptions();
     const fs::path base = fs::temp_directory_path() / ("kelmora-tree-prebuilt-" + std::to_string(getpid()));
     fs::remove_all(base);
     testing_support::WritePrebuiltDemoTree(options);
-    EXPECT_EQ(testing_support::WriteDemoTreeOnce(base.string(), options), testing_support::DemoTreeSource::Copied);
+    EXPECT_EQ(testing_support::WriteDemoTreeOnce(base.string(), options),
+              testing_support::DemoTreeSource::Copied);
     EXPECT_NE(Text(base / "registry.ini").find(options.install), std::string::npos);
     EXPECT_FALSE(testing_support::PrebuiltDemoTreeFor(options).empty());
     fs::remove_all(base);
@@ -125,7 +166,8 @@ TEST(DemoTreeCache, ATreeWrittenAfterTheBuildServesThePrograms) {
     // Now older than this program.
     const fs::path written = PrebuiltMarker(options);
     ASSERT_TRUE(fs::exists(written));
-    fs::last_write_time(written, fs::last_write_time(fs::read_symlink("/proc/self/exe")) - std::chrono::hours(1));
+    fs::last_write_time(written,
+                        fs::last_write_time(fs::read_symlink("/proc/self/exe")) - std::chrono::hours(1));
     EXPECT_TRUE(testing_support::PrebuiltDemoTreeFor(options).empty());
     EXPECT_EQ(RemoveSharedTrees(options), 1u) << "the prebuilt tree";
 }

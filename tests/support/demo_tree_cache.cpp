@@ -2,14 +2,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -21,6 +22,19 @@ namespace {
 // serves them all instead of every test writing its own on the same busy cores. The wait has a
 // bound; past it the test writes its own tree, as it would without the shared trees.
 constexpr auto LockWait = std::chrono::seconds(60);
+
+// The writer a test of the cache put in place of tools::WriteDemoTree; empty for that one. Set
+// before the test starts the writes and kept to its end.
+struct {
+    DemoTreeWriter writer;
+} state;
+
+void WriteTree(const std::string& p_Root, const tools::DemoTreeOptions& p_Options) {
+    if (state.writer)
+        state.writer(p_Root, p_Options);
+    else
+        tools::WriteDemoTree(p_Root, p_Options);
+}
 
 // The fields of the options, each of which changes the tree.
 static_assert(sizeof(tools::DemoTreeOptions) == 104,
@@ -60,8 +74,8 @@ ProgramStamp ThisProgram() {
     struct stat info {};
     if (stat(exe.c_str(), &info) != 0) throw std::runtime_error("cannot stat the test program");
     const std::string text = exe.string() + "\n" + std::to_string(info.st_size) + "\n" +
-                             std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
-                             "\n" + std::to_string(info.st_ino);
+                             std::to_string(info.st_mtim.tv_sec) + "." +
+                             std::to_string(info.st_mtim.tv_nsec) + "\n" + std::to_string(info.st_ino);
     return {exe.filename().string(), Hash(text)};
 }
 
@@ -69,7 +83,8 @@ ProgramStamp ThisProgram() {
 // dies while holding it).
 class FileLock {
 public:
-    explicit FileLock(const fs::path& p_Path) : m_Fd(open(p_Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
+    explicit FileLock(const fs::path& p_Path)
+        : m_Fd(open(p_Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
     ~FileLock() {
         if (m_Fd >= 0) close(m_Fd); // closing releases the lock
     }
@@ -133,13 +148,17 @@ fs::path SharedTree(const tools::DemoTreeOptions& p_Options, DemoTreeSource& p_S
     }
     const fs::path writing = folder / (name + ".writing-" + std::to_string(getpid()));
     fs::remove_all(writing, ignored);
-    tools::WriteDemoTree(writing.string(), p_Options);
+    WriteTree(writing.string(), p_Options);
     fs::rename(writing, tree);
     p_Source = DemoTreeSource::WrittenShared;
     return tree;
 }
 
 } // namespace
+
+void SetDemoTreeWriterForTesting(DemoTreeWriter p_Writer) {
+    state.writer = std::move(p_Writer);
+}
 
 std::string DemoTreeCacheFolder() {
     return KELMORA_DEMO_TREE_CACHE;
@@ -157,7 +176,7 @@ void WritePrebuiltDemoTree(const tools::DemoTreeOptions& p_Options) {
     std::error_code ignored;
     fs::remove(written, ignored);
     fs::remove_all(writing, ignored);
-    tools::WriteDemoTree(writing.string(), p_Options);
+    WriteTree(writing.string(), p_Options);
     fs::remove_all(tree, ignored);
     fs::rename(writing, tree);
     // Its time tells the test programs built before it that the tree is theirs.
@@ -174,7 +193,7 @@ DemoTreeSource WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTre
         shared.clear(); // no room or no rights in the build tree: the test writes its own
     }
     if (shared.empty()) {
-        tools::WriteDemoTree(p_Root, p_Options);
+        WriteTree(p_Root, p_Options);
         return DemoTreeSource::WrittenOwn;
     }
     fs::create_directories(p_Root);

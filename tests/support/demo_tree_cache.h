@@ -4,6 +4,7 @@
 
 #include "tools/demo/demo_tree.h"
 
+#include <functional>
 #include <string>
 
 namespace testing_support {
@@ -32,5 +33,13 @@ void WritePrebuiltDemoTree(const tools::DemoTreeOptions& p_Options);
 // The prebuilt tree WriteDemoTreeOnce copies for these options in this program; empty when there
 // is none written after the program was built.
 std::string PrebuiltDemoTreeFor(const tools::DemoTreeOptions& p_Options);
+
+// What the cache calls to write a tree: tools::WriteDemoTree unless a test of the cache itself
+// puts another writer in its place (a small tree, written in milliseconds, serves to show how
+// the trees are shared as well as a whole one). An empty writer puts tools::WriteDemoTree back.
+// The writer is the process's, inherited by the children it forks.
+using DemoTreeWriter =
+    std::function<void(const std::string& p_Root, const tools::DemoTreeOptions& p_Options)>;
+void SetDemoTreeWriterForTesting(DemoTreeWriter p_Writer);
 
 } // namespace testing_support
