@@ -221,9 +221,10 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
 TEST(InGameInterface, EachOfTheMerchantsSubjectsShowsItsName) {
     // His cells, 64 pixels square, one above the other from (450, 224).
     constexpr int CellX = 482, FirstY = 256, SecondY = 320;
+    // One tree for every language: each run rewrites the configuration that names it.
+    ScriptedGame game;
     for (const std::string& language : tools::DemoLanguages()) {
         SCOPED_TRACE(language);
-        ScriptedGame game;
         game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
                                              .Set("Resolution", "640 480")
                                              .Set("PixelFormat", "32bits")
