@@ -21,7 +21,9 @@ struct ScreenSize {
     int width, height;
 };
 
-constexpr int StepMs = 50;
+// One pass every 250 ms of game time, each pass a shot: the frames between the shots would only
+// be waited for.
+constexpr int StepMs = 250;
 constexpr int ShotEvery = 250 / StepMs; // passes
 constexpr int Shots = 57;               // 14 s, both ends
 constexpr int FirstStill = 14;          // the new game shows view 1 from about pass 12

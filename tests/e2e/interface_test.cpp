@@ -154,9 +154,10 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
     ASSERT_GE(labels.size(), 10u);
     // Each label's shape: its box's width and the pixels it sets in the box, to tell them apart.
     std::vector<std::pair<int, std::vector<bool>>> seen;
+    // One tree for every run: each run rewrites the chapter that fills the bag.
+    ScriptedGame game;
     for (std::size_t first = 0; first < labels.size(); first += SlotsShown) {
         const std::size_t count = std::min<std::size_t>(SlotsShown, labels.size() - first);
-        ScriptedGame game;
         // A new game enters view 1 with these objects in the bag, in this order.
         tools::ChapterWriter chapter;
         chapter.Init().Set("(MONDE=1)").Set("(CHANGEWAM=demo.wam)").Set("(VUE=1)");
@@ -220,9 +221,10 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
 TEST(InGameInterface, EachOfTheMerchantsSubjectsShowsItsName) {
     // His cells, 64 pixels square, one above the other from (450, 224).
     constexpr int CellX = 482, FirstY = 256, SecondY = 320;
+    // One tree for every language: each run rewrites the configuration that names it.
+    ScriptedGame game;
     for (const std::string& language : tools::DemoLanguages()) {
         SCOPED_TRACE(language);
-        ScriptedGame game;
         game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
                                              .Set("Resolution", "640 480")
                                              .Set("PixelFormat", "32bits")
