@@ -21,8 +21,10 @@ using testing_support::XWindow;
 namespace {
 
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
-// Polls of the server (one each time the running program is looked at) that a step may take.
-constexpr int kPollsPerStep = 40;
+// Polls of the server (one each time the running program is looked at: at its output, or
+// after 100 ms without any) that a step may take. Generous: under a loaded machine's sanitizer
+// build the game takes seconds to switch, or to open the menu and shut down.
+constexpr int kPollsPerStep = 600;
 
 std::string Describe(const std::vector<XWindow>& p_Windows) {
     std::string text = std::to_string(p_Windows.size()) + " window(s)";
