@@ -7,8 +7,8 @@
 #include "game/kernel/main.h"
 #include "game/sound/sound_testing.h"
 #include "tests/support/puzzle_kit.h"
-#include "tools/writers/scenario_writer.h"
 #include "tools/demo/told_worlds.h"
+#include "tools/writers/scenario_writer.h"
 
 #include <gtest/gtest.h>
 
