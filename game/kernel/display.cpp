@@ -17,12 +17,15 @@
 #include "game/kernel/log.h"
 #include "game/kernel/main.h"
 #include "game/kernel/sujet.h"
+#include "game/scene3d/dial.h"
+#include "game/scene3d/voice_lines.h"
+#include "game/sprite/kelspr.h"
+#include "game/ui/menu.h"
+#include "game/warp/spw.h"
+#include "game/warp/warpview.h"
 #include "media/sprite/sprlib.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
-#include "game/scene3d/dial.h"
-#include "game/scene3d/voice_lines.h"
-#include "game/warp/warpview.h"
 
 #include <atomic>
 #include <cstring>
@@ -184,6 +187,16 @@ void LogFormatMismatch(const CPixelFormat& p_Requested, const CPixelFormat& p_Ob
                  CountMaskBits(p_Obtained.m_RedMask), CountMaskBits(p_Obtained.m_GreenMask),
                  CountMaskBits(p_Obtained.m_BlueMask), CountMaskBits(p_Obtained.m_AlphaMask),
                  p_Obtained.m_BitsPerPixel);
+}
+
+// Everything made in the display's pixel format, made again in the format it has now: the
+// sprite library and banks (the cursor among them), the menus' surface and sprites, the view's
+// animations and panorama faces.
+void FollowPixelFormat() {
+    KelSpr_FollowPixelFormat();
+    Menu_FollowPixelFormat();
+    KelSpw_FollowPixelFormat();
+    KelWarp_FollowPixelFormat();
 }
 
 } // namespace
@@ -366,6 +379,7 @@ void KelDisplay_SetFullScreen(bool p_FullScreen) {
         return;
     }
     Display.fullScreen = p_FullScreen;
+    const CPixelFormat before = CDirectDrawWindow::BackSurface.m_PixelFormat;
     KelDisplay_Window.Close();
     const bool hadStretch = Display.stretch != nullptr;
     NotedSurface noted;
@@ -374,9 +388,15 @@ void KelDisplay_SetFullScreen(bool p_FullScreen) {
         DropStretchSurface();
     }
     KelDisplay_OpenWindow();
+    // A window keeps the desktop's depth while full screen takes the one chosen, so the switch
+    // may change the format: what was made in the old one is made again in the new one.
+    const CPixelFormat& after = CDirectDrawWindow::BackSurface.m_PixelFormat;
+    const bool formatChanged = !(after == before);
+    if (hadStretch && formatChanged && noted.format == before) noted.format = after;
     if (hadStretch)
         Display.stretch =
             CreateStretchSurface(noted.width, noted.height, noted.format, "KelDisplay_SetFullScreen()");
+    if (formatChanged) FollowPixelFormat();
 }
 
 void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format) {

@@ -159,6 +159,11 @@ void KelWarp_MainInit() {
     KelWarp_Cube.m_Context = &KelWarp_Context;
     KelWarp_Context.SetClipRect(CPixelRect(0, 0, w - 1, h - 1));
 
+    KelWarp_CreateFaceSurfaces();
+}
+
+void KelWarp_CreateFaceSurfaces() {
+    const auto size = static_cast<std::uint32_t>(KelConfig_WarpRes);
     CPixelFormat display;
     KelDisplay_GetPixelFormat(display);
     const CPixelFormat format = KelWarp_FaceFormat(display);

@@ -6,9 +6,9 @@
 #include "framework/bitmap.h"
 #include "framework/camera.h"
 #include "framework/cstring.h"
-#include "media/warprender/warpcontext.h"
 #include "game/warp/wam.h"
 #include "game/warp/warpcube.h"
+#include "media/warprender/warpcontext.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +31,11 @@ extern CMemorySurface KelWarp_SaveSurface;
 // Game start (after the display is open) and end; both again around a display-mode change.
 void KelWarp_MainInit();
 void KelWarp_MainClose();
+// The faces and the save surface made again, empty, in the display's pixel format.
+void KelWarp_CreateFaceSurfaces();
+// The display's pixel format changed: the faces are made again in it and the current view's
+// panorama is loaded into them.
+void KelWarp_FollowPixelFormat();
 // The camera's centre, viewport and field of view (KelWarp_Focale) for a screen of that size.
 void KelWarp_SetProjection(std::int32_t p_Width, std::int32_t p_Height);
 // One pass of main-loop mode 3; always true (quitting goes through the quit path).
