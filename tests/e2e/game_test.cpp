@@ -2,6 +2,7 @@
 // window is closed, and ended early by the registry, the install kind, a second instance and
 // the display modes.
 #include "tests/support/demo_tree_cache.h"
+#include "tests/support/noise.h"
 #include "tests/support/run_program.h"
 #include "tools/demo/demo_tree.h"
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -212,12 +212,7 @@ TEST(GameProgram, AnUnreadableRegistryEndsAtOnceWithMinus3) {
     for (const char c : crAlone)
         utf16 += std::string{c, '\0'};
     std::replace(crAlone.begin(), crAlone.end(), '\n', '\r');
-    std::string noise(10u << 20, '\0');
-    std::uint32_t seed = 7;
-    for (char& byte : noise) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 24);
-    }
+    const std::string noise = testing_support::NoiseBytes(10u << 20, 7);
     constexpr const char* Software = "Cannot read HKEY_LOCAL_MACHINE/Software Registry Key";
     const struct {
         std::string registry;

@@ -9,13 +9,13 @@
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/timer.h"
+#include "tests/support/noise.h"
 #include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -315,13 +315,7 @@ TEST(Registry, AFileThatNamesNoKeySaysWhatItHoldsInstead) {
     };
     std::string crAlone = text;
     std::replace(crAlone.begin(), crAlone.end(), '\n', '\r');
-    // Ten megabytes of noise, the same at every run.
-    std::string noise(10u << 20, '\0');
-    std::uint32_t seed = 12345;
-    for (char& byte : noise) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 24);
-    }
+    const std::string noise = testing_support::NoiseBytes(10u << 20, 12345);
     const struct {
         const char* name;
         std::string bytes;
