@@ -265,10 +265,15 @@ bool IsReadableDirectory(const std::string& gamePath) {
     return true;
 }
 
-std::string FolderProblem(const std::string& gamePath) {
+std::string FolderProblem(const std::string& gamePath, bool* missing) {
     const std::string path = ResolvePath(gamePath);
+    if (missing) *missing = false;
     struct stat entry {};
-    if (lstat(path.c_str(), &entry) != 0) return std::strerror(errno);
+    if (lstat(path.c_str(), &entry) != 0) {
+        const int error = errno;
+        if (missing) *missing = error == ENOENT;
+        return std::strerror(error);
+    }
     struct stat target {};
     if (stat(path.c_str(), &target) != 0) {
         const int error = errno;
@@ -285,8 +290,9 @@ std::string FolderProblem(const std::string& gamePath) {
     return {};
 }
 
-std::string FileReadProblem(const std::string& gamePath) {
+std::string FileReadProblem(const std::string& gamePath, bool* missing) {
     const int file = open(ResolvePath(gamePath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (missing) *missing = file < 0 && errno == ENOENT;
     if (file < 0) return std::strerror(errno);
     struct stat status {};
     const bool directory = fstat(file, &status) == 0 && S_ISDIR(status.st_mode);

@@ -44,12 +44,14 @@ bool IsReadableDirectory(const std::string& gamePath);
 
 // Why the folder at a game path cannot be listed ("No such file or directory", "is a symbolic
 // link to x: No such file or directory", "is not a folder", "Permission denied"); empty when
-// it can.
-std::string FolderProblem(const std::string& gamePath);
+// it can. When given, missing tells whether nothing at all is at the path (the system's ENOENT
+// for the path itself: a link to nothing is there, and is no missing folder).
+std::string FolderProblem(const std::string& gamePath, bool* missing = nullptr);
 
 // Why the file at a game path cannot be opened for reading ("No such file or directory",
-// "Permission denied", "is a folder"); empty when it opens.
-std::string FileReadProblem(const std::string& gamePath);
+// "Permission denied", "is a folder"); empty when it opens. When given, missing tells whether
+// the system found no such file (ENOENT) rather than one it may not open.
+std::string FileReadProblem(const std::string& gamePath, bool* missing = nullptr);
 
 // Whether files can be created in the folder at a game path.
 bool IsWritableDirectory(const std::string& gamePath);

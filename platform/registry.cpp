@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -67,6 +68,37 @@ std::string ReadWhole(const std::string& p_Path, std::string& p_Text) {
     return problem;
 }
 
+// Text saved as UTF-16 without its mark: a zero byte beside every ASCII character, all on the
+// same side.
+bool WideText(const std::string& p_Text) {
+    const std::size_t length = std::min<std::size_t>(p_Text.size(), 64) & ~std::size_t{1};
+    if (length == 0) return false;
+    bool evenZero = true, oddZero = true;
+    for (std::size_t at = 0; at < length; at += 2) {
+        evenZero = evenZero && p_Text[at] == '\0';
+        oddZero = oddZero && p_Text[at + 1] == '\0';
+    }
+    return evenZero != oddZero;
+}
+
+// Why a file that names no key at all names none: what it holds instead of "[key]" lines.
+std::string Unusable(const std::string& p_Text) {
+    if (p_Text.find_first_not_of(" \t\r\n") == std::string::npos) return "empty";
+    if (p_Text.starts_with("\xFF\xFE") || p_Text.starts_with("\xFE\xFF") || WideText(p_Text))
+        return "UTF-16 text, UTF-8 or ASCII expected";
+    for (std::size_t at = 0; at < p_Text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(p_Text[at]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F) {
+            char where[96];
+            std::snprintf(where, sizeof where, "not text: byte 0x%02X at offset %zu", byte, at);
+            return where;
+        }
+    }
+    if (p_Text.find('\r') != std::string::npos && p_Text.find('\n') == std::string::npos)
+        return "lines end with CR alone, LF or CR LF expected";
+    return "no [key] section";
+}
+
 // Read as the configuration is: a UTF-8 byte-order mark and CR LF line ends, as any editor may
 // save them, are accepted.
 RegistryData Load() {
@@ -91,6 +123,7 @@ RegistryData Load() {
         if (!inSection || eq == std::string::npos) continue;
         data.keys[section][Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
     }
+    if (data.keys.empty()) data.problem = Unusable(text);
     return data;
 }
 

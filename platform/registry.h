@@ -19,7 +19,8 @@ namespace platform {
 std::string RegistryFilePath();
 
 // Why the registry file cannot be read ("No such file or directory", "Permission denied", "is a
-// folder"); empty when it can.
+// folder") or names no key at all ("empty", "UTF-16 text, ...", "not text: ...", "lines end
+// with CR alone, ...", "no [key] section"); empty when it can be read and names a key.
 std::string RegistryFileProblem();
 
 // Whether the key (a backslash path such as "HKEY_LOCAL_MACHINE\Software") exists.

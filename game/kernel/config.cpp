@@ -327,7 +327,12 @@ void KelConfig_MainWrite() {
     // synced and renamed over it, so that a full disk or a crash never leaves it cut.
     const char* const target = "datas\\Kelmora3.cfg";
     bool created = false;
-    const std::string failure = platform::ReplaceFile(target, out, &created);
+    std::string unsynced;
+    const std::string failure = platform::ReplaceFile(target, out, &created, &unsynced);
+    if (!unsynced.empty())
+        KelError_Log("KelConfig_MainWrite : le fichier .cfg est écrit, mais son dossier n'a pas pu être "
+                     "synchronisé (%s)",
+                     unsynced.c_str());
     if (failure.empty()) {
         Clock.writeFailureTold = false;
         return;

@@ -326,13 +326,14 @@ bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
     return true;
 }
 
-CString KelFile_LoadProblem(const CString& p_Name) {
+CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing) {
+    if (p_Missing) *p_Missing = false;
     CString path;
     if (const std::unique_ptr<std::fstream> stream = OpenInEitherPlace(p_Name, 1, path)) {
         stream->seekg(0, std::ios::end);
         return stream->tellg() > 0 ? CString() : path + " : empty";
     }
-    const std::string problem = platform::FileReadProblem(FirstPlace(p_Name).c_str());
+    const std::string problem = platform::FileReadProblem(FirstPlace(p_Name).c_str(), p_Missing);
     return FirstPlace(p_Name) + " : " + (problem.empty() ? "cannot be read" : problem.c_str());
 }
 

@@ -70,8 +70,9 @@ bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t 
 bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text);
 // Why a data file cannot be loaded, for an error report: "<path> : <reason>" with the path where
 // the file was first looked for and the reason ("No such file or directory", "is a folder",
-// "empty"); "" when it opens and holds bytes.
-CString KelFile_LoadProblem(const CString& p_Name);
+// "empty"); "" when it opens and holds bytes. When given, p_Missing tells whether the system
+// found no such file there, rather than one it may not read.
+CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing = nullptr);
 // The lines of a loaded text with their numbers from 1, for readers that report where a line is
 // bad: CR LF, CR and LF each end a line; the line ends are not kept.
 std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text);

@@ -59,14 +59,23 @@ void WriteLine(const char* p_Text) {
 }
 
 // Copies the running log whole to a data-tree path through a synced temporary; the failure, also
-// logged, or empty.
-std::string CopyLogTo(const CString& p_Destination) {
+// logged, or empty. A copy whose folder could not be synced is logged too, or, for a log about to
+// go, handed back in p_Unsynced.
+std::string CopyLogTo(const CString& p_Destination, std::string* p_Unsynced = nullptr) {
     // A running log gone or emptied under the game gives an empty copy.
     const std::int32_t size = KelFile_GetSizeByName(Log.path);
     std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
     if (size > 0 && !KelFile_LoadFile(Log.path, text.data(), size)) text.clear();
     // The copy replaces the old one whole, through a synced temporary: a full disk keeps the old.
-    const std::string failure = platform::ReplaceFile((KelFile_DataRoot + p_Destination).c_str(), text);
+    const CString destination = KelFile_DataRoot + p_Destination;
+    std::string unsynced;
+    const std::string failure = platform::ReplaceFile(destination.c_str(), text, nullptr, &unsynced);
+    if (p_Unsynced)
+        *p_Unsynced = unsynced;
+    else if (!unsynced.empty())
+        KelDebug_Log("<<< erreur : KelDebug_CopyLog : %s est écrite, mais son dossier n'a pas pu être "
+                     "synchronisé (%s) >>>",
+                     destination.c_str(), unsynced.c_str());
     if (!failure.empty())
         KelDebug_Log("<<< erreur : KelDebug_CopyLog : copie du journal impossible (%s) >>>", failure.c_str());
     return failure;
@@ -135,9 +144,17 @@ void KelDebug_CloseLog() {
         KelDebug_BuildLogName(archive, "ERR", ".log");
         KelDebug_CopyLog(archive);
     }
-    const std::string failure = CopyLogTo(KelFile_GetRootPath("kelmora3.log"));
+    const CString last = KelFile_GetRootPath("kelmora3.log");
+    std::string unsynced;
+    const std::string failure = CopyLogTo(last, &unsynced);
     if (failure.empty()) {
         KelFile_Delete(Log.path);
+        // The running log is gone: what the copy could not say goes to the player.
+        if (!unsynced.empty())
+            std::fprintf(stderr,
+                         "kelmora3: le journal est copié dans %s, mais son dossier n'a pas pu être "
+                         "synchronisé (%s)\n",
+                         platform::ResolvePath((KelFile_DataRoot + last).c_str()).c_str(), unsynced.c_str());
         return;
     }
     // Without its copy the running log stays, under its crash name: the player is told where.

@@ -106,7 +106,12 @@ std::string WriteThumbnails(const CString& p_Name) {
         const std::int32_t size =
             std::clamp(KelDisplay_GetThumbnailSize(i), 0, KelDisplay_ThumbnailBufferSize);
         if (data && size > 0) bytes.append(reinterpret_cast<const char*>(data), std::size_t(size));
-        const std::string failure = platform::ReplaceFile(path.c_str(), bytes);
+        std::string unsynced;
+        const std::string failure = platform::ReplaceFile(path.c_str(), bytes, nullptr, &unsynced);
+        if (!unsynced.empty())
+            KelError_Log("KelSave_SaveGame() : la vignette %s est écrite, mais son dossier n'a pas pu être "
+                         "synchronisé (%s)",
+                         path.c_str(), unsynced.c_str());
         if (failure.empty()) continue;
         KelError_Log("KelSave_SaveGame() : impossible de créer la vignette %s (%s)", path.c_str(),
                      failure.c_str());

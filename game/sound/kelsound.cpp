@@ -82,9 +82,11 @@ std::map<CString, std::unique_ptr<SfxEntry>> KelSound_SfxTable;
 // at each of its cycles) is loaded again without a line in the log each time. A voice is a line
 // spoken, logged at each load.
 std::set<CString> KelSound_LoggedLoads;
-// The sounds found missing since start-up, loaded and played: one the scenario asks for at each
-// visit or each cycle of an animation logs its absence once.
-std::set<CString> KelSound_LoggedMissing, KelSound_LoggedMissingPlays;
+// The sounds whose file did not open since start-up, with why ("" for a file that does not
+// exist), and those played without a load: one the scenario asks for at each visit or each cycle
+// of an animation logs its absence once, its play the same cause as its load.
+std::map<CString, std::string> KelSound_LoggedMissing;
+std::set<CString> KelSound_LoggedMissingPlays;
 // The effects asked to play while a test records them (KelSound_RecordPlays).
 struct {
     bool on = false;
@@ -412,18 +414,26 @@ void KelSound_Update() {
 namespace {
 
 // Why a sound's file was not found: a folder that cannot be read is not a file that is missing.
-void LogMissingFile(const char* p_Function, const CString& p_Name) {
-    const CString problem = KelFile_LoadProblem(p_Name);
-    if (std::strstr(problem.c_str(), "No such file"))
+// The cause logged, "" for a missing file.
+std::string LogMissingFile(const char* p_Function, const CString& p_Name) {
+    bool missing = false;
+    const CString problem = KelFile_LoadProblem(p_Name, &missing);
+    if (missing) {
         KelDebug_Log("%s : le fichier %s n'existe pas.", p_Function, p_Name.c_str());
-    else
-        KelDebug_Log("%s : le fichier %s ne peut pas être lu (%s).", p_Function, p_Name.c_str(),
-                     problem.c_str());
+        return {};
+    }
+    KelDebug_Log("%s : le fichier %s ne peut pas être lu (%s).", p_Function, p_Name.c_str(), problem.c_str());
+    return problem.c_str();
 }
 
-// A sound played that was never loaded, its file missing: told once.
+// A sound played that was never loaded: told once, with the cause its load found.
 void LogUnloaded(const CString& p_Name) {
-    if (KelSound_LoggedMissingPlays.insert(p_Name).second)
+    if (!KelSound_LoggedMissingPlays.insert(p_Name).second) return;
+    const auto load = KelSound_LoggedMissing.find(p_Name);
+    if (load != KelSound_LoggedMissing.end() && !load->second.empty())
+        KelDebug_Log("void KelSound_PlaySfx(const CString& p_Name) : le son %s ne peut pas être lu (%s).",
+                     p_Name.c_str(), load->second.c_str());
+    else
         KelDebug_Log("void KelSound_PlaySfx(const CString& p_Name) : le son %s n'existe pas.",
                      p_Name.c_str());
 }
@@ -437,7 +447,8 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
         return false;
     }
     if (!KelFile_Exists(p_Name)) {
-        if (KelSound_LoggedMissing.insert(p_Name).second) LogMissingFile("KelSound_LoadSfx", p_Name);
+        if (!KelSound_LoggedMissing.contains(p_Name))
+            KelSound_LoggedMissing[p_Name] = LogMissingFile("KelSound_LoadSfx", p_Name);
         return false;
     }
     if (Find(p_Name)) return true;
@@ -478,6 +489,7 @@ bool KelSound_PlaySfx(const CString& p_Name) {
 
 bool KelSound_PlaySfx3d(const CString& p_Name, const float* p_Position) {
     if (!KelSound_On) return false;
+    if (KelSound_PlayRecord.on) KelSound_PlayRecord.names.emplace_back(p_Name.c_str());
     SfxEntry* entry = Find(p_Name);
     if (!entry) {
         LogUnloaded(p_Name);

@@ -22,10 +22,8 @@
 #include "game/warp/warpview.h"
 #include "platform/file.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -155,8 +153,9 @@ void StartSlot(std::int32_t p_Slot, bool p_TestChapter) {
         // No save found may be a save folder that cannot be read (a new tree has none at all):
         // the slot would look empty.
         const CString folder = KelFile_DataRoot + "save";
-        const std::string problem = platform::FolderProblem(folder.c_str());
-        if (!problem.empty() && problem != std::strerror(ENOENT))
+        bool missing = false;
+        const std::string problem = platform::FolderProblem(folder.c_str(), &missing);
+        if (!problem.empty() && !missing)
             KelError_Log(
                 "Aucune sauvegarde lue : le dossier des sauvegardes %s ne peut pas être lu (%s) ; une "
                 "nouvelle partie commence.",

@@ -2,11 +2,13 @@
 // window is closed, and ended early by the registry, the install kind, a second instance and
 // the display modes.
 #include "tests/support/demo_tree_cache.h"
+#include "tests/support/noise.h"
 #include "tests/support/run_program.h"
 #include "tools/demo/demo_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -202,36 +204,54 @@ TEST(GameProgram, ASecondInstanceQuitsAtOnce) {
     EXPECT_EQ(firstResult.exitCode, 0) << firstResult.output;
 }
 
+// A registry refused names the key or value it lacks and, for a file that names no key at all,
+// what the file holds instead.
 TEST(GameProgram, AnUnreadableRegistryEndsAtOnceWithMinus3) {
     const std::string key = "[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\n";
+    std::string utf16 = "\xFF\xFE", crAlone = key + "Language=fra\nInstall=CD\n";
+    for (const char c : crAlone)
+        utf16 += std::string{c, '\0'};
+    std::replace(crAlone.begin(), crAlone.end(), '\n', '\r');
+    const std::string noise = testing_support::NoiseBytes(10u << 20, 7);
+    constexpr const char* Software = "Cannot read HKEY_LOCAL_MACHINE/Software Registry Key";
     const struct {
         std::string registry;
         const char* message;
+        std::string cause; // of a file that names no key
     } cases[] = {
-        {"", "Cannot read HKEY_LOCAL_MACHINE/Software Registry Key"},
+        {"", Software, "empty"},
+        {"Language=fra\nInstall=CD\n", Software, "no [key] section"},
+        {utf16, Software, "UTF-16 text, UTF-8 or ASCII expected"},
+        {crAlone, Software, "lines end with CR alone, LF or CR LF expected"},
+        {"\x7F\x45LF\x02\x01", Software, "not text: byte 0x7F at offset 0"},
+        {noise, Software, "not text: byte 0x"},
         {"[HKEY_LOCAL_MACHINE\\Software\\Other]\nx=1\n",
-         "Cannot read HKEY_LOCAL_MACHINE/Software/VESK Registry Key"},
+         "Cannot read HKEY_LOCAL_MACHINE/Software/VESK Registry Key", ""},
         {"[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 2]\nx=1\n",
-         "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3"},
-        {key + "Install=CD\n", "Cannot read Language value"},
-        {key + "Language=fra\n", "Cannot read Install value"},
-        {key + "Language=francais\nInstall=CD\n", "Cannot read Language value"}, // 8 bytes and more
+         "Cannot read HKEY_LOCAL_MACHINE/Software/VESK/KELMORA 3", ""},
+        {key + "Install=CD\n", "Cannot read Language value", ""},
+        {key + "Language=fra\n", "Cannot read Install value", ""},
+        {key + "Language=francais\nInstall=CD\n", "Cannot read Language value", ""}, // 8 bytes and more
     };
     // One tree for every case: the game quits before it reads anything but the registry.
     Game game;
+    const std::string file = (game.Root() / "registry.ini").string();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.message + (" (" + c.cause + ")"));
         game.ForgetLogs();
         game.SetRegistry(c.registry);
         const ProgramResult result = game.Run();
         EXPECT_EQ(result.exitCode, 253) << result.output;
         const std::string log = game.RunningLog();
-        EXPECT_NE(log.find(std::string("<<< erreur : ") + c.message + " >>>"), std::string::npos) << log;
-        // Told whatever the log says: in a box, which also goes to standard error, with the file.
-        EXPECT_NE(result.output.find(std::string("[message box, error] Kelmora3 - Error: ") + c.message +
-                                     "\nregistry file: " + (game.Root() / "registry.ini").string()),
+        // The line the game logs, with the file and its cause after it.
+        const std::string logged = std::string("<<< erreur : ") + c.message;
+        EXPECT_NE(log.find(c.cause.empty() ? logged + " >>>" : logged + " (" + file + " : " + c.cause),
                   std::string::npos)
-            << result.output;
+            << log;
+        // Told whatever the log says: in a box, which also goes to standard error, with the file.
+        const std::string box = std::string("[message box, error] Kelmora3 - Error: ") + c.message +
+                                "\nregistry file: " + file + (c.cause.empty() ? "\n" : " (" + c.cause);
+        EXPECT_NE(result.output.find(box), std::string::npos) << result.output.substr(0, 2000);
         EXPECT_EQ(log.find("Exiting Kelmora 3."), std::string::npos) << "no shut-down";
         EXPECT_EQ(log.find("KelDisplay_OpenWindow"), std::string::npos);
     }

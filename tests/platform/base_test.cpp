@@ -9,15 +9,19 @@
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/timer.h"
+#include "tests/support/noise.h"
 #include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -266,6 +270,82 @@ TEST(Registry, AnEditorsFileReadsAndOneThatCannotBeReadSaysWhy) {
               "");
     unsetenv("KELMORA_REGISTRY");
     fs::remove_all(dir);
+}
+
+// A check that throws, or ends its process, has failed, and says so; under root its child ends
+// there and never comes back to run the rest of this program as another user.
+TEST(Unprivileged, ACheckThatThrowsOrExitsFailsAndGoesNoFurther) {
+    const pid_t self = getpid();
+    const struct {
+        const char* name;
+        std::function<std::string()> check;
+        const char* told;
+        bool onlyInAChild; // it would end this program
+    } cases[] = {
+        {"throws", []() -> std::string { throw std::runtime_error("no fixture"); },
+         "the check threw: no fixture", false},
+        {"exits", []() -> std::string { std::exit(0); }, "ended before its check returned", true},
+    };
+    for (const auto& c : cases) {
+        if (c.onlyInAChild && geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        std::string told;
+        try {
+            told = testing_support::RunUnprivileged({}, c.check);
+        } catch (...) {
+            told = "thrown through RunUnprivileged";
+        }
+        if (getpid() != self) _exit(3); // a child that came back here
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
+    EXPECT_EQ(testing_support::RunUnprivileged({}, [] { return std::string(); }), "");
+}
+
+// A file read whole that names no key at all says what it holds instead; one that names some key
+// has no problem of its own (the key the game asks for may be missing on its own).
+TEST(Registry, AFileThatNamesNoKeySaysWhatItHoldsInstead) {
+    const fs::path file =
+        fs::temp_directory_path() / ("kelmora-registry-held-" + std::to_string(getpid()) + ".ini");
+    const std::string text = "[HKEY_LOCAL_MACHINE\\Software\\VESK\\KELMORA 3]\nLanguage=fra\nInstall=CD\n";
+    const auto utf16 = [&](bool p_BigEndian, bool p_Mark) {
+        std::string wide = p_Mark ? (p_BigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (const char c : text)
+            wide += p_BigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return wide;
+    };
+    std::string crAlone = text;
+    std::replace(crAlone.begin(), crAlone.end(), '\n', '\r');
+    const std::string noise = testing_support::NoiseBytes(10u << 20, 12345);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string problem; // what the problem starts with
+    } cases[] = {
+        {"empty", "", "empty"},
+        {"blank lines", "\r\n  \n\t\n", "empty"},
+        {"no section", "Language=fra\nInstall=CD\n; [not a section]\n", "no [key] section"},
+        {"UTF-16 with its mark", utf16(false, true), "UTF-16 text, UTF-8 or ASCII expected"},
+        {"UTF-16 without a mark", utf16(false, false), "UTF-16 text, UTF-8 or ASCII expected"},
+        {"UTF-16 big-endian", utf16(true, true), "UTF-16 text, UTF-8 or ASCII expected"},
+        {"CR alone", crAlone, "lines end with CR alone, LF or CR LF expected"},
+        {"garbage", "PK\x03\x04\x14\x00[HKEY", "not text: byte 0x03 at offset 2"},
+        {"ten megabytes of noise", noise, "not text: byte 0x"},
+        {"a key", "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\x01", ""},
+    };
+    setenv("KELMORA_REGISTRY", file.c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        const std::string problem = platform::RegistryFileProblem();
+        EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << problem;
+        EXPECT_EQ(problem.empty(), c.problem.empty()) << problem;
+        EXPECT_EQ(platform::RegistryKeyExists("HKEY_LOCAL_MACHINE\\Software"), c.problem.empty());
+    }
+    unsetenv("KELMORA_REGISTRY");
+    fs::remove(file);
 }
 
 TEST(InstanceLock, ASecondHolderOfTheSameNameIsRefused) {

@@ -138,4 +138,38 @@ TEST_F(PathTest, FoldersListTheirEntriesAndSayWhetherTheyCanBeWritten) {
     EXPECT_FALSE(platform::IsWritableDirectory(root + "\\none"));
 }
 
+// Why a file or folder cannot be used, and whether nothing at all is there: a link to nothing, a
+// file in a folder's place or a folder in a file's place is something, whatever its text says.
+TEST_F(PathTest, AProblemSaysWhetherNothingIsThere) {
+    Touch("dir/a");
+    Touch("No such file");
+    fs::create_symlink(root + "/gone", root + "/link");
+    const struct {
+        const char* path;
+        bool folder; // asked of FolderProblem, else of FileReadProblem
+        const char* problem;
+        bool missing;
+    } cases[] = {
+        {"\\none", true, "No such file or directory", true},
+        {"\\none", false, "No such file or directory", true},
+        {"\\dir\\none\\a", false, "No such file or directory", true},
+        {"\\link", true, "is a symbolic link to ", false},
+        {"\\dir\\a", true, "is not a folder", false},
+        {"\\No such file", true, "is not a folder", false},
+        {"\\dir", false, "is a folder", false},
+        {"\\dir\\a\\b", false, "Not a directory", false},
+        {"\\dir", true, "", false},
+        {"\\dir\\a", false, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool missing = !c.missing;
+        const std::string problem = c.folder ? platform::FolderProblem(root + c.path, &missing)
+                                             : platform::FileReadProblem(root + c.path, &missing);
+        EXPECT_EQ(problem.substr(0, std::string(c.problem).size()), c.problem) << problem;
+        EXPECT_EQ(problem.empty(), *c.problem == '\0') << problem;
+        EXPECT_EQ(missing, c.missing) << problem;
+    }
+}
+
 } // namespace

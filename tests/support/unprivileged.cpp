@@ -1,6 +1,8 @@
 // Checks run as an ordinary user: a forked child that drops root.
 #include "tests/support/unprivileged.h"
 
+#include <cstdio>
+#include <exception>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@ namespace testing_support {
 namespace {
 
 constexpr uid_t Nobody = 65534;
+constexpr char Returned = '\0';
 
 void HandOver(const std::filesystem::path& p_Folder) {
     std::error_code error;
@@ -18,13 +21,25 @@ void HandOver(const std::filesystem::path& p_Folder) {
         (void)lchown(it->path().c_str(), Nobody, Nobody);
 }
 
+// What the check returned, or what it threw: nothing it does leaves this frame.
+std::string Checked(const std::function<std::string()>& p_Check) {
+    try {
+        return p_Check();
+    } catch (const std::exception& error) {
+        return std::string("the check threw: ") + error.what();
+    } catch (...) {
+        return "the check threw";
+    }
+}
+
 } // namespace
 
 std::string RunUnprivileged(const std::vector<std::filesystem::path>& p_Owned,
                             const std::function<std::string()>& p_Check) {
-    if (geteuid() != 0) return p_Check();
+    if (geteuid() != 0) return Checked(p_Check);
     int channel[2];
     if (pipe(channel) != 0) return "no pipe for the unprivileged child";
+    std::fflush(nullptr); // what this process printed is not printed again by the child
     const pid_t child = fork();
     if (child < 0) return "no unprivileged child";
     if (child == 0) {
@@ -35,7 +50,9 @@ std::string RunUnprivileged(const std::vector<std::filesystem::path>& p_Owned,
         if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)
             result = "cannot become the nobody user";
         else
-            result = p_Check();
+            result = Checked(p_Check);
+        // The mark of a check that returned: one that exits on its own has not passed.
+        result += Returned;
         const char* bytes = result.data();
         std::size_t left = result.size();
         while (left > 0) {
@@ -54,6 +71,8 @@ std::string RunUnprivileged(const std::vector<std::filesystem::path>& p_Owned,
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    if (!result.ends_with(Returned)) return result + "the unprivileged child ended before its check returned";
+    result.pop_back();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += "the unprivileged child ended abnormally";
     return result;
 }

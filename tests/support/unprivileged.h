@@ -11,7 +11,8 @@ namespace testing_support {
 
 // Runs p_Check and gives what it returned: empty when it passed, else what failed. Under root
 // it runs in a forked child under the "nobody" user and group, to which the given folders (with
-// all they hold) are handed first; otherwise it runs here.
+// all they hold) are handed first; otherwise it runs here. A check that throws has failed with
+// what it threw; the child ends where its check ends, whatever happens.
 std::string RunUnprivileged(const std::vector<std::filesystem::path>& p_Owned,
                             const std::function<std::string()>& p_Check);
 

@@ -3,12 +3,14 @@
 #include "platform/file_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
-#include "tests/support/manual_clock.h"
-#include "tools/writers/text_tables.h"
 #include "platform/message_box_testing.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/unprivileged.h"
+#include "tools/writers/text_tables.h"
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -335,6 +337,28 @@ TEST_F(ConfigTest, ABadValueNamesTheKeyAndTheFile) {
     const std::string text = platform::RecordedMessageBoxes()[0].text;
     EXPECT_NE(text.find("Fichier incorrect"), std::string::npos) << text;
     EXPECT_NE(text.find("Kelmora3.cfg: bad value for Smooth"), std::string::npos) << text;
+}
+
+// A data folder that can be written but not listed (mode 0300): the file is written whole and
+// play goes on without a box; the folder that could not be synced after it is logged.
+TEST_F(ConfigTest, AFolderThatCannotBeSyncedIsLogged) {
+    OpenLog();
+    const std::filesystem::path folder = tree->Root() + "/Datas";
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+    const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
+        KelConfig_MainWrite();
+        if (!platform::RecordedMessageBoxes().empty())
+            return "a box: " + platform::RecordedMessageBoxes()[0].text;
+        if (!debug.Contains(
+                "<<< erreur : KelConfig_MainWrite : le fichier .cfg est écrit, mais son dossier n'a "
+                "pas pu être synchronisé (ouverture du dossier "))
+            return "the folder's sync is not logged";
+        return "";
+    });
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(Written(), "WarpRes\t\t= 512\r\nLogFile\t\t= true\r\nTime\t\t0 0 0 0 0\r\n");
 }
 
 // A data folder made read-only during play: the temporary cannot be created. Like a save that

@@ -4,11 +4,13 @@
 
 #include "platform/instance_lock.h"
 #include "platform/message_box_testing.h"
+#include "tests/support/unprivileged.h"
 #include "tools/writers/text_tables.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -303,6 +305,38 @@ TEST_F(ErrorTextTest, AFallbackStandsInWhereErrorsTxtHasNoText) {
 } // namespace
 
 namespace {
+
+// A data folder that can be written but not listed (mode 0300): the copies are made whole, and
+// each folder that could not be synced after them is told: in the log, or, for the last log
+// (the running one goes), on standard error.
+TEST_F(LogTest, ACopyWhoseFolderCannotBeSyncedIsTold) {
+    OpenLog();
+    const std::filesystem::path folder = tree->Root() + "/Datas";
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+    const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
+        if (!KelDebug_CopyLog("copy.log")) return "the copy is told as failed";
+        const std::string log = LogText();
+        const std::size_t line = log.find("<<< erreur : KelDebug_CopyLog : ");
+        if (line == std::string::npos ||
+            log.find("copy.log est écrite, mais son dossier n'a pas pu être synchronisé (ouverture du "
+                     "dossier ",
+                     line) == std::string::npos)
+            return "the copy's folder is not logged: " + LogText();
+        testing::internal::CaptureStderr();
+        KelDebug_CloseLog();
+        const std::string told = testing::internal::GetCapturedStderr();
+        if (told.rfind("kelmora3: le journal est copié dans ", 0) != 0 ||
+            told.find("kelmora3.log, mais son dossier n'a pas pu être synchronisé (ouverture du dossier ") ==
+                std::string::npos)
+            return "the last log's folder is not told: " + told;
+        return "";
+    });
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(tree->Exists("Datas/copy.log"));
+    EXPECT_NE(tree->Read("Datas/kelmora3.log").find("\r\nQuit at: "), std::string::npos);
+}
 
 TEST_F(LogTest, ARunningLogRemovedUnderTheGameStillQuitsCleanly) {
     OpenLog();

@@ -215,21 +215,65 @@ TEST_F(SoundServiceTest, AMissingOrDamagedSoundIsToldOnceWithItsCause) {
     }
 }
 
-// A sound folder that cannot be read is not a missing file: the log gives the cause.
-TEST_F(SoundServiceTest, AnUnreadableSoundFolderIsToldAsSuch) {
+// A sound that cannot be read, or in a folder that cannot be, is not a missing file: its load
+// and its first play give the cause, whatever the sound's name says.
+TEST_F(SoundServiceTest, AnUnreadableSoundIsToldAsSuchAtItsLoadAndItsPlay) {
     KelSound_MainInit();
-    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "sfx";
-    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    tree->Write("sfx/No such file.apc", ApcFile(Tone(2205, 440.0)));
+    tree->Write("locked/a.apc", ApcFile(Tone(2205, 440.0)));
+    const std::filesystem::path root = tree->Root();
+    const struct {
+        const char* name;
+        std::filesystem::path locked; // made unreadable
+    } cases[] = {
+        {"sfx\\a.apc", root / "Datas" / "sfx" / "a.apc"},
+        {"sfx\\No such file.apc", root / "Datas" / "sfx" / "No such file.apc"},
+        {"locked\\a.apc", root / "Datas" / "locked"},
+    };
+    for (const auto& c : cases)
+        std::filesystem::permissions(c.locked, std::filesystem::perms::none);
     const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
-        if (KelSound_LoadSfx("sfx\\a.apc", 0, KelSound_KindSfx)) return "loaded";
-        const std::string log = LogText();
-        if (log.find("KelSound_LoadSfx : le fichier sfx\\a.apc ne peut pas être lu (") == std::string::npos ||
-            log.find("Permission denied)") == std::string::npos)
-            return "not told as unreadable: " + log.substr(log.size() > 600 ? log.size() - 600 : 0);
-        return "";
+        std::string failures;
+        for (const auto& c : cases) {
+            const std::string name = c.name;
+            if (KelSound_LoadSfx(c.name, 0, KelSound_KindSfx)) failures += name + " loaded\n";
+            for (int play = 0; play < 3; ++play)
+                if (KelSound_PlaySfx(c.name)) failures += name + " played\n";
+            const std::string log = LogText();
+            // The line that starts so ends with the cause.
+            const auto told = [&](const std::string& p_Start) {
+                const std::size_t at = log.find(p_Start);
+                if (at == std::string::npos) return false;
+                const std::string line = log.substr(at, log.find("\r\n", at) - at);
+                return line.ends_with(": Permission denied).");
+            };
+            if (!told("KelSound_LoadSfx : le fichier " + name + " ne peut pas être lu ("))
+                failures += name + ": its load is not told as unreadable\n";
+            if (!told("le son " + name + " ne peut pas être lu ("))
+                failures += name + ": its play is not told as unreadable\n";
+            if (Count(" " + name + " ") != 2)
+                failures += name + ": not one line for the load, one for the plays\n";
+            if (Count(name + " n'existe pas") != 0) failures += name + ": told as missing\n";
+        }
+        return failures.empty() ? "" : failures + LogText();
     });
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    for (const auto& c : cases)
+        std::filesystem::permissions(c.locked, std::filesystem::perms::owner_all);
     EXPECT_EQ(failure, "");
+}
+
+// Every play is recorded, in the plane or placed in space, loaded or not.
+TEST_F(SoundServiceTest, EveryPlayIsRecorded) {
+    KelSound_MainInit();
+    ASSERT_TRUE(KelSound_LoadSfx("sfx\\a.apc", 1, KelSound_KindSfx));
+    KelSound_RecordPlays(true);
+    const float at[2] = {100.0f, 0.0f};
+    KelSound_PlaySfx("sfx\\a.apc");
+    KelSound_PlaySfx3d("sfx\\a.apc", at);
+    KelSound_PlaySfx3d("sfx\\none.apc", at);
+    EXPECT_EQ(KelSound_RecordedPlays(),
+              std::vector<std::string>({"sfx\\a.apc", "sfx\\a.apc", "sfx\\none.apc"}));
+    KelSound_RecordPlays(false);
 }
 
 TEST_F(SoundServiceTest, EffectsWithoutKeepGoAtTheFirstSilentTick) {

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -581,25 +583,38 @@ TEST_F(SaveTest, AWriteThatFailsKeepsTheOldSaveAndTellsThePlayer) {
     EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("vignettes"), std::string::npos);
 }
 
-// A save folder that can be written but not listed (mode 0300): the save lands whole with its
-// thumbnails, and the player is told no failure; only the folder's sync is logged as not done.
+// Save and thumbnail folders that can be written but not listed (mode 0300): the save lands whole
+// with its thumbnails, and the player is told no failure; only each folder's sync is logged as not
+// done.
 TEST_F(SaveTest, ASaveFolderThatCannotBeListedTakesTheSaveWhole) {
     Screen(0x336699);
     PlaySomething();
-    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
-    std::filesystem::permissions(folder,
-                                 std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+    const std::filesystem::path datas = std::filesystem::path(tree->Root()) / "Datas";
+    std::vector<std::filesystem::path> folders = {datas / "save"};
+    for (const char* width : {"1024", "800", "640"})
+        folders.push_back(datas / "menu" / (std::string("spr_") + width) / "32bits" / "save");
+    for (const std::filesystem::path& folder : folders)
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_write |
+                                                 std::filesystem::perms::owner_exec);
     const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
         platform::ClearRecordedMessageBoxes();
         if (!KelSave_SaveGame("save\\game1_2.sav")) return "the save is told as failed";
         if (!platform::RecordedMessageBoxes().empty())
             return "a box: " + platform::RecordedMessageBoxes()[0].text;
-        if (LogText().find("game1_2.sav est écrite, mais son dossier n'a pas pu être synchronisé") ==
+        const std::string log = LogText();
+        if (log.find("game1_2.sav est écrite, mais son dossier n'a pas pu être synchronisé") ==
             std::string::npos)
             return "the folder's sync is not logged";
+        for (const char* width : {"1024", "800", "640"})
+            if (log.find(std::string("menu\\spr_") + width +
+                         "\\32bits\\save\\game1_2.sav.spr est écrite, mais son dossier n'a pas pu être "
+                         "synchronisé (ouverture du dossier ") == std::string::npos)
+                return std::string("the sync of the thumbnails' folder at ") + width +
+                       " is not logged: " + log;
         return "";
     });
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    for (const std::filesystem::path& folder : folders)
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     EXPECT_EQ(failure, "");
     for (const char* width : {"1024", "800", "640"})
         EXPECT_TRUE(tree->Exists(std::string("Datas/menu/spr_") + width + "/32bits/save/game1_2.sav.spr"))
