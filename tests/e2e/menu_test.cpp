@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -266,11 +269,15 @@ TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
                       "ck",
                       "Zur\xFC"
                       "ck zu den Optionen"}};
+    // The runs go side by side, each on its tree, then each is checked.
+    std::vector<std::unique_ptr<ScriptedGame>> games;
+    std::vector<std::future<ScriptedRun>> runs;
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);
         tools::DemoTreeOptions tree;
         tree.language = l.language;
-        ScriptedGame game(tree);
+        games.push_back(std::make_unique<ScriptedGame>(tree));
+        const ScriptedGame& game = *games.back();
         game.SetWindowSize(width, width * 3 / 4);
         ASSERT_NE(game.Read(std::string("Datas/loc/text/") + l.language + "/i_option.txt").find(l.option),
                   std::string::npos);
@@ -279,7 +286,13 @@ TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
         testing_support::RunOptions options;
         options.stepMs = 40;
         options.timeoutSeconds = 100;
-        const ScriptedRun run = game.Run(script, options);
+        runs.push_back(
+            std::async(std::launch::async, [&game, &script, options] { return game.Run(script, options); }));
+    }
+    for (std::size_t language = 0; language < std::size(languages); ++language) {
+        const auto& l = languages[language];
+        SCOPED_TRACE(l.language);
+        const ScriptedRun run = runs[language].get();
         ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
         for (const char* page : {"option", "langue"}) {
             SCOPED_TRACE(page);
