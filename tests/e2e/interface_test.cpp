@@ -183,6 +183,7 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
                   std::to_string(pass + 3) + " expect-mode 7\n" + std::to_string(pass + 5) + " close\n";
         testing_support::RunOptions run;
         run.stepMs = 40;
+        run.timeoutSeconds = 100; // the runs share the cores
         runs.push_back(
             std::async(std::launch::async, [&game, script, run] { return game.Run(script, run); }));
     }
