@@ -26,7 +26,7 @@ namespace {
 // it would without the shared trees. The setup test of a set's fixture waits longer: writing the
 // whole tree under the sanitizers takes a while.
 constexpr auto LockWait = std::chrono::seconds(60);
-constexpr auto PrebuildWait = std::chrono::minutes(10);
+constexpr auto PrebuildWait = std::chrono::minutes(15); // the setup tests' own limit (TIMEOUT)
 
 // The sets the tests declare (tests/support/CMakeLists.txt), one string literal each.
 constexpr const char* DeclaredSets[] = {
