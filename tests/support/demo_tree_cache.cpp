@@ -132,7 +132,10 @@ void WriteShared(const fs::path& p_Tree, const tools::DemoTreeOptions& p_Options
     const fs::path writing = p_Tree.string() + ".writing-" + std::to_string(getpid());
     std::error_code ignored;
     fs::remove(written, ignored);
-    fs::remove_all(writing, ignored);
+    // What a writer killed while it held the lock (a setup past its limit) left goes too.
+    const std::string unfinished = p_Tree.filename().string() + ".writing-";
+    for (const auto& entry : fs::directory_iterator(p_Tree.parent_path(), ignored))
+        if (entry.path().filename().string().rfind(unfinished, 0) == 0) fs::remove_all(entry.path(), ignored);
     WriteTree(writing.string(), p_Options);
     fs::remove_all(p_Tree, ignored);
     fs::rename(writing, p_Tree);
