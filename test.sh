@@ -13,23 +13,13 @@ jobs=$(nproc)
 # The folders are layers: fail at once on an include that goes up, before anything is built.
 bash scripts/check_layers.sh
 
-# The demo trees most tests copy, written once, side by side, between a build and its tests: no
-# test then waits for a cold cache (ctest alone has the first test needing a tree write it).
-prebuild_trees() {
-    pids=
-    for set in plain sounds movies sounds+movies clips sounds+movies+clips panoramas:vue02.jp6,vue03.tga \
-        panoramas:vue02.jp6,vue03.tga+movies+clips; do
-        "$1"/bin/prebuild_demo_trees "$set" &
-        pids="$pids $!"
-    done
-    for pid in $pids; do wait "$pid"; done
-}
+# The demo trees the tests copy are CTest fixtures (tests/support/CMakeLists.txt): each ctest run
+# below writes them before the tests that copy them start.
 
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. Leaks of the system's libraries
 # that the program cannot free are listed, with their reasons, in scripts/lsan.supp.
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp prebuild_trees build-test
 ctest --preset asan --timeout 120 -j"$jobs" "$@"
 
 # The optimised build: what a user builds by default (RelWithDebInfo), where inlining and the
@@ -37,7 +27,6 @@ ctest --preset asan --timeout 120 -j"$jobs" "$@"
 # need to keep compiling, are built once, in the sanitizer build above.
 cmake --preset optimised >/dev/null
 cmake --build --preset optimised -j"$jobs"
-prebuild_trees build-rel
 ctest --preset optimised --timeout 120 -j"$jobs" "$@"
 
 # The ThreadSanitizer pass: every test of the programs that hold the code crossing threads (the

@@ -87,20 +87,28 @@ endfunction()
 # What every test runs with: the headless video and audio drivers, and under the sanitizers the
 # leak checker's suppressions of third-party leaks (scripts/lsan.supp), so that ctest run by hand
 # sees what test.sh sees.
-set(KELMORA_TEST_ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+# KELMORA_DEMO_TREES=prebuilt: a demo tree a test copies was written before the test started
+# (tests/support/demo_tree_cache.h); one that was not fails the test instead of costing its time.
+set(KELMORA_TEST_ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KELMORA_DEMO_TREES=prebuilt")
 if(KELMORA_SANITIZE)
     list(APPEND KELMORA_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endif()
 
-# kelmora_test_properties(list-variable [SERIAL] [TIMEOUT seconds] ENVIRONMENT items...): the
+# kelmora_test_properties(list-variable [SERIAL] [TIMEOUT seconds] [FIXTURES names...]
+# ENVIRONMENT items...): the
 # properties of the tests a gtest_discover_tests call lists in list-variable (its TEST_LIST), set
 # once ctest has read them. gtest_discover_tests' own PROPERTIES flattens its arguments into one
 # list, so the environment kept only its first item and the properties after it shifted; a file
 # of our own, read by ctest after the discovered tests, sets them whole.
 function(kelmora_test_properties list_variable)
-    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "ENVIRONMENT;FIXTURES" ${ARGN})
     string(JOIN ";" environment ${ARG_ENVIRONMENT})
     set(properties "ENVIRONMENT \"${environment}\"")
+    # FIXTURES: ctest runs these fixtures' setup tests first, and the tests only if they pass.
+    if(ARG_FIXTURES)
+        string(JOIN ";" fixtures ${ARG_FIXTURES})
+        string(APPEND properties " FIXTURES_REQUIRED \"${fixtures}\"")
+    endif()
     # A test without its own time limit takes the one ctest is given.
     if(ARG_TIMEOUT)
         string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
@@ -114,6 +122,47 @@ function(kelmora_test_properties list_variable)
         "    set_tests_properties(\${${list_variable}} PROPERTIES ${properties})\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# kelmora_demo_tree_fixtures(out target): in out, the demo trees' fixtures when the target links
+# kelmora_demo_trees, directly or through other libraries (then it copies demo trees), else
+# nothing. Such a program is built after prebuild_demo_trees, whose time tells which trees its
+# writers wrote.
+function(kelmora_demo_tree_fixtures out target)
+    set(${out} "" PARENT_SCOPE)
+    set(queue ${target})
+    set(seen "")
+    while(queue)
+        list(POP_FRONT queue library)
+        if(NOT TARGET "${library}")
+            continue()
+        endif()
+        get_target_property(aliased "${library}" ALIASED_TARGET)
+        if(aliased)
+            set(library ${aliased})
+        endif()
+        if(library IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${library})
+        if(library STREQUAL "kelmora_demo_trees")
+            add_dependencies(${target} prebuild_demo_trees)
+            get_property(fixtures GLOBAL PROPERTY KELMORA_DEMO_TREE_FIXTURES)
+            set(${out} ${fixtures} PARENT_SCOPE)
+            return()
+        endif()
+        get_target_property(type ${library} TYPE)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(libraries ${library} LINK_LIBRARIES)
+            if(libraries)
+                list(APPEND queue ${libraries})
+            endif()
+        endif()
+        get_target_property(libraries ${library} INTERFACE_LINK_LIBRARIES)
+        if(libraries)
+            list(APPEND queue ${libraries})
+        endif()
+    endwhile()
 endfunction()
 
 # kelmora_test(name [SERIAL] [TIMEOUT seconds] LIBS ...): one GoogleTest program of every .cpp in
@@ -135,7 +184,8 @@ function(kelmora_test name)
     target_link_libraries(${name} PRIVATE kelmora_options kelmora_test_warnings kelmora_test_support
         ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
-    kelmora_test_properties(${name}_TESTS ${properties})
+    kelmora_demo_tree_fixtures(fixtures ${name})
+    kelmora_test_properties(${name}_TESTS ${properties} FIXTURES ${fixtures})
 endfunction()
 
 # kelmora_test_per_form(name [FILTER gtest-filter] [TIMEOUT seconds] FORMS value...): the tests of
@@ -156,7 +206,8 @@ function(kelmora_test_per_form name)
         endif()
         gtest_discover_tests(${name} TEST_PREFIX "${prefix}:" DISCOVERY_TIMEOUT 60
             TEST_FILTER "${ARG_FILTER}" TEST_LIST ${list_variable})
-        kelmora_test_properties(${list_variable} ${properties})
+        kelmora_demo_tree_fixtures(fixtures ${name})
+        kelmora_test_properties(${list_variable} ${properties} FIXTURES ${fixtures})
     endforeach()
 endfunction()
 

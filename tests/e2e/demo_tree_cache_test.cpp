@@ -1,5 +1,6 @@
 // The shared demo trees: tests that start together on a cold cache share one write of the tree
-// they need, and each gets a whole copy.
+// they need, and each gets a whole copy; a tree is written again when the writers change, and a
+// test asking for a tree of a set the tests do not declare fails.
 #include "tests/support/demo_tree_cache.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -61,11 +63,11 @@ fs::path PrebuiltMarker(const tools::DemoTreeOptions& p_Options) {
 std::size_t RemoveSharedTrees(const tools::DemoTreeOptions& p_Options) {
     std::error_code ignored;
     std::vector<fs::path> ours;
-    for (const auto& program : fs::directory_iterator(testing_support::DemoTreeCacheFolder()))
-        for (const auto& tree : fs::directory_iterator(program.path()))
-            if (tree.is_directory() &&
-                Text(tree.path() / "registry.ini").find(p_Options.install) != std::string::npos)
-                ours.push_back(tree.path());
+    for (const auto& tree :
+         fs::directory_iterator(fs::path(testing_support::DemoTreeCacheFolder()) / "prebuilt"))
+        if (tree.is_directory() &&
+            Text(tree.path() / "registry.ini").find(p_Options.install) != std::string::npos)
+            ours.push_back(tree.path());
     for (const fs::path& tree : ours) {
         fs::remove_all(tree, ignored);
         fs::remove(tree.string() + ".lock", ignored);
@@ -150,26 +152,80 @@ TEST_F(DemoTreeCache, TestsStartingTogetherShareOneWriteOfTheirTree) {
     EXPECT_EQ(RemoveSharedTrees(options), 1u) << "the shared tree of these options";
 }
 
-TEST_F(DemoTreeCache, ATreeWrittenAfterTheBuildServesThePrograms) {
-    // test.sh writes the trees most tests use between the build and the tests. A program built
-    // after such a tree may link other writers: it writes its own.
+TEST_F(DemoTreeCache, ATreeWrittenByTheseWritersServesTheProgramsAndAnOlderOneIsWrittenAgain) {
+    // The setup test of a set's fixture writes its tree before the tests; a tree older than the
+    // writers now built (prebuild_demo_trees links the same ones as every test program) is
+    // written again, by the setup or by the first test needing it.
     const tools::DemoTreeOptions options = FreshOptions();
     const fs::path base = fs::temp_directory_path() / ("kelmora-tree-prebuilt-" + std::to_string(getpid()));
     fs::remove_all(base);
-    testing_support::WritePrebuiltDemoTree(options);
+    EXPECT_TRUE(testing_support::PrebuildDemoTree(options));
+    EXPECT_FALSE(testing_support::PrebuildDemoTree(options)) << "written once";
     EXPECT_EQ(testing_support::WriteDemoTreeOnce(base.string(), options),
               testing_support::DemoTreeSource::Copied);
     EXPECT_NE(Text(base / "registry.ini").find(options.install), std::string::npos);
     EXPECT_FALSE(testing_support::PrebuiltDemoTreeFor(options).empty());
     fs::remove_all(base);
 
-    // Now older than this program.
+    // Now older than the writers.
     const fs::path written = PrebuiltMarker(options);
     ASSERT_TRUE(fs::exists(written));
-    fs::last_write_time(written,
-                        fs::last_write_time(fs::read_symlink("/proc/self/exe")) - std::chrono::hours(1));
+    // Ten years back: older than any build of the writers.
+    fs::last_write_time(written, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10));
     EXPECT_TRUE(testing_support::PrebuiltDemoTreeFor(options).empty());
+    EXPECT_EQ(testing_support::WriteDemoTreeOnce(base.string(), options),
+              testing_support::DemoTreeSource::WrittenShared);
+    EXPECT_FALSE(testing_support::PrebuiltDemoTreeFor(options).empty());
+    fs::remove_all(base);
     EXPECT_EQ(RemoveSharedTrees(options), 1u) << "the prebuilt tree";
+}
+
+// A test asking for a tree of a set the list does not hold fails at once, naming the set and
+// where the list is, and writes nothing: its tree would be written in the test's own time.
+TEST_F(DemoTreeCache, ATreeOfASetTheTestsDoNotDeclareIsRefused) {
+    testing_support::SetDemoTreeWriterForTesting({});
+    tools::DemoTreeOptions options;
+    options.panoramas = true;
+    options.panoramaNames = {"vue01.hnm"};
+    options.language = "usa";
+    ASSERT_FALSE(testing_support::DemoTreeSetDeclared(options));
+    const fs::path base = fs::temp_directory_path() / ("kelmora-tree-undeclared-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    try {
+        testing_support::WriteDemoTreeOnce(base.string(), options);
+        ADD_FAILURE() << "an undeclared tree was written";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("\"panoramas:vue01.hnm+language:usa\""), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("tests/support/CMakeLists.txt"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(base));
+    EXPECT_TRUE(testing_support::PrebuiltDemoTreeFor(options).empty());
+}
+
+// A set's name reads back as its options, whatever the order of its parts; the sets the tests
+// use are declared, and a malformed name is refused.
+TEST(DemoTreeSets, NamesReadBackAsTheirOptions) {
+    for (const char* name : {"plain", "sounds", "panoramas", "panoramas:vue02.jp6,vue03.tga+movies+clips",
+                             "sounds+movies+clips+language:ger", "install:DVD"}) {
+        const std::optional<tools::DemoTreeOptions> options = testing_support::DemoTreeSetOptions(name);
+        ASSERT_TRUE(options) << name;
+        EXPECT_EQ(testing_support::DemoTreeSetName(*options), name);
+    }
+    const std::optional<tools::DemoTreeOptions> reordered =
+        testing_support::DemoTreeSetOptions("clips+language:usa+sounds");
+    ASSERT_TRUE(reordered);
+    EXPECT_TRUE(reordered->sounds && reordered->dialogueClips && !reordered->movies);
+    EXPECT_EQ(reordered->language, "usa");
+    EXPECT_EQ(testing_support::DemoTreeSetName(*reordered), "sounds+clips+language:usa");
+    for (const char* name : {"", "sound", "plain+sounds", "language:", "movies:x", "sounds++movies"})
+        EXPECT_FALSE(testing_support::DemoTreeSetOptions(name)) << '"' << name << '"';
+
+    tools::DemoTreeOptions viewFour;
+    viewFour.panoramas = true;
+    viewFour.panoramaNames = {"vue04.hnm"};
+    EXPECT_TRUE(testing_support::DemoTreeSetDeclared(viewFour));
+    EXPECT_TRUE(testing_support::DemoTreeSetDeclared({}));
 }
 
 } // namespace

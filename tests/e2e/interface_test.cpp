@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,8 +156,10 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
     ASSERT_GE(labels.size(), 10u);
     // Each label's shape: its box's width and the pixels it sets in the box, to tell them apart.
     std::vector<std::pair<int, std::vector<bool>>> seen;
-    // One tree for every run: each run rewrites the chapter that fills the bag.
-    ScriptedGame game;
+    // A run for each ten objects, each on a tree of its own whose chapter fills the bag: the runs
+    // go side by side, then their shots are checked in order.
+    std::vector<std::unique_ptr<ScriptedGame>> games;
+    std::vector<std::future<ScriptedRun>> runs;
     for (std::size_t first = 0; first < labels.size(); first += SlotsShown) {
         const std::size_t count = std::min<std::size_t>(SlotsShown, labels.size() - first);
         // A new game enters view 1 with these objects in the bag, in this order.
@@ -163,6 +167,8 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
         chapter.Init().Set("(MONDE=1)").Set("(CHANGEWAM=demo.wam)").Set("(VUE=1)");
         for (std::size_t k = 0; k < count; ++k)
             chapter.Set("(SACADOS=" + labels[first + k].first + ")");
+        games.push_back(std::make_unique<ScriptedGame>());
+        const ScriptedGame& game = *games.back();
         game.Write("Datas/scenar/" + tools::ChapterFileName(600), chapter.FinInit().Text());
         std::string script = tools::DemoStartGameLines(W, 2) + "14 expect-mode 3\n14 click right\n";
         int pass = 26;
@@ -177,7 +183,13 @@ TEST(InGameInterface, EveryObjectShowsItsLabelReadableOverTheBar) {
                   std::to_string(pass + 3) + " expect-mode 7\n" + std::to_string(pass + 5) + " close\n";
         testing_support::RunOptions run;
         run.stepMs = 40;
-        const ScriptedRun result = game.Run(script, run);
+        run.timeoutSeconds = 100; // the runs share the cores
+        runs.push_back(
+            std::async(std::launch::async, [&game, script, run] { return game.Run(script, run); }));
+    }
+    for (std::size_t first = 0, chunk = 0; first < labels.size(); first += SlotsShown, ++chunk) {
+        const std::size_t count = std::min<std::size_t>(SlotsShown, labels.size() - first);
+        const ScriptedRun result = runs[chunk].get();
         ASSERT_EQ(result.exitCode, 0) << result.output;
         EXPECT_FALSE(result.LogHas("expect-mode")) << result.log;
         const Capture& away = result.shots.at("away");

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -266,11 +269,15 @@ TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
                       "ck",
                       "Zur\xFC"
                       "ck zu den Optionen"}};
+    // The runs go side by side, each on its tree, then each is checked.
+    std::vector<std::unique_ptr<ScriptedGame>> games;
+    std::vector<std::future<ScriptedRun>> runs;
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);
         tools::DemoTreeOptions tree;
         tree.language = l.language;
-        ScriptedGame game(tree);
+        games.push_back(std::make_unique<ScriptedGame>(tree));
+        const ScriptedGame& game = *games.back();
         game.SetWindowSize(width, width * 3 / 4);
         ASSERT_NE(game.Read(std::string("Datas/loc/text/") + l.language + "/i_option.txt").find(l.option),
                   std::string::npos);
@@ -279,7 +286,13 @@ TEST_P(BackBubblesAtSize, LieWhollyOnTheScreenBesideTheLabel) {
         testing_support::RunOptions options;
         options.stepMs = 40;
         options.timeoutSeconds = 100;
-        const ScriptedRun run = game.Run(script, options);
+        runs.push_back(
+            std::async(std::launch::async, [&game, &script, options] { return game.Run(script, options); }));
+    }
+    for (std::size_t language = 0; language < std::size(languages); ++language) {
+        const auto& l = languages[language];
+        SCOPED_TRACE(l.language);
+        const ScriptedRun run = runs[language].get();
         ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
         for (const char* page : {"option", "langue"}) {
             SCOPED_TRACE(page);
@@ -372,15 +385,18 @@ TEST_P(BubblesAtEveryRest, LeaveTheButtonsLabelVisible) {
         p_Pass += p_Settle;
         return lines;
     };
+    // Two runs side by side: the start page's slots in one, the game menu's pages in the other.
     std::vector<std::string> buttons;
     int pass = 2;
-    std::string script = "2 expect-mode 6\n";
+    std::string slots = "2 expect-mode 6\n";
     for (int s = 1; s <= 5; ++s) {
         buttons.push_back("bt_load" + std::to_string(s));
-        script += RestOn(buttons.back(), width, pass);
+        slots += RestOn(buttons.back(), width, pass);
     }
+    slots += std::to_string(pass) + " close\n";
     // A game started from the first slot, then Escape: the game menu, its load button live.
-    script += clickOn(pass, "bt_load1", 16);
+    pass = 2;
+    std::string script = "2 expect-mode 6\n" + clickOn(pass, "bt_load1", 16);
     script += std::to_string(pass) + " expect-mode 3\n" + std::to_string(pass + 2) + " key-down Escape\n" +
               std::to_string(pass + 3) + " key-up Escape\n" + std::to_string(pass + 6) + " expect-mode 6\n";
     pass += 8;
@@ -403,21 +419,27 @@ TEST_P(BubblesAtEveryRest, LeaveTheButtonsLabelVisible) {
     std::vector<std::string> over, cut, hidden;
     tools::DemoTreeOptions tree;
     tree.language = language;
-    ScriptedGame game(tree);
+    ScriptedGame slotsGame(tree), pagesGame(tree);
     // The subtitles' language gives the pages' texts.
-    game.Write("Datas/Kelmora3.cfg",
-               tools::ConfigFileWriter()
-                   .Set("Resolution", std::to_string(width) + " " + std::to_string(height))
-                   .Set("PixelFormat", "32bits")
-                   .Set("FullScreen", "false")
-                   .Set("Langue", language)
-                   .Set("SousTitre", language)
-                   .Set("LogFile", "true")
-                   .Text());
-    const ScriptedRun run = RunChecked(game, script, 200);
+    for (const ScriptedGame* game : {&slotsGame, &pagesGame})
+        game->Write("Datas/Kelmora3.cfg",
+                    tools::ConfigFileWriter()
+                        .Set("Resolution", std::to_string(width) + " " + std::to_string(height))
+                        .Set("PixelFormat", "32bits")
+                        .Set("FullScreen", "false")
+                        .Set("Langue", language)
+                        .Set("SousTitre", language)
+                        .Set("LogFile", "true")
+                        .Text());
+    std::future<ScriptedRun> slotsRun =
+        std::async(std::launch::async, [&] { return RunChecked(slotsGame, slots, 200); });
+    const ScriptedRun pagesRun = RunChecked(pagesGame, script, 200);
+    const ScriptedRun slotsShots = slotsRun.get();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(run.LogHas("lan_" + language + "_.spr")) << "the game plays in the language";
+    for (const ScriptedRun* run : {&slotsShots, &pagesRun})
+        EXPECT_TRUE(run->LogHas("lan_" + language + "_.spr")) << "the game plays in the language";
     for (const std::string& button : buttons) {
+        const ScriptedRun& run = button.rfind("bt_load", 0) == 0 ? slotsShots : pagesRun;
         const tools::DemoLabelArea label = tools::DemoMenuLabel(button, width);
         const tools::SprPicture hovered = tools::DemoMenuSprite(button, width).at(1);
         const std::vector<Point> points = RestingPoints(button, width);

@@ -1,16 +1,20 @@
 #include "tests/support/demo_tree_cache.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -18,10 +22,16 @@ namespace testing_support {
 namespace {
 
 // A test that finds another one writing the tree it needs waits for that tree rather than
-// writing the same one beside it: when many tests start at once on a cold cache, one write
-// serves them all instead of every test writing its own on the same busy cores. The wait has a
-// bound; past it the test writes its own tree, as it would without the shared trees.
+// writing the same one beside it. The wait has a bound; past it the test writes its own tree, as
+// it would without the shared trees. The setup test of a set's fixture waits longer: writing the
+// whole tree under the sanitizers takes a while.
 constexpr auto LockWait = std::chrono::seconds(60);
+constexpr auto PrebuildWait = std::chrono::minutes(15); // the setup tests' own limit (TIMEOUT)
+
+// The sets the tests declare (tests/support/CMakeLists.txt), one string literal each.
+constexpr const char* DeclaredSets[] = {
+#include "demo_tree_sets.inc"
+};
 
 // The writer a test of the cache put in place of tools::WriteDemoTree; empty for that one. Set
 // before the test starts the writes and kept to its end.
@@ -38,7 +48,7 @@ void WriteTree(const std::string& p_Root, const tools::DemoTreeOptions& p_Option
 
 // The fields of the options, each of which changes the tree.
 static_assert(sizeof(tools::DemoTreeOptions) == 104,
-              "a field added to tools::DemoTreeOptions goes into OptionsText below");
+              "a field added to tools::DemoTreeOptions goes into OptionsText and the set names below");
 
 std::string OptionsText(const tools::DemoTreeOptions& p_Options) {
     std::string text = p_Options.language + "\n" + p_Options.install + "\n";
@@ -62,25 +72,8 @@ std::string Hash(const std::string& p_Text) {
     return hex;
 }
 
-// This build of the running program: its path, size, modification time and inode. A rebuilt
-// program links rebuilt writers, whose trees may differ.
-struct ProgramStamp {
-    std::string name;  // the program's file name
-    std::string build; // a hash of the rest
-};
-
-ProgramStamp ThisProgram() {
-    const fs::path exe = fs::read_symlink("/proc/self/exe");
-    struct stat info {};
-    if (stat(exe.c_str(), &info) != 0) throw std::runtime_error("cannot stat the test program");
-    const std::string text = exe.string() + "\n" + std::to_string(info.st_size) + "\n" +
-                             std::to_string(info.st_mtim.tv_sec) + "." +
-                             std::to_string(info.st_mtim.tv_nsec) + "\n" + std::to_string(info.st_ino);
-    return {exe.filename().string(), Hash(text)};
-}
-
-// An exclusive lock on a file, released by the destructor (or by the system when the process
-// dies while holding it).
+// A lock on a file, shared or exclusive, released by the destructor (or by the system when the
+// process dies while holding it).
 class FileLock {
 public:
     explicit FileLock(const fs::path& p_Path)
@@ -91,67 +84,100 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Polls for the lock until the deadline; whether it is held.
-    bool Take(std::chrono::steady_clock::duration p_Wait) {
+    // Polls for the lock (LOCK_SH or LOCK_EX; a held one is converted) until the deadline;
+    // whether it is held.
+    bool Take(int p_Kind, std::chrono::steady_clock::duration p_Wait) {
         if (m_Fd < 0) return false;
         const auto deadline = std::chrono::steady_clock::now() + p_Wait;
         for (;;) {
-            if (flock(m_Fd, LOCK_EX | LOCK_NB) == 0) return true;
+            if (flock(m_Fd, p_Kind | LOCK_NB) == 0) return true;
             if (errno != EWOULDBLOCK && errno != EINTR) return false;
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+    void Release() {
+        if (m_Fd >= 0) flock(m_Fd, LOCK_UN);
     }
 
 private:
     int m_Fd;
 };
 
-fs::path PrebuiltFolder() {
-    return fs::path(DemoTreeCacheFolder()) / "prebuilt";
+fs::path TreeFolder(const tools::DemoTreeOptions& p_Options) {
+    return fs::path(DemoTreeCacheFolder()) / "prebuilt" / Hash(OptionsText(p_Options));
 }
 
-// The tree of these options that test.sh had written after the build, when there is one and it
-// is newer than this program: a program built after it may link other writers.
-fs::path PrebuiltTree(const tools::DemoTreeOptions& p_Options) {
-    const fs::path tree = PrebuiltFolder() / Hash(OptionsText(p_Options));
-    const fs::path written = tree.string() + ".written";
+// The program whose writers wrote the trees: prebuild_demo_trees, which every test program
+// copying trees has built before it (it links the same writers). Without it, this program.
+fs::path WriterProgram() {
     std::error_code error;
-    const auto treeTime = fs::last_write_time(written, error);
-    if (error || !fs::is_directory(tree, error)) return {};
-    const auto programTime = fs::last_write_time(fs::read_symlink("/proc/self/exe", error), error);
-    if (error || programTime >= treeTime) return {};
-    return tree;
+    if (fs::exists(KELMORA_DEMO_TREE_WRITER, error)) return KELMORA_DEMO_TREE_WRITER;
+    return fs::read_symlink("/proc/self/exe", error);
 }
 
-// The shared tree for the options, written when missing; empty when it cannot be had. Each tree
-// has its own lock, so trees of other options are written side by side.
-fs::path SharedTree(const tools::DemoTreeOptions& p_Options, DemoTreeSource& p_Source) {
-    p_Source = DemoTreeSource::Copied;
-    if (fs::path prebuilt = PrebuiltTree(p_Options); !prebuilt.empty()) return prebuilt;
-    const ProgramStamp program = ThisProgram();
-    const fs::path folder = fs::path(DemoTreeCacheFolder()) / program.name;
-    const std::string prefix = program.build + "-";
-    const std::string name = prefix + Hash(OptionsText(p_Options));
-    const fs::path tree = folder / name;
-    // A tree is renamed into place whole, so one that exists is complete.
-    if (fs::is_directory(tree)) return tree;
-    fs::create_directories(folder);
-    FileLock lock(folder / (name + ".lock"));
-    if (!lock.Take(LockWait)) return {};
-    if (fs::is_directory(tree)) return tree; // written while this test waited
-    // What earlier builds of the program left (their trees, locks and unfinished writes) goes;
-    // everything of this build starts with its prefix.
+// Whether the tree of these options is there, written after the writers were last built: a tree
+// is renamed into place whole, then its marker written.
+bool Written(const fs::path& p_Tree) {
+    std::error_code error;
+    const auto treeTime = fs::last_write_time(p_Tree.string() + ".written", error);
+    if (error || !fs::is_directory(p_Tree, error)) return false;
+    const auto writerTime = fs::last_write_time(WriterProgram(), error);
+    return !error && writerTime < treeTime;
+}
+
+// Writes the tree and its marker; the caller holds the tree's lock exclusively.
+void WriteShared(const fs::path& p_Tree, const tools::DemoTreeOptions& p_Options) {
+    const fs::path written = p_Tree.string() + ".written";
+    const fs::path writing = p_Tree.string() + ".writing-" + std::to_string(getpid());
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().rfind(prefix, 0) != 0) fs::remove_all(entry.path(), ignored);
-    }
-    const fs::path writing = folder / (name + ".writing-" + std::to_string(getpid()));
-    fs::remove_all(writing, ignored);
+    fs::remove(written, ignored);
+    // What a writer killed while it held the lock (a setup past its limit) left goes too.
+    const std::string unfinished = p_Tree.filename().string() + ".writing-";
+    for (const auto& entry : fs::directory_iterator(p_Tree.parent_path(), ignored))
+        if (entry.path().filename().string().rfind(unfinished, 0) == 0) fs::remove_all(entry.path(), ignored);
     WriteTree(writing.string(), p_Options);
-    fs::rename(writing, tree);
-    p_Source = DemoTreeSource::WrittenShared;
-    return tree;
+    fs::remove_all(p_Tree, ignored);
+    fs::rename(writing, p_Tree);
+    // Its time tells the test programs that the tree is of the writers they link.
+    std::ofstream(written) << OptionsText(p_Options);
+    if (!fs::exists(written)) throw std::runtime_error("cannot write " + written.string());
+}
+
+// The shared tree for the options, copied into p_Root under a shared lock (so that no setup
+// rewrites it meanwhile); written first when missing. False when it cannot be had.
+bool CopyShared(const fs::path& p_Root, const tools::DemoTreeOptions& p_Options, DemoTreeSource& p_Source) {
+    const fs::path tree = TreeFolder(p_Options);
+    fs::create_directories(tree.parent_path());
+    FileLock lock(tree.string() + ".lock");
+    if (!lock.Take(LOCK_SH, LockWait)) return false;
+    p_Source = DemoTreeSource::Copied;
+    if (!Written(tree)) {
+        // Under ctest every tree a test copies was written by its fixture's setup test before the
+        // test started: writing it here would spend the test's time.
+        const char* prebuilt = std::getenv("KELMORA_DEMO_TREES");
+        if (!state.writer && prebuilt && std::string(prebuilt) == "prebuilt")
+            throw std::logic_error("the demo tree \"" + DemoTreeSetName(p_Options) +
+                                   "\" was not written before the test: its program does not require the "
+                                   "DemoTree fixtures (kelmora_test in cmake/Kelmora.cmake)");
+        lock.Release();
+        if (!lock.Take(LOCK_EX, LockWait)) return false;
+        if (!Written(tree)) { // not written while this test waited
+            WriteShared(tree, p_Options);
+            p_Source = DemoTreeSource::WrittenShared;
+        }
+    }
+    fs::create_directories(p_Root);
+    fs::copy(tree, p_Root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return true;
+}
+
+// The parts of a set's name, in their order.
+std::string PanoramasPart(const tools::DemoTreeOptions& p_Options) {
+    std::string part = "panoramas";
+    for (std::size_t i = 0; i < p_Options.panoramaNames.size(); ++i)
+        part += (i == 0 ? ":" : ",") + p_Options.panoramaNames[i];
+    return part;
 }
 
 } // namespace
@@ -164,41 +190,94 @@ std::string DemoTreeCacheFolder() {
     return KELMORA_DEMO_TREE_CACHE;
 }
 
-std::string PrebuiltDemoTreeFor(const tools::DemoTreeOptions& p_Options) {
-    return PrebuiltTree(p_Options).string();
+std::string DemoTreeSetName(const tools::DemoTreeOptions& p_Options) {
+    const tools::DemoTreeOptions plain;
+    std::vector<std::string> parts;
+    if (p_Options.panoramas) parts.push_back(PanoramasPart(p_Options));
+    if (p_Options.sounds) parts.emplace_back("sounds");
+    if (p_Options.movies) parts.emplace_back("movies");
+    if (p_Options.dialogueClips) parts.emplace_back("clips");
+    if (p_Options.language != plain.language) parts.push_back("language:" + p_Options.language);
+    if (p_Options.install != plain.install) parts.push_back("install:" + p_Options.install);
+    std::string name;
+    for (const std::string& part : parts)
+        name += (name.empty() ? "" : "+") + part;
+    return name.empty() ? "plain" : name;
 }
 
-void WritePrebuiltDemoTree(const tools::DemoTreeOptions& p_Options) {
-    const fs::path tree = PrebuiltFolder() / Hash(OptionsText(p_Options));
-    const fs::path written = tree.string() + ".written";
-    const fs::path writing = tree.string() + ".writing-" + std::to_string(getpid());
-    fs::create_directories(PrebuiltFolder());
-    std::error_code ignored;
-    fs::remove(written, ignored);
-    fs::remove_all(writing, ignored);
-    WriteTree(writing.string(), p_Options);
-    fs::remove_all(tree, ignored);
-    fs::rename(writing, tree);
-    // Its time tells the test programs built before it that the tree is theirs.
-    std::ofstream(written) << OptionsText(p_Options);
-    if (!fs::exists(written)) throw std::runtime_error("cannot write " + written.string());
+std::optional<tools::DemoTreeOptions> DemoTreeSetOptions(const std::string& p_Set) {
+    tools::DemoTreeOptions options;
+    if (p_Set == "plain") return options;
+    if (p_Set.empty()) return std::nullopt;
+    std::istringstream parts(p_Set);
+    for (std::string part; std::getline(parts, part, '+');) {
+        const std::size_t colon = part.find(':');
+        const std::string kind = part.substr(0, colon);
+        const std::string value = colon == std::string::npos ? "" : part.substr(colon + 1);
+        if (colon != std::string::npos && value.empty()) return std::nullopt;
+        if (kind == "sounds" && value.empty()) {
+            options.sounds = true;
+        } else if (kind == "movies" && value.empty()) {
+            options.movies = true;
+        } else if (kind == "clips" && value.empty()) {
+            options.dialogueClips = true;
+        } else if (kind == "panoramas") {
+            options.panoramas = true;
+            std::istringstream names(value);
+            for (std::string name; std::getline(names, name, ',');)
+                options.panoramaNames.push_back(name);
+        } else if (kind == "language" && !value.empty()) {
+            options.language = value;
+        } else if (kind == "install" && !value.empty()) {
+            options.install = value;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+bool DemoTreeSetDeclared(const tools::DemoTreeOptions& p_Options) {
+    const std::string name = DemoTreeSetName(p_Options);
+    return std::any_of(std::begin(DeclaredSets), std::end(DeclaredSets), [&](const char* p_Set) {
+        const std::optional<tools::DemoTreeOptions> declared = DemoTreeSetOptions(p_Set);
+        return declared && DemoTreeSetName(*declared) == name;
+    });
+}
+
+std::string PrebuiltDemoTreeFor(const tools::DemoTreeOptions& p_Options) {
+    const fs::path tree = TreeFolder(p_Options);
+    return Written(tree) ? tree.string() : std::string();
+}
+
+bool PrebuildDemoTree(const tools::DemoTreeOptions& p_Options) {
+    const fs::path tree = TreeFolder(p_Options);
+    fs::create_directories(tree.parent_path());
+    FileLock lock(tree.string() + ".lock");
+    if (!lock.Take(LOCK_EX, PrebuildWait)) throw std::runtime_error("cannot lock " + tree.string() + ".lock");
+    if (Written(tree)) return false;
+    WriteShared(tree, p_Options);
+    return true;
 }
 
 DemoTreeSource WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTreeOptions& p_Options) {
-    fs::path shared;
+    if (!state.writer && !DemoTreeSetDeclared(p_Options))
+        throw std::logic_error("the demo tree \"" + DemoTreeSetName(p_Options) +
+                               "\" is not among the sets the tests declare: add it to "
+                               "KELMORA_DEMO_TREE_SETS in tests/support/CMakeLists.txt, whose fixtures "
+                               "write the trees before the tests start");
     DemoTreeSource source = DemoTreeSource::WrittenOwn;
+    bool copied = false;
     try {
-        shared = SharedTree(p_Options, source);
+        copied = CopyShared(p_Root, p_Options, source);
+    } catch (const std::logic_error&) {
+        throw;
     } catch (const std::exception&) {
-        shared.clear(); // no room or no rights in the build tree: the test writes its own
+        copied = false; // no room or no rights in the build tree: the test writes its own
     }
-    if (shared.empty()) {
-        WriteTree(p_Root, p_Options);
-        return DemoTreeSource::WrittenOwn;
-    }
-    fs::create_directories(p_Root);
-    fs::copy(shared, p_Root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    return source;
+    if (copied) return source;
+    WriteTree(p_Root, p_Options);
+    return DemoTreeSource::WrittenOwn;
 }
 
 } // namespace testing_support

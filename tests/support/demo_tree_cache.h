@@ -1,22 +1,30 @@
-// Demo trees written once per build of a test program and copied into each test's folder:
-// writing one takes the writers seconds, copying it a few milliseconds.
+// Demo trees written once per build and copied into each test's folder: writing one takes the
+// writers seconds, copying it a few milliseconds.
+//
+// The trees the tests may ask for are the sets of tests/support/CMakeLists.txt
+// (KELMORA_DEMO_TREE_SETS). Each set is a CTest fixture whose setup test (DemoTrees.<set>) writes
+// its tree before any test of a program that copies trees starts, in ./test.sh and in a plain
+// ctest alike; a test asking for a tree of a set not in that list fails, so the list cannot fall
+// behind the tests.
 #pragma once
 
 #include "tools/demo/demo_tree.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace testing_support {
 
-// Writes into p_Root what tools::WriteDemoTree(p_Root, p_Options) writes, by copying a tree
-// written with the same options by an earlier test of this build of the program (or, for the
-// first, writing it there under a lock that a test needing the same tree waits for, with a
-// bound). The shared tree is never handed out: each test gets its own copy, free to change. When
-// the shared tree cannot be had (no room, another test still writing it past the bound), the
-// tree is written straight into p_Root. Throws as WriteDemoTree does.
+// Writes into p_Root what tools::WriteDemoTree(p_Root, p_Options) writes, by copying the tree of
+// these options written before the tests (or, run outside ctest, writing that tree first under a
+// lock that a test needing the same tree waits for, with a bound). The shared tree is never
+// handed out: each test gets its own copy, free to change. When the shared tree cannot be had
+// (no room, another test still writing it past the bound), the tree is written straight into
+// p_Root. Throws std::logic_error, before writing anything, for options of a set the tests do not
+// declare; otherwise throws as WriteDemoTree does.
 enum class DemoTreeSource {
-    Copied,        // from a tree an earlier test wrote
+    Copied,        // from a tree written before
     WrittenShared, // this test wrote the shared tree, then copied it
     WrittenOwn,    // written straight into p_Root
 };
@@ -25,19 +33,28 @@ DemoTreeSource WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTre
 // Where the shared trees of this build lie (a folder of the build tree).
 std::string DemoTreeCacheFolder();
 
-// Writes the tree of these options into the cache's "prebuilt" folder, where every test program
-// built before it copies it from instead of writing its own (test.sh has the trees most tests use
-// written between the build and the tests, so that no test pays for a cold cache). Throws as
+// A set's name: "plain", or its parts joined by "+" in this order: panoramas (all of them) or
+// panoramas:NAME,NAME (those only), sounds, movies, clips (the dialogue's clips), language:LANG
+// (other than fra), install:KIND (other than CD).
+std::string DemoTreeSetName(const tools::DemoTreeOptions& p_Options);
+// The options of a set's name, whatever the order of its parts; nullopt for a malformed name.
+std::optional<tools::DemoTreeOptions> DemoTreeSetOptions(const std::string& p_Set);
+// Whether the set is one of those the tests declare.
+bool DemoTreeSetDeclared(const tools::DemoTreeOptions& p_Options);
+
+// Writes the shared tree of these options unless one written by this build's writers is there
+// already (the setup test of the set's fixture; prebuild_demo_trees). Whether it wrote. Throws as
 // WriteDemoTree does.
-void WritePrebuiltDemoTree(const tools::DemoTreeOptions& p_Options);
-// The prebuilt tree WriteDemoTreeOnce copies for these options in this program; empty when there
-// is none written after the program was built.
+bool PrebuildDemoTree(const tools::DemoTreeOptions& p_Options);
+// The shared tree WriteDemoTreeOnce copies for these options; empty when there is none written
+// by this build's writers.
 std::string PrebuiltDemoTreeFor(const tools::DemoTreeOptions& p_Options);
 
 // What the cache calls to write a tree: tools::WriteDemoTree unless a test of the cache itself
 // puts another writer in its place (a small tree, written in milliseconds, serves to show how
-// the trees are shared as well as a whole one). An empty writer puts tools::WriteDemoTree back.
-// The writer is the process's, inherited by the children it forks.
+// the trees are shared as well as a whole one); with such a writer any options are taken. An
+// empty writer puts tools::WriteDemoTree back. The writer is the process's, inherited by the
+// children it forks.
 using DemoTreeWriter =
     std::function<void(const std::string& p_Root, const tools::DemoTreeOptions& p_Options)>;
 void SetDemoTreeWriterForTesting(DemoTreeWriter p_Writer);

@@ -15,6 +15,7 @@
 #include "game/ui/interface.h"
 #include "game/warp/wam.h"
 #include "tests/support/data_tree.h"
+#include "tests/support/demo_tree_cache.h"
 #include "tools/demo/demo_menus.h"
 #include "tools/demo/demo_tree.h"
 
@@ -136,7 +137,8 @@ private:
 
     void Need(const CString& p_Path, const std::string& p_By) {
         ++m_Checked;
-        if (!KelFile_Exists(p_Path)) m_Missing.insert(std::string(p_Path.c_str()) + " (named by " + p_By + ")");
+        if (!KelFile_Exists(p_Path))
+            m_Missing.insert(std::string(p_Path.c_str()) + " (named by " + p_By + ")");
     }
 
     // com.txt: "<dialogue> <line> <voice> <speaker> c<camera> h<morph> ...".
@@ -188,7 +190,8 @@ private:
     // The "(KEYWORD=argument)" commands of a scenario text, the world followed through MONDE.
     void Commands(const std::string& p_Text, const std::string& p_By, int p_World) {
         int world = p_World;
-        for (std::size_t open = p_Text.find('('); open != std::string::npos; open = p_Text.find('(', open + 1)) {
+        for (std::size_t open = p_Text.find('('); open != std::string::npos;
+             open = p_Text.find('(', open + 1)) {
             const std::size_t close = p_Text.find(')', open);
             const std::size_t equals = p_Text.find('=', open);
             if (close == std::string::npos || equals == std::string::npos || equals > close) continue;
@@ -249,7 +252,8 @@ private:
                             CString prefix;
                             wam_get_perso_prefix(prefix, spf->nom_perso);
                             char bank[64];
-                            std::snprintf(bank, sizeof bank, "%s%03d%03d.spr", prefix.c_str(), vue->id, to->vue);
+                            std::snprintf(bank, sizeof bank, "%s%03d%03d.spr", prefix.c_str(), vue->id,
+                                          to->vue);
                             Need(KelFile_GetSpfPath(bank), by);
                         }
                     }
@@ -283,7 +287,8 @@ private:
             return;
         }
         for (const char* face : {"ft", "bk", "up", "dn", "rt", "lf"})
-            Need(KelFile_GetWarpPath(CString(p_View.substr(0, 2) + face + p_View.substr(2, 4) + ".tga")), p_By);
+            Need(KelFile_GetWarpPath(CString(p_View.substr(0, 2) + face + p_View.substr(2, 4) + ".tga")),
+                 p_By);
     }
 
     // Every page description's pictures, at the three menu widths.
@@ -333,7 +338,8 @@ TEST(DemoFiles, EveryFileTheTreesDataNamesIsWritten) {
     KelFile_DiscRoot = "";
     tools::DemoTreeOptions options;
     options.panoramas = options.sounds = options.movies = options.dialogueClips = true;
-    tools::WriteDemoTree(tree.Root(), options);
+    // The whole tree, written before the tests by its fixture (tests/support/CMakeLists.txt).
+    testing_support::WriteDemoTreeOnce(tree.Root(), options);
     // The registry's language is one the demo offers.
     EXPECT_NE(tree.Read("registry.ini").find("Language=" + options.language), std::string::npos);
     const std::vector<std::string> languages = tools::DemoLanguages();

@@ -7,6 +7,7 @@
 #include "tools/demo/tower_garden_worlds.h"
 
 #include <cmath>
+#include <future>
 #include <map>
 #include <set>
 
@@ -113,8 +114,12 @@ TEST_F(TowerGardenWorlds, EachPuzzleFindsItsOwnersWhereItLooksForThem) {
 }
 
 TEST(TowerGardenFiles, ThePawnFilesAndTheOverlayBanksAreWhereTheGameLooks) {
+    // The three sets of files are written side by side, each by its own writer.
+    auto pawnFiles = std::async(std::launch::async, [] { return tools::TowerPawnFiles("hoggar"); });
+    auto squareFiles = std::async(std::launch::async, [] { return tools::TowerSquareFiles("hoggar"); });
+    auto overlayBanks = std::async(std::launch::async, [] { return tools::TowerOverlayBanks(); });
     std::set<std::string> pawns;
-    for (const auto& [path, bytes] : tools::TowerPawnFiles("hoggar")) {
+    for (const auto& [path, bytes] : pawnFiles.get()) {
         pawns.insert(path);
         EXPECT_FALSE(bytes.empty());
     }
@@ -123,7 +128,7 @@ TEST(TowerGardenFiles, ThePawnFilesAndTheOverlayBanksAreWhereTheGameLooks) {
     EXPECT_TRUE(pawns.count("spw/SPW1024/hoggar/pdd2000000.spw"));
     // The plates' files are those the squares' records name, for both face sizes.
     std::set<std::string> plates;
-    for (const auto& [path, bytes] : tools::TowerSquareFiles("hoggar")) {
+    for (const auto& [path, bytes] : squareFiles.get()) {
         plates.insert(path);
         EXPECT_FALSE(bytes.empty());
     }
@@ -138,7 +143,7 @@ TEST(TowerGardenFiles, ThePawnFilesAndTheOverlayBanksAreWhereTheGameLooks) {
             }
         }
     std::set<std::string> banks;
-    for (const auto& [path, bytes] : tools::TowerOverlayBanks())
+    for (const auto& [path, bytes] : overlayBanks.get())
         banks.insert(path);
     EXPECT_EQ(banks, (std::set<std::string>{"spr/GBoy.spr", "spr/Boitier.spr", "spr/PionsTour.spr",
                                             "spr/CarteTour640.spr", "spr/CarteTour800.spr",
