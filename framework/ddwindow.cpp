@@ -204,6 +204,8 @@ CDirectDrawWindow::~CDirectDrawWindow() {
 void CDirectDrawWindow::Open(int p_Width, int p_Height, const CPixelFormat& p_Format, std::uint32_t p_Flags,
                              const CPixelFormat& p_ZBufferFormat, const char* p_ClassName) {
     m_Opening = 1;
+    ++m_Rewrites;
+    m_ChainBuffers = 0;
     if (!CDirectDraw::Object && CDirectDraw::DriverBegin() != CDirectDraw::DriverEnd())
         CDirectDraw::Driver(*CDirectDraw::DriverBegin());
     if (!CDirectDraw::Object)
@@ -238,6 +240,7 @@ void CDirectDrawWindow::Open(int p_Width, int p_Height, const CPixelFormat& p_Fo
             desc.dwBackBufferCount = 1;
             desc.ddsCaps.dwCaps = memory | DDSCAPS_3DDEVICE | DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
             Primary = CreateSurface(desc, kOpen);
+            m_ChainBuffers = 2;
             DDSCAPS2 caps;
             caps.dwCaps = DDSCAPS_BACKBUFFER;
             Check(Primary->GetAttachedSurface(caps, &BackBuffer), kOpen);
@@ -288,6 +291,7 @@ void CDirectDrawWindow::CreateFullScreenSurfaces(int p_Width, int p_Height) {
         desc.dwBackBufferCount = 1;
         hr = CDirectDraw::Object->CreateSurface(&desc, &Primary);
     }
+    m_ChainBuffers = hr == DD_OK ? 1 + static_cast<int>(desc.dwBackBufferCount) : 0;
     if (hr != DD_OK) {
         // No flip chain at all: a primary alone, presented by blitting a back buffer of its own.
         DDSURFACEDESC2 alone;
@@ -351,7 +355,16 @@ bool CDirectDrawWindow::FlipsChain() const {
     return (m_Flags & WINDOW_FULLSCREEN) && !(m_Flags & WINDOW_SEPARATE_BACKBUFFER);
 }
 
+int CDirectDrawWindow::ChainBuffers() const {
+    return FlipsChain() ? m_ChainBuffers : 0;
+}
+
+std::uint64_t CDirectDrawWindow::Rewrites() const {
+    return m_Rewrites;
+}
+
 void CDirectDrawWindow::Close() {
+    ++m_Rewrites;
     BackSurface.Release();
     ZBufferSurface.Release();
     const bool ownBackBuffer = !(m_Flags & WINDOW_FULLSCREEN) || (m_Flags & WINDOW_SEPARATE_BACKBUFFER);
@@ -390,7 +403,7 @@ int CDirectDrawWindow::Flip(const CPixelRect* p_Area) {
                 hr = source ? Primary->Blt(&*source, BackBuffer, &*source, DDBLT_WAIT, nullptr)
                             : Primary->Blt(nullptr, BackBuffer, nullptr, DDBLT_WAIT, nullptr);
             else
-                hr = Primary->Flip(nullptr, DDFLIP_WAIT);
+                hr = Primary->Flip(nullptr, DDFLIP_WAIT, source ? &*source : nullptr);
         } else if (source) {
             const Rect dest{m_ClientRect.left + source->left, m_ClientRect.top + source->top,
                             m_ClientRect.left + source->right, m_ClientRect.top + source->bottom};
@@ -407,11 +420,13 @@ int CDirectDrawWindow::Flip(const CPixelRect* p_Area) {
 }
 
 void CDirectDrawWindow::Clear(std::uint32_t p_Colour, bool) {
+    ++m_Rewrites;
     if (BackSurface.m_Surface)
         ::Clear(BackSurface, p_Colour);
 }
 
 void CDirectDrawWindow::RestoreAllSurfaces() {
+    ++m_Rewrites;
     if (CDirectDraw::Object)
         CDirectDraw::Object->RestoreAllSurfaces();
 }

@@ -10,6 +10,7 @@
 #include "framework/mswindow.h"
 #include "framework/pixelrect.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Open flags beyond WINDOW_FULLSCREEN.
@@ -32,12 +33,20 @@ public:
     // Releases the surfaces; the input devices stay.
     void Close();
     // Presents the back buffer: 0 when presented, non-zero when minimised. With an area (inclusive
-    // back-buffer pixels), only that part is sent where the window shows the back buffer unscaled through a
-    // blit; the rest of the picture is then taken to be as last shown.
+    // back-buffer pixels), the caller promises that the back buffer differs from the picture last
+    // shown only within it: only that part is sent where the window shows the back buffer unscaled
+    // through a blit, and only its rows are compared where a flip chain shows it; the rest of the
+    // picture is then taken to be as last shown.
     int Flip(const CPixelRect* p_Area = nullptr);
     // Whether Flip exchanges the back buffer with the front (full screen with a flip chain):
     // after a flip the back buffer then holds an older picture of the chain, not the one shown.
     bool FlipsChain() const;
+    // The buffers of the flip chain, front included (0 without a chain): after a flip, the back
+    // buffer holds the picture shown that many flips minus one before.
+    int ChainBuffers() const;
+    // Counts what may have written the buffers besides the caller's own drawing and flips: the
+    // openings and closings, the clears (on activation too) and the restorations of lost surfaces.
+    std::uint64_t Rewrites() const;
     // Fills the back buffer with the colour 0xAARRGGBB.
     void Clear(std::uint32_t p_Colour, bool p_ZOnly);
     void RestoreAllSurfaces();
@@ -58,6 +67,9 @@ public:
     static CWindowCallbackHolder OnDisplayChange;
 
 private:
+    int m_ChainBuffers = 0;
+    std::atomic<std::uint64_t> m_Rewrites{0}; // the movie player's thread flips too
+
     void OpenKeyboard();
     void OpenMouse();
     void CreateFullScreenSurfaces(int p_Width, int p_Height);

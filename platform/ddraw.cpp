@@ -642,7 +642,8 @@ HRESULT IDirectDrawSurface4::Blt(const Rect* p_DestRect, IDirectDrawSurface4* p_
     return DD_OK;
 }
 
-HRESULT IDirectDrawSurface4::Flip(IDirectDrawSurface4* p_Target, std::uint32_t p_Flags) {
+HRESULT IDirectDrawSurface4::Flip(IDirectDrawSurface4* p_Target, std::uint32_t p_Flags,
+                                  const Rect* p_Changed) {
     if (HRESULT injected = InjectedResult(DDCall::Flip); injected != DD_OK) return injected;
     if (p_Target != nullptr) return DDERR_INVALIDPARAMS;
     std::unique_lock lock(Global().mutex);
@@ -656,9 +657,15 @@ HRESULT IDirectDrawSurface4::Flip(IDirectDrawSurface4* p_Target, std::uint32_t p
         if (HRESULT hr = WaitUntilFree(lock, {state}, (p_Flags & DDFLIP_WAIT) != 0); hr != DD_OK) return hr;
     // The front takes the first back buffer's picture, each back buffer the next one's, the last
     // back buffer the old front.
+    const bool frontAsShown = !m_State->changedAll;
     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
         std::swap(chain[i]->bytes, chain[i + 1]->bytes);
         chain[i]->changedAll = chain[i + 1]->changedAll = true;
+    }
+    // The new front differs from the picture shown before only in the rows the caller names.
+    if (p_Changed != nullptr && frontAsShown) {
+        m_State->changedAll = false;
+        MarkChanged(*m_State, p_Changed->top, p_Changed->bottom);
     }
     Present(*m_State);
     return DD_OK;

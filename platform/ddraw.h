@@ -244,7 +244,10 @@ public:
     HRESULT Blt(const Rect* p_DestRect, IDirectDrawSurface4* p_Source, const Rect* p_SourceRect,
                 std::uint32_t p_Flags, const DDBLTFX* p_Effects);
     // On the front surface of a flip chain: the next back buffer's picture comes to the front.
-    HRESULT Flip(IDirectDrawSurface4* p_Target, std::uint32_t p_Flags);
+    // Our own addition: with p_Changed, the caller promises that the back buffer differs from the
+    // picture the front shows only within the rectangle's rows, and the presentation compares
+    // only those.
+    HRESULT Flip(IDirectDrawSurface4* p_Target, std::uint32_t p_Flags, const Rect* p_Changed = nullptr);
     // The first attached surface with all the asked caps (a back buffer, the next mip level);
     // adds a reference.
     HRESULT GetAttachedSurface(const DDSCAPS2& p_Caps, IDirectDrawSurface4** p_Out);

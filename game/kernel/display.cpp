@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <iomanip>
@@ -60,9 +61,14 @@ struct DisplayState {
     bool locked = false;
     // Locks, flips, clears and re-openings since the start; the movie player's thread flips too.
     std::atomic<std::uint64_t> surfaceEvents{0};
-    // The surface event that was a presentation leaving the working surface as it showed it (no
-    // flip chain handed back an older buffer); none yet.
+    // The surface event of the last presentation; none yet.
     std::atomic<std::uint64_t> shownAt{~std::uint64_t{0}};
+    // The frames the back surface's buffers hold, each named by the surface event of the
+    // presentation that showed it (0: not known): the buffer shown, the one drawn into next, then
+    // the flip chain's further buffers in the order they come round. Right while the window's
+    // Rewrites() is still rewrites. Guarded by the presentation mutex.
+    std::array<std::uint64_t, 4> held{};
+    std::uint64_t rewrites = 0;
     bool smooth = true;
     float flipTime = 0.0f;
     CPixelFormat snapshotFormat;
@@ -479,6 +485,29 @@ bool KelDisplay_IsLocked() {
 
 namespace {
 
+// A blit leaves the back surface as it showed it; a flip chain's flip brings each buffer one
+// place forward and hands back the one that came round from the front.
+void NoteShown(std::uint64_t p_Event) {
+    std::array<std::uint64_t, 4>& held = Display.held;
+    if (KelDisplay_Window.Rewrites() != Display.rewrites) {
+        held.fill(0);
+        Display.rewrites = KelDisplay_Window.Rewrites();
+    }
+    const std::size_t buffers = static_cast<std::size_t>(KelDisplay_Window.ChainBuffers());
+    if (buffers == 0) {
+        held[0] = held[1] = p_Event;
+    } else if (buffers <= held.size()) {
+        const std::uint64_t front = held[0];
+        for (std::size_t i = 1; i + 1 < buffers; ++i)
+            held[i] = held[i + 1];
+        held[buffers - 1] = front;
+        held[0] = p_Event;
+    } else {
+        held.fill(0);
+        held[0] = p_Event;
+    }
+}
+
 void Flip(const CPixelRect* p_Area) {
     const double start = CWin32Clock::Now();
     std::lock_guard guard(Display.presentation);
@@ -494,8 +523,11 @@ void Flip(const CPixelRect* p_Area) {
     KelDebug_DisplayInfo(back);
     if (KelConfig_SubTitleOn == 1 && KelDial_Active) KelDial_DisplayText(back);
     KelDial_DrawSubtitles(back);
-    // A flip chain hands back an older buffer of the chain; a minimised window shows nothing.
-    if (KelDisplay_Window.Flip(p_Area) == 0 && !KelDisplay_Window.FlipsChain()) Display.shownAt = event;
+    // A minimised window shows nothing.
+    if (KelDisplay_Window.Flip(p_Area) == 0) {
+        NoteShown(event);
+        Display.shownAt = event;
+    }
     Display.flipTime = static_cast<float>(CWin32Clock::Now() - start);
 }
 
@@ -517,8 +549,22 @@ std::uint64_t KelDisplay_GetSurfaceEvents() {
     return Display.surfaceEvents;
 }
 
+std::uint64_t KelDisplay_GetShownFrame() {
+    std::lock_guard guard(Display.presentation);
+    return Display.held[0];
+}
+
+std::uint64_t KelDisplay_GetWorkingSurfaceFrame() {
+    std::lock_guard guard(Display.presentation);
+    if (Display.stretch || Display.shownAt != Display.surfaceEvents ||
+        KelDisplay_Window.Rewrites() != Display.rewrites)
+        return 0;
+    return Display.held[1];
+}
+
 bool KelDisplay_WorkingSurfaceShown() {
-    return Display.shownAt == Display.surfaceEvents;
+    const std::uint64_t frame = KelDisplay_GetWorkingSurfaceFrame();
+    return frame != 0 && frame == KelDisplay_GetShownFrame();
 }
 
 void KelDisplay_Clear() {

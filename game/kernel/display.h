@@ -89,9 +89,16 @@ bool KelDisplay_FlipDrawsOverlays();
 // Counts the locks of the working surface, the presentations, clears and re-openings: a
 // caller that drew the surface last sees whether anything else may have drawn it since.
 std::uint64_t KelDisplay_GetSurfaceEvents();
-// Whether the working surface holds the frame presented last: the last surface event was a
-// presentation that showed the surface and left it as it was. Not so after a full-screen flip,
-// which exchanges the surface for an older buffer of the chain, nor while the window is minimised.
+// The frame presented last, named by a number that grows with each presentation; 0 before the
+// first.
+std::uint64_t KelDisplay_GetShownFrame();
+// The frame the working surface holds, named as KelDisplay_GetShownFrame named it when it was
+// shown; 0 when not known: drawn into, cleared or re-opened since the last presentation (which
+// includes a presentation refused while the window is minimised), a stretch surface, or a buffer
+// of a new flip chain. In a window it is the frame shown; a full-screen flip hands back an older
+// buffer of the chain, which holds the frame shown one or two flips before.
+std::uint64_t KelDisplay_GetWorkingSurfaceFrame();
+// Whether the working surface holds the frame presented last.
 bool KelDisplay_WorkingSurfaceShown();
 // The window's Clear in black; the working surface filled with 0.
 void KelDisplay_Clear();

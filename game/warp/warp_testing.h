@@ -35,3 +35,6 @@ void KelWarp_SetCursorOnlyPasses(bool p_On);
 
 // How many times KelWarp_Draw has resampled the faces since the program started.
 std::int64_t KelWarp_GetResampleCount();
+// The pixels of the kept panorama KelWarp_Draw has copied since the program started, whole or
+// within the area the caller named.
+std::int64_t KelWarp_GetKeptPixelsCopied();

@@ -67,6 +67,7 @@ struct StillPanorama {
 StillPanorama Still;
 std::uint64_t FacesChanges = 0;
 std::int64_t Resamples = 0;
+std::int64_t KeptPixelsCopied = 0;
 
 std::uint32_t Bits(float p_Value) {
     return std::bit_cast<std::uint32_t>(p_Value);
@@ -124,6 +125,7 @@ void CopyArea(CBitmap& p_To, const CBitmap& p_From, const CPixelRect& p_Area) {
     if (left > right || top > bottom) return;
     const std::size_t pixel = (p_From.m_PixelFormat.m_BitsPerPixel + 7) / 8;
     const std::size_t bytes = pixel * static_cast<std::size_t>(right - left + 1);
+    KeptPixelsCopied += static_cast<std::int64_t>(right - left + 1) * (bottom - top + 1);
     for (std::int32_t y = top; y <= bottom; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * pixel,
                           x = pixel * static_cast<std::size_t>(left);
@@ -191,6 +193,10 @@ std::int64_t KelWarp_GetResampleCount() {
     return Resamples;
 }
 
+std::int64_t KelWarp_GetKeptPixelsCopied() {
+    return KeptPixelsCopied;
+}
+
 void KelWarp_SetProjection(std::int32_t p_Width, std::int32_t p_Height) {
     SetCameraScreen(p_Width, p_Height, KelWarp_Focale * Pi / 180.0f);
 }
@@ -216,6 +222,7 @@ KelWarp_Drawn KelWarp_Draw(CBitmap* p_Surface, const CPixelRect* p_Kept) {
             result = KelWarp_Drawn::Restored;
         } else {
             CopyPicture(*p_Surface, Still.picture);
+            KeptPixelsCopied += static_cast<std::int64_t>(p_Surface->m_Width) * p_Surface->m_Height;
             result = KelWarp_Drawn::Copied;
         }
     } else {

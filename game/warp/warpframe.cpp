@@ -33,6 +33,7 @@
 #include "game/warp/warpview.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -191,8 +192,7 @@ Writers CurrentWriters() {
 
 // The last pass's picture, for the next pass that changes only the cursor: kept when the working
 // surface showed the kept panorama but within area (what the pass drew over it: the cursor), and
-// what had drawn when it was presented. The next pass patches it only while the working surface
-// still holds that presented picture (a full-screen flip hands back an older one).
+// what had drawn when it was presented.
 struct CursorPass {
     bool kept = false;
     CPixelRect area;
@@ -200,6 +200,25 @@ struct CursorPass {
 };
 CursorPass Cursor;
 bool CursorOnlyPasses = true; // tests compare with whole passes
+
+// The frames the last passes presented that showed the kept panorama, as it was after that many
+// resamples, but within area. The working surface may hold any of them: in a window the one shown,
+// in full screen the one a flip or two older that the chain hands back. A pass patches the frame
+// the working surface holds, and presents what changed since the frame shown.
+struct KeptFrame {
+    std::uint64_t frame = 0; // as the display names it; 0: none
+    std::int64_t resamples = 0;
+    CPixelRect area;
+};
+std::array<KeptFrame, 4> KeptFrames;
+std::size_t NextKeptFrame = 0;
+
+const KeptFrame* FindKeptFrame(std::uint64_t p_Frame) {
+    if (p_Frame == 0) return nullptr;
+    for (const KeptFrame& kept : KeptFrames)
+        if (kept.frame == p_Frame) return &kept;
+    return nullptr;
+}
 
 // Nothing is shown over the panorama but the cursors: no inventory bar, choice of subject,
 // dialogue, text drawn at presentation, nor a stretched working surface.
@@ -226,13 +245,22 @@ bool KelWarp_continue() {
     const CursorPass last = Cursor;
     Cursor.kept = false;
     bool restored = false;
+    CPixelRect shownArea(0, 0, -1, -1);
     Writers beforeCursor;
     if (Interp_Var("NextWarpInvalide") != 2 && KelMain_FlagQuit == 0) {
+        // The last pass's frame is on the screen, nothing drew since, and the working surface
+        // holds a frame of the same kept panorama.
+        const KeptFrame* shown = FindKeptFrame(KelDisplay_GetShownFrame());
+        const KeptFrame* held = FindKeptFrame(KelDisplay_GetWorkingSurfaceFrame());
+        const std::int64_t resamples = KelWarp_GetResampleCount();
         const bool mayRestore = CursorOnlyPasses && last.kept && last.after == CurrentWriters() &&
-                                KelDisplay_WorkingSurfaceShown() && CursorOnlyState();
+                                shown != nullptr && held != nullptr && shown->resamples == resamples &&
+                                held->resamples == resamples && CursorOnlyState();
+        const CPixelRect heldArea = held != nullptr ? held->area : CPixelRect(0, 0, -1, -1);
+        if (shown != nullptr) shownArea = shown->area;
         KelDisplay_LockSurface();
         const KelWarp_Drawn picture =
-            KelWarp_Draw(KelDisplay_GetWorkingSurface(), mayRestore ? &last.area : nullptr);
+            KelWarp_Draw(KelDisplay_GetWorkingSurface(), mayRestore ? &heldArea : nullptr);
         restored = picture == KelWarp_Drawn::Restored;
         Cursor.kept = picture != KelWarp_Drawn::Unkept;
         beforeCursor = CurrentWriters();
@@ -269,11 +297,18 @@ bool KelWarp_continue() {
             Cursor.area = Union(Cursor.area, CPixelRect(cx - 2, cy - 2, cx + 2, cy + 2));
         }
         Cursor.kept = Cursor.kept && known;
+        const std::uint64_t shownBefore = KelDisplay_GetShownFrame();
+        // Restored, the frame differs from the last one shown only where either drew over the
+        // panorama.
         if (restored && known)
-            KelDisplay_WindowFlipArea(Union(last.area, Cursor.area));
+            KelDisplay_WindowFlipArea(Union(shownArea, Cursor.area));
         else
             KelDisplay_WindowFlip(0);
         Cursor.after = CurrentWriters();
+        if (const std::uint64_t shown = KelDisplay_GetShownFrame(); Cursor.kept && shown != shownBefore) {
+            KeptFrames[NextKeptFrame] = {shown, KelWarp_GetResampleCount(), Cursor.area};
+            NextKeptFrame = (NextKeptFrame + 1) % KeptFrames.size();
+        }
     }
     KelMouse_LeftClick = 0;
     KelMouse_RightClick = 0;
@@ -400,6 +435,7 @@ void KelWarp_ResetView() {
 void KelWarp_SetCursorOnlyPasses(bool p_On) {
     CursorOnlyPasses = p_On;
     Cursor = CursorPass{};
+    KeptFrames = {};
 }
 
 void KelWarp_ResetWaits() {

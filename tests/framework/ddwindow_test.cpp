@@ -146,6 +146,33 @@ TEST_F(DisplayWindowTest, AFlipOfAnAreaComparesOnlyItsRowsAndShowsTheBackBuffer)
     }
 }
 
+// A flip chain's flip of an area: the caller promises that the back buffer differs from the
+// frame shown only within it, and the presentation compares only its rows. The whole buffer
+// comes to the front all the same.
+TEST_F(DisplayWindowTest, AFlipChainsFlipOfAnAreaComparesOnlyItsRows) {
+    Open(640, 480, PIXFMT_X8R8G8B8, WINDOW_FULLSCREEN);
+    ASSERT_EQ(Window().ChainBuffers(), 3);
+    CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
+    for (int buffer = 0; buffer < 3; ++buffer) {
+        Clear(back, 0xFF0000FF);
+        ASSERT_EQ(Window().Flip(), 0);
+    }
+    FillRectangle(back, CPixelRect(300, 200, 339, 229), 0xFFFF0000);
+    const CPixelRect area(300, 200, 339, 229);
+    const std::uint64_t before = RowsComparedWithLastFrame();
+    ASSERT_EQ(Window().Flip(&area), 0);
+    EXPECT_EQ(RowsComparedWithLastFrame() - before, 30u);
+    const CapturedFrame frame = LastPresentedFrame();
+    ASSERT_EQ(frame.width, 640);
+    auto at = [&](int x, int y) { return frame.pixels[static_cast<std::size_t>(y * 640 + x)]; };
+    EXPECT_EQ(at(300, 200), 0xFF0000u);
+    EXPECT_EQ(at(339, 229), 0xFF0000u);
+    EXPECT_EQ(at(340, 229), 0x0000FFu);
+    const std::uint64_t whole = RowsComparedWithLastFrame();
+    ASSERT_EQ(Window().Flip(), 0);
+    EXPECT_EQ(RowsComparedWithLastFrame() - whole, 480u) << "without an area";
+}
+
 TEST_F(DisplayWindowTest, AWindowPartlyOffTheDesktopShowsItsOwnPictureInPlace) {
     Open(640, 480, PIXFMT_X8R8G8B8, 0);
     CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;

@@ -2,6 +2,7 @@
 // surfaces, the lock flag, the presentation with its retried stretch, and the thumbnails.
 #include "framework/ddwindow.h"
 #include "framework/directdraw.h"
+#include "framework/draw2d.h"
 #include "game/kernel/kernel_testing.h"
 #include "platform/ddraw.h"
 #include "platform/ddraw_testing.h"
@@ -10,7 +11,9 @@
 #include "tests/support/manual_clock.h"
 
 #include <cstdio>
+#include <map>
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -188,6 +191,64 @@ TEST_F(DisplayTest, TheWorkingSurfaceHoldsTheFrameShownAfterABlitUntilDrawnInto)
         KelDisplay_LockSurface();
         KelDisplay_UnlockSurface();
         EXPECT_FALSE(KelDisplay_WorkingSurfaceShown()) << "drawn into since";
+        KelDisplay_MainClose();
+    }
+}
+
+// Which frame the working surface holds after each presentation: a window's blit leaves it the
+// frame shown; a flip chain hands back the buffer that comes round from the front, which holds
+// the frame shown as many flips before as the chain has buffers less one (at first the black of
+// a new chain: not known). Each frame is painted its own colour, which the surface must show.
+// Drawing into the surface, or a clear of the window's own (as on activation), forgets it.
+TEST_F(DisplayTest, TheWorkingSurfaceHoldsTheFrameItsBufferShowedLast) {
+    const struct {
+        const char* name;
+        std::int32_t fullScreen;
+        std::uint32_t failedChains; // flip chains the driver refused before
+        int buffers;                // of the chain; 0: presented by a blit
+    } cases[] = {
+        {"window", 0, 0, 0},
+        {"three buffers", 1, 0, 3},
+        {"two buffers", 1, 1, 2},
+        {"a primary alone", 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KelConfig_FullScreen = c.fullScreen;
+        if (c.failedChains != 0)
+            platform::FailDirectDrawCall(platform::DDCall::CreateSurface, platform::DDERR_OUTOFVIDEOMEMORY, 0,
+                                         c.failedChains);
+        Start(640, 480, PIXFMT_X8R8G8B8);
+        ASSERT_EQ(CDirectDrawWindow::Current->ChainBuffers(), c.buffers);
+        EXPECT_EQ(KelDisplay_GetWorkingSurfaceFrame(), 0u) << "nothing shown yet";
+        std::map<std::uint64_t, std::uint32_t> colours; // of the frames shown
+        std::vector<std::uint64_t> shown;
+        const std::size_t behind = c.buffers == 0 ? 0 : static_cast<std::size_t>(c.buffers - 1);
+        for (std::uint32_t flip = 0; flip < 6; ++flip) {
+            const std::uint64_t held = KelDisplay_GetWorkingSurfaceFrame();
+            EXPECT_EQ(held, flip > behind ? shown[flip - 1 - behind] : 0u) << "before flip " << flip;
+            KelDisplay_LockSurface();
+            CBitmap& surface = *KelDisplay_GetWorkingSurface();
+            if (held != 0) {
+                EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(surface.m_Pixels)[0] & 0xFFFFFF,
+                          colours[held])
+                    << "before flip " << flip;
+            }
+            const std::uint32_t colour = 0x102030u * (flip + 1);
+            Clear(surface, 0xFF000000 | colour);
+            KelDisplay_UnlockSurface();
+            EXPECT_EQ(KelDisplay_GetWorkingSurfaceFrame(), 0u) << "drawn into";
+            KelDisplay_WindowFlip(0);
+            shown.push_back(KelDisplay_GetShownFrame());
+            EXPECT_EQ(colours.count(shown.back()), 0u) << "each frame has a name of its own";
+            colours[shown.back()] = colour;
+            EXPECT_EQ(KelDisplay_WorkingSurfaceShown(), c.buffers == 0);
+        }
+        CDirectDrawWindow::Current->Clear(0, false);
+        EXPECT_EQ(KelDisplay_GetWorkingSurfaceFrame(), 0u) << "cleared";
+        KelDisplay_WindowFlip(0);
+        EXPECT_EQ(KelDisplay_GetWorkingSurfaceFrame(), c.buffers == 0 ? KelDisplay_GetShownFrame() : 0u)
+            << "the chain's buffers forgotten";
         KelDisplay_MainClose();
     }
 }

@@ -120,6 +120,19 @@ protected:
     // movie traj0102.hnm, showing the hero's transition frames), view 2 (a destination to view 3
     // without a movie name), view 3. b.wam: view 7, and a view 1 with a destination to 7. c.wam:
     // view 8.
+    // Faces of 32 bits whose pixels all differ from their neighbours.
+    static void PaintFaces() {
+        for (int f = 0; f < KelSpw_FaceCount; ++f) {
+            CMemorySurface& face = KelWarp_GetFaces()[f];
+            ASSERT_EQ(face.m_PixelFormat.m_BitsPerPixel, 32u);
+            for (std::uint32_t y = 0; y < face.m_Height; ++y)
+                for (std::uint32_t x = 0; x < face.m_Width; ++x)
+                    reinterpret_cast<std::uint32_t*>(face.m_Pixels)[y * face.m_Pitch + x] =
+                        f * 0x202020u + x * 3 + y * 0x700;
+        }
+        KelWarp_FacesChanged();
+    }
+
     void WriteWorlds() {
         tools::WamWriter a;
         a.Lieu("a", 1)
@@ -706,13 +719,14 @@ TEST_F(WarpFrameTest, TheCentreCrossTakesTheColourOfWhatLiesUnderTheCentre) {
     EXPECT_EQ(currentRange(), untouched);
 }
 
-// Over a still view only the centre cursor changes from pass to pass: in a window, such a pass
-// restores and presents the cursor's rows alone. Full screen flips a chain of buffers, so the
-// buffer drawn next holds an older frame (the black of a new chain, then the one before last):
-// patching it would show that frame. In both every frame shown is the one a whole pass shows.
-// The cursor's pictures differ in size and have holes, so that each pass must restore what the
-// last one covered.
-TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsTheWholePassesPictureAndInAWindowOnlyItsRows) {
+// Over a still view only the centre cursor changes from pass to pass: such a pass restores what
+// the cursor covered in the frame the working surface holds and presents the rows where the
+// frame differs from the last one shown. In a window that frame is the last one shown; full
+// screen flips a chain of buffers, so the buffer drawn next holds an older frame (the black of a
+// new chain, then the one before last), whose cursor is restored. In both every frame shown is
+// the one a whole pass shows. The cursor's pictures differ in size and have holes, so that each
+// pass must restore what the frame it patches covered.
+TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsTheWholePassesPictureAndOnlyItsRows) {
     std::vector<tools::SprPicture> pictures(44);
     for (std::size_t n = 0; n < pictures.size(); ++n) {
         tools::SprPicture& picture = pictures[n];
@@ -732,12 +746,12 @@ TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsTheWholePassesPictur
     const struct {
         const char* name;
         std::int32_t fullScreen;
-        bool partial; // a cursor-only pass presents only the rows of the cursor
+        std::size_t wholePasses; // the passes whose working surface holds none of the run's frames
     } cases[] = {
-        // A window: its picture reaches the screen by blits, where only a part can be sent.
-        {"window", 0, true},
-        // Full screen: every flip presents a whole buffer of the chain.
-        {"full screen", 1, false},
+        // A window: its picture reaches the screen by blits; the back buffer keeps the frame shown.
+        {"window", 0, 1},
+        // Full screen: the chain's three buffers come round once before one holds the run's frame.
+        {"full screen", 1, 3},
     };
     for (const auto& mode : cases) {
         SCOPED_TRACE(mode.name);
@@ -750,15 +764,7 @@ TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsTheWholePassesPictur
         KelSpr_MainClose(); // the sprite library started again on this display
         KelSpr_MainInit();
         KelInterfaceJeu_MainInit();
-        for (int f = 0; f < KelSpw_FaceCount; ++f) {
-            CMemorySurface& face = KelWarp_GetFaces()[f];
-            ASSERT_EQ(face.m_PixelFormat.m_BitsPerPixel, 32u);
-            for (std::uint32_t y = 0; y < face.m_Height; ++y)
-                for (std::uint32_t x = 0; x < face.m_Width; ++x)
-                    reinterpret_cast<std::uint32_t*>(face.m_Pixels)[y * face.m_Pitch + x] =
-                        f * 0x202020u + x * 3 + y * 0x700;
-        }
-        KelWarp_FacesChanged();
+        PaintFaces();
 
         const auto run = [&](bool p_CursorOnly) {
             Run result;
@@ -798,14 +804,64 @@ TEST_F(WarpFrameTest, APassWhereOnlyTheCursorChangesPresentsTheWholePassesPictur
         for (std::size_t i = 1; i < cursorOnly.rows.size(); ++i) {
             EXPECT_EQ(whole.rows[i], Height) << "a whole pass sends the screen's rows";
             // The rows of the cursor's last and present pictures: at most the tallest (19).
-            if (mode.partial)
-                EXPECT_LE(cursorOnly.rows[i], 19) << "pass " << i;
-            else
+            if (i < mode.wholePasses)
                 EXPECT_EQ(cursorOnly.rows[i], Height) << "pass " << i;
+            else
+                EXPECT_LE(cursorOnly.rows[i], 19) << "pass " << i;
         }
         KelWarp_SetCursorOnlyPasses(true);
         KelInterfaceJeu_MainClose();
         KelSpr_MainClose();
+    }
+}
+
+// Standing still, a full-screen pass does the work of a window's: it restores the cursor's area
+// of the older frame its flip chain hands back, and the presentation compares the cursor's rows,
+// where a whole pass copies and compares the whole screen. Counted over passes after the first
+// few, at each screen size: the kept panorama's pixels copied and the rows compared.
+TEST_F(WarpFrameTest, AStillFullScreenPassDoesTheWorkOfAStillWindowPass) {
+    constexpr int Passes = 20;
+    const struct { std::int32_t width, height; } sizes[] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (const auto& size : sizes) {
+        struct Work {
+            std::int64_t pixels = 0, rows = 0;
+        } work[2];
+        for (const std::int32_t fullScreen : {0, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << size.width << "x" << size.height << (fullScreen ? " full screen" : " window"));
+            KelWarp_MainClose();
+            KelDisplay_MainClose();
+            KelConfig_FullScreen = fullScreen;
+            OpenDisplay(size.width, size.height);
+            ASSERT_EQ(KelDisplay_IsFullScreen(), fullScreen != 0);
+            KelWarp_MainInit();
+            PaintFaces();
+            std::int64_t rows = 0;
+            platform::SetDirectDrawPresentHook([&](const platform::DDFrame& p_Frame) {
+                rows += p_Frame.basis != 0 ? p_Frame.changedBottom - p_Frame.changedTop : p_Frame.height;
+            });
+            Fresh();
+            for (int pass = 0; pass < 4; ++pass) {
+                KelWarp_continue();
+                clock.Advance(0.05);
+            }
+            rows = 0;
+            const std::int64_t copied = KelWarp_GetKeptPixelsCopied();
+            const std::int64_t resamples = KelWarp_GetResampleCount();
+            for (int pass = 0; pass < Passes; ++pass) {
+                KelWarp_continue();
+                clock.Advance(0.05);
+            }
+            EXPECT_EQ(KelWarp_GetResampleCount(), resamples) << "the view stood still";
+            work[fullScreen] = {KelWarp_GetKeptPixelsCopied() - copied, rows};
+            platform::SetDirectDrawPresentHook(nullptr);
+        }
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        // The window patches the centre cross alone (5 by 5 pixels).
+        EXPECT_LE(work[0].pixels, Passes * 25);
+        EXPECT_LE(work[0].rows, Passes * 5);
+        EXPECT_LE(work[1].pixels * 2, work[0].pixels * 3) << "pixels copied in full screen";
+        EXPECT_LE(work[1].rows * 2, work[0].rows * 3) << "rows compared in full screen";
     }
 }
 
