@@ -316,7 +316,7 @@ void EnterVue(std::int32_t p_Id) {
 
 const char* CommandChapter(std::int32_t p_Chapter) {
     if (!ChangeChapter(p_Chapter)) return nullptr;
-    if (!CheckWorld("chapter")) return nullptr;
+    if (!CheckWorld(("chapter, " + CString(Interp_GetChapterPath())).c_str())) return nullptr;
     CurrentReturn().chapter = p_Chapter;
     return BeforeFirstLabel();
 }
