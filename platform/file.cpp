@@ -258,6 +258,10 @@ std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::op
     return stream;
 }
 
+bool IsFolder(const std::string& gamePath) {
+    return IsDirectory(ResolvePath(gamePath));
+}
+
 bool IsReadableDirectory(const std::string& gamePath) {
     DIR* directory = opendir(ResolvePath(gamePath).c_str());
     if (!directory) return false;

@@ -39,6 +39,9 @@ std::vector<std::string> DiscFolders();
 // Opens the file at a game path as a stream; null when it does not open or is a directory.
 std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::openmode mode);
 
+// Whether a folder (or a link to one) stands at a game path, listable or not.
+bool IsFolder(const std::string& gamePath);
+
 // Whether the folder at a game path exists and its entries can be listed.
 bool IsReadableDirectory(const std::string& gamePath);
 

@@ -89,6 +89,23 @@ const char* NextLabel(const char* p_Pos) {
     return nullptr;
 }
 
+// Every walk ends a line at its CR: a chapter saved with LF ends (as an editor on this system
+// saves it) is given CR LF ends in place, so that it reads as its CRLF twin and keeps its line
+// numbers. The new length, or -1 when the text would no longer fit in p_Room bytes.
+std::int32_t WithCrLfEnds(char* p_Text, std::int32_t p_Size, std::int32_t p_Room) {
+    std::int32_t loneLf = 0;
+    for (std::int32_t i = 0; i < p_Size; ++i)
+        if (p_Text[i] == '\n' && (i == 0 || p_Text[i - 1] != '\r')) ++loneLf;
+    if (loneLf == 0) return p_Size;
+    if (p_Size + loneLf > p_Room) return -1;
+    // From the end backwards, so that every byte moves once and none is overwritten unread.
+    for (std::int32_t from = p_Size - 1, to = p_Size + loneLf - 1; from >= 0; --from) {
+        p_Text[to--] = p_Text[from];
+        if (p_Text[from] == '\n' && (from == 0 || p_Text[from - 1] != '\r')) p_Text[to--] = '\r';
+    }
+    return p_Size + loneLf;
+}
+
 bool Busy() {
     return Interp_InterruptBusy != 0;
 }
@@ -216,9 +233,19 @@ bool LoadCurrentChap(std::int32_t p_Chapter) {
         Interp_ChapterBuffer[Interp_ChapterBufferSize - 1] = 0;
     }
     if (size > 0) KelFile_Read(file, Interp_ChapterBuffer, size);
-    Interp_ChapterBuffer[size] = 0;
-    Chapter.length = size;
     KelFile_Close(&file);
+    const std::int32_t length = WithCrLfEnds(Interp_ChapterBuffer, size, Interp_MaxChapterLength);
+    if (length < 0) {
+        Interp_ChapterBuffer[0] = 0;
+        Chapter.length = 0;
+        KelError_Quit(
+            "LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : %s (%d octets, %d au plus une "
+            "fois ses fins de ligne LF lues en CR LF)",
+            Chapter.path, size, Interp_MaxChapterLength);
+        return false;
+    }
+    Interp_ChapterBuffer[length] = 0;
+    Chapter.length = length;
     return true;
 }
 
@@ -245,7 +272,7 @@ bool Interp_RunInitZone() {
     InitWalkGuard guard;
     const char* pos = FindInitZone();
     if (pos == nullptr) {
-        KelError_Log("Interp_RunInitZone(): pas de /INIT dans %s", Chapter.path);
+        KelError_Log("Interp_RunInitZone(): %s", Interp_ChapterFault().c_str());
         return true;
     }
     Chapter.changed = false;
@@ -428,7 +455,8 @@ CString Interp_DescribePosition(const char* p_Position) {
 void Interp_CopyScriptLine(char* p_Destination, const char* p_Source, std::int32_t p_Size) {
     if (p_Size <= 0) return;
     std::int32_t length = 0;
-    while (length < p_Size - 1 && p_Source[length] != 0 && p_Source[length] != '\r') {
+    while (length < p_Size - 1 && p_Source[length] != 0 && p_Source[length] != '\r' &&
+           p_Source[length] != '\n') {
         p_Destination[length] = p_Source[length];
         ++length;
     }

@@ -30,7 +30,8 @@ const char* Interp_GetChapterPath();
 void Interp_SetChapterChanged();
 
 // Loads chapter n. False when the file does not open or the buffer cannot be taken; a file
-// above 63999 bytes ends the game.
+// above 63999 bytes ends the game. Lines that end with a lone LF are read as ending with CR LF
+// (the walks end lines at their CR); a text that no longer fits then ends the game too.
 bool LoadCurrentChap(std::int32_t p_Chapter);
 // Frees the chapter buffer (shut-down).
 void Interp_FreeChapter();
@@ -68,6 +69,6 @@ CString Interp_ChapterFault();
 // loaded chapter (lines counted from 1), "commande <line>" in a command run or queued by the game.
 CString Interp_DescribePosition(const char* p_Position);
 
-// Copies a script line (up to a CR or the text's end, at most p_Size - 1 characters) and ends
+// Copies a script line (up to a CR, an LF or the text's end, at most p_Size - 1 characters) and ends
 // it with a zero; a line of p_Size - 1 characters or more is logged as an overflow.
 void Interp_CopyScriptLine(char* p_Destination, const char* p_Source, std::int32_t p_Size);

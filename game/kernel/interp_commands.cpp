@@ -23,9 +23,9 @@
 #include "game/kernel/variables.h"
 #include "game/kernel/worlds.h"
 #include "game/movie/cinema.h"
-#include "game/sound/sound.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/sound/sound.h"
 #include "game/ui/ui.h"
 #include "game/warp/warp.h"
 
@@ -270,6 +270,16 @@ bool ChangeChapter(std::int32_t p_Chapter) {
     return true;
 }
 
+} // namespace
+
+void Interp_CheckNewGameView() {
+    if (Interp_InterruptBusy != 0 || current_vue != nullptr) return;
+    KelError_FatalText(8, "%s : %s par sa zone INIT", Interp_GetChapterPath(),
+                       wam_game.lieux != nullptr ? "aucune vue chargée" : "aucun monde chargé");
+}
+
+namespace {
+
 // Ends the game when the current world is not 1 to 5.
 bool CheckWorld(const char* p_Where) {
     if (WorldIsValid()) return true;
@@ -306,7 +316,7 @@ void EnterVue(std::int32_t p_Id) {
 
 const char* CommandChapter(std::int32_t p_Chapter) {
     if (!ChangeChapter(p_Chapter)) return nullptr;
-    if (!CheckWorld("chapter")) return nullptr;
+    if (!CheckWorld(("chapter, " + CString(Interp_GetChapterPath())).c_str())) return nullptr;
     CurrentReturn().chapter = p_Chapter;
     return BeforeFirstLabel();
 }

@@ -16,6 +16,11 @@ constexpr std::int32_t Interp_MaxCommandLength = 253;
 // start page starts a new game; otherwise queues it for the end of the interrupting action.
 void RunOneCommand(const char* p_Command, std::int32_t p_Force);
 
+// After the chapter that starts a new game has run its INIT zone: a fatal error naming the
+// chapter when the zone entered no view (the game would show a black screen), unless the zone
+// waits for something (a disc prompt) and goes on later.
+void Interp_CheckNewGameView();
+
 // Executes the command of the line at p_Position (beginning with "/set" or "("). Returns where
 // the walk goes on: after the line's CR; just before the first label of the new chapter after
 // a chapter change; the empty result after EXIT and LOAD; null when a chapter cannot be loaded

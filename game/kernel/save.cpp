@@ -35,6 +35,7 @@ struct SaveState {
     std::int32_t gameNumber = 0;
     CString loadError;             // why the last load was refused
     std::set<std::string> cutTold; // the saves the load page found cut, each told once
+    bool checking = false;         // a save is read to foretell its load: nothing is logged or kept
 };
 SaveState Save;
 
@@ -59,7 +60,8 @@ struct SaveData {
     std::vector<CString> objects;
     std::unique_ptr<KelSujet_Table> subjects = std::make_unique<KelSujet_Table>();
     CQuaternion orientation;
-    bool orientationFound = false;
+    bool orientationWhole = false; // its four lines were read
+    bool orientationFound = false; // and make an orientation the camera can take
 };
 
 CString SlotName(std::int32_t p_Slot) {
@@ -138,6 +140,7 @@ bool Refuse(const char* p_Format, ...) {
     va_start(args, p_Format);
     std::vsnprintf(text, sizeof text, p_Format, args);
     va_end(args);
+    if (Save.checking) return false;
     Save.loadError = text;
     KelError_Log("KelSave_LoadGame() : %s", text);
     return false;
@@ -198,8 +201,9 @@ bool AcceptOrientation(CQuaternion& p_Orientation) {
     const double x = p_Orientation.x, y = p_Orientation.y, z = p_Orientation.z, w = p_Orientation.w;
     const double norm = std::sqrt(x * x + y * y + z * z + w * w);
     if (!(std::fabs(norm - 1.0) <= 0.1)) {
-        KelError_Log("KelSave_LoadGame() : orientation refusée, quaternion de norme %g (%g %g %g %g)", norm,
-                     x, y, z, w);
+        if (!Save.checking)
+            KelError_Log("KelSave_LoadGame() : orientation refusée, quaternion de norme %g (%g %g %g %g)",
+                         norm, x, y, z, w);
         return false;
     }
     if (std::fabs(norm - 1.0) > 1e-5)
@@ -270,10 +274,12 @@ bool ReadSaveLines(KelSave_Lines& p_Lines, SaveData& p_Save) {
     }
     if (!KelSujet_ReadSave(p_Lines, *p_Save.subjects))
         return Refuse("la sauvegarde est incomplète (elle s'arrête dans les dialogues)");
-    KelDebug_Log("Chargement de la suite du fichier");
-    KelDebug_Log("Chargement du quaternion");
-    p_Save.orientationFound =
-        ParseOrientation(p_Lines, p_Save.orientation) && AcceptOrientation(p_Save.orientation);
+    if (!Save.checking) {
+        KelDebug_Log("Chargement de la suite du fichier");
+        KelDebug_Log("Chargement du quaternion");
+    }
+    p_Save.orientationWhole = ParseOrientation(p_Lines, p_Save.orientation);
+    p_Save.orientationFound = p_Save.orientationWhole && AcceptOrientation(p_Save.orientation);
     return true;
 }
 
@@ -293,6 +299,23 @@ bool EndsAsWritten(const std::string& p_Text) {
            (p_Text.starts_with("Quaternion3") || p_Text.find("\nQuaternion3") != std::string::npos);
 }
 
+// What a load of the text would do, foretold without a word in the log: whether it loads, and
+// whether with its orientation.
+struct LoadForecast {
+    bool loads = false;
+    bool orientation = false;
+};
+LoadForecast ForetellLoad(const std::string& p_Text) {
+    struct Checking {
+        Checking() { Save.checking = true; }
+        ~Checking() { Save.checking = false; }
+    } checking;
+    KelSave_Lines lines(p_Text, true);
+    SaveData save;
+    const bool loads = ReadSaveLines(lines, save);
+    return {loads, loads && save.orientationFound};
+}
+
 } // namespace
 
 bool KelSave_Lines::Next(CString& p_Line) {
@@ -303,6 +326,7 @@ bool KelSave_Lines::Next(CString& p_Line) {
 }
 
 bool KelSave_Lines::TakeLogLine() {
+    if (m_Quiet) return false;
     if (m_LoggedLines < LoggedLines) {
         ++m_LoggedLines;
         return true;
@@ -412,6 +436,10 @@ bool KelSave_LoadGame(const CString& p_Name) {
     CouvercleAnkh_Reset();
 
     RunOneCommand(("(Vue=" + CString(save.vue) + ")").c_str(), 0);
+    if (!save.orientationWhole)
+        KelError_Log("KelSave_LoadGame() : %s chargée sans son orientation (ses 4 lignes Quaternion n'y sont "
+                     "pas entières) ; la caméra garde celle de la vue",
+                     p_Name.c_str());
     if (save.orientationFound) {
         KelDebug_Log(
             "Les 4 Param du Quaternion ont été trouvés - Initialisation de la position de la caméra du Warp");
@@ -452,8 +480,17 @@ CString KelSave_GetLastSlotName() {
     CString result = "Rien";
     for (std::int32_t slot = 1;; ++slot) {
         CString name = SlotName(slot);
-        if (!KelFile_Exists(name)) return result;
-        result = name;
+        if (KelFile_Exists(name)) {
+            result = name;
+            continue;
+        }
+        const std::string path = (KelFile_DataRoot + name).c_str();
+        if (platform::IsFolder(path))
+            KelError_Log("KelSave_GetLastSlotName() : %s est un dossier, pas une sauvegarde ; il est passé%s",
+                         platform::ResolvePath(path).c_str(),
+                         result == "Rien" ? " (aucune sauvegarde avant lui)"
+                                          : (" (la sauvegarde d'avant est prise : " + result + ")").c_str());
+        return result;
     }
 }
 
@@ -471,11 +508,19 @@ CString KelSave_ReadHeader(const CString& p_Name) {
     if (size > 0) KelFile_Read(file, text.data(), size);
     KelFile_Close(&file);
     text.resize(std::min(text.size(), text.find('\0')));
-    if (!EndsAsWritten(text) && Save.cutTold.insert(p_Name.c_str()).second)
-        KelError_Log(
-            "KelSave_ReadHeader() : la sauvegarde %s est coupée (%d octets lus, sans la fin qu'écrit le "
-            "jeu) ; elle ne pourra pas être chargée",
-            p_Name.c_str(), static_cast<int>(text.size()));
+    // The line says what the load will do: a save that lost only its orientation lines loads
+    // (they are optional), and one that lost no more than its last line end loads whole.
+    if (!EndsAsWritten(text) && Save.cutTold.insert(p_Name.c_str()).second) {
+        const LoadForecast load = ForetellLoad(text);
+        if (!load.loads)
+            KelError_Log("KelSave_ReadHeader() : la sauvegarde %s est coupée (%d octets lus, sans la fin "
+                         "qu'écrit le jeu) ; elle ne pourra pas être chargée",
+                         p_Name.c_str(), static_cast<int>(text.size()));
+        else if (!load.orientation)
+            KelError_Log("KelSave_ReadHeader() : la sauvegarde %s est coupée dans ses lignes d'orientation "
+                         "(%d octets lus) ; elle se chargera sans son orientation",
+                         p_Name.c_str(), static_cast<int>(text.size()));
+    }
     text.resize(std::min<std::size_t>(text.size(), 512));
     KelSave_Lines lines(std::move(text));
     CString line;

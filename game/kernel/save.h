@@ -27,8 +27,9 @@ CString KelSave_GetLoadError();
 // 1, "Rien" when there is no file 1.
 CString KelSave_GetNewSlotName();
 CString KelSave_GetLastSlotName();
-// The "DateAndTime" value of a save file. A file that lacks the end the game writes (cut short,
-// the load would refuse it) is logged, once per file.
+// The "DateAndTime" value of a save file. A file that lacks the end the game writes (cut short)
+// is logged, once per file, with what its load will do: refuse it, or, when only its orientation
+// lines are lost, load it without its orientation.
 CString KelSave_ReadHeader(const CString& p_Name);
 // The game of the start page (1..5), 0 after start-up.
 void KelSave_SetGameNumber(std::int32_t p_Number);
@@ -43,7 +44,9 @@ void KelSave_RemoveTemporaries();
 // is kept); a last line without its end is a line.
 class KelSave_Lines {
 public:
-    explicit KelSave_Lines(std::string p_Text) : m_Text(std::move(p_Text)), m_Cursor(m_Text) {}
+    // A quiet reading (a check of the file, not a load) gives the log none of its lines.
+    explicit KelSave_Lines(std::string p_Text, bool p_Quiet = false)
+        : m_Text(std::move(p_Text)), m_Cursor(m_Text), m_Quiet(p_Quiet) {}
     KelSave_Lines(const KelSave_Lines&) = delete;
     KelSave_Lines& operator=(const KelSave_Lines&) = delete;
     // False at the end of the text.
@@ -61,6 +64,7 @@ private:
     CLineCursor m_Cursor; // over m_Text
     std::int32_t m_LoggedLines = 0;
     long long m_UnloggedLines = 0;
+    bool m_Quiet = false;
 };
 
 // The value of a header line: the text after its first "=", skipping the "=" and the character

@@ -124,14 +124,14 @@ template <class Action> void ForEachSujet(const char* p_Command, const char* p_A
 bool ReadValue(KelSave_Lines& p_Lines, std::int32_t& p_Value) {
     CString line;
     if (!p_Lines.Next(line)) {
-        KelError_Log("KelSujet_Load() : fin de fichier inattendue");
+        if (p_Lines.TakeLogLine()) KelError_Log("KelSujet_Load() : fin de fichier inattendue");
         return false;
     }
     const CString value = KelSave_LineValue(line);
     const char* text = value.c_str();
     if (*text == '-') ++text;
     if (*text < '0' || *text > '9') {
-        KelError_Log("KelSujet_Load() : valeur invalide (%s)", line.c_str());
+        if (p_Lines.TakeLogLine()) KelError_Log("KelSujet_Load() : valeur invalide (%s)", line.c_str());
         return false;
     }
     p_Value = value.ToInt();
@@ -313,13 +313,14 @@ bool KelSujet_ReadSave(KelSave_Lines& p_Lines, KelSujet_Table& p_Table) {
     p_Table.fill(KelSujet_Record());
     CString title;
     if (!p_Lines.Next(title)) {
-        KelError_Log("KelSujet_Load() : fin de fichier inattendue");
+        if (p_Lines.TakeLogLine()) KelError_Log("KelSujet_Load() : fin de fichier inattendue");
         return false;
     }
     std::int32_t persos = 0;
     if (!ReadValue(p_Lines, persos)) return false;
     if (persos < 0 || persos > KelSujet_MaxPersos) {
-        KelError_Log("KelSujet_Load() : nombre de personnages invalide (%d), section ignorée", persos);
+        if (p_Lines.TakeLogLine())
+            KelError_Log("KelSujet_Load() : nombre de personnages invalide (%d), section ignorée", persos);
         return true;
     }
     for (std::int32_t p = 0; p < persos; ++p) {

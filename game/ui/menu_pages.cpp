@@ -145,6 +145,7 @@ void StartSlot(std::int32_t p_Slot, bool p_TestChapter) {
         KelDebug_Log("Chargement d'un fichier init - Mode 666 HaHaHa !!!");
         KelMain_TestMode = 1;
         RunOneCommand("(chapter=666)", 0);
+        Interp_CheckNewGameView();
         Menu_ReturnToGame();
         return;
     }
@@ -171,6 +172,7 @@ void StartSlot(std::int32_t p_Slot, bool p_TestChapter) {
     }
     KelDebug_Log("Chargement d'un fichier init");
     RunOneCommand("(chapter=600)", 0);
+    Interp_CheckNewGameView();
     Menu_ReturnToGame();
 }
 

@@ -286,6 +286,38 @@ TEST(DialogueEndToEnd, TheVoiceLinesSubtitleIsDrawnWithItsAccent) {
     EXPECT_GT(warm, 0) << "drawn in the subtitle's colour";
 }
 
+// Chapters saved with LF line ends, as an editor on this system saves them, play the walk to
+// view 2 as their CR LF twins do: the same shot at the voice line, its subtitle drawn, no script
+// line merged into the next.
+TEST(DialogueEndToEnd, ChaptersWithLfLineEndsPlayAsTheirCrLfTwins) {
+    ScriptedGame game;
+    Configure(game);
+    const std::string script = Merge(WalkToTheVoiceLine(), "55 shot voice-line\n57 close\n");
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    const ScriptedRun crlf = game.Run(script, options);
+    ASSERT_EQ(crlf.exitCode, 0) << crlf.output;
+    int converted = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(game.Root() / "Datas/scenar")) {
+        if (entry.path().extension() != ".con") continue;
+        const std::string name = "Datas/scenar/" + entry.path().filename().string();
+        std::string text = game.Read(name);
+        ASSERT_NE(text.find("\r\n"), std::string::npos) << name;
+        std::erase(text, '\r');
+        game.Write(name, text);
+        ++converted;
+    }
+    ASSERT_GE(converted, 3);
+    const ScriptedRun lf = game.Run(script, options);
+    ASSERT_EQ(lf.exitCode, 0) << lf.output;
+    EXPECT_FALSE(lf.LogHas("Overflow")) << lf.log;
+    EXPECT_TRUE(lf.LogHas("interp: SET/set(PLAYVOICE=2,1,255,200,80)")) << lf.log;
+    const Capture& twin = crlf.shots.at("voice-line");
+    const Capture& shot = lf.shots.at("voice-line");
+    EXPECT_GT(Near(shot, BottomBand, Gold), 100) << "the voice line's subtitle";
+    EXPECT_EQ(Differing(twin, shot, Box{0, 0, Width - 1, Height - 1}), 0);
+}
+
 // The first and last of the shots, taken every 4 passes from p_From to p_To, that show the
 // subtitle; {-1, -1} when none does.
 std::pair<int, int> ShownSpan(const ScriptedRun& p_Run, int p_From, int p_To,

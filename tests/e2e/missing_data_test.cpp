@@ -117,7 +117,17 @@ TEST(MissingData, AWalksTransitionMovieMissingOrInAFolderThatCannotBeReadIsTold)
     }
 }
 
+// Besides a chapter that is empty or has no INIT zone, one whose INIT zone enters no view would
+// leave the new game on a black screen.
 TEST(MissingData, AChapterThatCannotStartANewGameEndsItWithABoxNamingIt) {
+    const std::string demo = ScriptedGame().Read("Datas/scenar/chapi600.con");
+    std::string withoutView = demo;
+    const std::size_t vue = withoutView.find("/set(VUE=1)\r\n");
+    ASSERT_NE(vue, std::string::npos);
+    withoutView.erase(vue, std::string("/set(VUE=1)\r\n").size());
+    // The box's accented letters are left out: the test reads the program's output as bytes.
+    const char* noView = "(scenar\\chapi600.con : aucune vue charg";
+    const char* noWorld = "chapter, scenar\\chapi600.con (monde 0)";
     const struct {
         const char* what;
         std::string chapter;
@@ -126,6 +136,9 @@ TEST(MissingData, AChapterThatCannotStartANewGameEndsItWithABoxNamingIt) {
         {"empty", "", "(scenar\\chapi600.con : chapitre vide)"},
         {"no INIT zone", "# chapter 600\r\n/1\r\n/con(VUE=1)\r\n/set(FLAG5=1)\r\n",
          "(scenar\\chapi600.con : pas de /INIT)"},
+        {"an INIT zone and nothing in it", "/INIT\r\n/FININIT\r\n", noWorld},
+        {"without its first /set(VUE=1)", withoutView, noView},
+        {"cut to its first tenth", demo.substr(0, demo.size() / 10), noWorld},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,11 +8,12 @@
 #include "game/kernel/main.h"
 #include "game/kernel/save.h"
 #include "game/kernel/variables.h"
-#include "platform/present.h"
-#include "tools/writers/scenario_writer.h"
 #include "game/ui/menu.h"
 #include "game/ui/ui_testing.h"
 #include "platform/message_box_testing.h"
+#include "platform/present.h"
+#include "tools/demo/puzzle_world.h"
+#include "tools/writers/scenario_writer.h"
 
 #include <filesystem>
 
@@ -109,7 +110,8 @@ TEST_F(MenuTest, PagesWithoutAHandlerStillShowTheMenuSurface) {
 void WritePlainPages(auto& p_Tree, const std::string& p_Kept = {}) {
     for (const char* name :
          {"i_debut", "i_princ", "i_load", "i_save", "i_outil", "i_option", "i_cdchange", "i_credit"})
-        if (name != p_Kept) p_Tree.Write(std::string("menu/desc/") + name + ".kel", "#SOUND_WHEN_OPENED ouvre.apc\n");
+        if (name != p_Kept)
+            p_Tree.Write(std::string("menu/desc/") + name + ".kel", "#SOUND_WHEN_OPENED ouvre.apc\n");
 }
 
 TEST_F(MenuTest, StartUpLoadsTheLanguagePageOfTheInstall) {
@@ -326,13 +328,25 @@ TEST_F(MenuTest, AGameMenuWithoutItsConfirmationAsksWithoutWaiting) {
     EXPECT_EQ(Count("la page i_princ n'a pas d'élément BT_CONFIRMATION"), 1u);
 }
 
+// A new game's chapter 600 that enters view 1 of a one-view world, as a start chapter must.
+void WriteNewGameChapter(testing_support::DataTree& p_Tree) {
+    tools::PuzzleWorld world;
+    world.wam = "NEUF.wam";
+    tools::PuzzleView view;
+    view.id = 1;
+    world.views = {view};
+    tools::WritePuzzleWorld(p_Tree.Root() + "/Datas", "hoggar", world, false);
+    p_Tree.Write("scenar/chapi600.con",
+                 "/INIT\r\n/set(MONDE=1)\r\n/set(CHANGEWAM=NEUF.wam)\r\n/set(VUE=1)\r\n/FININIT\r\n");
+}
+
 TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
     StartPage();
     GameMenu();
     for (int n : {1, 2, 4})
         Save(1, n);
     Menu_PagePrinc.FindElement("BT_LOAD")->clickable = false;
-    tree->Write("scenar/chapi600.con", "/INIT\n/FININIT\n");
+    WriteNewGameChapter(*tree);
     platform::ClearRecordedMessageBoxes();
     Click(Menu_PageDebut, "BT_LOAD1");
     P_Debut();
@@ -341,7 +355,8 @@ TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
     EXPECT_EQ(KelConfig_TimeSlot, 0);
     // Neither 2 nor 1 loads: the player is told, the files stay, and the slot starts anew.
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("Aucune sauvegarde de cette partie"), std::string::npos);
+    EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("Aucune sauvegarde de cette partie"),
+              std::string::npos);
     EXPECT_EQ(Count("Chargement d'un fichier init"), 1u);
     EXPECT_EQ(Count("game1_1[.]sav refusée"), 1u) << "the older save was tried";
     EXPECT_TRUE(std::filesystem::exists(tree->Root() + "/Datas/save/game1_2.sav"));
@@ -353,7 +368,7 @@ TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
 TEST_F(MenuTest, TheSameSlotTwiceAddsTheTimePlayedSinceTheFirstChoice) {
     StartPage();
     Save(2, 1);
-    tree->Write("scenar/chapi600.con", "/INIT\n/FININIT\n");
+    WriteNewGameChapter(*tree);
     KelConfig_Time[1] = 100;
     Click(Menu_PageDebut, "BT_LOAD2");
     P_Debut();

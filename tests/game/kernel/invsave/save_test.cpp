@@ -545,6 +545,69 @@ TEST_F(SaveTest, ASaveCutAtAnyLineIsRefusedUpToItsOrientation) {
     EXPECT_GT(refused, 60);
 }
 
+// The load page's line about a cut save says what its load then does, wherever the file is cut:
+// refused ("ne pourra pas être chargée"), loaded without the orientation that was cut away (the
+// load says so too), or loaded with it when its last line is whole (no line).
+TEST_F(SaveTest, TheLoadPagesLineAboutACutSaveSaysWhatItsLoadDoes) {
+    const std::size_t orientation = GoodSave.find("Quaternion0");
+    int refused = 0, withoutOrientation = 0, whole = 0;
+    for (std::size_t cut = 0; cut < GoodSave.size(); cut += cut + 120 < GoodSave.size() ? 5 : 1) {
+        SCOPED_TRACE(GoodSave.substr(0, cut));
+        KelSave_ResetState(); // each cut is a file the page has not seen
+        ForgetTheGame();
+        tree->Write("save/game1_1.sav", GoodSave.substr(0, cut));
+        KelSave_ReadHeader("save\\game1_1.sav");
+        const bool refusalForetold = debug.Contains("ne pourra pas être chargée");
+        const bool lossForetold = debug.Contains("elle se chargera sans son orientation");
+        EXPECT_FALSE(refusalForetold && lossForetold);
+        debug.Clear();
+        const bool loaded = KelSave_LoadGame("save\\game1_1.sav");
+        EXPECT_EQ(loaded, !refusalForetold);
+        if (cut + 1 >= orientation) {
+            EXPECT_TRUE(loaded);
+        }
+        if (!loaded) {
+            ++refused;
+            continue;
+        }
+        EXPECT_EQ(OrientationSet(), !lossForetold);
+        // Four lines whose values make no orientation are refused as such by the load.
+        EXPECT_EQ(debug.Contains("chargée sans son orientation") || debug.Contains("orientation refusée"),
+                  lossForetold);
+        withoutOrientation += lossForetold;
+        whole += !lossForetold;
+    }
+    EXPECT_GT(refused, 50);
+    EXPECT_GT(withoutOrientation, 80) << "cut anywhere in the orientation lines";
+    EXPECT_GE(whole, 1) << "the last line whole";
+    // A save without any orientation line, as one written by hand, loads with the same line.
+    ForgetTheGame();
+    ASSERT_TRUE(Load(GoodSave.substr(0, orientation)));
+    EXPECT_TRUE(debug.Contains("save\\game1_1.sav chargée sans son orientation"));
+    EXPECT_FALSE(OrientationSet());
+}
+
+// A folder in a save's place is no save: Continue passes it over with a line naming it, whether
+// it stands alone or after the saves of the game.
+TEST_F(SaveTest, AFolderInASavesPlaceIsNamedWhenContinuePassesItOver) {
+    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
+    std::filesystem::create_directory(folder / "game1_1.sav");
+    EXPECT_EQ(KelSave_GetLastSlotName(), "Rien");
+    EXPECT_TRUE(debug.Contains("Datas/save/game1_1.sav est un dossier, pas une sauvegarde")) << LogText();
+    EXPECT_TRUE(debug.Contains("(aucune sauvegarde avant lui)"));
+    debug.Clear();
+    std::filesystem::remove(folder / "game1_1.sav");
+    tree->Write("save/game1_1.sav", GoodSave);
+    std::filesystem::create_directory(folder / "game1_2.sav");
+    EXPECT_EQ(KelSave_GetLastSlotName(), "save\\game1_1.sav");
+    EXPECT_TRUE(debug.Contains("Datas/save/game1_2.sav est un dossier, pas une sauvegarde")) << LogText();
+    EXPECT_TRUE(debug.Contains("(la sauvegarde d'avant est prise : save\\game1_1.sav)"));
+    debug.Clear();
+    std::filesystem::remove(folder / "game1_2.sav");
+    EXPECT_EQ(KelSave_GetLastSlotName(), "save\\game1_1.sav");
+    EXPECT_FALSE(debug.Contains("dossier")) << "a slot that is simply free says nothing";
+}
+
 TEST_F(SaveTest, AWriteThatFailsKeepsTheOldSaveAndTellsThePlayer) {
     Screen(0x336699);
     ASSERT_TRUE(KelSave_SaveGame("save\\game1_1.sav"));

@@ -64,6 +64,71 @@ TEST_F(ChapterTest, LoadsChapterFilesUpToTheirSizeLimit) {
     EXPECT_EQ(Var("CHAPTER"), 12);
 }
 
+std::string WithLfEnds(std::string p_Text) {
+    std::erase(p_Text, '\r');
+    return p_Text;
+}
+
+// A chapter saved with LF line ends runs as its CR LF twin: the same INIT zone, the same blocks
+// of the body, the same lines named in reports, and no line merged into the next.
+TEST_F(ChapterTest, AChapterWithLfLineEndsRunsAsItsCrLfTwin) {
+    ChapterWriter chapter;
+    chapter.Comment("a chapter").Init().Set("(A=1)").Set("(B=2)");
+    chapter.Label(90).Con("(A=1)").Set("(C=3)").Set("(D=4)").FinInit();
+    chapter.Label(1).Con("(A=1)").Set("(C=5)").Set("(D=6)").Label(2).Con("(B=2)").Set("(A=7)");
+    const std::string crlf = chapter.Text();
+    ASSERT_NE(crlf.find("\r\n"), std::string::npos);
+    const std::string lf = WithLfEnds(crlf);
+    // Mixed ends, as an editor leaves a file it was given with the other kind: every other line LF.
+    std::string mixed;
+    bool crlfEnd = false;
+    for (const char c : lf) {
+        if (c == '\n' && (crlfEnd = !crlfEnd)) mixed += '\r';
+        mixed += c;
+    }
+    struct Run {
+        Commands init, body;
+        std::string place;
+    };
+    const auto run = [&](const std::string& p_Text) {
+        LoadChapter(p_Text);
+        Run result{RunInit(), ControlPass(), ""};
+        result.place = Interp_DescribePosition(std::strstr(Interp_ChapterBuffer, "/set(D=6)")).c_str();
+        EXPECT_FALSE(debug.Contains("Overflow"));
+        return result;
+    };
+    const Run twin = run(crlf);
+    ASSERT_EQ(twin.init.size(), 5u);
+    ASSERT_EQ(twin.body, (Commands{"/set(C=5)", "/set(D=6)"}));
+    for (const std::string& text : {lf, mixed}) {
+        SCOPED_TRACE(text);
+        const Run ran = run(text);
+        EXPECT_EQ(ran.init, twin.init);
+        EXPECT_EQ(ran.body, twin.body);
+        EXPECT_EQ(ran.place, twin.place);
+        EXPECT_EQ(Interp_GetChapterLength(), std::int32_t(crlf.size()));
+    }
+}
+
+// The limit holds for the text as the walks read it: an LF chapter that fits only without its
+// CRs ends the game as a larger one does.
+TEST_F(ChapterTest, AnLfChapterTooLargeOnceReadWithCrLfEndsTheGame) {
+    LoadStandardNames();
+    const std::string line = "/set(A=1)\n";
+    std::string text;
+    while (text.size() + line.size() <= std::size_t(Interp_MaxChapterLength))
+        text += line;
+    WriteChapter(5, text);
+    EXPECT_GAME_ENDS(LoadCurrentChap(5), false,
+                     "LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : scenar\\chapi005.con",
+                     "fins de ligne LF lues en CR LF");
+    EXPECT_EQ(Interp_GetChapterLength(), 0);
+    const std::string fits = text.substr(0, text.size() / 2);
+    WriteChapter(6, fits);
+    ASSERT_TRUE(LoadCurrentChap(6));
+    EXPECT_EQ(Interp_GetChapterLength(), std::int32_t(fits.size() + fits.size() / line.size()));
+}
+
 TEST_F(ChapterTest, BodySearchSkipsABlockWhoseGuardFails) {
     ChapterWriter chapter;
     chapter.Init().FinInit();
@@ -185,7 +250,8 @@ TEST_F(ChapterTest, BodyStartsAfterFinInitOrAtTheStart) {
 
     // Lines end with CR LF, LF or CR alone; a zero byte ends the text.
     for (const char* end : {"\n", "\r", "\r\n"}) {
-        const std::string text = std::string("/INIT") + end + "/set(A=1)" + end + "/fininit" + end + "/con(A=0)";
+        const std::string text =
+            std::string("/INIT") + end + "/set(A=1)" + end + "/fininit" + end + "/con(A=0)";
         LoadChapter(text);
         EXPECT_STREQ(Interp_SkipInitZone(), "/con(A=0)") << text;
     }
@@ -211,7 +277,11 @@ TEST_F(ChapterTest, InitZoneRunsLaterActionLinesOfAHoldingBlockTwice) {
 TEST_F(ChapterTest, InitZoneWithoutItsMarkersEndsAtTheTextsEnd) {
     LoadChapter("/set(A=1)\r\n/con(A=0)\r\n/set(B=1)");
     EXPECT_EQ(RunInit(), Commands{});
-    EXPECT_TRUE(debug.Contains("pas de /INIT"));
+    EXPECT_TRUE(debug.Contains("scenar\\chapi001.con : pas de /INIT"));
+    LoadChapter("");
+    EXPECT_EQ(RunInit(), Commands{});
+    EXPECT_TRUE(debug.Contains("scenar\\chapi001.con : chapitre vide")) << "an empty file is told as empty";
+    EXPECT_FALSE(debug.Contains("pas de /INIT"));
     LoadChapter("/INIT\r\n/set(A=1)\r\n/con(A=2)\r\n/set(B=1)\r\n#fin");
     EXPECT_EQ(RunInit(), Commands{"/set(A=1)"});
     LoadChapter("/INIT");
@@ -326,6 +396,8 @@ TEST_F(ChapterTest, CopyScriptLine) {
     EXPECT_STREQ(line, "/set(A)");
     EXPECT_TRUE(debug.Contains("Interp_CopyScriptLine(8) Overflow [/set(A)]"));
     debug.Clear();
+    Interp_CopyScriptLine(line, "/go2\nX", sizeof line);
+    EXPECT_STREQ(line, "/go2");
     Interp_CopyScriptLine(line, "/go1", sizeof line);
     EXPECT_STREQ(line, "/go1");
     EXPECT_TRUE(debug.Lines().empty());
