@@ -171,13 +171,22 @@ std::vector<PuzzleLine> PuzzleLines() {
          {"Puis pars de l'étoile sans nom.", "Then start from the nameless star.",
           "Dann beginne beim namenlosen Stern."}},
     };
-    // The subtitles of the tower board game's movies (67 to 70) and of the unicorn race's (77).
+    // The subtitles of the tower board game's movies (67 to 70) and of the unicorn race's (77). The
+    // board game plays 67 when a lion or the moon takes the player forward, 68 when a serpent or
+    // the well takes him back, and 69 and 70 when they do the same to the demon.
     const std::pair<int, Texts> movies[] = {
-        {67, {"Le lion garde la tour.", "The lion guards the tower.", "Der Löwe bewacht den Turm."}},
+        {67,
+         {"Le lion ou la lune te fait avancer.", "The lion or the moon moves you forward.",
+          "Löwe oder Mond bringen dich voran."}},
         {68,
-         {"Le serpent te barre la route.", "The serpent bars your way.", "Die Schlange versperrt dir den Weg."}},
-        {69, {"La lune éclaire le chemin.", "The moon lights the way.", "Der Mond erhellt den Weg."}},
-        {70, {"Le puits t'engloutit.", "The well swallows you.", "Der Brunnen verschlingt dich."}},
+         {"Le serpent ou le puits te fait reculer.", "The serpent or the well sends you back.",
+          "Schlange oder Brunnen werfen dich zurück."}},
+        {69,
+         {"Le lion ou la lune fait avancer le démon.", "The lion or the moon moves the demon forward.",
+          "Löwe oder Mond bringen den Dämon voran."}},
+        {70,
+         {"Le serpent ou le puits fait reculer le démon.", "The serpent or the well sends the demon back.",
+          "Schlange oder Brunnen werfen den Dämon zurück."}},
         {77,
          {"La licorne t'attend pour la course.", "The unicorn awaits you for the race.",
           "Das Einhorn wartet auf dich zum Rennen."}}};
