@@ -173,20 +173,20 @@ std::vector<PuzzleLine> PuzzleLines() {
     };
     // The subtitles of the tower board game's movies (67 to 70) and of the unicorn race's (77). The
     // board game plays 67 when a lion or the moon takes the player forward, 68 when a serpent or
-    // the well takes him back, and 69 and 70 when they do the same to the demon.
+    // the well takes him back, and 69 and 70 when they do the same to the demon. No longer than
+    // the tips, whose voice they share.
     const std::pair<int, Texts> movies[] = {
         {67,
-         {"Le lion ou la lune te fait avancer.", "The lion or the moon moves you forward.",
-          "Löwe oder Mond bringen dich voran."}},
+         {"Lion ou lune : tu avances.", "Lion or moon: you move forward.", "Löwe oder Mond: du rückst vor."}},
         {68,
-         {"Le serpent ou le puits te fait reculer.", "The serpent or the well sends you back.",
-          "Schlange oder Brunnen werfen dich zurück."}},
+         {"Serpent ou puits : tu recules.", "Serpent or well: you fall back.",
+          "Schlange oder Brunnen: du musst zurück."}},
         {69,
-         {"Le lion ou la lune fait avancer le démon.", "The lion or the moon moves the demon forward.",
-          "Löwe oder Mond bringen den Dämon voran."}},
+         {"Lion ou lune : le démon avance.", "Lion or moon: the demon moves forward.",
+          "Löwe oder Mond: der Dämon rückt vor."}},
         {70,
-         {"Le serpent ou le puits fait reculer le démon.", "The serpent or the well sends the demon back.",
-          "Schlange oder Brunnen werfen den Dämon zurück."}},
+         {"Serpent ou puits : le démon recule.", "Serpent or well: the demon falls back.",
+          "Schlange oder Brunnen: Dämon zurück!"}},
         {77,
          {"La licorne t'attend pour la course.", "The unicorn awaits you for the race.",
           "Das Einhorn wartet auf dich zum Rennen."}}};

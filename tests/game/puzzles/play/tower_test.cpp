@@ -176,8 +176,8 @@ TEST_F(Tower, ADemonLandingOnThePlayerStepsBackAndThatSquaresKindApplies) {
     EXPECT_EQ(CaseJoueur, 51) << "a throw of 0 moves nothing";
 }
 
-// What a movie's subtitle must name, in one language: the pawn that moves, the way it goes and
-// the square's kind (lion, serpent, well, moon).
+// What a movie's subtitle must name, in one language (in lower case): the pawn that moves, the way it goes
+// and the square's kind (lion, serpent, well, moon).
 struct MovieWords {
     const char* language;
     const char* player;
@@ -187,9 +187,9 @@ struct MovieWords {
     const char* kinds[5];
 };
 constexpr MovieWords MovieLanguages[] = {
-    {"fra", " te ", "démon", "avan", "recul", {"", "lion", "serpent", "puits", "lune"}},
+    {"fra", " tu ", "démon", "avance", "recule", {"", "lion", "serpent", "puits", "lune"}},
     {"usa", " you ", "demon", "forward", "back", {"", "lion", "serpent", "well", "moon"}},
-    {"ger", " dich ", "Dämon", "voran", "zurück", {"", "Löwe", "Schlange", "Brunnen", "Mond"}},
+    {"ger", " du ", "dämon", " vor", "zurück", {"", "löwe", "schlange", "brunnen", "mond"}},
 };
 
 void PrintTo(const MovieWords& p_Words, std::ostream* p_Out) {
@@ -205,9 +205,13 @@ protected:
         NewGame();
     }
     // The subtitle of the demo's movie n, line 1 of dialogue n, as the player reads it.
+    // Lower case, between spaces.
     static std::string Subtitle(std::int32_t p_Movie) {
         const platform::UINT codePage = platform::CodePageOfCharset(KelFont_DecodeCharSet("ANSI_CHARSET"));
-        return platform::CodePageToUtf8(codePage, CDialogue::GetTextFromDial(p_Movie, 1).c_str());
+        std::string text = platform::CodePageToUtf8(codePage, CDialogue::GetTextFromDial(p_Movie, 1).c_str());
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return " " + text + " ";
     }
 };
 
@@ -239,11 +243,11 @@ TEST_P(TowerMovies, EachMoviesSubtitleSaysWhatHappensInIt) {
         const bool forward = c.kind == 1 || c.kind == 4;
         for (const char* word : {c.demonMoves ? words.demon : words.player,
                                  forward ? words.forward : words.back, words.kinds[c.kind]})
-            EXPECT_NE((" " + subtitle + " ").find(word), std::string::npos)
+            EXPECT_NE(subtitle.find(word), std::string::npos)
                 << movies.front() << ": \"" << subtitle << "\" says nothing of \"" << word << "\"";
         for (const char* word :
              {c.demonMoves ? words.player : words.demon, forward ? words.back : words.forward})
-            EXPECT_EQ((" " + subtitle + " ").find(word), std::string::npos)
+            EXPECT_EQ(subtitle.find(word), std::string::npos)
                 << movies.front() << ": \"" << subtitle << "\" speaks of \"" << word << "\"";
     }
 }
