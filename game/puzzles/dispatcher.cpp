@@ -283,6 +283,8 @@ void Puzzle_InitVue() {
     }
     if (name == "jardin.wam") GardenInit();
     if (name == "tourmagi.wam") PuzzleTour_Init();
+    // The star room's tips speak only there: any other view entered ends the one under way.
+    if (name != "pmagi.wam" || !InViews(PmagiSalleEtoile)) PuzzleSalleEtoile_Quitte();
     if (name == "pmagi.wam") {
         if (InViews(PmagiSalleEtoile)) {
             Run("(LIMITEANGLEWARPY=85)");

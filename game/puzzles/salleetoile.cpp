@@ -166,6 +166,13 @@ void Tips() {
     }
 }
 
+// The tip under way falls silent and its subtitle goes.
+void StopTip() {
+    if (S.tip >= NoTip) return;
+    KelSound_StopSfx(S.tipVoice);
+    KelDial_ClearSubtitle();
+}
+
 void StartBlink() {
     S.blink = true;
     S.blinkSteps = 0;
@@ -425,11 +432,13 @@ void PuzzleSalleEtoile_ResetEtoiles() {
 void PuzzleSalleEtoile_Resolu() {
     S.solved = true;
     RunOneCommand("(Flag154=1)", 0);
-    if (S.tip < NoTip) {
-        KelSound_StopSfx(S.tipVoice);
-        KelDial_ClearSubtitle();
-    }
+    StopTip();
     CtrlScenarIN();
+}
+
+void PuzzleSalleEtoile_Quitte() {
+    StopTip();
+    S.tip = NoTip;
 }
 
 bool PuzzleSalleEtoile_PathContains(std::int32_t p_Star) {

@@ -38,6 +38,9 @@ void PuzzleTour_Init();
 void PuzzleTour(wam_zclic p_Zone);
 void PuzzleSalleEtoile_Init();
 void PuzzleSalleEtoile_Continue(wam_zclic p_Zone);
+// The player has left the star room: a tip under way ends there, its voice and its subtitle, and
+// no tip follows it.
+void PuzzleSalleEtoile_Quitte();
 void PuzzleTiroirsVerrou_Init();
 void PuzzleTiroirsVerrou_Continue(wam_zclic p_Zone);
 void PuzzleTiroirsVerrou_Resolu();

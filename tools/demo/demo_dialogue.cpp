@@ -171,13 +171,22 @@ std::vector<PuzzleLine> PuzzleLines() {
          {"Puis pars de l'étoile sans nom.", "Then start from the nameless star.",
           "Dann beginne beim namenlosen Stern."}},
     };
-    // The subtitles of the tower board game's movies (67 to 70) and of the unicorn race's (77).
+    // The subtitles of the tower board game's movies (67 to 70) and of the unicorn race's (77). The
+    // board game plays 67 when a lion or the moon takes the player forward, 68 when a serpent or
+    // the well takes him back, and 69 and 70 when they do the same to the demon. No longer than
+    // the tips, whose voice they share.
     const std::pair<int, Texts> movies[] = {
-        {67, {"Le lion garde la tour.", "The lion guards the tower.", "Der Löwe bewacht den Turm."}},
+        {67,
+         {"Lion ou lune : tu avances.", "Lion or moon: you move forward.", "Löwe oder Mond: du rückst vor."}},
         {68,
-         {"Le serpent te barre la route.", "The serpent bars your way.", "Die Schlange versperrt dir den Weg."}},
-        {69, {"La lune éclaire le chemin.", "The moon lights the way.", "Der Mond erhellt den Weg."}},
-        {70, {"Le puits t'engloutit.", "The well swallows you.", "Der Brunnen verschlingt dich."}},
+         {"Serpent ou puits : tu recules.", "Serpent or well: you fall back.",
+          "Schlange oder Brunnen: du musst zurück."}},
+        {69,
+         {"Lion ou lune : le démon avance.", "Lion or moon: the demon moves forward.",
+          "Löwe oder Mond: der Dämon rückt vor."}},
+        {70,
+         {"Serpent ou puits : le démon recule.", "Serpent or well: the demon falls back.",
+          "Schlange oder Brunnen: Dämon zurück!"}},
         {77,
          {"La licorne t'attend pour la course.", "The unicorn awaits you for the race.",
           "Das Einhorn wartet auf dich zum Rennen."}}};

@@ -906,8 +906,8 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
                                                 "#NEW 1 1 0 12 255 255 255\r\n"
                                                 "#NEW 1 2 13 25 255 220 160\r\n");
         WriteFile(text / "cine001.txt", std::string("#NEW 26 40 ") + DemoCinematicSubtitle + "\r\n");
-        // The board game's movies, the lion or moon (67, 69) and the serpent or well (68, 70),
-        // and the unicorn race's (77), each with its subtitle.
+        // The board game's movies, the player's (67 forward, 68 back) and the demon's (69
+        // forward, 70 back), and the unicorn race's (77), each with its subtitle.
         for (const auto& [number, colour] :
              {std::pair{67, 0xE0C040u}, {68, 0x40A040u}, {69, 0xE08040u}, {70, 0x308030u}, {77, 0xF0F0F0u}}) {
             const std::string name = "cine0" + std::to_string(number);

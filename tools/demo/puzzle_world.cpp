@@ -115,6 +115,8 @@ WamWriter WritePuzzleWam(const PuzzleWorld& p_World) {
     w.Lieu(p_World.place, 1);
     for (const PuzzleView& view : p_World.views) {
         w.Vue(PuzzleViewPanorama(p_World, view.id), view.id);
+        for (const WamDestinationSpec& destination : view.destinations)
+            w.Destination(destination);
         for (const PuzzleZone& zone : view.zones)
             w.Zone(zone.kind, zone.id, zone.name,
                    DemoSquareZone(zone.spot.heading, zone.spot.pitch, zone.half));

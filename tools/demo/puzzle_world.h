@@ -61,6 +61,7 @@ struct PuzzleZone {
 struct PuzzleView {
     std::int32_t id = 0;
     std::string panorama; // a panorama file shared with other views; empty: the view's own
+    std::vector<WamDestinationSpec> destinations; // how the views this one leads to are reached
     std::vector<PuzzleZone> zones;
     std::vector<PuzzleAnimation> animations; // in the order the view's table is to hold them
 };

@@ -92,6 +92,20 @@ struct SpecialSquare {
 constexpr SpecialSquare SpecialSquares[] = {{46, 1}, {50, 2}, {51, 1}, {58, 4}, {62, 2}, {64, 1},
                                             {73, 2}, {86, 2}, {89, 1}, {92, 3}, {97, 2}};
 constexpr const char* KindWords[] = {"", "LION", "SERPENT", "PUITS", "LUNE"};
+
+// Where the board game turns the player who arrives on a square, as its scenario commands give
+// it, radians: heading -156 degrees (-90 on the last square), pitch 20 degrees, 60 on a special
+// square. The corridor's link brings him onto the first square the same way.
+struct Arrival {
+    float heading;
+    float pitch;
+};
+Arrival ArrivalAngles(std::int32_t p_Square) {
+    constexpr float Degree = 0.017453292f;
+    return {(p_Square == TowerLastSquare ? -90.0f : -156.0f) * Degree,
+            (TowerSquareKind(p_Square) != 0 ? 60.0f : 20.0f) * Degree};
+}
+
 constexpr std::uint32_t PlateColours[] = {0xFF6A6A78, 0xFF8A5A1A, 0xFF2A6A3A, 0xFF303048, 0xFF4A4A8A};
 constexpr std::uint32_t PlateInk = 0xFFF8F4E0, PlateRim = 0xFF202020, PawnOutline = 0xFF400A0A;
 
@@ -309,12 +323,10 @@ int TowerSquareKind(std::int32_t p_Square) {
 }
 
 PuzzleSpot TowerPlateSpot(std::int32_t p_Square) {
-    // The board game turns the arriving player to -156 degrees (-90 on the last square), and
-    // 20 degrees up, 60 on a special square; the world file's angles run the other way round
-    // from the camera's, a quarter turn apart.
-    constexpr float Degree = 0.017453292f;
-    const float heading = p_Square == TowerLastSquare ? Left : (90.0f + 156.0f) * Degree - Turn;
-    return {heading, (TowerSquareKind(p_Square) != 0 ? -60.0f : -20.0f) * Degree};
+    // The angles a view is entered at are those of the world file's spots (a positive pitch
+    // looks down).
+    const Arrival arrival = ArrivalAngles(p_Square);
+    return {arrival.heading, arrival.pitch};
 }
 
 std::uint32_t TowerPlateColour(std::int32_t p_Square) {
@@ -485,6 +497,13 @@ PuzzleWorld CouloirWorld() {
     for (const auto& [id, zones] : views) {
         PuzzleView view;
         view.id = id;
+        // The link into the tower turns towards its zone and arrives facing the first square's
+        // plate, as the board game's moves arrive.
+        if (id == 20) {
+            const Arrival arrival = ArrivalAngles(TowerFirstSquare);
+            view.destinations.push_back(
+                {"", TowerFirstSquare, 0, 0, WamNotGiven, WamNotGiven, arrival.heading, arrival.pitch});
+        }
         view.panorama = "coul15.tga";
         view.zones = zones;
         for (const char side : {'G', 'D'}) {

@@ -6,6 +6,7 @@
 #include "tools/demo/demo_menus.h"
 #include "tools/demo/demo_tree.h"
 #include "tools/demo/puzzle_world.h"
+#include "tools/demo/tower_garden_worlds.h"
 
 #include <gtest/gtest.h>
 
@@ -246,11 +247,12 @@ const std::vector<RouteStep>& RouteSteps() {
          40,
          "1 move-by -785 0\n21 click left\n" // view 2
          "60 shot voice\n67 expect-mode 3\n"
-         "71 move-by 785 0\n91 click left\n" // view 3
+         "71 move-by 785 0\n91 click left\n"    // view 3
          "113 move-by -785 0\n143 click left\n" // view 4
          "154 shot guard\n",
          530,
-         {"------- Warp vue02.jp6", "KelHnm_Start : Hnm Traj demandée : hnmtraj\\HNM640\\hoggar\\traj0102.hnm",
+         {"------- Warp vue02.jp6",
+          "KelHnm_Start : Hnm Traj demandée : hnmtraj\\HNM640\\hoggar\\traj0102.hnm",
           "Condition verifiée:(ARRIVEEVUE=2)", "(STARTMUSIK=2)", "(PLAYVOICE=2,", "------- Warp vue03.tga",
           "------- Warp vue04.hnm", "Condition verifiée:(ARRIVEEVUE=4)", "(DIAL=1)", "(FLAG5=1)"},
          {},
@@ -382,7 +384,8 @@ const std::vector<RouteStep>& RouteSteps() {
          "108 move-by 73 0\n127 click left\n128 move-by 73 0\n147 click left\n148 move-by 73 0\n"
          "167 click left\n"
          "200 move-by -1810 -450\n231 click left\n" // mmarchd.wam, view 5
-         "237 move-by -785 0\n" + TakeFromSlot(267, 3) + "280 expect-mode 3\n282 click left\n",
+         "237 move-by -785 0\n" +
+             TakeFromSlot(267, 3) + "280 expect-mode 3\n282 click left\n",
          -400,
          {"------- Warp pmag10.tga", "Tip Salle Etoile #1...", "Constellation 1 Compl", "------- Warp",
           "(SacADos=NOT_MMA_PIERRE)", "(AngleWarpXNow=590)", "(playcutanimp=MMA_GARDE,3)"}},
@@ -394,17 +397,18 @@ const std::vector<RouteStep>& RouteSteps() {
          {"LDMorts.wam", 28, Flags({}), Bag()},
          200,
          "1 move-by -1570 0\n8 click left\n" // hoggar.wam, view 1
-         "14 move-by 0 -150\n20 click left\n" + TakeLast(24) +
+         "14 move-by 0 -150\n20 click left\n" +
+             TakeLast(24) +
              "62 move-by -945 0\n68 click left\n69 shot spin\n"
              "131 move-by 480 0\n137 click left\n"
              "199 move-by -320 0\n205 click left\n"
              "267 move-by -320 0\n273 click left\n"
              "335 move-by 480 0\n341 click left\n"
-             "400 move-by 0 325\n408 shot stars\n" // down to the stars
+             "400 move-by 0 325\n408 shot stars\n"     // down to the stars
              "409 move-by 1410 -175\n416 click left\n" // view 2
              "422 click left\n"                        // view 3
              "428 move-by 785 0\n435 click left\n"     // jardin.wam, view 19
-             "441 click left\n", // view 20, behind as the garden is entered
+             "441 click left\n",                       // view 20, behind as the garden is entered
          451,
          {"------- Warp hogg01.tga", "Objet pris en spw : HOG_OBJ_TOUPIE", "(showobjet=HOG_ANIM_TOUPIE04)",
           "(showobjet=HOG_ANIM_TOUPIE01)", "(showobjet=HOG_ANIM_TOUPIE03)", "(showobjet=HOG_ANIM_TOUPIE05)",
@@ -431,7 +435,7 @@ const std::vector<RouteStep>& RouteSteps() {
          "133 move-by 1085 0\n163 click left\n" // view 20
          "170 click left\n"                     // view 100
          "177 move-by 785 0\n208 click left\n"  // pmagi.wam, view 11
-         "214 click left\n", // view 12, behind as the drawers are entered
+         "214 click left\n",                    // view 12, behind as the drawers are entered
          225,
          {"Ecrin stop", "(SacADos=BAG_SAPHIR)", "(SacADos=BAG_RUBIS)", "(SacADos=BAG_EMERAUDE)",
           "------- Warp jard20.tga", "------- Warp jard00.tga", "------- Warp pmag11.tga"},
@@ -525,7 +529,8 @@ const std::vector<RouteStep>& RouteSteps() {
          {"couloir.wam", 20, Flags({{13, 1}, {144, 1}}), Bag({"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})},
          40,
          "1 move-by -1085 0\n31 click left\n" // tourmagi.wam, view 39
-         "37 move-by -785 -100\n67 click left\n" // the next square ahead
+         "36 shot arrival\n"
+         "37 move-by 994 -274\n67 click left\n" // the next square ahead, from the plate
          "500 shot console\n",
          -510,
          {"------- Warp tour39.tga", "---------------- DemonGotoCase", "(StartMusik=40)",
@@ -536,6 +541,9 @@ const std::vector<RouteStep>& RouteSteps() {
                  EXPECT_EQ(line.find("n'existe pas"), std::string::npos) << line;
                  EXPECT_EQ(line.find("Pas de fichier trouv"), std::string::npos) << line;
              }
+             // The link arrives facing the first square's plate.
+             EXPECT_TRUE(
+                 ShowsAtLeast(p_Run, "arrival", 5000, tools::TowerPlateColour(39) & 0xFFFFFF, 320, 240, 60));
              // The console's casing and its screen.
              EXPECT_TRUE(ShowsAtLeast(p_Run, "console", 20000, 0x707880));
              EXPECT_TRUE(ShowsAtLeast(p_Run, "console", 8000, 0x103010));

@@ -5,8 +5,11 @@
 // market of mmarchd.wam: the stone taken from the bag and used on the stone zone under the
 // guard's eyes, its 40 frames and the guard's reactions to their end.
 #include "game/kernel/main.h"
+#include "game/scene3d/dialogue_tables.h"
+#include "game/sound/sound.h"
 #include "game/sound/sound_testing.h"
 #include "tests/support/puzzle_kit.h"
+#include "tests/support/subtitle_shot.h"
 #include "tools/demo/told_worlds.h"
 #include "tools/writers/scenario_writer.h"
 
@@ -179,6 +182,40 @@ TEST(StarRoomKit, TheFiveConstellationsThenThePathFromStar33To42SolveTheRoom) {
     ASSERT_TRUE(kit.PassUntil([&] { return kit.Flag(154) == 1; }, 120)) << kit.Log();
     kit.Passes(2);
     EXPECT_EQ(kit.Flag(963), 1);
+}
+
+// A tip leaves with the room: the last tip, still speaking when the player goes up into the
+// market, is neither seen nor heard there, in French and in German.
+TEST(StarRoomKit, TheLastTipLeavesWithTheRoomIntoTheMarket) {
+    for (const char* language : {"fra", "ger"}) {
+        SCOPED_TRACE(language);
+        testing_support::KitOptions options;
+        options.tree.language = language;
+        PuzzleKit kit(options);
+        tools::ChapterWriter chapter;
+        chapter.Init().Set("(MONDE=1)").Set("(CHANGEWAM=pmagi.wam)").Set("(VUE=10)").FinInit();
+        kit.WriteChapter(0, chapter.Text());
+        kit.Start();
+        ASSERT_TRUE(kit.PassUntil([&] { return kit.LogHas("Tip Salle Etoile #3"); }, 400)) << kit.Log();
+        const CString voice = CDialogue::GetApcNameFromDial(216, 3);
+        const std::vector<std::uint32_t> tip = testing_support::PrintsShot(testing_support::SharedSubtitle(
+            CDialogue::GetTextFromDial(216, 3).c_str(), 200, 255, 255, false));
+        kit.Passes(1);
+        ASSERT_EQ(testing_support::SubtitleShot(), tip) << "the last tip shows in the room";
+        ASSERT_TRUE(KelSound_IsSfxPlaying(voice));
+        // The link to the market, above the room's entry heading.
+        kit.Aim({Ahead, -0.9f});
+        kit.Click();
+        ASSERT_TRUE(kit.PassUntil([&] { return kit.LogHas("------- Warp mmar05"); }, 20)) << kit.Log();
+        EXPECT_FALSE(KelSound_IsSfxPlaying(voice)) << "the tip still speaks in the market";
+        // 45 seconds of the market, a shot a pass.
+        int shots = 0, withTip = 0;
+        for (; shots < 45 * 25; ++shots) {
+            kit.Passes(1);
+            withTip += testing_support::SubtitleShot() == tip;
+        }
+        EXPECT_EQ(withTip, 0) << "of " << shots << " shots in the market";
+    }
 }
 
 // The stone frame a presented picture shows: the one whose whole stroke is on the screen at its

@@ -1,12 +1,16 @@
 // The demo's tower board game (tourmagi.wam) played by input alone: a click on the next-square
 // zone, the demon's moves, a press on the handheld console's button and the player's move.
+#include "game/kernel/main.h"
 #include "tests/support/puzzle_kit.h"
+#include "tools/demo/demo_menus.h"
 #include "tools/demo/tower_garden_worlds.h"
 #include "tools/writers/scenario_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 
 using testing_support::PuzzleKit;
 
@@ -114,21 +118,97 @@ TEST(TowerKit, TheTowerMapInTheGardenDrawsNoPawn) {
     EXPECT_FALSE(PawnAt(frame, 312, 442, 25, 0));
 }
 
-// Pixels near a colour in a box of the frame's middle, once the view is turned to the spot.
-int PixelsAt(PuzzleKit& p_Kit, const tools::PuzzleSpot& p_Spot, std::uint32_t p_Colour, int p_Half) {
-    p_Kit.Aim(p_Spot);
-    p_Kit.Passes(2);
-    const testing_support::Capture frame = p_Kit.Frame();
+// Pixels near a colour in a box of the frame's middle.
+int CentrePixels(const testing_support::Capture& p_Frame, std::uint32_t p_Colour, int p_Half) {
     int count = 0;
-    for (int y = frame.height / 2 - p_Half; y < frame.height / 2 + p_Half; ++y)
-        for (int x = frame.width / 2 - p_Half; x < frame.width / 2 + p_Half; ++x) {
+    for (int y = p_Frame.height / 2 - p_Half; y < p_Frame.height / 2 + p_Half; ++y)
+        for (int x = p_Frame.width / 2 - p_Half; x < p_Frame.width / 2 + p_Half; ++x) {
             bool near = true;
             for (int shift : {0, 8, 16})
-                near = near && std::abs(static_cast<int>((frame.At(x, y) >> shift) & 0xFF) -
+                near = near && std::abs(static_cast<int>((p_Frame.At(x, y) >> shift) & 0xFF) -
                                         static_cast<int>((p_Colour >> shift) & 0xFF)) <= 6;
             count += near;
         }
     return count;
+}
+
+// The same once the view is turned to the spot.
+int PixelsAt(PuzzleKit& p_Kit, const tools::PuzzleSpot& p_Spot, std::uint32_t p_Colour, int p_Half) {
+    p_Kit.Aim(p_Spot);
+    p_Kit.Passes(2);
+    return CentrePixels(p_Kit.Frame(), p_Colour, p_Half);
+}
+
+// The square's plate (its ground and its ink) around the middle of the last frame, the view
+// left as the game turned it.
+std::pair<int, int> PlateAhead(const PuzzleKit& p_Kit, std::int32_t p_Square) {
+    const testing_support::Capture frame = p_Kit.Frame();
+    return {CentrePixels(frame, tools::TowerPlateColour(p_Square), 60), CentrePixels(frame, 0xF8F4E0, 60)};
+}
+
+// Every way onto a square turns the player to its plate: the corridor's link onto the first
+// square, a move by the console's throw, and a game saved there and loaded back.
+TEST(TowerKit, EveryArrivalFacesTheSquaresPlate) {
+    {
+        SCOPED_TRACE("from the corridor");
+        PuzzleKit kit;
+        kit.WriteChapter(0, Chapter("couloir.wam", 20));
+        kit.Start();
+        kit.Aim({Ahead + 0.6f, 0.0f}); // the link into the tower
+        kit.Click();
+        ASSERT_TRUE(kit.PassUntil([&] { return kit.LogHas("------- Warp tour39"); }, 60)) << kit.Log();
+        kit.Passes(2);
+        const auto [ground, ink] = PlateAhead(kit, 39);
+        EXPECT_GE(ground, 1000);
+        EXPECT_GE(ink, 300);
+    }
+    SCOPED_TRACE("after a throw");
+    PuzzleKit kit;
+    // Set up once: a load runs the chapter's opening again, which must leave the loaded view.
+    tools::ChapterWriter chapter;
+    chapter.Init()
+        .Label(1)
+        .Con("(FLAG700=0)")
+        .Set("(MONDE=1)")
+        .Set("(CHANGEWAM=tourmagi.wam)")
+        .Set("(VUE=39)")
+        .Set("(FLAG700=1)")
+        .Label(2)
+        .FinInit();
+    kit.WriteChapter(0, chapter.Text());
+    kit.Start();
+    kit.Aim({Ahead, -0.2f});
+    kit.Click();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == 12; }, 300)) << kit.Log();
+    kit.MoveCursorTo(640 - 97, 480 - 32);
+    kit.Passes(125);
+    kit.Click();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == 3 && kit.Variable("VUE") != 39; }, 250))
+        << kit.Log();
+    kit.Passes(2);
+    const std::int32_t square = kit.Variable("VUE");
+    ASSERT_EQ(square, 39 + LoggedThrow(kit));
+    auto [ground, ink] = PlateAhead(kit, square);
+    EXPECT_GE(ground, 1000);
+    EXPECT_GE(ink, 300);
+
+    SCOPED_TRACE("from a save");
+    // The menu keeps the view's orientation for the save.
+    kit.Escape();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == KelMain_loop_MENU; }, 10));
+    kit.QuickSave(1);
+    const tools::SprPicture back = tools::DemoMenuSprite("bt_retour", 640).front();
+    kit.MoveCursorTo(back.X + back.Width / 2, back.Y + back.Height / 2);
+    kit.Click();
+    ASSERT_TRUE(kit.PassUntil([&] { return kit.Mode() == 3; }, 10));
+    kit.Aim({Ahead, 0.0f});
+    ASSERT_LT(PlateAhead(kit, square).first, 100) << "turned away";
+    kit.QuickLoad(1);
+    kit.Passes(3);
+    ASSERT_EQ(kit.Variable("VUE"), square) << kit.Log();
+    std::tie(ground, ink) = PlateAhead(kit, square);
+    EXPECT_GE(ground, 1000);
+    EXPECT_GE(ink, 300);
 }
 
 // Where the demon's pawn is drawn: the offset from the player's square of the one place among

@@ -11,8 +11,11 @@
 #include "game/puzzles/puzzle.h"
 #include "game/puzzles/tour.h"
 #include "game/puzzles/units.h"
+#include "game/scene3d/dialogue_tables.h"
 #include "game/sound/sound.h"
+#include "game/text/fonts.h"
 #include "game/warp/wam.h"
+#include "platform/gdi_text.h"
 #include "tests/support/puzzle_unit.h"
 #include "tools/writers/apc_writer.h"
 
@@ -172,6 +175,87 @@ TEST_F(Tower, ADemonLandingOnThePlayerStepsBackAndThatSquaresKindApplies) {
     EXPECT_EQ(CommandsStarting("(Cinema="), (Strings{"(Cinema=70,fps=25)"}));
     EXPECT_EQ(CaseJoueur, 51) << "a throw of 0 moves nothing";
 }
+
+// What a movie's subtitle must name, in one language (in lower case): the pawn that moves, the way it goes
+// and the square's kind (lion, serpent, well, moon).
+struct MovieWords {
+    const char* language;
+    const char* player;
+    const char* demon;
+    const char* forward;
+    const char* back;
+    const char* kinds[5];
+};
+constexpr MovieWords MovieLanguages[] = {
+    {"fra", " tu ", "démon", "avance", "recule", {"", "lion", "serpent", "puits", "lune"}},
+    {"usa", " you ", "demon", "forward", "back", {"", "lion", "serpent", "well", "moon"}},
+    {"ger", " du ", "dämon", " vor", "zurück", {"", "löwe", "schlange", "brunnen", "mond"}},
+};
+
+void PrintTo(const MovieWords& p_Words, std::ostream* p_Out) {
+    *p_Out << p_Words.language;
+}
+
+class TowerMovies : public Tower, public ::testing::WithParamInterface<MovieWords> {
+protected:
+    void SetUp() override {
+        testing_support::KitOptions options = Screen(800, 600);
+        options.tree.language = GetParam().language;
+        StartIn("tourmagi.wam", 39, {}, 1, {}, options);
+        NewGame();
+    }
+    // The subtitle of the demo's movie n, line 1 of dialogue n, as the player reads it.
+    // Lower case, between spaces.
+    static std::string Subtitle(std::int32_t p_Movie) {
+        const platform::UINT codePage = platform::CodePageOfCharset(KelFont_DecodeCharSet("ANSI_CHARSET"));
+        std::string text = platform::CodePageToUtf8(codePage, CDialogue::GetTextFromDial(p_Movie, 1).c_str());
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return " " + text + " ";
+    }
+};
+
+// Each special square, reached by the demon and by the player in a turn that meets no other: the
+// movie the board game plays says, in its subtitle, who moves, which way, and on what.
+TEST_P(TowerMovies, EachMoviesSubtitleSaysWhatHappensInIt) {
+    struct Case {
+        const char* logLine;
+        std::int32_t player, demon, throwValue;
+        bool demonMoves;
+        int kind; // 1 lion, 2 serpent, 3 well, 4 moon
+    };
+    const Case cases[] = {
+        {"Démon Lion", 39, 40, 1, true, 1},    {"Démon Serpent", 53, 56, 1, true, 2},
+        {"Démon Puits", 80, 86, 1, true, 3},   {"Démon Lune", 53, 52, 1, true, 4},
+        {"Voleur Lion", 45, 70, 1, false, 1},  {"Voleur Serpent", 49, 70, 1, false, 2},
+        {"Voleur Puits", 91, 70, 1, false, 3}, {"Voleur Lune", 57, 70, 1, false, 4},
+    };
+    const MovieWords& words = GetParam();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logLine);
+        NewGame();
+        Load(c.player, c.demon);
+        Turn(c.throwValue);
+        ASSERT_EQ(CountLog(c.logLine), 1u);
+        const Strings movies = CommandsStarting("(Cinema=");
+        ASSERT_EQ(movies.size(), 1u);
+        const std::string subtitle = Subtitle(std::stoi(movies.front().substr(8)));
+        const bool forward = c.kind == 1 || c.kind == 4;
+        for (const char* word : {c.demonMoves ? words.demon : words.player,
+                                 forward ? words.forward : words.back, words.kinds[c.kind]})
+            EXPECT_NE(subtitle.find(word), std::string::npos)
+                << movies.front() << ": \"" << subtitle << "\" says nothing of \"" << word << "\"";
+        for (const char* word :
+             {c.demonMoves ? words.player : words.demon, forward ? words.back : words.forward})
+            EXPECT_EQ(subtitle.find(word), std::string::npos)
+                << movies.front() << ": \"" << subtitle << "\" speaks of \"" << word << "\"";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TowerMovies, ::testing::ValuesIn(MovieLanguages),
+                         [](const ::testing::TestParamInfo<MovieWords>& p_Info) {
+                             return p_Info.param.language;
+                         });
 
 TEST_F(Tower, PlayerMovesBouncesSpecialSquaresAndTheDemonsSquare) {
     struct Case {
