@@ -83,6 +83,7 @@ unsigned Two(int p_Value) {
 } // namespace
 
 std::string KelDebug_MessageText(const char* p_Text) {
+    if (platform::IsUtf8(p_Text)) return p_Text; // most lines: no data text beyond ASCII
     return platform::MessageToUtf8(KelFont_LanguageCodePage(), p_Text);
 }
 

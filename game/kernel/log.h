@@ -21,7 +21,8 @@ extern std::int32_t KelDebug_SpwOutlineOn;
 std::string KelDebug_MessageText(const char* p_Text);
 
 // One line, printf-style: appended with CR LF to the running log (opened and closed for the
-// line) and written to DebugOut, both in UTF-8 (KelDebug_MessageText). A text longer than 51199 bytes is cut.
+// line) and written to DebugOut, both in UTF-8 (KelDebug_MessageText). A text longer than 51199
+// bytes is cut.
 void KelDebug_Log(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
 
 // Creates the running log "KeLog_Crash<stamp>_<process id>.log" with its banner (when logging is
