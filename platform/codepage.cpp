@@ -178,14 +178,69 @@ std::size_t CodePageTable::NextChar(const char* text, std::size_t length, std::s
     return 1;
 }
 
+namespace {
+
+// The byte length of the well-formed UTF-8 sequence at pos (no overlong form, no surrogate,
+// nothing past U+10FFFF); 0 when none starts there.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    if (length == 0 || pos + length > text.size()) return 0;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[pos + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = code << 6 | (next & 0x3F);
+    }
+    static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < Smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Appends the character of the code page at pos; returns its byte length.
+std::size_t AppendCodePageChar(const CodePageTable& table, std::string_view text, std::size_t pos,
+                               std::string& out) {
+    UINT code = 0;
+    const std::size_t length = table.NextChar(text.data(), text.size(), pos, &code);
+    const char32_t c = table.ToUnicode(code);
+    AppendUtf8(out, c == 0 && code != 0 ? U'\uFFFD' : c);
+    return length;
+}
+
+} // namespace
+
 std::string CodePageToUtf8(UINT codePage, std::string_view text) {
     const CodePageTable& table = CodePageTable::Get(codePage);
     std::string out;
+    for (std::size_t pos = 0; pos < text.size();)
+        pos += AppendCodePageChar(table, text, pos, out);
+    return out;
+}
+
+bool IsUtf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        UINT code = 0;
-        pos += table.NextChar(text.data(), text.size(), pos, &code);
-        char32_t c = table.ToUnicode(code);
-        AppendUtf8(out, c == 0 && code != 0 ? U'\uFFFD' : c);
+        const std::size_t length = Utf8SequenceAt(text, pos);
+        if (length == 0) return false;
+        pos += length;
+    }
+    return true;
+}
+
+std::string MessageToUtf8(UINT codePage, std::string_view text) {
+    if (IsUtf8(text)) return std::string(text);
+    const CodePageTable& table = CodePageTable::Get(codePage);
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (const std::size_t length = Utf8SequenceAt(text, pos)) {
+            out.append(text.substr(pos, length));
+            pos += length;
+        } else {
+            pos += AppendCodePageChar(table, text, pos, out);
+        }
     }
     return out;
 }

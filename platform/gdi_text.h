@@ -269,6 +269,15 @@ bool IsDBCSLeadByteEx(UINT codePage, BYTE byte);
 // Text in a code page to UTF-8 (invalid bytes become U+FFFD), and back (false when a character
 // has no form in the code page).
 std::string CodePageToUtf8(UINT codePage, std::string_view text);
+// Whether the bytes are well-formed UTF-8 (no overlong form, no surrogate, nothing past U+10FFFF).
+bool IsUtf8(std::string_view text);
+// A message that may join the program's own texts (UTF-8) and texts of the data (in a code page)
+// to UTF-8, for a message box, a log or a terminal: each well-formed UTF-8 sequence stays as it
+// is, every other character is read in the code page. A data text of a one-byte code page forms
+// a UTF-8 sequence only where a letter of 0xC2..0xF4 is followed by signs of 0x80..0xBF (in the
+// Western page an accented capital before an ellipsis), which texts seldom hold. UTF-8 comes out
+// as it went in, so a message converted twice is unchanged.
+std::string MessageToUtf8(UINT codePage, std::string_view text);
 bool Utf8ToCodePage(UINT codePage, std::string_view utf8, std::string& out);
 
 // Logs of the font layer (fallback faces); default: the debug output.

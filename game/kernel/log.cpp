@@ -15,9 +15,11 @@
 #include "game/kernel/variables.h"
 #include "game/movie/cinema.h"
 #include "game/scene3d/dial.h"
+#include "game/text/fonts.h"
 #include "game/warp/spwdraw.h"
 #include "game/warp/warp.h"
 #include "platform/file.h"
+#include "platform/gdi_text.h"
 #include "platform/local_time.h"
 #include "platform/process.h"
 #include "platform/session.h"
@@ -45,17 +47,18 @@ struct LogState {
 LogState Log;
 
 void WriteLine(const char* p_Text) {
+    const std::string line = KelDebug_MessageText(p_Text);
     if (Log.path[0]) {
         KelFileHandle file = KelFile_Open(Log.path, 10);
         if (file) {
-            KelFile_Write(file, p_Text, std::strlen(p_Text));
+            KelFile_Write(file, line.data(), static_cast<std::int32_t>(line.size()));
             KelFile_Write(file, "\r\n", 2);
             KelFile_Close(&file);
         }
     }
-    DebugOut << p_Text << '\n';
+    DebugOut << line << '\n';
     DebugOut.flush();
-    platform::NoteLoggedLine(p_Text); // a scripted run's waits look for it
+    platform::NoteLoggedLine(line); // a scripted run's waits look for it
 }
 
 // Copies the running log whole to a data-tree path through a synced temporary; the failure, also
@@ -87,6 +90,11 @@ unsigned Two(int p_Value) {
 }
 
 } // namespace
+
+std::string KelDebug_MessageText(const char* p_Text) {
+    if (platform::IsUtf8(p_Text)) return p_Text; // most lines: no data text beyond ASCII
+    return platform::MessageToUtf8(KelFont_LanguageCodePage(), p_Text);
+}
 
 void KelDebug_Log(const char* p_Format, ...) {
     if (!KelDebug_LogOn) return;

@@ -137,6 +137,14 @@ std::uint32_t KelFont_DecodeCharSet(const CString& p_Name) {
     return 0;
 }
 
+platform::UINT KelFont_LanguageCodePage() {
+    CString language = KelConfig_SousTitre;
+    language.ToLower();
+    for (const NamedValue& entry : kLanguageCharSets)
+        if (language == entry.m_Name) return platform::CodePageOfCharset(entry.m_Value);
+    return platform::CodePageOfCharset(platform::ANSI_CHARSET);
+}
+
 std::int32_t KelFont_ScaleHeight(std::int32_t p_Height, std::int32_t p_WindowWidth) {
     float factor = 1.0f;
     if (p_WindowWidth == 640) factor = 0.9f;

@@ -7,7 +7,6 @@
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
 #include "tools/demo/demo_tree.h"
-#include "tools/writers/text_tables.h"
 #include "tools/writers/wam_writer.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +123,10 @@ const std::vector<FatalCase>& FatalCases() {
          "Fichier de données manquant ou incorrect. (loc\\text\\fra\\dial.txt : ligne 2 : lecture dialogue "
          "code "
          "#NEW non trouve)"},
+        {"an empty start-up chapter",
+         [](ScriptedGame& p_Game) { p_Game.Write("Datas/scenar/chapi000.con", ""); },
+         "Fichier de données manquant ou incorrect. (scenar\\chapi000.con : aucun monde chargé par sa zone "
+         "INIT)"},
         {"a missing start-up chapter",
          [](ScriptedGame& p_Game) { fs::remove(p_Game.Root() / "Datas/scenar/chapi000.con"); },
          "Fichier de données manquant ou incorrect. (Datas\\scenar\\chapi000.con : No such file or "
@@ -159,9 +162,9 @@ TEST_P(FatalErrors, DamagedDataEndsTheGameWithTheBoxNamingTheFileAndAFailureCode
     EXPECT_NE(run.output.find("[message box, error] Kelmora3 - Error: " + c.message + "\n"),
               std::string::npos)
         << run.output;
-    // The log keeps the numbered texts in the data's code page.
-    EXPECT_TRUE(LogInOrder(
-        run, {(tools::ToCodePage1252(c.message) + " >>>").c_str(), "OnTerminate()", "Exiting Kelmora 3."}))
+    // The log has the message as the box shows it, in UTF-8: the numbered text read from the data
+    // and the detail written in the program alike.
+    EXPECT_TRUE(LogInOrder(run, {(c.message + " >>>").c_str(), "OnTerminate()", "Exiting Kelmora 3."}))
         << run.log;
 }
 

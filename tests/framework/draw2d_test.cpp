@@ -212,14 +212,19 @@ TEST(DrawFrame, DrawsTheFourEdgesCornersIncluded) {
     EXPECT_EQ(Written(clipped, 0), inside);
 }
 
-TEST(BuiltinFontData, EmptyGlyphsAndUnusedRows) {
+// Rows 14 and 15, below the line the letters stand on, hold the descenders of g, j, p, q and y
+// (and of the Latin-1 letters drawn on their base, y acute and thorn) and nothing else: a g that
+// ended on the line would read as a 9.
+TEST(BuiltinFontData, EmptyGlyphsAndDescenderRows) {
     for (int code = 0; code < 256; ++code) {
         int set = 0;
         for (int row = 0; row < 16; ++row)
             set += BuiltinFont.m_Glyphs[code * 16 + row] != 0;
         EXPECT_EQ(set == 0, code == 0 || code == 32 || code == 255) << code;
-        EXPECT_EQ(BuiltinFont.m_Glyphs[code * 16 + 14], 0) << code;
-        EXPECT_EQ(BuiltinFont.m_Glyphs[code * 16 + 15], 0) << code;
+        const bool descender = code == 'g' || code == 'j' || code == 'p' || code == 'q' || code == 'y' ||
+                               code == 0xFD || code == 0xFE;
+        EXPECT_EQ(BuiltinFont.m_Glyphs[code * 16 + 14] != 0, descender) << code;
+        EXPECT_EQ(BuiltinFont.m_Glyphs[code * 16 + 15] != 0, descender) << code;
     }
 }
 

@@ -378,7 +378,7 @@ TEST(MessageBox, HeadlessBoxesAnswerAtOnceAndAreRecorded) {
     EXPECT_EQ(boxes[0].icon, platform::MessageBoxIcon::Error);
 }
 
-// The game's texts come in the Western code page of its data files: the box and stderr get
+// The game's data texts come in the Western code page of its data files: the box and stderr get
 // them in UTF-8, the record keeps them as given; UTF-8 and ASCII go through as they are.
 TEST(MessageBox, TextInTheDataCodePageIsShownAsUtf8) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -390,6 +390,10 @@ TEST(MessageBox, TextInTheDataCodePageIsShownAsUtf8) {
          "Donn\u00e9es incoh\u00e9rentes."},
         {"M\xE9moire \x80 \x9C", "M\u00e9moire \u20ac \u0153"},
         {"D\u00e9j\u00e0 en UTF-8", "D\u00e9j\u00e0 en UTF-8"},
+        // A data text joined to the program's own: each keeps its accents.
+        {"Donn\xE9"
+         "es incoh\xE9rentes. (le mode dialogue n'est pas initialis\u00e9)",
+         "Donn\u00e9es incoh\u00e9rentes. (le mode dialogue n'est pas initialis\u00e9)"},
         {"plain ASCII", "plain ASCII"},
         {"\xC0\x80 overlong", "\u00c0\u20ac overlong"},
     };

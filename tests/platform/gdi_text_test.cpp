@@ -152,6 +152,45 @@ TEST(GdiText, InkStaysInsideTheCellOfTheRun) {
     }
 }
 
+// A message joins texts of the program (UTF-8) and of the data (their code page): each part
+// reads right, nothing is converted twice, and a converted message goes through unchanged.
+TEST(GdiText, MessagesJoiningUtf8AndCodePageTextsComeOutInUtf8) {
+    const struct {
+        UINT codePage;
+        const char *bytes, *utf8;
+    } cases[] = {
+        {1252,
+         "Fichier de donn\xE9"
+         "es manquant ou incorrect. (chapi000.con : aucun monde charg\u00e9 par sa zone INIT)",
+         "Fichier de donn\u00e9es manquant ou incorrect. (chapi000.con : aucun monde charg\u00e9 par sa zone "
+         "INIT)"},
+        {1252,
+         "Erreur d'\xE9"
+         "criture de fichier. (save : \u00e9criture de 4 octets impossible)",
+         "Erreur d'\u00e9criture de fichier. (save : \u00e9criture de 4 octets impossible)"},
+        {1252, "M\xE9moire \x80 \x9C", "M\u00e9moire \u20ac \u0153"},
+        {1252, "D\u00e9j\u00e0 en UTF-8", "D\u00e9j\u00e0 en UTF-8"},
+        {1252, "\xC0\x80 overlong, \xED\xA0\x80 surrogate",
+         "\u00c0\u20ac overlong, \u00ed\u00a0\u20ac surrogate"},
+        {1252, "cut \xC3", "cut \u00c3"},
+        {1251, "\xCF\xF0\xE8\xE2\xE5\xF2 : n'est pas initialis\u00e9",
+         "\u041f\u0440\u0438\u0432\u0435\u0442 : n'est pas initialis\u00e9"},
+        {1253, "\xE1\xE2 \u00e9", "\u03b1\u03b2 \u00e9"},
+        {1252, "plain ASCII", "plain ASCII"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const std::string shown = MessageToUtf8(c.codePage, c.bytes);
+        EXPECT_EQ(shown, c.utf8);
+        EXPECT_TRUE(IsUtf8(shown));
+        EXPECT_EQ(MessageToUtf8(c.codePage, shown), shown) << "converted once only";
+    }
+    EXPECT_FALSE(IsUtf8("donn\xE9"
+                        "es"));
+    EXPECT_FALSE(IsUtf8("\xC0\x80"));
+    EXPECT_TRUE(IsUtf8("charg\u00e9 \U0001F600"));
+}
+
 TEST(GdiText, CodePagesMapToTheirCharacters) {
     struct Case {
         UINT codePage;

@@ -2,6 +2,7 @@
 #include "game/kernel/kernel_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
+#include "platform/gdi_text.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box_testing.h"
 #include "tests/support/unprivileged.h"
@@ -237,6 +238,54 @@ TEST_F(LogTest, AQuitReportEndsInTheShutDownThatArchivesTheLog) {
               std::string::npos);
     EXPECT_NE(last.find("\r\nQuit at: "), std::string::npos);
     EXPECT_EQ(tree->Read("Datas/" + names[0]), last);
+}
+
+// Errors.txt and the other data texts are in the code page of their language; the program's own
+// texts are UTF-8. The box, the log and the debug output get both in UTF-8, each accent once.
+TEST_F(LogTest, BoxesAndLogLinesJoiningDataAndProgramTextsAreUtf8) {
+    const struct {
+        const char* language;
+        std::string errors; // Errors.txt, in the language's code page
+        std::string label;  // a data text logged as it was read
+        std::string box, label8;
+    } cases[] = {
+        {"fra",
+         "#NEW 8 Fichier de donn\xE9"
+         "es manquant ou incorrect.\r\n",
+         "une vieille cl\xE9",
+         "Fichier de donn\u00e9es manquant ou incorrect. (scenar\\chapi000.con : aucun monde charg\u00e9 par "
+         "sa zone INIT)",
+         "une vieille cl\u00e9"},
+        {"ger", "#NEW 8 Datei fehlt oder ist fehlerhaft \xFC\r\n", "die \xD6llampe",
+         "Datei fehlt oder ist fehlerhaft \u00fc (scenar\\chapi000.con : aucun monde charg\u00e9 par sa zone "
+         "INIT)",
+         "die \u00d6llampe"},
+        {"rus", "#NEW 8 \xD4\xE0\xE9\xEB\r\n", "\xEA\xEB\xFE\xF7",
+         "\u0424\u0430\u0439\u043b (scenar\\chapi000.con : aucun monde charg\u00e9 par sa zone INIT)",
+         "\u043a\u043b\u044e\u0447"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        KelError_Reset();
+        KelDebug_Reset();
+        platform::ClearRecordedMessageBoxes();
+        debug.Clear();
+        KelConfig_SousTitre = c.language;
+        KelConfig_SousTitreDir = std::string(c.language) + "\\";
+        tree->Write(std::string("loc/text/") + c.language + "/Errors.txt", c.errors);
+        OpenLog();
+        KelDebug_Log("objet : %s", c.label.c_str());
+        EXPECT_THROW(
+            KelError_FatalText(8, "%s : aucun monde charg\u00e9 par sa zone INIT", "scenar\\chapi000.con"),
+            GameQuit);
+        ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, c.box);
+        const std::string log = LogText();
+        EXPECT_TRUE(platform::IsUtf8(log)) << log;
+        EXPECT_NE(log.find("objet : " + c.label8 + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("<<< ERREUR: " + c.box + " >>>\r\n"), std::string::npos) << log;
+        EXPECT_TRUE(debug.Contains("objet : " + c.label8 + "\n"));
+    }
 }
 
 TEST_F(LogTest, DateTimeStampHasElevenCharacters) {

@@ -87,6 +87,43 @@ TEST(MenuArtLabels, AccentedLettersCarryTheirAccents) {
     }
 }
 
+// Rows of a button's frame 0 that hold its label's ink: the lowest, and how many ink pixels lie
+// below a row.
+constexpr std::uint32_t LabelInk = 0xFFE0E0E0u;
+int LowestInk(const tools::SprPicture& p_Picture) {
+    int lowest = -1;
+    for (int y = 0; y < p_Picture.Height; ++y)
+        for (int x = 0; x < p_Picture.Width; ++x)
+            if (p_Picture.Pixels[static_cast<std::size_t>(y * p_Picture.Width + x)] == LabelInk) lowest = y;
+    return lowest;
+}
+int InkBelow(const tools::SprPicture& p_Picture, int p_Row) {
+    int count = 0;
+    for (int y = p_Row + 1; y < p_Picture.Height; ++y)
+        for (int x = 0; x < p_Picture.Width; ++x)
+            count += p_Picture.Pixels[static_cast<std::size_t>(y * p_Picture.Width + x)] == LabelInk;
+    return count;
+}
+
+// The label font's g, j, p, q and y reach below the line the other letters and the digits stand
+// on, so that the game menu's "Charger" never reads "Char9er" at any menu width.
+TEST(MenuArtLabels, DescendersReachBelowTheLine) {
+    for (const int width : tools::MenuArtWidths) {
+        SCOPED_TRACE(width);
+        const std::vector<tools::SprPicture> charger = tools::DemoMenuSprite("bt_charger", width);
+        ASSERT_FALSE(charger.empty());
+        const int w = charger[0].Width, h = charger[0].Height;
+        const auto paint = [w, h](const char* p_Label) { return tools::PaintMenuButton(w, h, p_Label)[0]; };
+        const int line = LowestInk(paint("Charer"));
+        ASSERT_GT(line, 0);
+        EXPECT_GT(InkBelow(charger[0], line), 0) << "the g of Charger";
+        for (const char* letter : {"g", "j", "p", "q", "y", "\xFD"})
+            EXPECT_GT(InkBelow(paint(letter), line), 0) << letter;
+        for (const char* other : {"9", "a", "C", "h", "e", "0"})
+            EXPECT_EQ(InkBelow(paint(other), line), 0) << other;
+    }
+}
+
 } // namespace
 
 namespace {
