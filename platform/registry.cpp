@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/dynlib.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -45,34 +46,12 @@ struct RegistryData {
     std::string problem; // why the file cannot be read; empty when it was read
 };
 
-// The whole file, or why it cannot be read.
-std::string ReadWhole(const std::string& p_Path, std::string& p_Text) {
-    const int file = open(p_Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return std::strerror(errno);
-    struct stat status {};
-    if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode)) {
-        close(file);
-        return "is a folder";
-    }
-    std::string problem;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(file, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) problem = std::strerror(errno);
-        if (got <= 0) break;
-        p_Text.append(buffer, std::size_t(got));
-    }
-    close(file);
-    return problem;
-}
-
 // Read as the configuration is: a UTF-8 byte-order mark and CR LF line ends, as any editor may
 // save them, are accepted.
 RegistryData Load() {
     RegistryData data;
     std::string text;
-    data.problem = ReadWhole(RegistryFilePath(), text);
+    data.problem = ReadHostFile(RegistryFilePath(), text);
     if (!data.problem.empty()) return data;
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     std::istringstream in(text);
