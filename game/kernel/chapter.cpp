@@ -190,7 +190,7 @@ void Interp_SetChapterChanged() {
 }
 
 bool LoadCurrentChap(std::int32_t p_Chapter) {
-    // A command that loads a chapter is told by the text it stands in.
+    // The text a running command stands in is replaced: where it stands is worked out first.
     Interp_SettleCommandPlaces();
     char name[32];
     std::snprintf(name, sizeof name, "chapi%03d.con", p_Chapter);
