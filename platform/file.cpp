@@ -364,4 +364,40 @@ std::vector<std::string> ListDirectory(const std::string& gamePath) {
     return names;
 }
 
+std::string ReadHostFile(const std::string& hostPath, std::string& text, FileIdentity* identity) {
+    const int file = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return std::strerror(errno);
+    struct stat status {};
+    if (fstat(file, &status) != 0) {
+        const int error = errno;
+        close(file);
+        return std::strerror(error);
+    }
+    if (identity) *identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+    if (S_ISDIR(status.st_mode)) {
+        close(file);
+        return "is a folder";
+    }
+    std::string problem;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(file, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) problem = std::strerror(errno);
+        if (got <= 0) break;
+        text.append(buffer, std::size_t(got));
+    }
+    close(file);
+    return problem;
+}
+
+std::optional<FileIdentity> HostFileIdentity(const std::string& hostPath, int& error) {
+    struct stat status {};
+    if (stat(hostPath.c_str(), &status) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+}
+
 } // namespace platform

@@ -2,8 +2,10 @@
 // regard to case as on the original file system; disc drives are folders named in a setting.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,5 +77,21 @@ std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, boo
 
 // The entries (plain names) of the folder at a game path; empty when it cannot be listed.
 std::vector<std::string> ListDirectory(const std::string& gamePath);
+
+// What names a file whatever the path to it: another path, a hard or a symbolic link to the same
+// file give the same.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The whole file at a path of this system (taken as given, not as a game path) appended to
+// text, or why it cannot be read ("is a folder", the system's text); "" when it was read. When
+// given, identity receives the file's, also for a folder.
+std::string ReadHostFile(const std::string& hostPath, std::string& text, FileIdentity* identity = nullptr);
+// The identity of the file (or folder) at a path of this system; the system's error code (ENOENT
+// when there is none) in error when it cannot be had.
+std::optional<FileIdentity> HostFileIdentity(const std::string& hostPath, int& error);
 
 } // namespace platform

@@ -210,6 +210,8 @@ bool IsValidShotName(std::string_view name) {
 std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text) {
     std::vector<ScriptEvent> events;
     int lineNumber = 0;
+    // A UTF-8 byte-order mark, as some editors save one, is no part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = Trim(text.substr(0, end));

@@ -83,7 +83,8 @@ struct ScriptError {
     std::string message; // what was expected, and what was found
 };
 
-// Parses a whole script; on the first malformed line gives its number and what was expected.
+// Parses a whole script (a UTF-8 byte-order mark before it is skipped); on the first malformed
+// line gives its number and what was expected.
 std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text);
 
 // One event as a script line (without the line end); ParseInputScript reads it back.

@@ -1,18 +1,15 @@
 #include "platform/registry.h"
 
 #include "platform/dynlib.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -45,28 +42,6 @@ struct RegistryData {
     std::map<std::string, std::map<std::string, std::string>> keys; // key -> name -> value
     std::string problem; // why the file cannot be read; empty when it was read
 };
-
-// The whole file, or why it cannot be read.
-std::string ReadWhole(const std::string& p_Path, std::string& p_Text) {
-    const int file = open(p_Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return std::strerror(errno);
-    struct stat status {};
-    if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode)) {
-        close(file);
-        return "is a folder";
-    }
-    std::string problem;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(file, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) problem = std::strerror(errno);
-        if (got <= 0) break;
-        p_Text.append(buffer, std::size_t(got));
-    }
-    close(file);
-    return problem;
-}
 
 // Text saved as UTF-16 without its mark: a zero byte beside every ASCII character, all on the
 // same side.
@@ -104,7 +79,7 @@ std::string Unusable(const std::string& p_Text) {
 RegistryData Load() {
     RegistryData data;
     std::string text;
-    data.problem = ReadWhole(RegistryFilePath(), text);
+    data.problem = ReadHostFile(RegistryFilePath(), text);
     if (!data.problem.empty()) return data;
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     std::istringstream in(text);

@@ -4,14 +4,17 @@
 #include "platform/session_testing.h"
 
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/input_script.h"
 #include "platform/present.h"
 #include "platform/session_internal.h"
 #include "platform/window_internal.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -20,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -38,6 +40,8 @@ struct SessionState {
     std::uint64_t lastPasses = 0, lastMs = 0;
     // Releases of scripted clicks, due on the pass after their press.
     std::vector<ScriptEvent> releases;
+    // The recording: the file the command line named, opened once the program runs.
+    std::string recordPath;
     std::FILE* record = nullptr;
     std::optional<std::uint32_t> seed;
     std::uint64_t passes = 0;
@@ -63,15 +67,13 @@ template <typename T> bool ParseWhole(const std::string& text, T& out) {
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
-bool LoadScript(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read the script " + path;
+bool LoadScript(const std::string& path, FileIdentity& identity, std::string& error) {
+    std::string text;
+    if (const std::string problem = ReadHostFile(path, text, &identity); !problem.empty()) {
+        error = "cannot read the script " + path + ": " + problem;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    auto parsed = ParseInputScript(text.str());
+    auto parsed = ParseInputScript(text);
     if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
         error = "script " + path + ", line " + std::to_string(bad->line) + ": " + bad->message;
         return false;
@@ -81,6 +83,23 @@ bool LoadScript(const std::string& path, std::string& error) {
     S().next = 0;
     S().logSeen.assign(S().script.size(), false);
     return true;
+}
+
+// Why a recording could not be written at the path, found without creating or emptying the
+// file; "" when it can be.
+std::string RecordingProblem(const std::string& path, const std::optional<FileIdentity>& script) {
+    int error = 0;
+    if (const std::optional<FileIdentity> existing = HostFileIdentity(path, error)) {
+        if (existing == script) return "it is the script being played, which the recording would overwrite";
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) return "is a folder";
+        return access(path.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+    }
+    if (error != ENOENT) return std::strerror(error);
+    // A new file: its folder must let one be made.
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    return access(folder.c_str(), W_OK | X_OK) == 0 ? "" : std::strerror(errno);
 }
 
 std::uint64_t ElapsedMs() {
@@ -357,17 +376,29 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
     }
     argc = kept;
     argv[argc] = nullptr;
-    if (!script.empty() && !LoadScript(script, error)) return refuse(SessionRefusal::Script);
+    std::optional<FileIdentity> scriptFile;
+    if (!script.empty()) {
+        scriptFile.emplace();
+        if (!LoadScript(script, *scriptFile, error)) return refuse(SessionRefusal::Script);
+    }
     if (!record.empty()) {
-        S().record = std::fopen(record.c_str(), "w");
-        if (!S().record) {
-            error = "--record: cannot write " + record;
+        if (const std::string problem = RecordingProblem(record, scriptFile); !problem.empty()) {
+            error = "--record: cannot write " + record + ": " + problem;
             return refuse(SessionRefusal::Recording);
         }
+        S().recordPath = record;
     }
     if (step) UseFixedClock(*step);
     S().startMs = TimeMilliseconds();
     return true;
+}
+
+bool OpenSessionRecording(std::string& error) {
+    if (S().recordPath.empty() || S().record) return true;
+    S().record = std::fopen(S().recordPath.c_str(), "w");
+    if (S().record) return true;
+    error = "--record: cannot write " + S().recordPath + ": " + std::strerror(errno);
+    return false;
 }
 
 void EndSession() {

@@ -20,10 +20,17 @@ namespace platform {
 enum class SessionRefusal { CommandLine, Environment, Script, Recording };
 
 // Takes the session's options out of the arguments (argv is compacted and argc lowered), reads
-// and checks the script, opens the recording and installs the fixed clock. False with a
-// message, and what it was about in refusal when given, when an option or a script line is
-// wrong; nothing has been started then.
+// and checks the script, checks that the recording can be written (without touching it: not
+// the script's own file, under any path) and installs the fixed clock. False with a message,
+// and what it was about in refusal when given, when an option, the script or the recording is
+// wrong ("cannot read the script x: is a folder" names the cause); nothing has been started
+// then.
 bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* refusal = nullptr);
+
+// Opens (empties) the recording the command line named, if any: the program calls it once it
+// runs, so that a start that ends at once (--help, a second copy) leaves the file as it was.
+// False, with why, when it cannot be written after all.
+bool OpenSessionRecording(std::string& error);
 
 // The seed given for the program's random generator, if any.
 std::optional<std::uint32_t> SessionSeed();

@@ -36,7 +36,10 @@ int main(int argc, char** argv) {
     std::string error;
     platform::SessionRefusal refusal = platform::SessionRefusal::CommandLine;
     if (!platform::StartSession(argc, argv, error, &refusal)) {
-        const char* name = argc > 0 ? argv[0] : "kelmora3";
+        // The program's own name, as its other messages give it, not the path it was started by.
+        const std::string path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+        const std::string base = path.substr(path.find_last_of('/') + 1);
+        const char* name = base.empty() ? "kelmora3" : base.c_str();
         std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         // The usage line answers a mistaken command line, not a script that names its own fault.
         if (refusal == platform::SessionRefusal::CommandLine)

@@ -41,6 +41,7 @@ struct ChapterState {
     char path[260] = {};
     bool changed = false;  // a command loaded another chapter
     bool initWalk = false; // an INIT walk is running
+    std::uint64_t lineCounts = 0; // the chapter's lines counted up to a position, for a report
 };
 ChapterState Chapter;
 
@@ -206,6 +207,8 @@ void Interp_SetChapterChanged() {
 }
 
 bool LoadCurrentChap(std::int32_t p_Chapter) {
+    // The text a running command stands in is replaced: where it stands is worked out first.
+    Interp_SettleCommandPlaces();
     char name[32];
     std::snprintf(name, sizeof name, "chapi%03d.con", p_Chapter);
     const CString path = KelFile_GetScenarPath(name);
@@ -250,6 +253,7 @@ bool LoadCurrentChap(std::int32_t p_Chapter) {
 }
 
 void Interp_FreeChapter() {
+    Interp_SettleCommandPlaces();
     if (Interp_ChapterBuffer != nullptr) KelMemory_Free(Interp_ChapterBuffer, ChapterTag);
     Interp_ChapterBuffer = nullptr;
     Chapter.length = 0;
@@ -444,6 +448,7 @@ CString Interp_DescribePosition(const char* p_Position) {
         p_Position > Interp_ChapterBuffer + Chapter.length)
         return CString("commande ") + line.c_str();
     // Lines end with CR LF, CR or LF, as the walks read them.
+    ++Chapter.lineCounts;
     std::int32_t number = 1;
     for (const char* pos = Interp_ChapterBuffer; pos < p_Position; ++pos)
         if (*pos == '\n' || (*pos == '\r' && pos[1] != '\n')) ++number;
@@ -462,6 +467,10 @@ void Interp_CopyScriptLine(char* p_Destination, const char* p_Source, std::int32
     }
     p_Destination[length] = 0;
     if (length >= p_Size - 1) KelError_Log("Interp_CopyScriptLine(%d) Overflow [%s]", p_Size, p_Destination);
+}
+
+std::uint64_t Interp_GetChapterLineCounts() {
+    return Chapter.lineCounts;
 }
 
 void Interp_ResetChapterWalks() {

@@ -55,9 +55,9 @@ struct CommandsState {
     char wamName[260] = {};
     char musicText[256] = {};
     Interp_WorldReturn returns[5];
-    // Where the command being run stands (Interp_DescribePosition), for the reports that end the
-    // game; "" between commands.
-    CString running;
+    // The command being run, innermost, for the reports that end the game; null between
+    // commands.
+    const Interp_CommandPlace* running = nullptr;
 };
 CommandsState Commands;
 
@@ -494,18 +494,33 @@ void RunOneCommand(const char* p_Command, std::int32_t p_Force) {
     QueueCommand(copy);
 }
 
-Interp_CommandPlace::Interp_CommandPlace(const char* p_Position) : m_Outer(Commands.running) {
-    // Described now: a chapter change replaces the text the position lies in.
-    const CString here = Interp_DescribePosition(p_Position);
-    Commands.running = m_Outer.IsEmpty() ? here : here + ", depuis " + m_Outer;
+Interp_CommandPlace::Interp_CommandPlace(const char* p_Position)
+    : m_Position(p_Position), m_Outer(Commands.running) {
+    Commands.running = this;
 }
 
 Interp_CommandPlace::~Interp_CommandPlace() {
     Commands.running = m_Outer;
 }
 
+const CString& Interp_CommandPlace::Place() const {
+    if (!m_Described) {
+        m_Place = Interp_DescribePosition(m_Position);
+        m_Described = true;
+    }
+    return m_Place;
+}
+
 CString Interp_RunningCommandPlace() {
-    return Commands.running;
+    CString text;
+    for (const Interp_CommandPlace* place = Commands.running; place != nullptr; place = place->Outer())
+        text = text.IsEmpty() ? place->Place() : text + ", depuis " + place->Place();
+    return text;
+}
+
+void Interp_SettleCommandPlaces() {
+    for (const Interp_CommandPlace* place = Commands.running; place != nullptr; place = place->Outer())
+        place->Place();
 }
 
 const char* SetVariables(const char* p_Position) {
@@ -763,6 +778,7 @@ bool Interp_QueueHolds(const char* p_Position) {
 
 void Interp_FreeQueue() {
     if (!Commands.queueExists) return;
+    Interp_SettleCommandPlaces();
     Commands.queueExists = false;
     KelMemory_Free(Commands.queue, QueueTag);
     Commands.queue = nullptr;

@@ -29,6 +29,8 @@ const char* SetVariables(const char* p_Position);
 
 // While it lives, the command at the position is the one being run: the reports that end the
 // game (KelError_Quit, KelError_Fatal) name where it stands. Nested, the inner names the outer.
+// Where it stands is worked out only when a report asks (it means counting the chapter's lines up
+// to it), or when the text it lies in is about to be replaced or freed.
 class Interp_CommandPlace {
 public:
     explicit Interp_CommandPlace(const char* p_Position);
@@ -36,11 +38,21 @@ public:
     Interp_CommandPlace(const Interp_CommandPlace&) = delete;
     Interp_CommandPlace& operator=(const Interp_CommandPlace&) = delete;
 
+    // Interp_DescribePosition of the position, worked out at the first ask.
+    const CString& Place() const;
+    const Interp_CommandPlace* Outer() const { return m_Outer; }
+
 private:
-    CString m_Outer;
+    const char* m_Position;
+    const Interp_CommandPlace* m_Outer;
+    mutable CString m_Place;
+    mutable bool m_Described = false;
 };
 // Where the command being run stands (Interp_DescribePosition), "" when none runs.
 CString Interp_RunningCommandPlace();
+// Works out now where each running command stands: the text it lies in (the chapter, the
+// command queue) is about to be replaced or freed.
+void Interp_SettleCommandPlaces();
 
 // Logs the line being executed ("interp: SET...").
 void Interp_LogSet(const char* p_Position);

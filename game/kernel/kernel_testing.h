@@ -32,6 +32,9 @@ void Interp_ClearVariables();
 void Interp_ResetChapter();
 // The walk guards and flags only.
 void Interp_ResetChapterWalks();
+// How many times the loaded chapter's lines were counted up to a position to say where a command
+// stands (Interp_DescribePosition); each is a walk over the text from its start.
+std::uint64_t Interp_GetChapterLineCounts();
 // The command queue freed; the kept angles, buffers and return records cleared.
 void Interp_ResetCommands();
 // The frame's flags, the resume position and the recorded view.

@@ -247,6 +247,16 @@ void InstallSessionHooks() {
     platform::SetSessionHooks(std::move(hooks));
 }
 
+// The recording starts with the game: a start that ended before (--help, a second copy, the
+// registry) has left the file as it was.
+void OpenRecording() {
+    std::string problem;
+    if (platform::OpenSessionRecording(problem)) return;
+    std::fprintf(stderr, "kelmora3: %s\n", problem.c_str());
+    KelError_Log("%s", problem.c_str());
+    std::exit(ExitUsage);
+}
+
 void StartModules() {
     KelCdPath_FindCdDrives();
     KelNav_MainInit();
@@ -340,6 +350,7 @@ void KelMain_OnInit(CApplication*) {
         KelMain_Quit();
     }
     RemoveStaleTemporaries();
+    OpenRecording();
 
     KelDisplay_MainInit();
     KelMain_FrameTask.m_OnStep = CTaskCallback(&KelMain_Frame);

@@ -93,8 +93,8 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
         {{"--replay", "demo.script"}, "kelmora3: unknown option '--replay'\n"},
         {{"--scirpt", "demo.script"}, "kelmora3: unknown option '--scirpt'\n"},
         {{"--seed", "3", "demo.script"}, "kelmora3: unexpected argument 'demo.script'\n"},
-        {{"--script"}, ": --script: expected a value after it\n"},
-        {{"--seed", "1", "--fixed-step"}, ": --fixed-step: expected a value after it\n"},
+        {{"--script"}, "kelmora3: --script: expected a value after it\n"},
+        {{"--seed", "1", "--fixed-step"}, "kelmora3: --fixed-step: expected a value after it\n"},
         // A left-over argument is refused wherever it stands, beside --help too.
         {{"--help", "extra"}, "kelmora3: unexpected argument 'extra'\n"},
         {{"extra", "--help"}, "kelmora3: unexpected argument 'extra'\n"},
@@ -107,11 +107,11 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
             testing_support::RunProgram(KELMORA3_PATH, c.arguments, environment, root);
         EXPECT_EQ(result.exitCode, 2) << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find("usage: "), std::string::npos) << result.output;
-        EXPECT_NE(
-            result.output.find(" [--script FILE] [--record FILE] [--fixed-step MS] [--seed N] [--help]\n"),
-            std::string::npos)
+        EXPECT_NE(result.output.find("usage: kelmora3 [--script FILE] [--record FILE] [--fixed-step MS] "
+                                     "[--seed N] [--help]\n"),
+                  std::string::npos)
             << result.output;
+        EXPECT_EQ(result.output.find(KELMORA3_PATH), std::string::npos) << "one name for the program";
         for (const auto& entry : fs::directory_iterator(game.Root() / "Datas"))
             EXPECT_FALSE(entry.path().filename().string().starts_with("KeLog_")) << "the game started";
     }
@@ -134,6 +134,65 @@ TEST(CommandLine, AScriptsFaultIsToldWithoutTheUsage) {
     EXPECT_NE(script.output.find("script bad.script, line 2: expected a command"), std::string::npos)
         << script.output;
     EXPECT_EQ(script.output.find("usage: "), std::string::npos) << script.output;
+}
+
+// A script or a recording that cannot serve ends the program at once, before the game starts,
+// naming the file and the cause, with code 2 and without the usage line: a folder named as the
+// script (by the option or the environment), the script's own file named as the recording
+// (which is left as it was). A recording is written only by a game that runs: --help leaves it
+// as it was.
+TEST(CommandLine, AScriptOrRecordingThatCannotServeEndsTheStartNamingItsCause) {
+    ScriptedGame game;
+    const std::string root = game.Root().string();
+    const std::vector<std::string> environment = HeadlessEnvironment(game);
+    fs::create_directories(game.Root() / "scripts");
+    const std::string script = "0 log fine\n5 quit\n";
+    game.Write("play.script", script);
+    fs::create_symlink("play.script", game.Root() / "link.script");
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        const char* message;
+    } refused[] = {
+        {{"--script", "scripts"}, {}, "kelmora3: cannot read the script scripts: is a folder\n"},
+        {{}, {"KELMORA_SCRIPT=scripts"}, "kelmora3: cannot read the script scripts: is a folder\n"},
+        {{"--script", "none.script"},
+         {},
+         "kelmora3: cannot read the script none.script: No such file or directory\n"},
+        {{"--script", "play.script", "--record", "play.script"},
+         {},
+         "kelmora3: --record: cannot write play.script: it is the script being played"},
+        {{"--script", "play.script", "--record", "link.script"},
+         {},
+         "kelmora3: --record: cannot write link.script: it is the script being played"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> variables = environment;
+        variables.insert(variables.end(), c.environment.begin(), c.environment.end());
+        const testing_support::ProgramResult result =
+            testing_support::RunProgram(KELMORA3_PATH, c.arguments, variables, root);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("usage: "), std::string::npos) << result.output;
+        EXPECT_EQ(game.Read("play.script"), script);
+        for (const auto& entry : fs::directory_iterator(game.Root() / "Datas"))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("KeLog_")) << "the game started";
+    }
+
+    game.Write("kept.script", script);
+    const testing_support::ProgramResult help =
+        testing_support::RunProgram(KELMORA3_PATH, {"--record", "kept.script", "--help"}, environment, root);
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_EQ(game.Read("kept.script"), script);
+}
+
+// A script saved with a UTF-8 byte-order mark plays as it would without one.
+TEST(ScriptedRun, AScriptWithAByteOrderMarkPlays) {
+    ScriptedGame game;
+    const ScriptedRun run = game.Run(std::string("\xEF\xBB\xBF") + "0 log marked: start\n5 quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"marked: start", "Exiting Kelmora 3."}));
 }
 
 TEST(ScriptedRun, ABadLineStopsTheRunAtStartWithItsNumber) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +38,7 @@ struct Started {
     bool ok;
     std::string error;
     std::vector<std::string> left;
+    SessionRefusal refusal = SessionRefusal::CommandLine;
 };
 Started Start(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -45,7 +47,7 @@ Started Start(std::vector<std::string> args) {
     argv.push_back(nullptr);
     int argc = static_cast<int>(args.size());
     Started s{};
-    s.ok = StartSession(argc, argv.data(), s.error);
+    s.ok = StartSession(argc, argv.data(), s.error, &s.refusal);
     for (int i = 0; i < argc; ++i)
         s.left.emplace_back(argv[static_cast<std::size_t>(i)]);
     return s;
@@ -133,6 +135,20 @@ TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
     }
 }
 
+// A script saved by an editor that writes a UTF-8 byte-order mark plays as the same script
+// without one; a mark inside the text is still a fault of its line.
+TEST(InputScript, AByteOrderMarkBeforeTheTextIsSkipped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::vector<ScriptEvent> marked = Parse(mark + "0 log hello\r\n+1 quit\n");
+    ASSERT_EQ(marked, Parse("0 log hello\r\n+1 quit\n"));
+    EXPECT_EQ(marked[0].line, 1);
+    EXPECT_TRUE(Parse(mark).empty());
+    auto inside = ParseInputScript("0 log a\n" + mark + "1 quit\n");
+    const auto* error = std::get_if<ScriptError>(&inside);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->line, 2);
+}
+
 TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
     const struct {
         const char* script;
@@ -210,8 +226,10 @@ TEST_F(SessionTest, TakesItsOptionsOutOfTheCommandLine) {
         {{"game", "--fixed-step", "0"}, "--fixed-step: expected milliseconds from 1 to 1000, found '0'"},
         {{"game", "--seed", "-4"}, "--seed: expected a whole number"},
         {{"game", "--script"}, "--script: expected a value after it"},
-        {{"game", "--script", "/nonexistent/x.script"}, "cannot read the script /nonexistent/x.script"},
-        {{"game", "--record", "/nonexistent/x.script"}, "--record: cannot write /nonexistent/x.script"},
+        {{"game", "--script", "/nonexistent/x.script"},
+         "cannot read the script /nonexistent/x.script: No such file or directory"},
+        {{"game", "--record", "/nonexistent/x.script"},
+         "--record: cannot write /nonexistent/x.script: No such file or directory"},
     };
     for (const auto& b : bad) {
         const Started started = Start(b.args);
@@ -224,6 +242,88 @@ TEST_F(SessionTest, TakesItsOptionsOutOfTheCommandLine) {
     EXPECT_NE(broken.error.find("script " + script + ", line 2: expected a command"), std::string::npos)
         << broken.error;
     std::filesystem::remove(script);
+}
+
+// The script's and the recording's files, refused with their cause before anything starts:
+// a folder, a missing file, the script's own file as the recording under any path to it.
+TEST_F(SessionTest, AScriptOrRecordingThatCannotServeIsRefusedWithItsCause) {
+    unsetenv("KELMORA_SCRIPT");
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kelmora-session-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder");
+    const std::string script = (dir / "play.script").string();
+    const std::string text = "0 log hello\n1 quit\n";
+    std::ofstream(script) << text;
+    std::filesystem::create_hard_link(script, dir / "hard.script");
+    std::filesystem::create_symlink(script, dir / "soft.script");
+    const std::string folder = (dir / "folder").string();
+    const struct {
+        std::vector<std::string> args;
+        SessionRefusal refusal;
+        std::string error;
+    } cases[] = {
+        {{"--script", folder}, SessionRefusal::Script, "cannot read the script " + folder + ": is a folder"},
+        {{"--script", folder + "/none.script"},
+         SessionRefusal::Script,
+         "cannot read the script " + folder + "/none.script: No such file or directory"},
+        {{"--record", folder},
+         SessionRefusal::Recording,
+         "--record: cannot write " + folder + ": is a folder"},
+        {{"--record", folder + "/none/new.script"},
+         SessionRefusal::Recording,
+         "--record: cannot write " + folder + "/none/new.script: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        std::vector<std::string> args = {"game"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Started started = Start(args);
+        EXPECT_FALSE(started.ok);
+        EXPECT_EQ(started.refusal, c.refusal);
+        EXPECT_EQ(started.error, c.error);
+    }
+    setenv("KELMORA_SCRIPT", folder.c_str(), 1);
+    const Started fromEnvironment = Start({"game"});
+    unsetenv("KELMORA_SCRIPT");
+    EXPECT_FALSE(fromEnvironment.ok);
+    EXPECT_EQ(fromEnvironment.error, "cannot read the script " + folder + ": is a folder");
+
+    const auto read = [](const std::string& p_Path) {
+        std::ostringstream bytes;
+        bytes << std::ifstream(p_Path).rdbuf();
+        return bytes.str();
+    };
+    // The script's own file as the recording: by the same text, another path, a hard link, a
+    // symbolic one; through KELMORA_SCRIPT too.
+    for (const std::string& record : {script, (dir / "folder" / ".." / "play.script").string(),
+                                      (dir / "hard.script").string(), (dir / "soft.script").string()}) {
+        SCOPED_TRACE(record);
+        const Started same = Start({"game", "--script", script, "--record", record});
+        EXPECT_FALSE(same.ok);
+        EXPECT_EQ(same.error, "--record: cannot write " + record +
+                                  ": it is the script being played, which the recording would overwrite");
+        setenv("KELMORA_SCRIPT", script.c_str(), 1);
+        EXPECT_FALSE(Start({"game", "--record", record}).ok);
+        unsetenv("KELMORA_SCRIPT");
+        EXPECT_EQ(read(script), text);
+    }
+
+    // The recording is checked at the start but written only once the program opens it.
+    const std::string recording = (dir / "kept.script").string();
+    std::ofstream(recording) << "an older recording\n";
+    ASSERT_TRUE(Start({"game", "--record", recording}).ok);
+    EXPECT_EQ(read(recording), "an older recording\n");
+    std::string error;
+    EXPECT_TRUE(OpenSessionRecording(error)) << error;
+    EXPECT_EQ(read(recording), "");
+    EndSession();
+    const std::string fresh = (dir / "fresh.script").string();
+    ASSERT_TRUE(Start({"game", "--record", fresh}).ok);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(OpenSessionRecording(error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EndSession();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(SessionTest, TheFixedClockMovesByItsStepPerPassAndByTheMainThreadsWaits) {

@@ -208,6 +208,7 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
         int argc = static_cast<int>(args.size());
         std::string error;
         EXPECT_TRUE(StartSession(argc, argv.data(), error)) << error;
+        EXPECT_TRUE(OpenSessionRecording(error)) << error;
         ResetInput();
         Point desktop{100, 50};
         if (p_Desktop)

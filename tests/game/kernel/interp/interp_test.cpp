@@ -615,6 +615,79 @@ TEST_F(InterpTest, ACommandThatEndsTheGameNamesItsChapterLineAndTheNameNotFound)
     EXPECT_TRUE(debug.Contains("dans commande (CONTINUEANIM=NULLEPART)"));
 }
 
+// Where a command stands is worked out only for a report: a chapter's commands run without its
+// lines being counted, and a report names the same line as ever, in a chapter with CR LF or LF
+// line ends, and in the chapter a command was run from when it loaded another.
+TEST_F(InterpTest, ACommandsChapterLineIsCountedOnlyForAReport) {
+    ChapterWriter quiet;
+    quiet.Init().FinInit().Label(1).Con("(A=0)");
+    for (int i = 0; i < 50; ++i)
+        quiet.Set("(B++)");
+    Load(1, quiet.Text());
+    V("A") = 0;
+    V("B") = 0;
+    const std::uint64_t before = Interp_GetChapterLineCounts();
+    CtrlScenarIN();
+    EXPECT_EQ(V("B"), 50) << "the block ran";
+    EXPECT_EQ(Interp_GetChapterLineCounts(), before) << "no report asked where a command stands";
+
+    const auto withEnds = [](std::string p_Text, bool p_Lf) {
+        for (std::size_t at = 0; p_Lf && (at = p_Text.find("\r\n", at)) != std::string::npos;)
+            p_Text.erase(at, 1);
+        return p_Text;
+    };
+    const auto lineOf = [](const std::string& p_Text, const std::string& p_Line) {
+        const std::size_t at = p_Text.find(p_Line);
+        EXPECT_NE(at, std::string::npos) << p_Line;
+        return std::to_string(1 + std::count(p_Text.begin(), p_Text.begin() + std::ptrdiff_t(at), '\n'));
+    };
+    // The command the report is about, and the chapter a command of chapter 1 loads to reach it.
+    const std::string failing = "/set(ANIM_THE_FRAME=PERSONNE,1)";
+    const std::string loaded = ChapterWriter().Init().Set("(C=1)").Set(failing.substr(4)).FinInit().Text();
+    WriteChapter(3, loaded);
+    const std::string inLoaded =
+        "dans scenar\\chapi003.con, ligne " + lineOf(loaded, failing) + " : " + failing + ", depuis ";
+    const struct {
+        const char* name;
+        bool lf;
+        std::string command; // the first action of chapter 1's block
+        const char* before;  // what the report says before chapter 1's place
+        std::uint64_t counts;
+    } cases[] = {
+        {"CR LF, in the chapter", false, failing, "", 1},
+        {"LF, in the chapter", true, failing, "", 1},
+        // Counted once as the command loads chapter 3, before its text is replaced.
+        {"CR LF, from the chapter it loaded", false, "/set(chapter=3)", inLoaded.c_str(), 2},
+        {"LF, from the chapter it loaded", true, "/set(chapter=3)", inLoaded.c_str(), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string calling = withEnds(ChapterWriter()
+                                                 .Init()
+                                                 .FinInit()
+                                                 .Label(4)
+                                                 .Con("(A=1)")
+                                                 .Set("(D=1)")
+                                                 .Label(1)
+                                                 .Con("(A=0)")
+                                                 .Set(c.command.substr(4))
+                                                 .Set("(B=1)")
+                                                 .Text(),
+                                             c.lf);
+        Load(1, calling);
+        KelError_Reset();
+        Interp_ResetChapterWalks();
+        debug.Clear();
+        const std::uint64_t counted = Interp_GetChapterLineCounts();
+        EXPECT_THROW(CtrlScenarIN(), KitQuit);
+        EXPECT_TRUE(debug.Contains("ni obj ni perso : 'PERSONNE'"));
+        const std::string place = std::string(c.before) + "scenar\\chapi001.con, ligne " +
+                                  lineOf(calling, c.command) + " : " + c.command;
+        EXPECT_TRUE(debug.Contains(std::string(*c.before ? "" : "dans ") + place)) << place;
+        EXPECT_EQ(Interp_GetChapterLineCounts(), counted + c.counts);
+    }
+}
+
 TEST_F(InterpTest, WorldCheckEndsTheGame) {
     Load(1, MovieChapter());
     Interp_CurrentWorld = 0;
