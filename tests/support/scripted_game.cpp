@@ -70,20 +70,26 @@ std::optional<Capture> CaptureOfBytes(const std::string& p_Bytes) {
     if (!in || !TgaReadHeader(in, header) || header.m_ImageType != 2 ||
         (header.m_BitsPerPixel != 24 && header.m_BitsPerPixel != 32))
         return std::nullopt;
-    CPixelFormat format;
-    TgaGetPixelFormat(header, format);
-    CMemorySurface surface(header.m_Width, header.m_Height, format);
-    if (!TgaReadPixels(in, header, surface)) return std::nullopt;
+    // Decoded straight from the bytes, without a surface in between: a run's shots come to
+    // hundreds of megabytes.
+    const std::size_t pixelBytes = header.m_BitsPerPixel / 8u;
+    const std::size_t width = header.m_Width, height = header.m_Height, rowBytes = width * pixelBytes;
+    const std::size_t start =
+        18u + header.m_IdLength +
+        (header.m_ColourMapType == 1
+             ? header.m_ColourMapLength * ((static_cast<std::size_t>(header.m_ColourMapEntrySize) + 7u) / 8u)
+             : 0u);
+    if (p_Bytes.size() < start + rowBytes * height) return std::nullopt; // cut short
+    const bool topDown = header.m_Descriptor & CTgaHeader::TopDown;
     Capture capture;
     capture.width = header.m_Width;
     capture.height = header.m_Height;
-    capture.pixels.resize(static_cast<std::size_t>(capture.width) * static_cast<std::size_t>(capture.height));
-    const int bytes = header.m_BitsPerPixel / 8;
+    capture.pixels.resize(width * height);
     std::uint32_t* out = capture.pixels.data();
-    for (int y = 0; y < capture.height; ++y) {
-        // The pitch counts pixels.
-        const std::uint8_t* p = surface.m_Pixels + static_cast<std::ptrdiff_t>(y) * surface.m_Pitch * bytes;
-        for (int x = 0; x < capture.width; ++x, p += bytes)
+    for (std::size_t y = 0; y < height; ++y) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(p_Bytes.data()) + start +
+                        (topDown ? y : height - 1 - y) * rowBytes;
+        for (std::size_t x = 0; x < width; ++x, p += pixelBytes)
             *out++ = p[0] | p[1] << 8 | p[2] << 16;
     }
     return capture;
