@@ -173,14 +173,19 @@ void WriteShot(const ScriptEvent& shot, WindowObject* window) {
     bytes[14] = static_cast<std::uint8_t>(height);
     bytes[15] = static_cast<std::uint8_t>(height >> 8);
     bytes[16] = 24;
+    // The frame's column of each shot column, worked out once: the same for every row, and a
+    // shot every pass of a long script makes this the program's busiest loop.
+    std::vector<std::size_t> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<std::size_t>(x)] =
+            static_cast<std::size_t>(static_cast<std::int64_t>(x) * frame.width / width);
     std::uint8_t* out = bytes.data() + 18;
     for (int y = height - 1; y >= 0; --y) {
         const int sy = static_cast<int>(static_cast<std::int64_t>(y) * frame.height / height);
-        for (int x = 0; x < width; ++x) {
-            const int sx = static_cast<int>(static_cast<std::int64_t>(x) * frame.width / width);
-            const std::uint32_t p =
-                frame.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame.width) +
-                             static_cast<std::size_t>(sx)];
+        const std::uint32_t* row =
+            frame.pixels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(frame.width);
+        for (const std::size_t sx : columns) {
+            const std::uint32_t p = row[sx];
             *out++ = static_cast<std::uint8_t>(p);
             *out++ = static_cast<std::uint8_t>(p >> 8);
             *out++ = static_cast<std::uint8_t>(p >> 16);

@@ -62,9 +62,8 @@ ScriptedRun Play(const Game& p_Game, const std::string& p_Script) {
     testing_support::RunOptions options;
     options.stepMs = StepMs;
     options.timeoutSeconds = 100;
-    ScriptedRun run = game.Run(p_Script, options);
-    run.shotFiles.clear(); // the pictures are compared, not their files
-    return run;
+    options.keepShotFiles = false; // the pictures are compared, not their files
+    return game.Run(p_Script, options);
 }
 
 // How many pixels have a channel further than the tolerance from the reference's; every pixel

@@ -65,9 +65,8 @@ ScriptedRun Stand(const ScriptedGame& game, const ScreenSize& p_Size) {
     testing_support::RunOptions options;
     options.stepMs = StepMs;
     options.timeoutSeconds = 100;
-    ScriptedRun run = game.Run(StandingScript(p_Size.width), options);
-    run.shotFiles.clear(); // the pictures are compared, not their files
-    return run;
+    options.keepShotFiles = false; // the pictures are compared, not their files
+    return game.Run(StandingScript(p_Size.width), options);
 }
 
 // How many pixels differ.

@@ -54,33 +54,51 @@ fs::path FailureFolder() {
     return fs::current_path() / "frames" / name;
 }
 
-} // namespace
+// A stream over bytes held in memory, read in place.
+class BytesBuffer : public std::streambuf {
+public:
+    explicit BytesBuffer(const std::string& p_Bytes) {
+        char* begin = const_cast<char*>(p_Bytes.data()); // only read
+        setg(begin, begin, begin + p_Bytes.size());
+    }
+};
 
-std::optional<Capture> ReadCapture(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+std::optional<Capture> CaptureOfBytes(const std::string& p_Bytes) {
+    BytesBuffer buffer(p_Bytes);
+    std::istream in(&buffer);
     CTgaHeader header;
     if (!in || !TgaReadHeader(in, header) || header.m_ImageType != 2 ||
         (header.m_BitsPerPixel != 24 && header.m_BitsPerPixel != 32))
         return std::nullopt;
-    CPixelFormat format;
-    TgaGetPixelFormat(header, format);
-    CMemorySurface surface(header.m_Width, header.m_Height, format);
-    if (!TgaReadPixels(in, header, surface)) return std::nullopt;
+    // Decoded straight from the bytes, without a surface in between: a run's shots come to
+    // hundreds of megabytes.
+    const std::size_t pixelBytes = header.m_BitsPerPixel / 8u;
+    const std::size_t width = header.m_Width, height = header.m_Height, rowBytes = width * pixelBytes;
+    const std::size_t start =
+        18u + header.m_IdLength +
+        (header.m_ColourMapType == 1
+             ? header.m_ColourMapLength * ((static_cast<std::size_t>(header.m_ColourMapEntrySize) + 7u) / 8u)
+             : 0u);
+    if (p_Bytes.size() < start + rowBytes * height) return std::nullopt; // cut short
+    const bool topDown = header.m_Descriptor & CTgaHeader::TopDown;
     Capture capture;
     capture.width = header.m_Width;
     capture.height = header.m_Height;
-    capture.pixels.resize(static_cast<std::size_t>(capture.width) * static_cast<std::size_t>(capture.height));
-    const int bytes = header.m_BitsPerPixel / 8;
-    for (int y = 0; y < capture.height; ++y) {
-        // The pitch counts pixels.
-        const std::uint8_t* row = surface.m_Pixels + static_cast<std::ptrdiff_t>(y) * surface.m_Pitch * bytes;
-        for (int x = 0; x < capture.width; ++x) {
-            const std::uint8_t* p = row + x * bytes;
-            capture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(capture.width) +
-                           static_cast<std::size_t>(x)] = p[0] | p[1] << 8 | p[2] << 16;
-        }
+    capture.pixels.resize(width * height);
+    std::uint32_t* out = capture.pixels.data();
+    for (std::size_t y = 0; y < height; ++y) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(p_Bytes.data()) + start +
+                        (topDown ? y : height - 1 - y) * rowBytes;
+        for (std::size_t x = 0; x < width; ++x, p += pixelBytes)
+            *out++ = p[0] | p[1] << 8 | p[2] << 16;
     }
     return capture;
+}
+
+} // namespace
+
+std::optional<Capture> ReadCapture(const fs::path& path) {
+    return CaptureOfBytes(ReadBytes(path)); // no bytes, no header: nullopt
 }
 
 bool WriteCapture(const fs::path& path, const Capture& capture) {
@@ -303,8 +321,9 @@ ScriptedRun ScriptedGame::Run(const std::string& script, const RunOptions& optio
     for (const auto& entry : fs::directory_iterator(m_Root / "shots", ignored)) {
         if (entry.path().extension() != ".tga") continue;
         const std::string name = entry.path().stem().string();
-        run.shotFiles[name] = ReadBytes(entry.path());
-        if (auto capture = ReadCapture(entry.path())) run.shots[name] = std::move(*capture);
+        std::string bytes = ReadBytes(entry.path()); // read once for both
+        if (auto capture = CaptureOfBytes(bytes)) run.shots[name] = std::move(*capture);
+        if (options.keepShotFiles) run.shotFiles[name] = std::move(bytes);
     }
     return run;
 }

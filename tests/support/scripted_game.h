@@ -72,6 +72,9 @@ struct RunOptions {
     std::uint32_t seed = 1;
     std::string record; // a file name in the tree for --record, none when empty
     int timeoutSeconds = 60;
+    // Whether ScriptedRun::shotFiles gets the bytes of the shots; a test that compares only the
+    // pictures of many large shots does without them (hundreds of megabytes a run).
+    bool keepShotFiles = true;
     // Further environment variables ("NAME=value"); one naming SDL_AUDIODRIVER replaces the
     // silent driver.
     std::vector<std::string> environment = {};
