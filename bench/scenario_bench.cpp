@@ -51,8 +51,11 @@ std::string Chapter() {
         if (chapter.Text().size() + block.Text().size() > std::size_t(Interp_MaxChapterLength)) break;
         chapter.Line(block.Text().substr(0, block.Text().size() - 2));
     }
+    // Padded with blank CR LF lines (a lone LF would be read as a CR LF and no longer fit).
     std::string text = chapter.Text();
-    text.resize(Interp_MaxChapterLength, '\n');
+    while (text.size() + 2 <= std::size_t(Interp_MaxChapterLength))
+        text += "\r\n";
+    text.resize(Interp_MaxChapterLength, ' ');
     return text;
 }
 
