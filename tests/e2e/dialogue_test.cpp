@@ -238,16 +238,20 @@ std::string WalkToTheVoiceLine() {
     return walk.substr(0, end + std::string("33 click left\n").size());
 }
 
+// The walk to view 2 run once more in the same tree, shot at its voice line (pass 55).
+ScriptedRun RunToTheVoiceLine(const ScriptedGame& p_Game) {
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    return p_Game.Run(Merge(WalkToTheVoiceLine(), "55 shot voice-line\n57 close\n"), options);
+}
+
 // The voice line's subtitle at pass 55, drawn from the demo's dial.txt ("Qui va l\u00e0 ?") and
 // from the same file with the accented letter plain: the two shots differ only in a few pixels
 // over the one letter, where the accent is drawn; the rest of the line stands where it stood.
 TEST(DialogueEndToEnd, TheVoiceLinesSubtitleIsDrawnWithItsAccent) {
     ScriptedGame game;
     Configure(game);
-    const std::string script = Merge(WalkToTheVoiceLine(), "55 shot voice-line\n57 close\n");
-    testing_support::RunOptions options;
-    options.stepMs = 40;
-    const ScriptedRun accented = game.Run(script, options);
+    const ScriptedRun accented = RunToTheVoiceLine(game);
     ASSERT_EQ(accented.exitCode, 0) << accented.output;
     const std::string dial = game.Read("Datas/loc/text/fra/dial.txt");
     const std::string line = tools::ToCodePage1252("Qui va l\u00e0 ? Montre-toi, \u00e9tranger.");
@@ -256,7 +260,7 @@ TEST(DialogueEndToEnd, TheVoiceLinesSubtitleIsDrawnWithItsAccent) {
     std::string plain = dial;
     plain.replace(at, line.size(), tools::ToCodePage1252("Qui va la ? Montre-toi, \u00e9tranger."));
     game.Write("Datas/loc/text/fra/dial.txt", plain);
-    const ScriptedRun unaccented = game.Run(script, options);
+    const ScriptedRun unaccented = RunToTheVoiceLine(game);
     ASSERT_EQ(unaccented.exitCode, 0) << unaccented.output;
 
     const Capture& with = accented.shots.at("voice-line");
@@ -292,10 +296,7 @@ TEST(DialogueEndToEnd, TheVoiceLinesSubtitleIsDrawnWithItsAccent) {
 TEST(DialogueEndToEnd, ChaptersWithLfLineEndsPlayAsTheirCrLfTwins) {
     ScriptedGame game;
     Configure(game);
-    const std::string script = Merge(WalkToTheVoiceLine(), "55 shot voice-line\n57 close\n");
-    testing_support::RunOptions options;
-    options.stepMs = 40;
-    const ScriptedRun crlf = game.Run(script, options);
+    const ScriptedRun crlf = RunToTheVoiceLine(game);
     ASSERT_EQ(crlf.exitCode, 0) << crlf.output;
     int converted = 0;
     for (const auto& entry : std::filesystem::directory_iterator(game.Root() / "Datas/scenar")) {
@@ -308,7 +309,7 @@ TEST(DialogueEndToEnd, ChaptersWithLfLineEndsPlayAsTheirCrLfTwins) {
         ++converted;
     }
     ASSERT_GE(converted, 3);
-    const ScriptedRun lf = game.Run(script, options);
+    const ScriptedRun lf = RunToTheVoiceLine(game);
     ASSERT_EQ(lf.exitCode, 0) << lf.output;
     EXPECT_FALSE(lf.LogHas("Overflow")) << lf.log;
     EXPECT_TRUE(lf.LogHas("interp: SET/set(PLAYVOICE=2,1,255,200,80)")) << lf.log;
