@@ -3,9 +3,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <limits>
 
 namespace platform {
@@ -79,10 +81,55 @@ template <typename T> bool ParseNumber(std::string_view word, T& out) {
     return error == std::errc() && end == word.data() + word.size();
 }
 
+// What a message shows of a text found in the script: its start, cut at a character so that a
+// line of megabytes gives a line of message, with what cannot be seen or is not UTF-8 spelt out.
+constexpr std::size_t kShownBytes = 40;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The length of the UTF-8 character at the start of s; 0 when s starts with no whole one.
+std::size_t CharacterLength(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    std::size_t length = 0;
+    if (lead < 0x80)
+        length = 1;
+    else if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    if (length == 0 || length > s.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
 std::string Found(std::string_view word) {
     if (word.empty()) return "the end of the line";
     std::string quoted = "'";
-    quoted.append(word).append("'");
+    bool mark = false;
+    std::size_t at = 0;
+    while (at < word.size()) {
+        const std::size_t length = std::max<std::size_t>(CharacterLength(word.substr(at)), 1);
+        if (at + length > kShownBytes) break;
+        const auto byte = static_cast<unsigned char>(word[at]);
+        if (word.substr(at).starts_with(kByteOrderMark)) {
+            quoted += "<U+FEFF>";
+            mark = true;
+        } else if (byte < 0x20 || byte == 0x7F || CharacterLength(word.substr(at)) == 0) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            quoted += escaped;
+        } else {
+            quoted.append(word.substr(at, length));
+        }
+        at += length;
+    }
+    if (at < word.size())
+        quoted += "...' (" + std::to_string(word.size()) + " bytes)";
+    else
+        quoted += "'";
+    if (mark) quoted += " (<U+FEFF> is a byte-order mark, which only the start of the script may hold)";
     return quoted;
 }
 
@@ -195,6 +242,20 @@ std::string ParseArguments(std::string_view command, std::string_view rest, Scri
     return {};
 }
 
+// Text saved as UTF-16, with its byte-order mark in either order or without one: a script
+// starts with ASCII, which UTF-16 gives as a zero byte beside each character, on the same side.
+bool IsUtf16(std::string_view text) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;
+    const std::size_t pairs = std::min<std::size_t>(text.size(), 64) / 2;
+    if (pairs == 0) return false;
+    std::size_t zeroFirst = 0, zeroSecond = 0;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        zeroFirst += text[2 * i] == '\0' ? 1 : 0;
+        zeroSecond += text[2 * i + 1] == '\0' ? 1 : 0;
+    }
+    return (zeroFirst == pairs) != (zeroSecond == pairs);
+}
+
 } // namespace
 
 bool IsValidShotName(std::string_view name) {
@@ -210,12 +271,17 @@ bool IsValidShotName(std::string_view name) {
 std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text) {
     std::vector<ScriptEvent> events;
     int lineNumber = 0;
+    if (IsUtf16(text)) return ScriptError{0, "UTF-16 text, UTF-8 or ASCII expected"};
     // A UTF-8 byte-order mark, as some editors save one, is no part of the first line.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
+        // Lines end with LF, CR LF or CR alone, as editors on any system save them.
+        const std::size_t end = text.find_first_of("\r\n");
         std::string_view line = Trim(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n')
+            ++next;
+        text.remove_prefix(next);
         ++lineNumber;
         if (line.empty() || line.front() == '#') continue;
         ScriptEvent e;

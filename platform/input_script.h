@@ -1,6 +1,7 @@
 // Input scripts: a timeline of input and checks, one event a line, that a run of the program
 // plays through its own event feed, and the same text written by a recording of a player's
-// input. Syntax, one line each (blank lines and lines starting with # are skipped):
+// input. The text is UTF-8 (or ASCII), its lines ending with LF, CR LF or CR alone. Syntax, one
+// line each (blank lines and lines starting with # are skipped):
 //
 //   <when> <command> [arguments]
 //   when:  N       the N-th pass of the main loop (0 is the first)
@@ -79,12 +80,12 @@ struct ScriptEvent {
 };
 
 struct ScriptError {
-    int line = 0;
-    std::string message; // what was expected, and what was found
+    int line = 0;        // 0: the text as a whole (UTF-16)
+    std::string message; // what was expected, and what was found (its start, when long)
 };
 
 // Parses a whole script (a UTF-8 byte-order mark before it is skipped); on the first malformed
-// line gives its number and what was expected.
+// line gives its number and what was expected. UTF-16 text is refused as a whole.
 std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text);
 
 // One event as a script line (without the line end); ParseInputScript reads it back.

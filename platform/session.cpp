@@ -11,6 +11,7 @@
 #include "platform/window_internal.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -40,9 +42,13 @@ struct SessionState {
     std::uint64_t lastPasses = 0, lastMs = 0;
     // Releases of scripted clicks, due on the pass after their press.
     std::vector<ScriptEvent> releases;
-    // The recording: the file the command line named, opened once the program runs.
+    // The recording: the file the command line named, opened once the program runs; its
+    // whole lines so far, in bytes and in lines; whether a write or its close failed.
     std::string recordPath;
-    std::FILE* record = nullptr;
+    int record = -1;
+    off_t recordBytes = 0;
+    int recordLines = 0;
+    bool recordLost = false;
     std::optional<std::uint32_t> seed;
     std::uint64_t passes = 0;
     std::uint32_t startMs = 0;
@@ -75,7 +81,8 @@ bool LoadScript(const std::string& path, FileIdentity& identity, std::string& er
     }
     auto parsed = ParseInputScript(text);
     if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
-        error = "script " + path + ", line " + std::to_string(bad->line) + ": " + bad->message;
+        error = "script " + path + (bad->line > 0 ? ", line " + std::to_string(bad->line) : std::string()) +
+                ": " + bad->message;
         return false;
     }
     const std::lock_guard<std::mutex> hold(LogSeenLock());
@@ -318,12 +325,42 @@ bool WaitIsOver(const ScriptEvent& e) {
          limit);
 }
 
+// A fault of the run that does not end it, told on standard error and in the log.
+void Tell(const std::string& message) {
+    if (S().hooks.tell)
+        S().hooks.tell(message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// A write of the recording failed: told at once, with the file and the cause, and the recording
+// stops there. A line cut by the failure is taken off, so that what was recorded still plays.
+void LoseRecording(int cause) {
+    SessionState& s = S();
+    if (ftruncate(s.record, s.recordBytes) != 0) {
+        // Not a file that can be cut (a device): it keeps what it took.
+    }
+    close(std::exchange(s.record, -1));
+    s.recordLost = true;
+    Tell("--record: cannot write " + s.recordPath + ": " + std::strerror(cause) +
+         " (the recording stops after " + std::to_string(s.recordLines) +
+         (s.recordLines == 1 ? " line)" : " lines)"));
+}
+
+// Each line goes to the file as it is recorded, with no buffer of ours: a run cut short keeps
+// what was played, and a write that fails is seen at that line.
 void Record(ScriptEvent e) {
-    if (!S().record) return;
+    if (S().record < 0) return;
     e.when = S().passes;
     const std::string line = FormatScriptEvent(e) + "\n";
-    std::fwrite(line.data(), 1, line.size(), S().record);
-    std::fflush(S().record);
+    for (std::size_t written = 0; written < line.size();) {
+        const ssize_t n = write(S().record, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return LoseRecording(n < 0 ? errno : ENOSPC);
+        written += static_cast<std::size_t>(n);
+    }
+    S().recordBytes += static_cast<off_t>(line.size());
+    ++S().recordLines;
 }
 
 } // namespace
@@ -359,6 +396,11 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
             return refuse(SessionRefusal::CommandLine);
         }
         const std::string value = argv[++i];
+        // An empty file name would play no script, or record nothing, without a word.
+        if (value.empty() && (arg == "--script" || arg == "--record")) {
+            error = arg + ": expected a file name, found an empty value";
+            return refuse(SessionRefusal::CommandLine);
+        }
         if (arg == "--script") {
             script = value;
         } else if (arg == "--record") {
@@ -399,15 +441,28 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
 }
 
 bool OpenSessionRecording(std::string& error) {
-    if (S().recordPath.empty() || S().record) return true;
-    S().record = std::fopen(S().recordPath.c_str(), "w");
-    if (S().record) return true;
+    if (S().recordPath.empty() || S().record >= 0 || S().recordLost) return true;
+    S().record = open(S().recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (S().record >= 0) return true;
     error = "--record: cannot write " + S().recordPath + ": " + std::strerror(errno);
     return false;
 }
 
+bool CloseSessionRecording(std::string& error) {
+    SessionState& s = S();
+    if (s.record < 0) return true;
+    if (close(std::exchange(s.record, -1)) == 0) return true;
+    s.recordLost = true;
+    error = "--record: cannot write " + s.recordPath + ": " + std::strerror(errno);
+    return false;
+}
+
+bool SessionRecordingLost() {
+    return S().recordLost;
+}
+
 void EndSession() {
-    if (S().record) std::fclose(S().record);
+    if (S().record >= 0) close(S().record);
     if (FixedClockActive()) SetClockSource(nullptr);
     SessionHooks hooks = std::move(S().hooks);
     const std::lock_guard<std::mutex> hold(LogSeenLock());
@@ -503,7 +558,7 @@ bool PlayInputEvent(const ScriptEvent& event) {
 }
 
 void RecordInputEvent(const SDL_Event& ev) {
-    if (!S().record) return;
+    if (S().record < 0) return;
     ScriptEvent e;
     if (Point picture; ReadAbsolutePointerEvent(ev, picture)) {
         e.action = ScriptAction::Point;

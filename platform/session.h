@@ -32,6 +32,15 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
 // False, with why, when it cannot be written after all.
 bool OpenSessionRecording(std::string& error);
 
+// Closes the recording, if one is open. False, with why, when its close fails (what it held
+// last may be lost then); the program tells it.
+bool CloseSessionRecording(std::string& error);
+
+// Whether a write of the recording, or its close, failed: the recording ends there, the game may
+// go on, and the run ends with a non-zero exit code. A failed write is told (SessionHooks::tell)
+// as it happens.
+bool SessionRecordingLost();
+
 // The seed given for the program's random generator, if any.
 std::optional<std::uint32_t> SessionSeed();
 
@@ -41,6 +50,7 @@ struct SessionHooks {
     std::function<int()> mode;                    // the main-loop mode
     std::function<std::string(int)> modeName;     // a mode's name, for messages
     std::function<void(const std::string&)> fail; // ends the run with a non-zero exit code
+    std::function<void(const std::string&)> tell; // tells a fault that does not end the run
 };
 void SetSessionHooks(SessionHooks hooks);
 

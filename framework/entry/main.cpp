@@ -1,20 +1,20 @@
 // The program's entry unit: the process entry and the registration of the application's
 // start-up, shut-down and exception functions. A program that links this unit defines them, and
-// its usage line.
+// how a refused command line is told.
 #include "framework/framework.h"
 #include "platform/process.h"
 #include "platform/session.h"
 #include "platform/signals.h"
 #include "platform/sync.h"
 
-#include <cstdio>
 #include <string>
 
 void KelMain_OnInit(CApplication* p_Application);
 void OnTerminate(CApplication* p_Application);
 void KelMain_OnException(std::exception& p_Exception);
-// The program's options, as a usage line shows them after its name.
-const char* AppUsage();
+// Tells a refused command line on standard error, naming the program as all its messages do,
+// with its usage line when p_WithUsage.
+void AppTellRefusal(const std::string& p_Message, bool p_WithUsage);
 
 namespace {
 
@@ -36,14 +36,8 @@ int main(int argc, char** argv) {
     std::string error;
     platform::SessionRefusal refusal = platform::SessionRefusal::CommandLine;
     if (!platform::StartSession(argc, argv, error, &refusal)) {
-        // The program's own name, as its other messages give it, not the path it was started by.
-        const std::string path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-        const std::string base = path.substr(path.find_last_of('/') + 1);
-        const char* name = base.empty() ? "kelmora3" : base.c_str();
-        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         // The usage line answers a mistaken command line, not a script that names its own fault.
-        if (refusal == platform::SessionRefusal::CommandLine)
-            std::fprintf(stderr, "usage: %s %s\n", name, AppUsage());
+        AppTellRefusal(error, refusal == platform::SessionRefusal::CommandLine);
         return 2;
     }
     platform::SetProcessArguments(argc, argv);

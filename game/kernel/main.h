@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
 
 class CApplication;
 
@@ -71,6 +72,10 @@ void OnTerminate(CApplication* p_Application);
 // Logs the exception between stars, then reports it as a fatal error (the error box, the
 // shut-down unless it has begun, a non-zero exit code); only logged while an error is reported.
 void KelMain_OnException(std::exception& p_Exception);
+// A refused command line on standard error, under the program's one name (whatever name it was
+// started by), with the usage line when p_WithUsage: the process entry's refusals and the
+// start-up's alike.
+void AppTellRefusal(const std::string& p_Message, bool p_WithUsage);
 void KelMain_Frame(CTask& p_Task);
 // The mode-2 step: loads chapter Interp_Chapter and runs its INIT zone.
 void KelMain_LoadChapter();

@@ -58,6 +58,8 @@ namespace {
 
 constexpr std::int32_t ExitRegistry = -3;
 constexpr std::int32_t ExitUsage = 2;
+// A run whose recording could not be written, though the game went on.
+constexpr std::int32_t ExitRecordingLost = 1;
 
 constexpr const char* Usage = "[--script FILE] [--record FILE] [--fixed-step MS] [--seed N] [--help]";
 
@@ -68,6 +70,18 @@ constexpr const char* Help =
     "                     gives the same frames, audio and log on any machine\n"
     "  --seed N           seeds the random generator instead of the time\n"
     "  --help             prints these options and quits\n";
+
+// A message of the program on standard error, under its one name, whatever name or path it was
+// started by.
+void Say(const std::string& p_Message) {
+    std::fprintf(stderr, "kelmora3: %s\n", p_Message.c_str());
+}
+
+// A fault the run goes on after, on standard error and in the log.
+void Tell(const std::string& p_Message) {
+    Say(p_Message);
+    KelError_Log("%s", p_Message.c_str());
+}
 
 // The session's options are taken out of the command line before the start-up: what is left is
 // --help alone, or a mistake the player is told of before anything starts. An argument beside
@@ -86,8 +100,8 @@ void CheckCommandLine() {
     if (at == AppArgCount) at = 2;
     const std::string argument = AppArgument(at);
     const bool option = argument.size() > 1 && argument[0] == '-' && argument != "--help";
-    std::fprintf(stderr, "kelmora3: %s '%s'\nusage: kelmora3 %s\n",
-                 option ? "unknown option" : "unexpected argument", argument.c_str(), Usage);
+    AppTellRefusal(std::string(option ? "unknown option" : "unexpected argument") + " '" + argument + "'",
+                   true);
     std::exit(ExitUsage);
 }
 
@@ -240,10 +254,10 @@ void InstallSessionHooks() {
     hooks.mode = [] { return static_cast<int>(KelMain_GetLoop()); };
     hooks.modeName = [](int p_Mode) { return std::string(KelMain_LoopName(p_Mode)); };
     hooks.fail = [](const std::string& p_Message) {
-        std::fprintf(stderr, "kelmora3: %s\n", p_Message.c_str());
-        KelError_Log("%s", p_Message.c_str());
+        Tell(p_Message);
         AppExit(1);
     };
+    hooks.tell = &Tell;
     platform::SetSessionHooks(std::move(hooks));
 }
 
@@ -252,8 +266,7 @@ void InstallSessionHooks() {
 void OpenRecording() {
     std::string problem;
     if (platform::OpenSessionRecording(problem)) return;
-    std::fprintf(stderr, "kelmora3: %s\n", problem.c_str());
-    KelError_Log("%s", problem.c_str());
+    Tell(problem);
     std::exit(ExitUsage);
 }
 
@@ -314,8 +327,9 @@ void CloseModules() {
 
 } // namespace
 
-const char* AppUsage() {
-    return Usage;
+void AppTellRefusal(const std::string& p_Message, bool p_WithUsage) {
+    Say(p_Message);
+    if (p_WithUsage) std::fprintf(stderr, "usage: kelmora3 %s\n", Usage);
 }
 
 void KelMain_OnInit(CApplication*) {
@@ -345,8 +359,7 @@ void KelMain_OnInit(CApplication*) {
 
     if (language == "usa" || language == "USA") KelMain_InstanceName = "Beyond Kelmora 2";
     if (KelMain_IsAlreadyRunning(KelMain_InstanceName)) {
-        std::fprintf(stderr, "kelmora3: %s is already running; this copy quits.\n",
-                     KelMain_InstanceName.c_str());
+        Say(std::string(KelMain_InstanceName.c_str()) + " is already running; this copy quits.");
         KelMain_Quit();
     }
     RemoveStaleTemporaries();
@@ -402,8 +415,12 @@ void OnTerminate(CApplication*) {
     KelDebug_LogVariables("OnTerminate()");
     KelTimer_Stop();
     CloseModules();
+    if (std::string problem; !platform::CloseSessionRecording(problem)) Tell(problem);
     KelDebug_LogMemory("Exiting Kelmora 3.");
     KelFile_MainClose();
     KelDebug_CloseLog();
     KelDisplay_FreeThumbnailData();
+    // A recording that could not be written was told when it failed; the player's game went on
+    // to its end, and the run ends as a failure, whichever way it was ending.
+    if (platform::SessionRecordingLost()) AppExit(ExitRecordingLost);
 }

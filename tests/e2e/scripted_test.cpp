@@ -85,36 +85,49 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
     ScriptedGame game;
     const std::string root = game.Root().string();
     const std::vector<std::string> environment = HeadlessEnvironment(game);
-    const struct {
+    struct Mistake {
         std::vector<std::string> arguments;
         const char* message;
-    } mistakes[] = {
+    };
+    const Mistake mistakes[] = {
         {{"--bogus"}, "kelmora3: unknown option '--bogus'\n"},
         {{"--replay", "demo.script"}, "kelmora3: unknown option '--replay'\n"},
         {{"--scirpt", "demo.script"}, "kelmora3: unknown option '--scirpt'\n"},
         {{"--seed", "3", "demo.script"}, "kelmora3: unexpected argument 'demo.script'\n"},
         {{"--script"}, "kelmora3: --script: expected a value after it\n"},
         {{"--seed", "1", "--fixed-step"}, "kelmora3: --fixed-step: expected a value after it\n"},
+        {{"--seed", "abc"}, "kelmora3: --seed: expected a whole number from 0 to 4294967295, found 'abc'\n"},
+        // An empty file name plays no script and records nothing: refused, not taken in silence.
+        {{"--script", ""}, "kelmora3: --script: expected a file name, found an empty value\n"},
+        {{"--record", ""}, "kelmora3: --record: expected a file name, found an empty value\n"},
         // A left-over argument is refused wherever it stands, beside --help too.
         {{"--help", "extra"}, "kelmora3: unexpected argument 'extra'\n"},
         {{"extra", "--help"}, "kelmora3: unexpected argument 'extra'\n"},
         {{"--help", "--bogus"}, "kelmora3: unknown option '--bogus'\n"},
         {{"--help", "--help"}, "kelmora3: unexpected argument '--help'\n"},
     };
-    for (const auto& c : mistakes) {
-        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    const auto refused = [&](const std::string& p_Program, const Mistake& p_Mistake) {
+        SCOPED_TRACE(p_Program + " " + p_Mistake.arguments.front() + " " + p_Mistake.arguments.back());
         const testing_support::ProgramResult result =
-            testing_support::RunProgram(KELMORA3_PATH, c.arguments, environment, root);
+            testing_support::RunProgram(p_Program, p_Mistake.arguments, environment, root);
         EXPECT_EQ(result.exitCode, 2) << result.output;
-        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(p_Mistake.message), std::string::npos) << result.output;
         EXPECT_NE(result.output.find("usage: kelmora3 [--script FILE] [--record FILE] [--fixed-step MS] "
                                      "[--seed N] [--help]\n"),
                   std::string::npos)
             << result.output;
-        EXPECT_EQ(result.output.find(KELMORA3_PATH), std::string::npos) << "one name for the program";
+        EXPECT_EQ(result.output.find(p_Program), std::string::npos) << "one name for the program";
         for (const auto& entry : fs::directory_iterator(game.Root() / "Datas"))
             EXPECT_FALSE(entry.path().filename().string().starts_with("KeLog_")) << "the game started";
-    }
+    };
+    for (const Mistake& mistake : mistakes)
+        refused(KELMORA3_PATH, mistake);
+    // Started through a link of another name, the program keeps its one name, in the refusals of
+    // the options the process entry takes as in those of the start-up.
+    const std::string link = (game.Root() / "k3").string();
+    fs::create_symlink(KELMORA3_PATH, link);
+    refused(link, mistakes[0]);
+    refused(link, {{"--seed", "abc"}, "kelmora3: --seed: expected a whole number"});
     const testing_support::ProgramResult help =
         testing_support::RunProgram(KELMORA3_PATH, {"--seed", "1", "--help"}, environment, root);
     EXPECT_EQ(help.exitCode, 0) << help.output;
@@ -187,17 +200,35 @@ TEST(CommandLine, AScriptOrRecordingThatCannotServeEndsTheStartNamingItsCause) {
     EXPECT_EQ(game.Read("kept.script"), script);
 }
 
-// A script saved with a UTF-8 byte-order mark plays as it would without one.
-TEST(ScriptedRun, AScriptWithAByteOrderMarkPlays) {
+// A script saved with a UTF-8 byte-order mark, or with lines that end with CR alone, plays as
+// it would with neither.
+TEST(ScriptedRun, AScriptWithAByteOrderMarkOrCrLineEndsPlays) {
     ScriptedGame game;
-    const ScriptedRun run = game.Run(std::string("\xEF\xBB\xBF") + "0 log marked: start\n5 quit\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(LogInOrder(run, {"marked: start", "Exiting Kelmora 3."}));
+    for (const std::string& script : {std::string("\xEF\xBB\xBF") + "0 log marked: start\n5 quit\n",
+                                      std::string("0 log marked: start\r30 close\r")}) {
+        SCOPED_TRACE(testing::PrintToString(script));
+        const ScriptedRun run = game.Run(script);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(LogInOrder(run, {"marked: start", "Exiting Kelmora 3."}));
+    }
+}
+
+// A recording that cannot be written once the game runs (here a device that is always full) is
+// told at the write that failed, on standard error and in the log, naming the file and the
+// cause; the game plays on to its end, and the run ends with a non-zero code.
+TEST(ScriptedRun, ARecordingThatCannotBeWrittenIsToldAndTheRunFails) {
+    ScriptedGame game;
+    const ScriptedRun run = game.Run("3 key-down Escape\n4 key-up Escape\n6 log test: after\n10 close\n",
+                                     {.record = "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const char* message = "--record: cannot write /dev/full: No space left on device";
+    EXPECT_NE(run.output.find(std::string("kelmora3: ") + message), std::string::npos) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {message, "test: after", "Exiting Kelmora 3."}));
 }
 
 TEST(ScriptedRun, ABadLineStopsTheRunAtStartWithItsNumber) {
     const struct {
-        const char* script;
+        std::string script;
         const char* message;
     } cases[] = {
         {"0 log a\nfive shot x\n", "line 2: expected a pass number or a time in milliseconds"},
@@ -208,13 +239,20 @@ TEST(ScriptedRun, ABadLineStopsTheRunAtStartWithItsNumber) {
         {"1 shot ../outside\n", "line 1: expected a shot name"},
         {"1 expect-mode menu\n", "line 1: expected a mode number after expect-mode, found 'menu'"},
         {"1 quit now\n", "line 1: expected nothing more after quit, found 'now'"},
+        // "0 quit" saved as UTF-16 with its mark.
+        {std::string("\xFF\xFE\x30\0 \0q\0u\0i\0t\0\n\0", 16),
+         "kelmora3: script run.script: UTF-16 text, UTF-8 or ASCII expected\n"},
+        {"0 quit\n" + std::string(10 * 1024 * 1024, 'z') + "\n",
+         "line 2: expected a pass number or a time in milliseconds (like 12 or 1500ms), found "
+         "'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...' (10485760 bytes)\n"},
     };
     ScriptedGame game;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
+        SCOPED_TRACE(testing::PrintToString(c.script.substr(0, 40)));
         const ScriptedRun run = game.Run(c.script);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output.substr(0, 1000);
+        EXPECT_LT(run.output.size(), 1000u) << "a line of the message, not of the script";
         EXPECT_TRUE(run.log.empty()) << "the game did not start";
     }
 }

@@ -33,6 +33,16 @@ std::vector<ScriptEvent> Parse(const std::string& text) {
     return std::get<std::vector<ScriptEvent>>(parsed);
 }
 
+// ASCII text as UTF-16, little- or big-endian, with its byte-order mark or without.
+std::string Utf16(std::string_view p_Text, bool p_Little, bool p_Mark) {
+    std::string wide = p_Mark ? (p_Little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (const char c : p_Text) {
+        wide += p_Little ? c : '\0';
+        wide += p_Little ? '\0' : c;
+    }
+    return wide;
+}
+
 // Runs StartSession on a command line; the arguments it leaves, or the error.
 struct Started {
     bool ok;
@@ -149,6 +159,72 @@ TEST(InputScript, AByteOrderMarkBeforeTheTextIsSkipped) {
     EXPECT_EQ(error->line, 2);
 }
 
+// Lines end as editors on any system save them: LF, CR LF, CR alone, or a mix; each is one line
+// end, and the lines keep their numbers.
+TEST(InputScript, LinesEndWithLfCrLfOrCrAlone) {
+    const std::vector<ScriptEvent> lf = Parse("0 log a\n\n# note\n30 close\n");
+    ASSERT_EQ(lf.size(), 2u);
+    EXPECT_EQ(lf[1].line, 4);
+    for (const char* text : {"0 log a\r\n\r\n# note\r\n30 close\r\n", "0 log a\r\r# note\r30 close\r",
+                             "0 log a\r\n\n# note\r30 close", "0 log a\r\r\n# note\n30 close\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        EXPECT_EQ(Parse(text), lf);
+    }
+    auto cr = ParseInputScript("0 log a\r1 hop\r");
+    ASSERT_NE(std::get_if<ScriptError>(&cr), nullptr);
+    EXPECT_EQ(std::get<ScriptError>(cr).line, 2);
+}
+
+// What a refusal shows of a text it found: the start of a long one, cut at a character, and
+// what cannot be seen spelt out. UTF-16 text is named as such, in either byte order, with its
+// byte-order mark or without.
+TEST(InputScript, ARefusalShowsTheStartOfWhatItFoundAndNamesWhatCannotBeSeen) {
+    const auto refusal = [](const std::string& p_Text) {
+        auto parsed = ParseInputScript(p_Text);
+        const auto* error = std::get_if<ScriptError>(&parsed);
+        return error ? *error : ScriptError{-1, "read without a fault"};
+    };
+    // A line of ten megabytes after a good one: its first 40 bytes, cut before the character
+    // that would go past them, and the size.
+    std::string line = "x", shown = "x";
+    for (int i = 0; i < 5 * 1024 * 1024; ++i)
+        line += "\xC3\xA9"; // é
+    for (int i = 0; i < 19; ++i)
+        shown += "\xC3\xA9";
+    const ScriptError big = refusal("0 quit\n" + line + "\n");
+    EXPECT_EQ(big.line, 2);
+    EXPECT_EQ(big.message, "expected a pass number or a time in milliseconds (like 12 or 1500ms), found '" +
+                               shown + "...' (10485761 bytes)");
+    const std::string key(200, 'K');
+    EXPECT_EQ(refusal("1 key-down " + key + "\n").message,
+              "expected a key name after key-down, found '" + key.substr(0, 40) + "...' (200 bytes)");
+
+    const struct {
+        std::string text;
+        ScriptError error;
+    } cases[] = {
+        // A second byte-order mark, which an editor shows as nothing.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "40 quit\n",
+         {1, "expected a pass number or a time in milliseconds (like 12 or 1500ms), found '<U+FEFF>40' "
+             "(<U+FEFF> is a byte-order mark, which only the start of the script may hold)"}},
+        {std::string("1 log a\n2 quit\0now\n", 20),
+         {2, "expected a command (key-down, key-up, move, move-by, point, button-down, button-up, click, "
+             "wheel, close, signal, shot, log, expect-mode, wait, quit), found 'quit\\x00now'"}},
+        {"1 key-down A\xFF\x1B\n", {1, "expected a key name after key-down, found 'A\\xFF\\x1B'"}},
+        {Utf16("0 quit\n", true, true), {0, "UTF-16 text, UTF-8 or ASCII expected"}},
+        {Utf16("0 quit\n", false, true), {0, "UTF-16 text, UTF-8 or ASCII expected"}},
+        {Utf16("0 quit\n", true, false), {0, "UTF-16 text, UTF-8 or ASCII expected"}},
+        {Utf16("0 quit\n", false, false), {0, "UTF-16 text, UTF-8 or ASCII expected"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        const ScriptError error = refusal(c.text);
+        EXPECT_EQ(error.line, c.error.line);
+        EXPECT_EQ(error.message, c.error.message);
+    }
+}
+
 TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
     const struct {
         const char* script;
@@ -226,6 +302,8 @@ TEST_F(SessionTest, TakesItsOptionsOutOfTheCommandLine) {
         {{"game", "--fixed-step", "0"}, "--fixed-step: expected milliseconds from 1 to 1000, found '0'"},
         {{"game", "--seed", "-4"}, "--seed: expected a whole number"},
         {{"game", "--script"}, "--script: expected a value after it"},
+        {{"game", "--script", ""}, "--script: expected a file name, found an empty value"},
+        {{"game", "--record", ""}, "--record: expected a file name, found an empty value"},
         {{"game", "--script", "/nonexistent/x.script"},
          "cannot read the script /nonexistent/x.script: No such file or directory"},
         {{"game", "--record", "/nonexistent/x.script"},

@@ -14,12 +14,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -265,6 +267,72 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
 // confines the pointer to the new size (from x 958 of a full screen to 799 of an 800-wide window):
 // none of that reaches the mouse, however many switches; the player's own pointer moves after the
 // window has settled still do.
+// A recording that cannot be written once the program runs (a device that takes nothing, a disc
+// that fills up) is told at the write that failed, once, with its file and cause, and stops
+// there, keeping the whole lines it took; the run knows it lost its recording.
+TEST_F(WindowTest, ARecordingThatCannotBeWrittenIsToldAtTheFailedWriteAndKeepsItsWholeLines) {
+    std::vector<std::string> told;
+    SessionHooks hooks;
+    hooks.tell = [&](const std::string& p_Message) { told.push_back(p_Message); };
+    SetSessionHooks(hooks);
+    const auto start = [](std::string p_File) {
+        std::string program = "game", option = "--record";
+        char* argv[] = {program.data(), option.data(), p_File.data(), nullptr};
+        int argc = 3;
+        std::string error;
+        EXPECT_TRUE(StartSession(argc, argv, error)) << error;
+        EXPECT_TRUE(OpenSessionRecording(error)) << error;
+    };
+    const auto key = [](SDL_Scancode p_Code, bool p_Down) {
+        SDL_Event e{};
+        e.type = p_Down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = p_Code;
+        SDL_PushEvent(&e);
+        PumpSystemEvents();
+        EndFramePass(0.0);
+    };
+
+    start("/dev/full");
+    key(SDL_SCANCODE_A, true);
+    key(SDL_SCANCODE_A, false);
+    EXPECT_EQ(told, std::vector<std::string>{"--record: cannot write /dev/full: No space left on device (the "
+                                             "recording stops after 0 lines)"});
+    EXPECT_TRUE(SessionRecordingLost());
+    std::string error;
+    EXPECT_TRUE(CloseSessionRecording(error)) << error;
+    EndSession();
+    EXPECT_FALSE(SessionRecordingLost());
+
+    // A file that can grow by 30 bytes only: the third line is cut at its seventh byte, and taken
+    // off again.
+    told.clear();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kelmora-full-" + std::to_string(::getpid()) + ".script"))
+            .string();
+    start(file);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{30, limit.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (const SDL_Scancode code : {SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C}) {
+        key(code, true);
+        key(code, false);
+    }
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(told, std::vector<std::string>{"--record: cannot write " + file +
+                                             ": File too large (the recording stops after 2 lines)"});
+    EXPECT_TRUE(SessionRecordingLost());
+    EXPECT_TRUE(CloseSessionRecording(error)) << error;
+    std::ostringstream recorded;
+    recorded << std::ifstream(file).rdbuf();
+    EXPECT_EQ(recorded.str(), "0 key-down A\n1 key-up A\n");
+    EndSession();
+    SetSessionHooks({});
+    std::filesystem::remove(file);
+}
+
 TEST_F(WindowTest, AWindowSwitchMovesNoPointerOfThePlayer) {
     InputDevice* mouse = CreateInputDevice(EnumInputDevices()[1].guid);
     mouse->SetDataFormat(DataFormat::Mouse);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,7 @@ void OnTerminate(CApplication*) { std::printf("terminate\n"); }
 
 void KelMain_OnException(std::exception& p_Exception) { std::printf("exception: %s\n", p_Exception.what()); }
 
-const char* AppUsage() {
-    return "[--script FILE] [ACTION]";
+void AppTellRefusal(const std::string& p_Message, bool p_WithUsage) {
+    std::fprintf(stderr, "entry_probe: %s\n", p_Message.c_str());
+    if (p_WithUsage) std::fprintf(stderr, "usage: entry_probe [--script FILE] [ACTION]\n");
 }
