@@ -3,10 +3,11 @@
 // Headless a frame is kept for captures and not drawn; the "renderer" rows draw it anyway, as a
 // display without a graphics card's renderer does: converted straight into the window's surface.
 // The capture row converts the kept frame into the 32-bit pixels a test or a shot reads. The
-// cursor rows present frames where only the cursor changed.
+// cursor rows present frames where only the cursor changed, compared only or also drawn.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,46 @@ void BM_PresentCursorOnly(benchmark::State& p_State) {
     });
 }
 BENCHMARK(BM_PresentCursorOnly)->ArgNames({"changed_rows"})->Arg(1)->Arg(0)->UseManualTime();
+
+// The same cursor drawn into the window's own surface, as a display without a graphics card
+// shows it: only the cursor's rows are converted and sent, into a window of the frame's size, or
+// (scaled 1) scaled from a 640x480 frame to a full screen of the display's size. Against memcpy
+// of the frame.
+void BM_PresentCursorDrawn(benchmark::State& p_State) {
+    const platform::HWND window = Window();
+    const bool scaled = p_State.range(0) != 0;
+    const int width = scaled ? 640 : kWidth, height = scaled ? 480 : kHeight;
+    if (scaled) platform::SetWindowFullScreen(window, true, width, height);
+    platform::RenderWithoutDisplay(true);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                      0x336699);
+    platform::FrameView view{pixels.data(), width, height, width * 4, 32, 0xFF0000, 0xFF00, 0xFF, nullptr};
+    constexpr int kSide = 24;
+    const int top = (height - kSide) / 2, left = (width - kSide) / 2;
+    std::uint64_t token = 2000000;
+    view.token = token;
+    platform::PresentFrame(window, view);
+    std::uint32_t colour = 0;
+    const std::uint64_t sentBefore = platform::RowsPresented().updated;
+    TimeAgainstMemcpy(p_State, pixels.size() * 4, [&] {
+        ++colour;
+        for (int y = top; y < top + kSide; ++y)
+            for (int x = left; x < left + kSide; ++x)
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)] = colour;
+        view.basis = token;
+        view.token = ++token;
+        view.changedTop = top;
+        view.changedBottom = top + kSide;
+        if (!platform::PresentFrame(window, view)) p_State.SkipWithError("the frame was refused");
+    });
+    // The window's rows sent a frame: the cursor's, scaled or not.
+    p_State.counters["rows_sent"] = static_cast<double>(platform::RowsPresented().updated - sentBefore) /
+                                    static_cast<double>(std::max<std::int64_t>(p_State.iterations(), 1));
+    platform::RenderWithoutDisplay(false);
+    if (scaled) platform::SetWindowFullScreen(window, false, kWidth, kHeight);
+}
+BENCHMARK(BM_PresentCursorDrawn)->ArgNames({"scaled"})->Arg(0)->Arg(1)->UseManualTime();
 
 void BM_Memcpy(benchmark::State& p_State) {
     const Frame frame = MakeFrame(16);

@@ -42,7 +42,15 @@ struct PresentState {
     std::atomic<bool> renderWithoutDisplay{false};
     double lastFrame = 0.0;             // main thread: when the last paced frame was let through
     bool lastChanged = false;           // main thread: whether that frame differed from the one before
-    std::vector<std::uint32_t> scratch; // main thread: frames the renderer takes converted
+    std::vector<std::uint32_t> scratch; // main thread: rows the window takes converted
+    // Main thread: the rows of the kept frame that its window was not sent yet, all of them or
+    // the band from unsentTop to unsentBottom - 1.
+    bool unsentAll = true;
+    int unsentTop = 0, unsentBottom = 0;
+    PresentedRows presentedRows;       // main thread, for tests
+    std::vector<std::uint32_t> row;    // main thread: one row of the frame converted for scaling
+    std::vector<int> columns;          // main thread: the frame's column under each output column
+    int columnsOut = 0, columnsIn = 0; // the widths the columns were made for
 };
 
 // Never destroyed: objects with static lifetime elsewhere may still release into it at exit.
@@ -92,12 +100,45 @@ inline std::uint32_t Expand(std::uint32_t pixel, std::uint32_t mask, int shift, 
     return out & 0xFF;
 }
 
-// The frame as 0x00RRGGBB pixels, rows p_Pitch pixels apart.
-void ConvertInto(const KeptFrame& f, std::uint32_t* p_Out, std::size_t p_Pitch) {
+// A layout the row forms below do not cover, through one table per byte: the expansion only
+// copies bits, so a pixel's colour is the OR of what each of its bytes gives alone. Made again
+// only when the layout changes (per thread: captures convert on any thread).
+struct ByteTables {
+    int bytesPerPixel = 0;
+    std::uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+    std::uint32_t table[4][256];
+};
+
+const ByteTables& TablesFor(const KeptFrame& f) {
+    thread_local ByteTables t;
+    if (t.bytesPerPixel == f.bytesPerPixel && t.redMask == f.redMask && t.greenMask == f.greenMask &&
+        t.blueMask == f.blueMask)
+        return t;
+    const int rs = f.redMask ? std::countr_zero(f.redMask) : 0, rb = std::popcount(f.redMask);
+    const int gs = f.greenMask ? std::countr_zero(f.greenMask) : 0, gb = std::popcount(f.greenMask);
+    const int bs = f.blueMask ? std::countr_zero(f.blueMask) : 0, bb = std::popcount(f.blueMask);
+    const auto whole = [&](std::uint32_t p) {
+        return (Expand(p, f.redMask, rs, rb) << 16) | (Expand(p, f.greenMask, gs, gb) << 8) |
+               Expand(p, f.blueMask, bs, bb);
+    };
+    for (int k = 0; k < f.bytesPerPixel; ++k)
+        for (std::uint32_t v = 0; v < 256; ++v)
+            t.table[k][v] = whole(v << (8 * k));
+    t.bytesPerPixel = f.bytesPerPixel;
+    t.redMask = f.redMask;
+    t.greenMask = f.greenMask;
+    t.blueMask = f.blueMask;
+    return t;
+}
+
+// Rows p_Top to p_Bottom - 1 of the frame as 0x00RRGGBB pixels, rows p_Pitch pixels apart.
+void ConvertRows(const KeptFrame& f, int p_Top, int p_Bottom, std::uint32_t* p_Out, std::size_t p_Pitch) {
+    if (p_Top >= p_Bottom) return;
     const std::size_t width = static_cast<std::size_t>(f.width);
-    const auto rows = static_cast<std::size_t>(f.height);
-    const std::uint8_t* s = f.bytes.data();
-    // The usual layouts row by row; any other through the per-byte tables below.
+    const std::size_t rowBytes = width * static_cast<std::size_t>(f.bytesPerPixel);
+    const auto rows = static_cast<std::size_t>(p_Bottom - p_Top);
+    const std::uint8_t* s = f.bytes.data() + rowBytes * static_cast<std::size_t>(p_Top);
+    // The usual layouts row by row; any other through the per-byte tables.
     if (f.bytesPerPixel == 2 && f.blueMask == 0x1F &&
         ((f.redMask == 0xF800 && f.greenMask == 0x07E0) || (f.redMask == 0x7C00 && f.greenMask == 0x03E0))) {
         const auto widen = f.greenMask == 0x07E0 ? WidenRgb565Row : WidenRgb555Row;
@@ -120,19 +161,7 @@ void ConvertInto(const KeptFrame& f, std::uint32_t* p_Out, std::size_t p_Pitch) 
                 p_Out[y * p_Pitch + x] = f.palette[s[y * width + x]] & 0xFFFFFF;
         return;
     }
-    const int rs = f.redMask ? std::countr_zero(f.redMask) : 0, rb = std::popcount(f.redMask);
-    const int gs = f.greenMask ? std::countr_zero(f.greenMask) : 0, gb = std::popcount(f.greenMask);
-    const int bs = f.blueMask ? std::countr_zero(f.blueMask) : 0, bb = std::popcount(f.blueMask);
-    const auto whole = [&](std::uint32_t p) {
-        return (Expand(p, f.redMask, rs, rb) << 16) | (Expand(p, f.greenMask, gs, gb) << 8) |
-               Expand(p, f.blueMask, bs, bb);
-    };
-    // The expansion only copies bits, so a pixel's colour is the OR of what each of its bytes
-    // gives alone: one table per byte.
-    std::uint32_t table[4][256];
-    for (int k = 0; k < f.bytesPerPixel; ++k)
-        for (std::uint32_t v = 0; v < 256; ++v)
-            table[k][v] = whole(v << (8 * k));
+    const auto& table = TablesFor(f).table;
     for (std::size_t y = 0; y < rows; ++y)
         for (std::size_t x = 0; x < width; ++x, s += f.bytesPerPixel) {
             std::uint32_t rgb = table[0][s[0]] | table[1][s[1]];
@@ -144,7 +173,65 @@ void ConvertInto(const KeptFrame& f, std::uint32_t* p_Out, std::size_t p_Pitch) 
 
 void Convert(const KeptFrame& f, std::vector<std::uint32_t>& out) {
     out.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
-    ConvertInto(f, out.data(), static_cast<std::size_t>(f.width));
+    ConvertRows(f, 0, f.height, out.data(), static_cast<std::size_t>(f.width));
+}
+
+// Scaling by the nearest pixel, the same for a whole frame and for a band of it: an output row or
+// column of a picture placed p_OutSize long shows the frame's row or column under its centre (as
+// WindowToPicture maps the pointer).
+int SourceOf(int p_Out, int p_OutSize, int p_SourceSize) {
+    return static_cast<int>(((2 * static_cast<std::int64_t>(p_Out) + 1) * p_SourceSize) /
+                            (2 * static_cast<std::int64_t>(p_OutSize)));
+}
+
+// The first output row showing the frame's row p_Source or one below it (p_OutSize when none
+// does): the rows showing a band of the frame are those from its top's to its bottom's.
+int FirstOutputOf(int p_Source, int p_OutSize, int p_SourceSize) {
+    std::int64_t y = (2 * static_cast<std::int64_t>(p_OutSize) * p_Source - p_SourceSize) /
+                     (2 * static_cast<std::int64_t>(p_SourceSize));
+    y = std::clamp<std::int64_t>(y, 0, p_OutSize);
+    while (y > 0 && SourceOf(static_cast<int>(y) - 1, p_OutSize, p_SourceSize) >= p_Source)
+        --y;
+    while (y < p_OutSize && SourceOf(static_cast<int>(y), p_OutSize, p_SourceSize) < p_Source)
+        ++y;
+    return static_cast<int>(y);
+}
+
+// Output rows p_Top to p_Bottom - 1 of the frame placed p_Width by p_Height, as 0x00RRGGBB
+// pixels from p_Out (output row p_Top), rows p_Pitch pixels apart. Each frame row is converted
+// once, and output rows showing the same frame row are copies of the first.
+void WriteRows(const KeptFrame& f, int p_Width, int p_Height, int p_Top, int p_Bottom, std::uint32_t* p_Out,
+               std::size_t p_Pitch) {
+    PresentState& p = P();
+    p.presentedRows.written += static_cast<std::uint64_t>(std::max(0, p_Bottom - p_Top));
+    if (p_Width == f.width && p_Height == f.height) {
+        ConvertRows(f, p_Top, p_Bottom, p_Out, p_Pitch);
+        p.presentedRows.converted += static_cast<std::uint64_t>(std::max(0, p_Bottom - p_Top));
+        return;
+    }
+    if (p.columnsOut != p_Width || p.columnsIn != f.width) {
+        p.columns.resize(static_cast<std::size_t>(p_Width));
+        for (int x = 0; x < p_Width; ++x)
+            p.columns[static_cast<std::size_t>(x)] = SourceOf(x, p_Width, f.width);
+        p.columnsOut = p_Width;
+        p.columnsIn = f.width;
+    }
+    p.row.resize(static_cast<std::size_t>(f.width));
+    const std::size_t width = static_cast<std::size_t>(p_Width);
+    int converted = -1;
+    const std::uint32_t* previous = nullptr;
+    for (int y = p_Top; y < p_Bottom; ++y, p_Out += p_Pitch) {
+        const int source = SourceOf(y, p_Height, f.height);
+        if (source == converted) {
+            std::memcpy(p_Out, previous, width * 4);
+        } else {
+            ConvertRows(f, source, source + 1, p.row.data(), 0);
+            ++p.presentedRows.converted;
+            PickColumns(p.row.data(), p.columns.data(), p_Out, p_Width);
+            converted = source;
+        }
+        previous = p_Out;
+    }
 }
 
 // Where the picture goes in an output of its size: the whole output when the shapes agree,
@@ -169,29 +256,60 @@ void FillBars(SDL_Surface* p_Surface, const SDL_Rect& p_Picture) {
         if (bar.w > 0 && bar.h > 0) SDL_FillRect(p_Surface, &bar, SDL_MapRGB(p_Surface->format, 0, 0, 0));
 }
 
-// The frame written into the window's own surface: converted straight into it when the sizes
-// agree, else converted aside and scaled by SDL's blitter into its place.
-void ShowInSurface(const KeptFrame& f, WindowObject* w) {
+bool SameRect(const Rect& p_A, const Rect& p_B) {
+    return p_A.left == p_B.left && p_A.top == p_B.top && p_A.right == p_B.right && p_A.bottom == p_B.bottom;
+}
+
+// The frame's rows p_Top to p_Bottom - 1 written into the window's own surface, and the rows
+// that show them handed to the desktop; the whole frame (and the bars beside it) unless the
+// window shows the rest of it in the same place already. Converted straight into the surface
+// where it takes 0x00RRGGBB pixels, else converted aside and copied in by SDL's blitter. False
+// when the window has no surface.
+bool ShowInSurface(const KeptFrame& f, WindowObject* w, int p_Top, int p_Bottom) {
     SDL_Surface* surface = SDL_GetWindowSurface(w->sdl);
-    if (!surface) return;
+    if (!surface) return false;
     const std::uint32_t format = surface->format->format;
     const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-    SDL_Rect place = Placed(f, w, surface->w, surface->h);
-    if (direct && surface->w == f.width && surface->h == f.height) {
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-        ConvertInto(f, static_cast<std::uint32_t*>(surface->pixels),
-                    static_cast<std::size_t>(surface->pitch / 4));
+    const bool band = (p_Top > 0 || p_Bottom < f.height) && w->outputCurrent && w->outputSurface == surface &&
+                      w->pictureWidth == f.width && w->pictureHeight == f.height &&
+                      SameRect(w->pictureRect, FitPicture(surface->w, surface->h, f.width, f.height));
+    const SDL_Rect place = Placed(f, w, surface->w, surface->h);
+    if (!band) {
+        p_Top = 0;
+        p_Bottom = f.height;
+    }
+    const int top = FirstOutputOf(p_Top, place.h, f.height),
+              bottom = FirstOutputOf(p_Bottom, place.h, f.height);
+    const SDL_Rect rows{place.x, place.y + top, place.w, bottom - top};
+    if (!band) FillBars(surface, place);
+    if (rows.h > 0 && direct) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        const std::size_t pitch = static_cast<std::size_t>(surface->pitch / 4);
+        WriteRows(f, place.w, place.h, top, bottom,
+                  static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::size_t>(rows.y) * pitch +
+                      static_cast<std::size_t>(rows.x),
+                  pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    } else {
-        Convert(f, P().scratch);
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(P().scratch.data(), f.width, f.height, 32,
-                                                                 f.width * 4, SDL_PIXELFORMAT_RGB888);
-        if (!source) return;
-        FillBars(surface, place);
-        SDL_BlitScaled(source, nullptr, surface, &place);
+    } else if (rows.h > 0) {
+        P().scratch.resize(static_cast<std::size_t>(rows.w) * static_cast<std::size_t>(rows.h));
+        WriteRows(f, place.w, place.h, top, bottom, P().scratch.data(), static_cast<std::size_t>(rows.w));
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(P().scratch.data(), rows.w, rows.h, 32,
+                                                                 rows.w * 4, SDL_PIXELFORMAT_RGB888);
+        if (!source) return false;
+        SDL_Rect into = rows;
+        SDL_BlitSurface(source, nullptr, surface, &into);
         SDL_FreeSurface(source);
     }
-    SDL_UpdateWindowSurface(w->sdl);
+    if (band) {
+        if (rows.h > 0) SDL_UpdateWindowSurfaceRects(w->sdl, &rows, 1);
+        P().presentedRows.updated += static_cast<std::uint64_t>(std::max(0, rows.h));
+    } else {
+        SDL_UpdateWindowSurface(w->sdl);
+        P().presentedRows.updated += static_cast<std::uint64_t>(surface->h);
+    }
+    w->outputCurrent = true;
+    w->outputSurface = surface;
+    return true;
 }
 
 // SDL's name for the frame's own format; 0 when the renderer must take it converted.
@@ -234,10 +352,13 @@ bool DriverShowsFrames() {
 }
 
 // Shows the kept frame through the window's renderer, whose present waits for the display's
-// refresh where the display offers it.
-void Render(const KeptFrame& f) {
+// refresh where the display offers it, or in the window's own surface. Only its rows p_Top to
+// p_Bottom - 1 differ from the frame the window was sent last: where the window still holds
+// that one, only they are converted and sent. False when nothing was shown.
+bool Render(const KeptFrame& f, int p_Top, int p_Bottom) {
     WindowObject* w = f.hwnd;
-    if (!w || !IsWindow(w) || !w->sdl || !(P().renderWithoutDisplay.load() || DriverShowsFrames())) return;
+    if (!w || !IsWindow(w) || !w->sdl || !(P().renderWithoutDisplay.load() || DriverShowsFrames()))
+        return false;
     if (!w->renderer && !w->framebuffer) {
         // SDL's software renderer would copy a frame into its texture and convert it again into
         // the window's surface, a GL on the processor would rasterise it again on its threads:
@@ -253,29 +374,40 @@ void Render(const KeptFrame& f) {
             }
             if (!w->renderer) w->framebuffer = OpenWindowSurface(w);
         }
-        if (!w->renderer && !w->framebuffer) return;
+        if (!w->renderer && !w->framebuffer) return false;
     }
-    if (w->framebuffer) {
-        ShowInSurface(f, w);
-        return;
-    }
+    if (w->framebuffer) return ShowInSurface(f, w, p_Top, p_Bottom);
     const std::uint32_t own = TextureFormatOf(f);
     const std::uint32_t format = own ? own : static_cast<std::uint32_t>(SDL_PIXELFORMAT_RGB888);
+    bool band = w->outputCurrent && (p_Top > 0 || p_Bottom < f.height);
     if (!w->texture || w->textureFormat != format || w->textureWidth != f.width ||
         w->textureHeight != f.height) {
+        band = false;
         if (w->texture) SDL_DestroyTexture(w->texture);
         w->texture = SDL_CreateTexture(w->renderer, format, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
         w->textureFormat = format;
         w->textureWidth = f.width;
         w->textureHeight = f.height;
-        if (!w->texture) return;
+        if (!w->texture) return false;
     }
-    if (own) {
-        SDL_UpdateTexture(w->texture, nullptr, f.bytes.data(), f.width * f.bytesPerPixel);
-    } else {
-        Convert(f, P().scratch);
-        SDL_UpdateTexture(w->texture, nullptr, P().scratch.data(), f.width * 4);
+    // The texture keeps the frame sent last: only the rows that differ go into it.
+    if (!band) {
+        p_Top = 0;
+        p_Bottom = f.height;
     }
+    const SDL_Rect rows{0, p_Top, f.width, p_Bottom - p_Top};
+    if (rows.h > 0 && own) {
+        const std::size_t rowBytes =
+            static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.bytesPerPixel);
+        SDL_UpdateTexture(w->texture, &rows, f.bytes.data() + rowBytes * static_cast<std::size_t>(p_Top),
+                          f.width * f.bytesPerPixel);
+    } else if (rows.h > 0) {
+        P().scratch.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(rows.h));
+        ConvertRows(f, p_Top, p_Bottom, P().scratch.data(), static_cast<std::size_t>(f.width));
+        P().presentedRows.converted += static_cast<std::uint64_t>(rows.h);
+        SDL_UpdateTexture(w->texture, &rows, P().scratch.data(), f.width * 4);
+    }
+    P().presentedRows.updated += static_cast<std::uint64_t>(std::max(0, rows.h));
     int outputWidth = 0, outputHeight = 0;
     if (SDL_GetRendererOutputSize(w->renderer, &outputWidth, &outputHeight) != 0)
         SDL_GetWindowSize(w->sdl, &outputWidth, &outputHeight);
@@ -286,6 +418,30 @@ void Render(const KeptFrame& f) {
     }
     SDL_RenderCopy(w->renderer, w->texture, nullptr, &place);
     SDL_RenderPresent(w->renderer);
+    w->outputCurrent = true;
+    return true;
+}
+
+// Sends the window what it was not sent of the kept frame.
+void SendUnsent() {
+    PresentState& p = P();
+    const bool all = p.unsentAll || p.unsentTop >= p.unsentBottom;
+    if (!Render(p.last, all ? 0 : p.unsentTop, all ? p.last.height : p.unsentBottom)) return;
+    p.unsentAll = false;
+    p.unsentTop = p.unsentBottom = 0;
+}
+
+// The rows from p_Top to p_Bottom - 1 of the kept frame changed.
+void NoteUnsent(int p_Top, int p_Bottom) {
+    PresentState& p = P();
+    if (p.unsentAll) return;
+    if (p.unsentTop >= p.unsentBottom) {
+        p.unsentTop = p_Top;
+        p.unsentBottom = p_Bottom;
+        return;
+    }
+    p.unsentTop = std::min(p.unsentTop, p_Top);
+    p.unsentBottom = std::max(p.unsentBottom, p_Bottom);
 }
 
 // The display's refresh period; 60 Hz without a display or when it does not say.
@@ -325,7 +481,7 @@ void Pace(double period, bool p_WakeOnInput = false) {
 }
 
 void ShowLast() {
-    Render(P().last);
+    SendUnsent();
     P().presented = true;
     Pace(FramePeriod(P().last));
 }
@@ -357,14 +513,18 @@ bool SameAsLast(const FrameView& f, HWND hwnd, bool& p_Refreshed) {
                         f.changedTop <= f.changedBottom && f.changedBottom <= f.height;
     const int first = hinted ? f.changedTop : 0, end = hinted ? f.changedBottom : f.height;
     P().rowsCompared += static_cast<std::uint64_t>(end - first);
+    int firstChanged = end, lastChanged = first;
     for (int y = first; y < end; ++y) {
         std::uint8_t* kept = last.bytes.data() + row * static_cast<std::size_t>(y);
         const std::uint8_t* shown = src + static_cast<std::ptrdiff_t>(y) * f.pitchBytes;
         if (std::memcmp(kept, shown, row) != 0) {
             std::memcpy(kept, shown, row);
             same = false;
+            firstChanged = std::min(firstChanged, y);
+            lastChanged = y;
         }
     }
+    if (!same) NoteUnsent(firstChanged, lastChanged + 1);
     p_Refreshed = !same;
     return same;
 }
@@ -435,13 +595,16 @@ bool PresentFrame(HWND hwnd, const FrameView& view) {
         if (!Showable(view)) return false;
         bool refreshed = false;
         same = SameAsLast(view, hwnd, refreshed);
-        if (!same && !refreshed && !Keep(view, P().last)) return false;
+        if (!same && !refreshed) {
+            if (!Keep(view, P().last)) return false;
+            P().unsentAll = true;
+        }
         P().last.hwnd = hwnd;
         P().lastToken = view.token;
         ++P().serial;
     }
     // The window keeps showing a picture that did not change: it is not sent again.
-    if (!same) Render(P().last);
+    if (!same) SendUnsent();
     P().presented = true;
     Pace(MainFramePeriod(!same, P().lastChanged), true);
     P().lastChanged = !same;
@@ -449,7 +612,10 @@ bool PresentFrame(HWND hwnd, const FrameView& view) {
 }
 
 void RepaintLastFrame() {
-    if (P().serial > 0) Render(P().last);
+    if (P().serial == 0) return;
+    if (P().last.hwnd && IsWindow(P().last.hwnd)) P().last.hwnd->outputCurrent = false;
+    P().unsentAll = true;
+    SendUnsent();
 }
 
 void PresentPendingFrame() {
@@ -458,6 +624,7 @@ void PresentPendingFrame() {
         if (!P().hasPending) return;
         std::swap(P().pending, P().last);
         P().lastToken = 0;
+        P().unsentAll = true;
         P().hasPending = false;
         ++P().serial;
     }
@@ -485,6 +652,10 @@ std::uint64_t RowsComparedWithLastFrame() {
     return P().rowsCompared;
 }
 
+PresentedRows RowsPresented() {
+    return P().presentedRows;
+}
+
 void RenderWithoutDisplay(bool render) {
     P().renderWithoutDisplay = render;
 }
@@ -498,6 +669,8 @@ void ReleaseWindowRenderer(HWND hwnd) {
     w->renderer = nullptr;
     w->textureFormat = 0;
     w->framebuffer = false;
+    w->outputCurrent = false;
+    w->outputSurface = nullptr;
 }
 
 } // namespace platform

@@ -53,12 +53,13 @@ void WidenRow(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Coun
 struct WidenForms {
     void (*rgb565)(const std::uint16_t*, std::uint32_t*, int);
     void (*rgb555)(const std::uint16_t*, std::uint32_t*, int);
+    void (*pick)(const std::uint32_t*, const int*, std::uint32_t*, int);
 };
 
 constexpr platform::FormRow<WidenForms> kForms[] = {
-    {"avx2", kHostAvx2, {WidenRgb565RowAvx2, WidenRgb555RowAvx2}},
-    {"sse2", kHostSse2, {WidenRgb565RowSse2, WidenRgb555RowSse2}},
-    {"plain", 0, {WidenRgb565RowPlain, WidenRgb555RowPlain}},
+    {"avx2", kHostAvx2, {WidenRgb565RowAvx2, WidenRgb555RowAvx2, PickColumnsAvx2}},
+    {"sse2", kHostSse2, {WidenRgb565RowSse2, WidenRgb555RowSse2, PickColumnsPlain}},
+    {"plain", 0, {WidenRgb565RowPlain, WidenRgb555RowPlain, PickColumnsPlain}},
 };
 
 const platform::FormRow<WidenForms>& Chosen() {
@@ -84,6 +85,12 @@ void WidenRgb555RowSse2(const std::uint16_t* p_Source, std::uint32_t* p_Target, 
     WidenRow<5, true>(p_Source, p_Target, p_Count);
 }
 
+void PickColumnsPlain(const std::uint32_t* p_Source, const int* p_Columns, std::uint32_t* p_Target,
+                      int p_Count) {
+    for (int i = 0; i < p_Count; ++i)
+        p_Target[i] = p_Source[p_Columns[i]];
+}
+
 bool HasWidenAvx2() {
     return (HostSimd() & kHostAvx2) != 0;
 }
@@ -100,6 +107,11 @@ void WidenRgb565Row(const std::uint16_t* p_Source, std::uint32_t* p_Target, int 
 void WidenRgb555Row(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count) {
     static const auto form = Chosen().entry.rgb555;
     form(p_Source, p_Target, p_Count);
+}
+
+void PickColumns(const std::uint32_t* p_Source, const int* p_Columns, std::uint32_t* p_Target, int p_Count) {
+    static const auto form = Chosen().entry.pick;
+    form(p_Source, p_Columns, p_Target, p_Count);
 }
 
 } // namespace platform

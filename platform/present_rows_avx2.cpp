@@ -1,5 +1,6 @@
-// The AVX2 form of the 16-bit row widening: 16 pixels a step, the same arithmetic as the SSE2
-// form (bit for bit). Only this file is built for AVX2; it runs where the processor has it.
+// The AVX2 forms of the 16-bit row widening (16 pixels a step, the same arithmetic as the SSE2
+// form, bit for bit) and of picking a row's pixels by column (8 a step, one gather each). Only
+// this file is built for AVX2; it runs where the processor has it.
 #include "platform/present_rows.h"
 
 #include <immintrin.h>
@@ -50,6 +51,18 @@ void WidenRgb565RowAvx2(const std::uint16_t* p_Source, std::uint32_t* p_Target, 
 
 void WidenRgb555RowAvx2(const std::uint16_t* p_Source, std::uint32_t* p_Target, int p_Count) {
     WidenRowAvx2<5>(p_Source, p_Target, p_Count);
+}
+
+void PickColumnsAvx2(const std::uint32_t* p_Source, const int* p_Columns, std::uint32_t* p_Target,
+                     int p_Count) {
+    const auto* source = reinterpret_cast<const int*>(p_Source);
+    int i = 0;
+    for (; i + 8 <= p_Count; i += 8) {
+        const __m256i columns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p_Columns + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p_Target + i),
+                            _mm256_i32gather_epi32(source, columns, 4));
+    }
+    PickColumnsPlain(p_Source, p_Columns + i, p_Target + i, p_Count - i);
 }
 
 } // namespace platform

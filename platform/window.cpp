@@ -124,6 +124,7 @@ void SyncSdlGeometry(WindowObject* w) {
     const int ch = std::max(1, w->windowRect.bottom - w->windowRect.top - f.top - f.bottom);
     SDL_SetWindowBordered(w->sdl, (w->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowSize(w->sdl, cw, ch);
+    w->outputCurrent = false;
     SDL_SetWindowPosition(w->sdl, w->windowRect.left + f.left, w->windowRect.top + f.top);
 }
 
@@ -311,6 +312,20 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_ENTER:
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         SettleDesktopPointer();
+        break;
+    default:
+        break;
+    }
+    switch (e.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_EXPOSED:
+        w->outputCurrent = false; // the next frame goes whole
         break;
     default:
         break;
@@ -658,6 +673,7 @@ void SetWindowFullScreen(HWND hwnd, bool fullScreen, int width, int height) {
     w->fullScreen = fullScreen;
     w->fullScreenWidth = width;
     w->fullScreenHeight = height;
+    w->outputCurrent = false;
     if (fullScreen)
         CoverDisplay(w);
     SDL_SetWindowFullscreen(w->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -9,6 +9,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace platform {
@@ -34,6 +35,11 @@ struct WindowObject {
     Rect pictureRect;
     int pictureWidth = 0, pictureHeight = 0;
     int shownWidth = 0, shownHeight = 0; // the window's size then
+    // Whether the window still shows the whole of the last frame presented in it, so that a
+    // frame differing in some rows may send only those. The desktop's changes to the window
+    // (shown, resized, exposed, full screen) clear it.
+    bool outputCurrent = false;
+    SDL_Surface* outputSurface = nullptr; // the window's surface the frame went to, if any
 };
 
 // Whether the window's desktop lets a program draw with a graphics card: an x11 server offering

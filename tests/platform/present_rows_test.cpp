@@ -59,6 +59,32 @@ TEST(PresentRows, EveryFormWidensEveryValueAtEveryLength) {
     }
 }
 
+// Picking a row's pixels by column (scaling up and down, columns repeated and skipped): every
+// form gives each pixel its column's, at every row length, and writes nothing past the row.
+TEST(PresentRows, EveryFormPicksEachPixelsColumn) {
+    using Form = void (*)(const std::uint32_t*, const int*, std::uint32_t*, int);
+    std::vector<std::pair<const char*, Form>> forms = {{"chosen", PickColumns}, {"plain", PickColumnsPlain}};
+    if (HasWidenAvx2()) forms.emplace_back("AVX2", PickColumnsAvx2);
+    std::vector<std::uint32_t> source(1024);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint32_t>(i * 2654435761u);
+    for (const auto& [name, form] : forms) {
+        for (const int sourceWidth : {640, 1024}) {
+            for (const int count : {0, 1, 7, 8, 9, 31, 640, 800, 1024, 1023}) {
+                std::vector<int> columns(static_cast<std::size_t>(count));
+                for (int x = 0; x < count; ++x)
+                    columns[static_cast<std::size_t>(x)] = ((2 * x + 1) * sourceWidth) / (2 * count);
+                std::vector<std::uint32_t> out(static_cast<std::size_t>(count) + 1, 0xDEADBEEF);
+                form(source.data(), columns.data(), out.data(), count);
+                for (int x = 0; x < count; ++x)
+                    ASSERT_EQ(out[static_cast<std::size_t>(x)], source[static_cast<std::size_t>(columns[x])])
+                        << name << " from " << sourceWidth << " to " << count << " pixel " << x;
+                EXPECT_EQ(out.back(), 0xDEADBEEFu) << name << " count " << count;
+            }
+        }
+    }
+}
+
 // The chooser takes the best form the level allows: a level forced by KELMORA_CPU (the suite
 // runs again under ":sse2" and ":plain") reaches the presentation rows too.
 TEST(PresentRows, TheChosenFormIsTheBestTheLevelAllows) {

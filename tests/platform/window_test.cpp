@@ -707,6 +707,189 @@ TEST_F(WindowTest, APictureKeepsItsShapeCentredBetweenBlackBars) {
     RenderWithoutDisplay(false);
 }
 
+namespace {
+
+// What the window's surface shows, as 0x00RRGGBB pixels.
+std::vector<std::uint32_t> Shown(HWND hwnd) {
+    SDL_Surface* surface = SDL_GetWindowSurface(hwnd->sdl);
+    if (!surface) return {};
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(surface->w * surface->h));
+    if (SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_RGB888, shown.data(), surface->w * 4) != 0)
+        return {};
+    for (std::uint32_t& pixel : shown)
+        pixel &= 0xFFFFFF;
+    return shown;
+}
+
+std::size_t Unlike(const std::vector<std::uint32_t>& p_A, const std::vector<std::uint32_t>& p_B) {
+    if (p_A.size() != p_B.size()) return std::max(p_A.size(), p_B.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < p_A.size(); ++i)
+        count += p_A[i] != p_B[i];
+    return count;
+}
+
+PresentedRows Since(const PresentedRows& p_Before) {
+    const PresentedRows now = RowsPresented();
+    return {now.converted - p_Before.converted, now.written - p_Before.written,
+            now.updated - p_Before.updated};
+}
+
+} // namespace
+
+// A still pass changes a band of rows (the cursor's): only those rows are converted, and only the
+// window's rows that show them (scaled in full screen) are written and sent to the desktop. What
+// the window then shows is, pixel for pixel, what a whole presentation of the same frame shows,
+// in every frame format, in a window of the frame's size and scaled up in full screen.
+TEST_F(WindowTest, AStillPassSendsOnlyItsChangedRowsAndShowsWhatAWholeFrameShows) {
+    const struct {
+        const char* name;
+        int bits;
+        std::uint32_t r, g, b;
+    } formats[] = {
+        {"5-6-5", 16, 0xF800, 0x07E0, 0x001F},
+        {"5-5-5", 15, 0x7C00, 0x03E0, 0x001F},
+        {"24 bits", 24, 0xFF0000, 0x00FF00, 0x0000FF},
+        {"32 bits", 32, 0xFF0000, 0x00FF00, 0x0000FF},
+        {"32 bits, blue first", 32, 0x0000FF, 0x00FF00, 0xFF0000},
+        {"8 bits", 8, 0, 0, 0},
+    };
+    const struct {
+        const char* name;
+        bool fullScreen;
+        int width, height; // the frame's
+    } outputs[] = {{"window", false, 0, 0}, {"full screen, scaled", true, 640, 480}};
+    std::uint32_t palette[256];
+    for (std::uint32_t i = 0; i < 256; ++i)
+        palette[i] = (i * 0x9E3779B1u) >> 8;
+    ShowWindow(hwnd, 1);
+    RenderWithoutDisplay(true);
+    std::uint64_t token = 100;
+    for (const auto& output : outputs) {
+        SetWindowFullScreen(hwnd, output.fullScreen, output.width, output.height);
+        PumpSystemEvents();
+        const Rect client = GetClientRect(hwnd);
+        for (const auto& format : formats) {
+            SCOPED_TRACE(std::string(output.name) + ", " + format.name);
+            const int bytes = (format.bits + 7) / 8;
+            const int width = output.fullScreen ? output.width : client.right,
+                      height = output.fullScreen ? output.height : client.bottom;
+            // Every row unlike its neighbours, so that a row shown from the wrong one is seen.
+            std::vector<std::uint8_t> frame(static_cast<std::size_t>(width * height * bytes));
+            const auto paint = [&](int p_Top, int p_Bottom, std::uint32_t p_Seed) {
+                for (int y = p_Top; y < p_Bottom; ++y)
+                    for (int x = 0; x < width * bytes; ++x)
+                        frame[static_cast<std::size_t>(y * width * bytes + x)] = static_cast<std::uint8_t>(
+                            (static_cast<std::uint32_t>(x * 7 + y * 131) ^ p_Seed) * 2654435761u >> 24);
+            };
+            paint(0, height, 1);
+            FrameView view{frame.data(), width,    height,   width * bytes, format.bits,
+                           format.r,     format.g, format.b, palette};
+            view.token = ++token;
+            PresentedRows before = RowsPresented();
+            ASSERT_TRUE(PresentFrame(hwnd, view));
+            SDL_Surface* surface = SDL_GetWindowSurface(hwnd->sdl);
+            ASSERT_NE(surface, nullptr);
+            ASSERT_EQ(surface->w > width, output.fullScreen) << "scaled up in full screen only";
+            PresentedRows sent = Since(before);
+            EXPECT_EQ(sent.converted, static_cast<std::uint64_t>(height)) << "a new frame goes whole";
+            EXPECT_EQ(sent.updated, static_cast<std::uint64_t>(surface->h));
+            const std::vector<std::uint32_t> first = Shown(hwnd);
+
+            // A band of 19 rows from an odd row changes: the frame names the rows it may have
+            // changed, a few more than it did.
+            constexpr int Top = 201, Bottom = 220;
+            paint(Top, Bottom, 2);
+            view.basis = view.token;
+            view.token = ++token;
+            view.changedTop = Top - 6;
+            view.changedBottom = Bottom + 6;
+            before = RowsPresented();
+            ASSERT_TRUE(PresentFrame(hwnd, view));
+            sent = Since(before);
+            const double scale = static_cast<double>(surface->h) / height;
+            EXPECT_EQ(sent.converted, static_cast<std::uint64_t>(Bottom - Top));
+            EXPECT_GE(sent.written, static_cast<std::uint64_t>((Bottom - Top) * scale - 1));
+            EXPECT_LE(sent.written, static_cast<std::uint64_t>((Bottom - Top) * scale + 1));
+            EXPECT_EQ(sent.updated, sent.written);
+            const std::vector<std::uint32_t> band = Shown(hwnd);
+            EXPECT_GT(Unlike(band, first), static_cast<std::size_t>(surface->w)) << "the band was shown";
+
+            // The same frame presented whole.
+            before = RowsPresented();
+            RepaintLastFrame();
+            EXPECT_EQ(Since(before).updated, static_cast<std::uint64_t>(surface->h));
+            EXPECT_EQ(Unlike(Shown(hwnd), band), 0u) << "pixels unlike a whole presentation's";
+        }
+    }
+    RenderWithoutDisplay(false);
+}
+
+// Whatever the window may have lost sends the whole frame, though the frame names the rows it
+// changed: a full-screen switch, a change of the window's size, the desktop's loss of the picture
+// (an expose), a frame of another size or format; a frame naming no rows is compared whole and
+// shows the rows that differ.
+TEST_F(WindowTest, AFrameAfterTheWindowChangedIsSentWhole) {
+    ShowWindow(hwnd, 1);
+    RenderWithoutDisplay(true);
+    const Rect client = GetClientRect(hwnd);
+    const int width = client.right;
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(width * client.bottom), 0x204060);
+    FrameView view{frame.data(), width, client.bottom, width * 4, 32, 0xFF0000, 0xFF00, 0xFF, nullptr};
+    std::uint64_t token = 5000;
+    // Presents the frame with row 300 changed and named; the window's rows sent.
+    const auto stillPass = [&] {
+        frame[static_cast<std::size_t>(300 * width + 10)] ^= 0xFF;
+        view.basis = view.token;
+        view.token = ++token;
+        view.changedTop = 300;
+        view.changedBottom = 301;
+        const PresentedRows before = RowsPresented();
+        EXPECT_TRUE(PresentFrame(hwnd, view));
+        return Since(before).updated;
+    };
+    const auto height = [&] { return static_cast<std::uint64_t>(SDL_GetWindowSurface(hwnd->sdl)->h); };
+    view.token = ++token;
+    ASSERT_TRUE(PresentFrame(hwnd, view));
+    EXPECT_EQ(stillPass(), 1u);
+    SetWindowFullScreen(hwnd, true, 800, 600);
+    PumpSystemEvents();
+    EXPECT_EQ(stillPass(), height()) << "after the switch to full screen";
+    EXPECT_LE(stillPass(), 2u) << "scaled: the screen's rows that show the row";
+    SetWindowFullScreen(hwnd, false, 800, 600);
+    EXPECT_EQ(stillPass(), height()) << "after the switch back";
+    EXPECT_EQ(stillPass(), 1u);
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    event.window.windowID = SDL_GetWindowID(hwnd->sdl);
+    SDL_PushEvent(&event);
+    PumpSystemEvents();
+    EXPECT_EQ(stillPass(), height()) << "after a change of size";
+    event.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&event);
+    PresentedRows before = RowsPresented();
+    PumpSystemEvents();
+    EXPECT_EQ(Since(before).updated, height()) << "an expose sends the frame whole at once";
+    EXPECT_EQ(stillPass(), 1u);
+    // A frame naming no rows: only the rows that differ.
+    frame[static_cast<std::size_t>(100 * width)] ^= 1;
+    frame[static_cast<std::size_t>(102 * width)] ^= 1;
+    view.basis = 0;
+    view.token = ++token;
+    before = RowsPresented();
+    ASSERT_TRUE(PresentFrame(hwnd, view));
+    EXPECT_EQ(Since(before).updated, 3u);
+    // Another format: whole.
+    std::vector<std::uint16_t> deep(frame.size(), 0x1234);
+    before = RowsPresented();
+    ASSERT_TRUE(PresentFrame(
+        hwnd, FrameView{deep.data(), width, client.bottom, width * 2, 16, 0xF800, 0x07E0, 0x1F, nullptr}));
+    EXPECT_EQ(Since(before).converted, static_cast<std::uint64_t>(client.bottom));
+    RenderWithoutDisplay(false);
+}
+
 // A picture that does not change is not sent to the window again (a lost window is painted
 // again from the last frame), and without input the frames come at the game's slower paces: a
 // still picture 15 times a second, one that keeps changing 25 times; input brings back the
