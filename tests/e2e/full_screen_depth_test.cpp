@@ -63,6 +63,7 @@ ScriptedRun Play(const Game& p_Game, const std::string& p_Script, std::uint32_t 
                    .Set("FullScreen", p_Game.fullScreen ? "true" : "false")
                    .Set("Langue", "fra")
                    .Set("SousTitre", "fra")
+                   .Set("LogFile", "true")
                    .Text());
     testing_support::RunOptions options;
     options.stepMs = p_StepMs;
@@ -229,7 +230,9 @@ TEST(FullScreenDepthInMoviesAndDialogues, SwitchesChangeNoPictureOfTheGame) {
     const ScriptedRun still = stillRun.get();
     ASSERT_EQ(still.exitCode, 0) << still.output << still.log;
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(testing_support::LogInOrder(run, {"traj0102", "hes1c1"})) << run.log;
+    EXPECT_TRUE(testing_support::LogInOrder(run, {"traj0102.hnm", "interp: SET/set(DIAL=1)",
+                                                  "SpeakerName : gardien", "interp: SET/set(FLAG5=1)"}))
+        << run.log;
     ASSERT_GE(still.shots.size(), 9u);
     for (const auto& [name, picture] : still.shots) {
         const auto shot = run.shots.find(name);
