@@ -417,11 +417,12 @@ void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, co
             CreateStretchSurface(noted.width, noted.height, noted.format, "KelDisplay_SetNewScreenSize()");
         Clear(*Display.stretch, 0);
     }
+    // What is laid out again reads the new format.
+    Display.screenFormat = back.m_PixelFormat;
     for (const KelDisplay_ModeChangeHandler handler : std::vector(Display.modeChangeHandlers))
         handler(p_Width, p_Height);
     KelSujet_ReloadSprBank();
     KelInventaire_SetLayout();
-    Display.screenFormat = back.m_PixelFormat;
 }
 
 void KelDisplay_AddModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler) {

@@ -205,6 +205,9 @@ TEST_F(SettingsTest, TheOptionsPageShowsTheSettingsItEntersWith) {
 // of size keeps the depth, and a change of depth applied from the page is the window's and the
 // configuration's.
 TEST_F(SettingsTest, InAWindowTheDepthIsChosenAsInFullScreen) {
+    // A game started in a 16-bit window: the pages and the sprite library start at that depth.
+    Menu_Reset();
+    KelSpr_LibraryStarted = false;
     Open(800, 600, PIXFMT_R5G6B5, false);
     const auto depth = [] {
         CPixelFormat used;
