@@ -164,11 +164,11 @@ TEST(FullScreenDepthInTheOptions, ADepthChosenInAWindowIsTheDepthOfAGameStartedW
     for (const int chosen : {16, 32}) {
         SCOPED_TRACE(std::to_string(chosen) + " bits chosen");
         const std::string script =
-            "3 shot start\n" + tools::DemoStartGameLines(800, 2) +
-            "14 key-down Escape\n15 key-up Escape\n17 expect-mode 6\n" + ClickOn(18, "bt_option") +
-            ClickOn(36, chosen == 16 ? "bt_16bits" : "bt_32bits") + ClickOn(44, "bt_retour_option") +
-            "60 shot menu\n" + ClickOn(62, "bt_retour") + "80 expect-mode 3\n84 shot view\n" + AltEnter(86) +
-            "92 shot full\n" + AltEnter(94) + "100 shot window\n102 close\n";
+            "3 shot start\n" + tools::DemoStartGameLines(800, 4) +
+            "16 key-down Escape\n17 key-up Escape\n19 expect-mode 6\n" + ClickOn(20, "bt_option") +
+            ClickOn(38, chosen == 16 ? "bt_16bits" : "bt_32bits") + ClickOn(46, "bt_retour_option") +
+            "62 shot menu\n" + ClickOn(64, "bt_retour") + "82 expect-mode 3\n86 shot view\n" + AltEnter(88) +
+            "94 shot full\n" + AltEnter(96) + "102 shot window\n104 close\n";
         std::future<ScriptedRun> referenceRun = std::async(std::launch::async, [&] {
             return Play({800, 600, chosen, false}, script, 40);
         });
@@ -178,6 +178,12 @@ TEST(FullScreenDepthInTheOptions, ADepthChosenInAWindowIsTheDepthOfAGameStartedW
         EXPECT_EQ(changed.exitCode, 0) << changed.output;
         EXPECT_FALSE(changed.LogHas("expect-mode")) << changed.log;
         EXPECT_FALSE(changed.LogHas("pixel format obtenu")) << changed.log;
+        // The screen opened in the depth chosen by the last switch, back into the window.
+        std::string lastOpening;
+        for (const std::string& line : changed.logLines)
+            if (line.find("PixelFormat() rgba=") != std::string::npos) lastOpening = line;
+        EXPECT_NE(lastOpening.find(chosen == 16 ? "rgba=5650" : "rgba=8880"), std::string::npos)
+            << lastOpening;
         const Capture& start = reference.shots.at("start");
         for (const char* name : {"menu", "view", "full", "window"}) {
             const Capture& expected = reference.shots.at(name);
@@ -222,7 +228,7 @@ TEST(FullScreenDepthInMoviesAndDialogues, SwitchesChangeNoPictureOfTheGame) {
         switched[pass + 3] = shots[pass + 3];
     }
     tools::DemoTreeOptions tree;
-    tree.movies = tree.dialogueClips = true;
+    tree.sounds = tree.movies = tree.dialogueClips = true;
     const Game game{800, 600, 16, true};
     std::future<ScriptedRun> stillRun =
         std::async(std::launch::async, [&] { return Play(game, DialogueWalkWith(shots), 40, tree); });
