@@ -253,12 +253,16 @@ void CDirectDrawWindow::Open(int p_Width, int p_Height, const CPixelFormat& p_Fo
         Check(CDirectDraw::Object->SetCooperativeLevel(m_Window, DDSCL_NORMAL), kOpen);
         SetWindowFullScreen(m_Window, false, p_Width, p_Height);
         UpdateClientRect();
-        // The windowed primary covers the desktop; ours is as large as the window needs.
-        CPixelFormat desktop;
-        desktop.SetById(PIXFMT_X8R8G8B8);
-        SetDesktopMode(static_cast<std::uint32_t>(std::max(GetSystemMetrics(SM_CXSCREEN), m_ClientRect.right)),
-                       static_cast<std::uint32_t>(std::max(GetSystemMetrics(SM_CYSCREEN), m_ClientRect.bottom)),
-                       ToDDPixelFormat(desktop));
+        // The windowed primary covers the desktop; ours is as large as the window needs, and in
+        // the format a full screen of the asked depth has, so that a switch between the two never
+        // changes the format the program draws in (the presentation converts it for the screen).
+        DDPIXELFORMAT desktop;
+        if (!DisplayModeFormat(p_Format.m_BitsPerPixel, desktop))
+            desktop = ToDDPixelFormat(CPixelFormat().SetById(PIXFMT_X8R8G8B8));
+        SetDesktopMode(
+            static_cast<std::uint32_t>(std::max(GetSystemMetrics(SM_CXSCREEN), m_ClientRect.right)),
+            static_cast<std::uint32_t>(std::max(GetSystemMetrics(SM_CYSCREEN), m_ClientRect.bottom)),
+            desktop);
         if (with3D) {
             DDSURFACEDESC2 desc;
             desc.dwFlags = DDSD_CAPS;

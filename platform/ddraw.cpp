@@ -471,6 +471,16 @@ void SetDesktopMode(std::uint32_t p_Width, std::uint32_t p_Height, const DDPIXEL
     g.desktop = DisplayMode{p_Width, p_Height, p_Format};
 }
 
+bool DisplayModeFormat(std::uint32_t p_BitsPerPixel, DDPIXELFORMAT& p_Format) {
+    // Of the two 16-bit layouts the display takes r5g6b5, listed second.
+    const DDPIXELFORMAT* format = nullptr;
+    for (const DDPIXELFORMAT& candidate : ModeFormats())
+        if (candidate.dwRGBBitCount == p_BitsPerPixel) format = &candidate;
+    if (format == nullptr) return false;
+    p_Format = *format;
+    return true;
+}
+
 // --- Reference counting ----------------------------------------------------------------------
 
 DDObject::DDObject() {
@@ -872,13 +882,11 @@ HRESULT IDirectDraw4::SetDisplayMode(std::uint32_t p_Width, std::uint32_t p_Heig
     const bool sizeListed = std::any_of(kModeSizes.begin(), kModeSizes.end(), [&](const auto& size) {
         return size[0] == p_Width && size[1] == p_Height;
     });
-    // Of the two 16-bit layouts the display takes r5g6b5, listed second.
-    const DDPIXELFORMAT* format = nullptr;
-    for (const DDPIXELFORMAT& candidate : ModeFormats())
-        if (candidate.dwRGBBitCount == p_BitsPerPixel) format = &candidate;
-    if (!sizeListed || format == nullptr || !IsOffered(g.offeredModes, p_Width, p_Height, p_BitsPerPixel))
+    DDPIXELFORMAT format;
+    if (!sizeListed || !DisplayModeFormat(p_BitsPerPixel, format) ||
+        !IsOffered(g.offeredModes, p_Width, p_Height, p_BitsPerPixel))
         return DDERR_INVALIDMODE;
-    g.fullScreenMode = DisplayMode{p_Width, p_Height, *format};
+    g.fullScreenMode = DisplayMode{p_Width, p_Height, format};
     return DD_OK;
 }
 

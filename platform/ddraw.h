@@ -353,6 +353,9 @@ void SetDirectDrawPresentHook(DDPresentHook p_Hook);
 
 // The desktop a windowed primary surface covers (default 1024 x 768, x8r8g8b8).
 void SetDesktopMode(std::uint32_t p_Width, std::uint32_t p_Height, const DDPIXELFORMAT& p_Format);
+// The format the display takes for a mode of that many bits per pixel (of the two 16-bit
+// layouts, r5g6b5); false when it has no mode of that depth.
+bool DisplayModeFormat(std::uint32_t p_BitsPerPixel, DDPIXELFORMAT& p_Format);
 
 // The display modes offered: every size in every format unless narrowed to the listed ones, by
 // the setting KELMORA_DISPLAY_MODES ("800x600x16,1024x768x32": width, height and bits per

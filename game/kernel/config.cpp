@@ -296,8 +296,7 @@ void KelConfig_MainWrite() {
     std::string out;
     const std::int32_t width = KelDisplay_GetScreenWidth();
     const std::int32_t height = KelDisplay_GetScreenHeight();
-    // The depth chosen, which a window does not take: written back as obtained, a choice of 16
-    // bits made in a window would turn into 32 for the next full screen.
+    // The depth chosen, which a window and a full screen both take.
     CPixelFormat format;
     KelDisplay_GetRequestedPixelFormat(format);
     if (width != 800 || height != 600) AppendSettingsLine(out, "Resolution\t\t= %d %d\n", width, height);

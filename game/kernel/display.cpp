@@ -19,20 +19,18 @@
 #include "game/kernel/sujet.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/voice_lines.h"
-#include "game/sprite/kelspr.h"
-#include "game/ui/menu.h"
-#include "game/warp/spw.h"
-#include "game/warp/warpview.h"
 #include "media/sprite/sprlib.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <iomanip>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using platform::HRESULT;
 
@@ -78,6 +76,8 @@ struct DisplayState {
     // Held by every operation that a presentation from the movie player's thread could meet
     // half done: the presentation itself, the stretch surface's changes, the re-openings.
     std::recursive_mutex presentation;
+    // The modules above the display told of a new size or format, in the order they registered.
+    std::vector<KelDisplay_ModeChangeHandler> modeChangeHandlers;
 };
 DisplayState Display;
 
@@ -193,16 +193,6 @@ void LogFormatMismatch(const CPixelFormat& p_Requested, const CPixelFormat& p_Ob
                  CountMaskBits(p_Obtained.m_RedMask), CountMaskBits(p_Obtained.m_GreenMask),
                  CountMaskBits(p_Obtained.m_BlueMask), CountMaskBits(p_Obtained.m_AlphaMask),
                  p_Obtained.m_BitsPerPixel);
-}
-
-// Everything made in the display's pixel format, made again in the format it has now: the
-// sprite library and banks (the cursor among them), the menus' surface and sprites, the view's
-// animations and panorama faces.
-void FollowPixelFormat() {
-    KelSpr_FollowPixelFormat();
-    Menu_FollowPixelFormat();
-    KelSpw_FollowPixelFormat();
-    KelWarp_FollowPixelFormat();
 }
 
 } // namespace
@@ -324,8 +314,8 @@ bool KelDisplay_IsFullScreen() {
 }
 
 std::int32_t KelDisplay_GetScreenDepth() {
-    // The depth of the surfaces drawn on, which movies are decoded for: a window keeps the
-    // desktop's format whatever was asked. Before the window opens, the depth asked for.
+    // The depth of the surfaces drawn on, which movies are decoded for; before the window opens,
+    // the depth asked for.
     const CPixelFormat& f =
         Display.screenFormat.m_BitsPerPixel != 0 ? Display.screenFormat : Display.requestedFormat;
     if (f.m_BitsPerPixel != 16) return static_cast<std::int32_t>(f.m_BitsPerPixel);
@@ -385,7 +375,6 @@ void KelDisplay_SetFullScreen(bool p_FullScreen) {
         return;
     }
     Display.fullScreen = p_FullScreen;
-    const CPixelFormat before = CDirectDrawWindow::BackSurface.m_PixelFormat;
     KelDisplay_Window.Close();
     const bool hadStretch = Display.stretch != nullptr;
     NotedSurface noted;
@@ -393,16 +382,11 @@ void KelDisplay_SetFullScreen(bool p_FullScreen) {
         noted = Note(*Display.stretch);
         DropStretchSurface();
     }
+    // A window and a full screen open in the same format: nothing drawn needs making again.
     KelDisplay_OpenWindow();
-    // A window keeps the desktop's depth while full screen takes the one chosen, so the switch
-    // may change the format: what was made in the old one is made again in the new one.
-    const CPixelFormat& after = CDirectDrawWindow::BackSurface.m_PixelFormat;
-    const bool formatChanged = !(after == before);
-    if (hadStretch && formatChanged && noted.format == before) noted.format = after;
     if (hadStretch)
         Display.stretch =
             CreateStretchSurface(noted.width, noted.height, noted.format, "KelDisplay_SetFullScreen()");
-    if (formatChanged) FollowPixelFormat();
 }
 
 void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format) {
@@ -433,10 +417,24 @@ void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, co
             CreateStretchSurface(noted.width, noted.height, noted.format, "KelDisplay_SetNewScreenSize()");
         Clear(*Display.stretch, 0);
     }
-    KelWarp_SetProjection(p_Width, p_Height);
+    // What is laid out again reads the new format.
+    Display.screenFormat = back.m_PixelFormat;
+    for (const KelDisplay_ModeChangeHandler handler : std::vector(Display.modeChangeHandlers))
+        handler(p_Width, p_Height);
     KelSujet_ReloadSprBank();
     KelInventaire_SetLayout();
-    Display.screenFormat = back.m_PixelFormat;
+}
+
+void KelDisplay_AddModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler) {
+    std::lock_guard guard(Display.presentation);
+    auto& handlers = Display.modeChangeHandlers;
+    if (p_Handler && std::find(handlers.begin(), handlers.end(), p_Handler) == handlers.end())
+        handlers.push_back(p_Handler);
+}
+
+void KelDisplay_RemoveModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler) {
+    std::lock_guard guard(Display.presentation);
+    std::erase(Display.modeChangeHandlers, p_Handler);
 }
 
 bool KelDisplay_CanShowMode(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format) {
@@ -560,11 +558,6 @@ std::uint64_t KelDisplay_GetWorkingSurfaceFrame() {
         KelDisplay_Window.Rewrites() != Display.rewrites)
         return 0;
     return Display.held[1];
-}
-
-bool KelDisplay_WorkingSurfaceShown() {
-    const std::uint64_t frame = KelDisplay_GetWorkingSurfaceFrame();
-    return frame != 0 && frame == KelDisplay_GetShownFrame();
 }
 
 void KelDisplay_Clear() {

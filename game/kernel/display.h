@@ -34,13 +34,14 @@ std::int32_t KelDisplay_GetWindowHeight();
 std::int32_t KelDisplay_GetScreenWidth();
 std::int32_t KelDisplay_GetScreenHeight();
 bool KelDisplay_IsFullScreen();
-// Bits per pixel of the requested format; for 16 bits the sum of its mask widths (15 or 16).
+// Bits per pixel of the format obtained (before the window opens, of the requested one); for 16
+// bits the sum of its mask widths (15 or 16).
 std::int32_t KelDisplay_GetScreenDepth();
 // The back surface's format; the format the last opening obtained.
 void KelDisplay_GetPixelFormat(CPixelFormat& p_Format);
 void KelDisplay_GetScreenPixelFormat(CPixelFormat& p_Format);
-// The format the player chose (the configuration's, then the options'): what full screen opens
-// with, while a window keeps the desktop's.
+// The format the player chose (the configuration's, then the options'), which a window and a
+// full screen both open in.
 void KelDisplay_GetRequestedPixelFormat(CPixelFormat& p_Format);
 void KelDisplay_SetSmooth(bool p_Smooth);
 bool KelDisplay_IsSmooth();
@@ -53,12 +54,20 @@ CBitmap* KelDisplay_GetDrawSurface();
 // The window is active and its surfaces usable: the game runs only then.
 bool KelDisplay_IsActive();
 
-// Re-opens the window full screen or windowed; a stretch surface is re-created at its size.
-// Refused (logged) while the surface is locked.
+// Re-opens the window full screen or windowed, in the same size and format; a stretch surface
+// is re-created at its size. Refused (logged) while the surface is locked.
 void KelDisplay_SetFullScreen(bool p_FullScreen);
-// Re-opens the window at another size and format, then lays out again what depends on it.
-// Refused (logged) while the surface is locked.
+// Re-opens the window at another size and format, then lays out again what depends on it: the
+// registered modules (below), the subject bank and the inventory, in that order. Refused
+// (logged) while the surface is locked.
 void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format);
+// A module above the display that depends on the window's size or format registers while it
+// runs and leaves when it stops: KelDisplay_SetNewScreenSize calls each handler, in the order
+// they registered, with the new size once the window re-opened. A handler registers once (a
+// second registration is ignored); removing one that is not registered does nothing.
+using KelDisplay_ModeChangeHandler = void (*)(std::int32_t p_Width, std::int32_t p_Height);
+void KelDisplay_AddModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler);
+void KelDisplay_RemoveModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler);
 // Whether the window can be re-opened at that size and format: any size in a window, one of the
 // driver's display modes in full screen (a mode it lacks would make the re-opening fail).
 bool KelDisplay_CanShowMode(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format);
@@ -98,8 +107,6 @@ std::uint64_t KelDisplay_GetShownFrame();
 // of a new flip chain. In a window it is the frame shown; a full-screen flip hands back an older
 // buffer of the chain, which holds the frame shown one or two flips before.
 std::uint64_t KelDisplay_GetWorkingSurfaceFrame();
-// Whether the working surface holds the frame presented last.
-bool KelDisplay_WorkingSurfaceShown();
 // The window's Clear in black; the working surface filled with 0.
 void KelDisplay_Clear();
 void KelDisplay_ClearWorkingSurface();

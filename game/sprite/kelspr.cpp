@@ -109,28 +109,6 @@ void KelSpr_SetSurface(CBitmap* p_Surface) {
     KelSpr_LibraryStarted = true;
 }
 
-void KelSpr_FollowPixelFormat() {
-    // Nothing was converted before the library started: it starts with the next surface.
-    if (!KelSpr_LibraryStarted) return;
-    Spr_FreeDll();
-    KelSpr_LibraryStarted = false;
-    KelSpr_SetSurface(KelDisplay_GetWorkingSurface());
-    // A bank was converted to the old format as it loaded: each is read again into its own
-    // buffer (the file's size), so that nothing holding its data sees it move.
-    auto& map = State().Map;
-    for (auto it = map.begin(); it != map.end();) {
-        const int result =
-            Spr_Load(KelFile_GetFullPath(it->first).c_str(), it->second.data(), it->second.size());
-        if (result == SPR_OK) {
-            ++it;
-            continue;
-        }
-        KelError_Log("KelSpr_FollowPixelFormat() : le fichier %s est illisible (%d).", it->first.c_str(),
-                     result);
-        it = map.erase(it);
-    }
-}
-
 CString KelSpr_OpenBank(const CString& p_Name) {
     if (!KelFile_Exists(p_Name)) {
         KelError_Log("KelSpr_OpenBank() : le fichier %s est introuvable.", p_Name.c_str());

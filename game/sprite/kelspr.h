@@ -25,10 +25,6 @@ void KelSpr_MainClose();
 // is fatal, error text 1).
 void KelSpr_SetSurface(CBitmap* p_Surface);
 
-// The working surface's pixel format changed: the library starts again with its masks and every
-// bank is read again in that format (a bank whose file no longer reads is logged and dropped).
-void KelSpr_FollowPixelFormat();
-
 // Loads a sprite file once; returns its name as the bank handle, or "" when the file is
 // missing or cannot be read as a sprite file (a bank whose load failed is not kept).
 CString KelSpr_OpenBank(const CString& p_Name);

@@ -179,23 +179,6 @@ void CInterface::ReloadSpr() {
     }
 }
 
-void CInterface::FollowPixelFormat() {
-    for (CElementInterface& e : elements) {
-        if (!e.spriteData || e.spriteFileSize <= 0 || e.nomspr.IsEmpty()) continue;
-        const CString path = Menu_SprPath(e.nomspr);
-        const int result = e.LoadSpr(path, e.spriteData, std::size_t(e.spriteFileSize));
-        if (result == 0) continue;
-        if (e.permanent || !IsSaveThumbnail(e)) {
-            KelError_Quit("CInterface.FollowPixelFormat() : imposible de charger le SPR %s : %s",
-                          path.c_str(), SprLoadProblem(path, result).c_str());
-            return;
-        }
-        KelError_Log("CInterface.FollowPixelFormat() : SPR %s illisible, image laissée vide", path.c_str());
-        std::free(e.spriteData);
-        e.spriteData = nullptr;
-    }
-}
-
 void CInterface::FreeSpr() {
     for (CElementInterface& e : elements) {
         if (e.permanent || !e.spriteData) continue;

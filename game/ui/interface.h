@@ -46,9 +46,6 @@ public:
     void ReloadSpr();
     // Frees the sprite data of the non-permanent elements; their measures stay.
     void FreeSpr();
-    // Reads every loaded sprite again into its own buffer: the library converts a sprite to the
-    // pixel format as it loads it, and that format changed.
-    void FollowPixelFormat();
     // Draws the displayed elements into Menu_Surface, runs their animations, chooses
     // bulleElement and draws its bubble frame. The sprite target is the working surface after.
     void Display();

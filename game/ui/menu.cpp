@@ -220,16 +220,6 @@ void Menu_ReloadSpr() {
         page->ReloadSpr();
 }
 
-void Menu_FollowPixelFormat() {
-    if (Menu_Surface.m_Width != 0) {
-        CPixelFormat format;
-        KelDisplay_GetPixelFormat(format);
-        Menu_Surface.Create(Menu_Surface.m_Width, Menu_Surface.m_Height, format, 0, 1);
-    }
-    for (CInterface* page : SpriteOrder)
-        page->FollowPixelFormat();
-}
-
 void Menu_ClearClic() {
     KelMouse_LeftClick = 0;
     KelMouse_LeftHeld = 0;

@@ -68,9 +68,6 @@ void Menu_ResetFlags();
 // save, sound, options, language, disc change).
 void Menu_FreeSpr();
 void Menu_ReloadSpr();
-// The display's pixel format changed: the menu surface is made again in it and every page's
-// loaded sprites are read again in it.
-void Menu_FollowPixelFormat();
 // Consumes the pending click: the click and button-held flags cleared.
 void Menu_ClearClic();
 // Prepares the credits page and makes it current (page 9).

@@ -274,20 +274,14 @@ void P_Option() {
             SetPair(noSmooth, smooth);
         CElementInterface* bits32 = Menu_Required(Menu_PageOption, "i_option", "BT_32BITS");
         CElementInterface* bits16 = Menu_Required(Menu_PageOption, "i_option", "BT_16BITS");
-        // Full screen takes the depth chosen; a window keeps the desktop's, which the page shows
-        // with both choices greyed: a choice there would silently come back. The choice kept
-        // stays the player's either way.
         CPixelFormat format;
         KelDisplay_GetRequestedPixelFormat(format);
-        CPixelFormat shown = format;
-        if (!KelDisplay_IsFullScreen()) KelDisplay_GetPixelFormat(shown);
+        CPixelFormat shown;
+        KelDisplay_GetPixelFormat(shown);
         if (shown.m_BitsPerPixel / 8 == 2)
             SetPair(bits16, bits32);
         else
             SetPair(bits32, bits16);
-        if (!KelDisplay_IsFullScreen())
-            for (CElementInterface* bits : {bits16, bits32})
-                if (bits) Enable(*bits, false);
         if (CElementInterface* resolution = Menu_PageOption.FindElement("BT_RESOLUTION")) {
             const std::int32_t width = KelDisplay_GetWindowWidth();
             for (std::int32_t f = 0; f < 3; ++f)

@@ -7,6 +7,7 @@
 #include "game/kernel/display.h"
 #include "game/kernel/log.h"
 #include "game/warp/warp.h"
+#include "game/warp/warpview.h"
 #include "game/warp/z3d.h"
 
 #include <cmath>
@@ -195,6 +196,7 @@ void KelWarp_ResetCamera() {
 }
 
 void KelWarp_ResetCameraState() {
+    KelDisplay_RemoveModeChangeHandler(&KelWarp_SetProjection);
     KelWarp_ResetCamera();
     KelWarp_TargetAngles[0] = KelWarp_TargetAngles[1] = 0.0f;
 }

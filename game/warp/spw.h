@@ -19,8 +19,6 @@ struct KelSpw_Entry {
     std::int32_t owner_kind = 0; // 1 character, 2 object, 3 click zone
     std::int32_t owner_id = 0;   // name-table id
     void* spw = nullptr;         // SPW data; null for a free entry
-    CString path;                // the file the data was read from, and its size in bytes
-    std::int32_t bytes = 0;
     std::uint32_t serial = 0;       // the load that filled the entry: no two loads share one
     std::int32_t current_frame = 0; // -1 between the end of a cycle and the next start
     std::int32_t end_frame = 0;     // frames below it are played
@@ -69,9 +67,6 @@ void KelSpw_MainInit();
 void KelSpw_MainClose();
 // Frees the data of every used entry, zeroes those entries; count := 0.
 void KelSpw_FreeAll();
-// The display's pixel format changed: every loaded animation is read again from its file, into
-// its own block, in the new format; one whose file no longer reads is logged and hidden.
-void KelSpw_FollowPixelFormat();
 // Loads one animation of the owner into the next entry: its index, or -1 when the file gave no
 // data or a frame-table entry has too many frames. More than 64 entries is fatal error 11.
 std::int32_t KelSpw_load(const CString& p_Path, wam_perso* p_Owner, wam_animation* p_Animation);

@@ -83,19 +83,6 @@ void KelSpw_FreeAll() {
     KelSpw_Tab.count = 0;
 }
 
-void KelSpw_FollowPixelFormat() {
-    for (std::int32_t i = 0; i < KelSpw_Tab.count; ++i) {
-        KelSpw_Entry& entry = KelSpw_Tab.entries[i];
-        if (entry.spw == nullptr || entry.bytes <= 0) continue;
-        const int result = Spw_Load(KelFile_GetFullPath(entry.path).c_str(), entry.spw,
-                                    static_cast<std::size_t>(entry.bytes));
-        if (result == 0) continue;
-        KelError_Log("KelSpw_FollowPixelFormat() : %s illisible (%d), animation cachée.", entry.path.c_str(),
-                     result);
-        entry.shown = 0;
-    }
-}
-
 bool LoadSPW(const CString& p_Path, void*& p_Data) {
     p_Data = nullptr;
     if (!KelFile_Exists(p_Path)) {
@@ -132,8 +119,6 @@ std::int32_t KelSpw_load(const CString& p_Path, wam_perso* p_Owner, wam_animatio
     KelSpw_Entry& e = KelSpw_Tab.entries[i];
     e = KelSpw_Entry{};
     e.spw = data;
-    e.path = p_Path;
-    e.bytes = KelFile_GetSizeByName(p_Path);
     e.serial = ++LoadCount;
     KelSpw_Ready = 1;
     KelSpw_Tab.count = i + 1;

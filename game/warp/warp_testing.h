@@ -12,7 +12,8 @@
 void KelWarp_ResetView();
 // The waits on an animation, a flag or a re-alignment.
 void KelWarp_ResetWaits();
-// The camera at rest (KelWarp_ResetCamera) and the target angles at zero.
+// The camera at rest (KelWarp_ResetCamera), the target angles at zero, and the projection no
+// longer told of the display's new sizes (until the next KelWarp_MainInit).
 void KelWarp_ResetCameraState();
 // The navigation: current place, view and zones, the pending world file and view.
 void KelNav_ResetState();

@@ -162,6 +162,7 @@ void KelWarp_MainInit() {
     KelWarp_Context.SetClipRect(CPixelRect(0, 0, w - 1, h - 1));
 
     KelWarp_CreateFaceSurfaces();
+    KelDisplay_AddModeChangeHandler(&KelWarp_SetProjection);
 }
 
 void KelWarp_CreateFaceSurfaces() {
@@ -178,6 +179,7 @@ void KelWarp_CreateFaceSurfaces() {
 }
 
 void KelWarp_MainClose() {
+    KelDisplay_RemoveModeChangeHandler(&KelWarp_SetProjection);
     KelWarp_CubeCamera.reset();
     KelWarp_FaceRegions.reset();
     Still.valid = false;

@@ -382,13 +382,6 @@ void KelWarp_ReloadVue(float p_Heading, float p_Pitch) {
     CouvercleAnkh_InitVue();
 }
 
-void KelWarp_FollowPixelFormat() {
-    if (KelWarp_FaceSurfaces[0].m_Width == 0) return; // not started yet: made in the right format
-    KelWarp_CreateFaceSurfaces();
-    if (!View.vueName.IsEmpty()) KelWarp_LoadFaces(KelWarp_GetFaces(), KelFile_GetWarpPath(View.vueName));
-    KelWarp_FacesChanged();
-}
-
 void KelWarp_UpdateCursor() {
     const bool choosing = KelInterfaceJeu_IsChooseSujetOpen();
     if (!choosing) KelInterfaceJeu_AffObjetEnMain();

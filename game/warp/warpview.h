@@ -33,9 +33,6 @@ void KelWarp_MainInit();
 void KelWarp_MainClose();
 // The faces and the save surface made again, empty, in the display's pixel format.
 void KelWarp_CreateFaceSurfaces();
-// The display's pixel format changed: the faces are made again in it and the current view's
-// panorama is loaded into them.
-void KelWarp_FollowPixelFormat();
 // The camera's centre, viewport and field of view (KelWarp_Focale) for a screen of that size.
 void KelWarp_SetProjection(std::int32_t p_Width, std::int32_t p_Height);
 // One pass of main-loop mode 3; always true (quitting goes through the quit path).

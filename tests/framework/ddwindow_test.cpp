@@ -79,19 +79,23 @@ TEST_F(DisplayWindowTest, OpensWindowedAndFullScreenInEveryDisplayFormat) {
         int w, h;
         PixelFormatId format;
         std::uint32_t flags;
-    } cases[] = {{640, 480, PIXFMT_R5G6B5, 0},           {800, 600, PIXFMT_R5G6B5, WINDOW_FULLSCREEN},
-                 {640, 480, PIXFMT_R5G5B5, WINDOW_FULLSCREEN}, {1024, 768, PIXFMT_X8R8G8B8, WINDOW_FULLSCREEN},
-                 {800, 600, PIXFMT_R8G8B8, WINDOW_FULLSCREEN},  {800, 600, PIXFMT_X8R8G8B8, 0}};
+    } cases[] = {{640, 480, PIXFMT_R5G6B5, 0},
+                 {800, 600, PIXFMT_R5G6B5, WINDOW_FULLSCREEN},
+                 {640, 480, PIXFMT_R5G5B5, WINDOW_FULLSCREEN},
+                 {1024, 768, PIXFMT_X8R8G8B8, WINDOW_FULLSCREEN},
+                 {800, 600, PIXFMT_R8G8B8, WINDOW_FULLSCREEN},
+                 {800, 600, PIXFMT_X8R8G8B8, 0},
+                 {640, 480, PIXFMT_R5G5B5, 0},
+                 {800, 600, PIXFMT_R8G8B8, 0}};
     for (const auto& c : cases) {
         Open(c.w, c.h, c.format, c.flags);
         CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
         EXPECT_EQ(back.m_Width, static_cast<std::uint32_t>(c.w)) << c.w << "x" << c.h;
         EXPECT_EQ(back.m_Height, static_cast<std::uint32_t>(c.h));
-        // Full screen takes the mode's format; its 16-bit modes are r5g6b5.
-        if (c.flags & WINDOW_FULLSCREEN) {
-            const PixelFormatId expected = c.format == PIXFMT_R5G5B5 ? PIXFMT_R5G6B5 : c.format;
-            EXPECT_EQ(back.m_PixelFormat, Named(expected)) << Named(c.format).GetDescription().c_str();
-        }
+        // Full screen takes the mode's format, and a window the same one (the desktop is 32
+        // bits): a switch between them draws on in it. The 16-bit modes are r5g6b5.
+        const PixelFormatId expected = c.format == PIXFMT_R5G5B5 ? PIXFMT_R5G6B5 : c.format;
+        EXPECT_EQ(back.m_PixelFormat, Named(expected)) << Named(c.format).GetDescription().c_str();
         EXPECT_EQ(DXMouseClip, CPixelRect(0, 0, c.w - 1, c.h - 1));
         EXPECT_TRUE(Window().m_Active) << "a shown window counts as active headless";
         EXPECT_EQ(Window().Flip(), 0);

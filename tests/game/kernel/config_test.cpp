@@ -145,9 +145,8 @@ TEST_F(ConfigTest, WriterStoresOnlyWhatDiffersFromTheDefaults) {
     EXPECT_EQ(Written(), "SubTitleOn\t\t= false\r\nWarpRes\t\t= 512\r\nTime\t\t0 0 0 0 0\r\n");
 }
 
-// The depth written is the one the player chose, not the one a window was given: a window keeps
-// the desktop's 32 bits, and a choice of 16 bits written back as 32 would be lost for full screen.
-TEST_F(ConfigTest, WriterKeepsTheChosenDepthWhateverTheWindowGot) {
+// The depth written is the one the player chose, which a window takes as a full screen does.
+TEST_F(ConfigTest, WriterKeepsTheChosenDepthInAWindowAsInFullScreen) {
     struct Case {
         bool fullScreen;
         int format;
@@ -161,9 +160,7 @@ TEST_F(ConfigTest, WriterKeepsTheChosenDepthWhateverTheWindowGot) {
         KelDisplay_MainInit();
         CPixelFormat obtained;
         KelDisplay_GetPixelFormat(obtained);
-        if (!c.fullScreen) {
-            ASSERT_EQ(obtained.m_BitsPerPixel, 32u) << "the desktop's depth";
-        }
+        ASSERT_EQ(obtained.m_BitsPerPixel, c.written ? 32u : 16u);
         KelConfig_MainWrite();
         EXPECT_EQ(Written().find("PixelFormat\t\t= 32bits\r\n") != std::string::npos, c.written) << Written();
     }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,7 +28,7 @@ protected:
         KernelTest::SetUp();
         platform::ResetDirectDrawStandIn();
         platform::SetOfferedDisplayModes({});
-        KelConfig_FullScreen = 1; // full screen gets the requested format, a window the desktop's
+        KelConfig_FullScreen = 1;
         OpenLog();
     }
 
@@ -91,15 +92,41 @@ TEST_F(DisplayTest, NoModeInTheRequestedFormatShowsTheBoxAndQuits) {
                 "Resolution not found. Update video driver ");
 }
 
-TEST_F(DisplayTest, AWindowInAnotherFormatThanAskedGoesOnInIt) {
-    KelConfig_FullScreen = 0;
-    Start(640, 480, PIXFMT_R5G6B5); // the desktop is x8r8g8b8
-    CPixelFormat obtained;
-    KelDisplay_GetScreenPixelFormat(obtained);
-    EXPECT_EQ(obtained, Format(PIXFMT_X8R8G8B8));
-    EXPECT_EQ(Count("le pixel format obtenu n'est pas celui demandé"), 1u);
-    EXPECT_EQ(Count("PixelFormat demandé = r5g6b5a0 - 16 bits"), 1u);
-    EXPECT_EQ(Count("PixelFormat obtenu  = r8g8b8a0 - 32 bits"), 1u);
+// A window opens in the format a full screen of the depth asked has (the desktop is 32 bits), so
+// that switching between them never changes what the game draws in. The display's one 16-bit
+// layout is r5g6b5: a game asking r5g5b5 is told once at each opening that it got another.
+TEST_F(DisplayTest, AWindowAndAFullScreenOpenInTheSameFormat) {
+    const struct {
+        PixelFormatId asked, obtained;
+    } cases[] = {{PIXFMT_R5G6B5, PIXFMT_R5G6B5},
+                 {PIXFMT_R5G5B5, PIXFMT_R5G6B5},
+                 {PIXFMT_R8G8B8, PIXFMT_R8G8B8},
+                 {PIXFMT_X8R8G8B8, PIXFMT_X8R8G8B8}};
+    for (const auto& c : cases) {
+        for (const bool fullScreen : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << Format(c.asked).GetDescription().c_str() << ", full screen " << fullScreen);
+            KelConfig_FullScreen = fullScreen ? 1 : 0;
+            const std::size_t before = Count("le pixel format obtenu n'est pas celui demandé");
+            Start(640, 480, c.asked);
+            const std::size_t told = c.asked == c.obtained ? 0 : 1;
+            for (const bool switched : {!fullScreen, fullScreen}) {
+                ASSERT_EQ(KelDisplay_IsFullScreen(), !switched);
+                CPixelFormat drawn, screen;
+                KelDisplay_GetPixelFormat(drawn);
+                KelDisplay_GetScreenPixelFormat(screen);
+                EXPECT_EQ(drawn, Format(c.obtained));
+                EXPECT_EQ(screen, Format(c.obtained));
+                EXPECT_EQ(KelDisplay_GetScreenDepth(), c.asked == PIXFMT_X8R8G8B8 ? 32
+                                                       : c.asked == PIXFMT_R8G8B8 ? 24
+                                                                                  : 16);
+                KelDisplay_SetFullScreen(switched);
+            }
+            EXPECT_EQ(Count("le pixel format obtenu n'est pas celui demandé") - before, 3 * told);
+            KelDisplay_MainClose();
+        }
+    }
+    EXPECT_EQ(Count("PixelFormat obtenu  = r5g6b5a0 - 16 bits"), 6u);
 }
 
 TEST_F(DisplayTest, ScreenDepthCountsTheMasksOf16BitFormats) {
@@ -147,19 +174,19 @@ TEST_F(DisplayTest, TheStretchSurfaceIsTheWorkingSurfaceWhileOpen) {
     EXPECT_EQ(Count("pas de stretch surface"), 1u);
 }
 
-// Movies are decoded at the screen depth into surfaces of the window's format: in a window,
-// which keeps the desktop's format, the depth is the desktop's whatever was asked, at the start
-// as after a change of the options.
+// Movies are decoded at the screen depth into surfaces of the window's format: the depth
+// chosen in the options, in a window as in full screen.
 TEST_F(DisplayTest, ScreenDepthIsTheDepthOfTheWindowObtained) {
     const struct {
         bool fullScreen;
         PixelFormatId started, changed;
         std::int32_t depth;
     } cases[] = {
-        {false, PIXFMT_R5G6B5, PIXFMT_R5G6B5, 32},   // asked at the start, the desktop's given
-        {false, PIXFMT_X8R8G8B8, PIXFMT_R5G6B5, 32}, // asked in the options
-        {false, PIXFMT_X8R8G8B8, PIXFMT_R5G5B5, 32},
-        {true, PIXFMT_X8R8G8B8, PIXFMT_R5G6B5, 16}, // full screen takes the mode asked
+        {false, PIXFMT_R5G6B5, PIXFMT_R5G6B5, 16},
+        {false, PIXFMT_X8R8G8B8, PIXFMT_R5G6B5, 16},
+        {false, PIXFMT_R5G6B5, PIXFMT_X8R8G8B8, 32},
+        {false, PIXFMT_X8R8G8B8, PIXFMT_R5G5B5, 16}, // the display's 16-bit layout is r5g6b5
+        {true, PIXFMT_X8R8G8B8, PIXFMT_R5G6B5, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "full screen " << c.fullScreen << ", " << c.changed);
@@ -183,14 +210,15 @@ TEST_F(DisplayTest, TheWorkingSurfaceHoldsTheFrameShownAfterABlitUntilDrawnInto)
         KelConfig_FullScreen = fullScreen ? 1 : 0;
         Start(640, 480);
         ASSERT_EQ(KelDisplay_IsFullScreen(), fullScreen);
-        EXPECT_FALSE(KelDisplay_WorkingSurfaceShown()) << "nothing shown yet";
+        EXPECT_EQ(KelDisplay_GetWorkingSurfaceFrame(), 0u) << "nothing shown yet";
         const std::uint64_t before = Presented();
         KelDisplay_WindowFlip(0);
         EXPECT_EQ(Presented(), before + 1);
-        EXPECT_EQ(KelDisplay_WorkingSurfaceShown(), !fullScreen);
+        EXPECT_NE(KelDisplay_GetShownFrame(), 0u);
+        EXPECT_EQ(KelDisplay_GetWorkingSurfaceFrame(), fullScreen ? 0u : KelDisplay_GetShownFrame());
         KelDisplay_LockSurface();
         KelDisplay_UnlockSurface();
-        EXPECT_FALSE(KelDisplay_WorkingSurfaceShown()) << "drawn into since";
+        EXPECT_EQ(KelDisplay_GetWorkingSurfaceFrame(), 0u) << "drawn into since";
         KelDisplay_MainClose();
     }
 }
@@ -242,7 +270,7 @@ TEST_F(DisplayTest, TheWorkingSurfaceHoldsTheFrameItsBufferShowedLast) {
             shown.push_back(KelDisplay_GetShownFrame());
             EXPECT_EQ(colours.count(shown.back()), 0u) << "each frame has a name of its own";
             colours[shown.back()] = colour;
-            EXPECT_EQ(KelDisplay_WorkingSurfaceShown(), c.buffers == 0);
+            EXPECT_EQ(KelDisplay_GetWorkingSurfaceFrame() == KelDisplay_GetShownFrame(), c.buffers == 0);
         }
         CDirectDrawWindow::Current->Clear(0, false);
         EXPECT_EQ(KelDisplay_GetWorkingSurfaceFrame(), 0u) << "cleared";
@@ -279,6 +307,37 @@ TEST_F(DisplayTest, AScreenSizeChangeKeepsTheStretchSurfaceWhenAnyDimensionDiffe
         KelDisplay_CloseStretchSurface();
         KelDisplay_MainClose();
     }
+}
+
+// The modules above the display hear of a new size once the window re-opened at it, in the
+// order they registered, each once; a switch between window and full screen changes neither
+// size nor format and tells nobody; a module that left is not told.
+std::vector<std::string> Heard;
+void FirstHears(std::int32_t p_Width, std::int32_t p_Height) {
+    Heard.push_back("first " + std::to_string(p_Width) + "x" + std::to_string(p_Height) + " window " +
+                    std::to_string(KelDisplay_GetWindowWidth()) + " " +
+                    std::to_string(KelDisplay_GetScreenDepth()));
+}
+void SecondHears(std::int32_t p_Width, std::int32_t) {
+    Heard.push_back("second " + std::to_string(p_Width));
+}
+
+TEST_F(DisplayTest, ASizeOrFormatChangeTellsTheRegisteredModulesInTheirOrder) {
+    Heard.clear();
+    Start(800, 600, PIXFMT_X8R8G8B8);
+    KelDisplay_AddModeChangeHandler(&FirstHears);
+    KelDisplay_AddModeChangeHandler(&SecondHears);
+    KelDisplay_AddModeChangeHandler(&FirstHears);
+    KelDisplay_SetFullScreen(false);
+    KelDisplay_SetFullScreen(true);
+    EXPECT_TRUE(Heard.empty());
+    KelDisplay_SetNewScreenSize(640, 480, Format(PIXFMT_R5G6B5));
+    KelDisplay_RemoveModeChangeHandler(&FirstHears);
+    KelDisplay_RemoveModeChangeHandler(&FirstHears);
+    KelDisplay_SetNewScreenSize(1024, 768, Format(PIXFMT_R5G6B5));
+    KelDisplay_RemoveModeChangeHandler(&SecondHears);
+    KelDisplay_SetNewScreenSize(800, 600, Format(PIXFMT_R5G6B5));
+    EXPECT_EQ(Heard, (std::vector<std::string>{"first 640x480 window 640 16", "second 640", "second 1024"}));
 }
 
 TEST_F(DisplayTest, LockedSurfaceRefusesPresentationAndChanges) {

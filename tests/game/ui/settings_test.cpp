@@ -201,31 +201,43 @@ TEST_F(SettingsTest, TheOptionsPageShowsTheSettingsItEntersWith) {
     }
 }
 
-// A window keeps the desktop's depth whatever was chosen: the page shows the depth used with both
-// choices greyed, and a change of size applied from it keeps the depth the player chose for full
-// screen, in the display and in the configuration written.
-TEST_F(SettingsTest, InAWindowTheDepthShownIsTheWindowsAndTheChoiceStays) {
+// A window takes the depth chosen as a full screen does: the page offers the other one, a change
+// of size keeps the depth, and a change of depth applied from the page is the window's and the
+// configuration's.
+TEST_F(SettingsTest, InAWindowTheDepthIsChosenAsInFullScreen) {
+    // A game started in a 16-bit window: the pages and the sprite library start at that depth.
+    Menu_Reset();
+    KelSpr_LibraryStarted = false;
     Open(800, 600, PIXFMT_R5G6B5, false);
-    CPixelFormat used;
-    KelDisplay_GetPixelFormat(used);
-    ASSERT_EQ(used.m_BitsPerPixel, 32u) << "the desktop's depth";
+    const auto depth = [] {
+        CPixelFormat used;
+        KelDisplay_GetPixelFormat(used);
+        return used.m_BitsPerPixel;
+    };
+    ASSERT_EQ(depth(), 16u);
     EnterOptions();
-    EXPECT_EQ(E(Menu_PageOption, "BT_32BITS").frame, 2);
-    EXPECT_EQ(E(Menu_PageOption, "BT_16BITS").frame, 0);
-    for (const char* bits : {"BT_32BITS", "BT_16BITS"}) {
-        EXPECT_FALSE(E(Menu_PageOption, bits).clickable) << bits;
-        EXPECT_FALSE(E(Menu_PageOption, bits).selectable) << bits;
-    }
+    EXPECT_EQ(E(Menu_PageOption, "BT_16BITS").frame, 2);
+    EXPECT_FALSE(E(Menu_PageOption, "BT_16BITS").clickable);
+    EXPECT_EQ(E(Menu_PageOption, "BT_32BITS").frame, 0);
+    EXPECT_TRUE(E(Menu_PageOption, "BT_32BITS").clickable && E(Menu_PageOption, "BT_32BITS").selectable);
     ClickOption("BT_RESOLUTION"); // 800 to 1024
     ClickOption("BT_BACK");
     ASSERT_EQ(KelDisplay_GetWindowWidth(), 1024);
-    CPixelFormat chosen;
-    KelDisplay_GetRequestedPixelFormat(chosen);
-    EXPECT_EQ(chosen.m_BitsPerPixel, 16u);
+    EXPECT_EQ(depth(), 16u);
     KelConfig_MainWrite();
-    const std::string written = tree->Read("Datas/Kelmora3.cfg");
+    std::string written = tree->Read("Datas/Kelmora3.cfg");
     EXPECT_NE(written.find("Resolution"), std::string::npos) << written;
     EXPECT_EQ(written.find("PixelFormat"), std::string::npos) << written;
+
+    EnterOptions();
+    ClickOption("BT_32BITS");
+    ClickOption("BT_BACK");
+    EXPECT_FALSE(KelDisplay_IsFullScreen());
+    EXPECT_EQ(depth(), 32u);
+    EXPECT_TRUE(Menu_Surface.m_PixelFormat == CPixelFormat().SetById(PIXFMT_X8R8G8B8));
+    KelConfig_MainWrite();
+    written = tree->Read("Datas/Kelmora3.cfg");
+    EXPECT_NE(written.find("PixelFormat\t\t= 32bits"), std::string::npos) << written;
 }
 
 TEST_F(SettingsTest, ClicksSetTheTogglesAtOnceAndTheDisplayChangesWait) {

@@ -110,9 +110,10 @@ protected:
         std::remove(path.c_str());
     }
 
-    // The game's window at that size and the sprite library drawing into it.
+    // The game's window at that size, in 32 bits, and the sprite library drawing into it.
     void StartDisplay(std::int32_t p_Width = 800, std::int32_t p_Height = 600) {
         KelConfig_FullScreen = 0;
+        KelConfig_PixelFormat = CPixelFormat().SetById(PIXFMT_X8R8G8B8);
         KelConfig_ScreenWidth = p_Width;
         KelConfig_ScreenHeight = p_Height;
         KelDisplay_MainInit();
