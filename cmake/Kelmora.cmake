@@ -95,13 +95,13 @@ if(KELMORA_SANITIZE)
 endif()
 
 # kelmora_test_properties(list-variable [SERIAL] [TIMEOUT seconds] [FIXTURES names...]
-# ENVIRONMENT items...): the
+# [DEMO_TREES program [PREFIX prefix]] ENVIRONMENT items...): the
 # properties of the tests a gtest_discover_tests call lists in list-variable (its TEST_LIST), set
 # once ctest has read them. gtest_discover_tests' own PROPERTIES flattens its arguments into one
 # list, so the environment kept only its first item and the properties after it shifted; a file
 # of our own, read by ctest after the discovered tests, sets them whole.
 function(kelmora_test_properties list_variable)
-    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "ENVIRONMENT;FIXTURES" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT;DEMO_TREES;PREFIX" "ENVIRONMENT;FIXTURES" ${ARGN})
     string(JOIN ";" environment ${ARG_ENVIRONMENT})
     set(properties "ENVIRONMENT \"${environment}\"")
     # FIXTURES: ctest runs these fixtures' setup tests first, and the tests only if they pass.
@@ -121,7 +121,50 @@ function(kelmora_test_properties list_variable)
     file(WRITE "${file}" "if(DEFINED ${list_variable})\n"
         "    set_tests_properties(\${${list_variable}} PROPERTIES ${properties})\n"
         "endif()\n")
+    if(ARG_DEMO_TREES)
+        kelmora_demo_tree_users(users ${ARG_DEMO_TREES} "${ARG_PREFIX}" ${list_variable})
+        file(APPEND "${file}" "${users}")
+    endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# kelmora_demo_tree_users(out program prefix list-variable): in out, the lines of a test include
+# file that give each test of the list the demo trees' sets it copies, as
+# tests/support/demo_tree_users.txt lists them for the program ("<program> <test> <set>|<set>...",
+# "-" for none; a test it does not list copies the plain tree): the fixtures of those sets, whose
+# setup tests write the trees before it, and KELMORA_DEMO_TREES_REQUIRED, against which the tree
+# cache checks each copy. A prefix (the processor forms') is left out of the names looked up.
+function(kelmora_demo_tree_users out program prefix list_variable)
+    set(users_file "${CMAKE_SOURCE_DIR}/tests/support/demo_tree_users.txt")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${users_file}")
+    file(STRINGS "${users_file}" lines REGEX "^${program}\t")
+    set(text "")
+    foreach(line ${lines})
+        string(REPLACE "\t" ";" fields "${line}")
+        list(GET fields 1 test)
+        list(GET fields 2 sets)
+        string(APPEND text "set(\"kelmora_demo_trees:${test}\" \"${sets}\")\n")
+    endforeach()
+    string(LENGTH "${prefix}" prefix_length)
+    string(APPEND text "foreach(test IN LISTS ${list_variable})\n"
+        "    string(SUBSTRING \"\${test}\" ${prefix_length} -1 listed)\n"
+        "    set(sets plain)\n"
+        "    if(DEFINED \"kelmora_demo_trees:\${listed}\")\n"
+        "        set(variable \"kelmora_demo_trees:\${listed}\")\n"
+        "        set(sets \"\${\${variable}}\")\n"
+        "    endif()\n"
+        "    set(fixtures \"\")\n"
+        "    if(NOT sets STREQUAL \"-\")\n"
+        "        string(REPLACE \"|\" \";\" each \"\${sets}\")\n"
+        "        list(TRANSFORM each PREPEND DemoTree.)\n"
+        "        set(fixtures \"\${each}\")\n"
+        "    else()\n"
+        "        set(sets \"\")\n"
+        "    endif()\n"
+        "    set_tests_properties(\"\${test}\" PROPERTIES FIXTURES_REQUIRED \"\${fixtures}\"\n"
+        "        ENVIRONMENT_MODIFICATION \"KELMORA_DEMO_TREES_REQUIRED=set:\${sets}\")\n"
+        "endforeach()\n")
+    set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 # kelmora_demo_tree_fixtures(out target): in out, the demo trees' fixtures when the target links
@@ -185,7 +228,10 @@ function(kelmora_test name)
         ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
     kelmora_demo_tree_fixtures(fixtures ${name})
-    kelmora_test_properties(${name}_TESTS ${properties} FIXTURES ${fixtures})
+    if(fixtures)
+        list(APPEND properties DEMO_TREES ${name})
+    endif()
+    kelmora_test_properties(${name}_TESTS ${properties})
 endfunction()
 
 # kelmora_test_per_form(name [FILTER gtest-filter] [TIMEOUT seconds] FORMS value...): the tests of
@@ -207,7 +253,10 @@ function(kelmora_test_per_form name)
         gtest_discover_tests(${name} TEST_PREFIX "${prefix}:" DISCOVERY_TIMEOUT 60
             TEST_FILTER "${ARG_FILTER}" TEST_LIST ${list_variable})
         kelmora_demo_tree_fixtures(fixtures ${name})
-        kelmora_test_properties(${list_variable} ${properties} FIXTURES ${fixtures})
+        if(fixtures)
+            list(APPEND properties DEMO_TREES ${name} PREFIX "${prefix}:")
+        endif()
+        kelmora_test_properties(${list_variable} ${properties})
     endforeach()
 endfunction()
 

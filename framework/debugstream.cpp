@@ -2,6 +2,8 @@
 
 #include "platform/debug_output.h"
 
+#include <cstring>
+
 namespace {
 
 void SystemDebugOutput(const char* p_Text) { platform::OutputDebugText(p_Text); }
@@ -11,6 +13,18 @@ void SystemDebugOutput(const char* p_Text) { platform::OutputDebugText(p_Text); 
 CDebugStreamBuf& DebugBuffer() {
     static CDebugStreamBuf buffer;
     return buffer;
+}
+
+// Where a full buffer of p_Length bytes is cut: before a UTF-8 sequence that the buffer's end
+// would split, so that each piece stays readable where the text is converted as it leaves.
+std::size_t CutPoint(const char* p_Text, std::size_t p_Length) {
+    for (std::size_t back = 1; back <= 3 && back <= p_Length; ++back) {
+        const auto byte = static_cast<unsigned char>(p_Text[p_Length - back]);
+        if ((byte & 0xC0) == 0x80) continue; // inside a sequence: its lead is further back
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? p_Length - back : p_Length;
+    }
+    return p_Length;
 }
 
 } // namespace
@@ -32,15 +46,18 @@ CDebugStreamBuf::int_type CDebugStreamBuf::overflow(int_type p_Char) {
         ++m_Write;
         return 0;
     }
-    // A line feed stays with its line. A full buffer goes out as it is; the character
-    // in the last byte is carried over to the next line rather than lost.
-    char carried = 0;
-    bool carry = false;
+    // A line feed stays with its line. A full buffer goes out up to its last whole character;
+    // the character in the last byte, and a UTF-8 sequence it would split, are carried over to
+    // the next line rather than lost.
+    char carried[4];
+    std::size_t carry = 0;
     if (!eof && p_Char == '\n') {
         ++m_Write;
     } else if (!eof) {
-        carried = *m_Write;
-        carry = true;
+        const std::size_t cut = CutPoint(m_Buffer, BufferSize - 1);
+        carry = BufferSize - cut;
+        std::memcpy(carried, m_Buffer + cut, carry);
+        m_Write = m_Buffer + cut;
     }
     *m_Write = 0;
     m_Write = m_Buffer;
@@ -49,7 +66,7 @@ CDebugStreamBuf::int_type CDebugStreamBuf::overflow(int_type p_Char) {
     else
         platform::OutputDebugText(m_Buffer);
     *m_Buffer = 0;
-    if (carry)
-        *m_Write++ = carried;
+    std::memcpy(m_Write, carried, carry);
+    m_Write += carry;
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -135,6 +136,29 @@ bool IsDBCSLeadByteEx(UINT codePage, BYTE b) {
     }
 }
 
+namespace {
+
+// Whether the byte can follow a lead byte as its trail; any other byte after a lead leaves the
+// lead alone (a line end or a bracket after a stray lead stays itself).
+bool IsTrailByte(UINT codePage, BYTE b) {
+    switch (codePage) {
+    case 932:
+        return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    case 936:
+        return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+    case 949:
+        return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+    case 950:
+        return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+    case 1361:
+        return (b >= 0x31 && b <= 0x7E) || (b >= 0x81 && b <= 0xFE);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 CodePageTable::CodePageTable(UINT codePage)
     : codePage_(codePage), doubleByte_(IsDoubleByteCodePage(codePage)) {
     unicode_.assign(doubleByte_ ? 65536 : 256, 0);
@@ -152,7 +176,8 @@ CodePageTable::CodePageTable(UINT codePage)
     if (!doubleByte_) return;
     for (unsigned lead = 0x80; lead < 256; ++lead) {
         if (!IsDBCSLeadByteEx(codePage, static_cast<BYTE>(lead))) continue;
-        for (unsigned trail = 0x40; trail < 256; ++trail) {
+        for (unsigned trail = 0x31; trail < 256; ++trail) {
+            if (!IsTrailByte(codePage, static_cast<BYTE>(trail))) continue;
             char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
             unicode_[lead * 256 + trail] = DecodeOne(conv, bytes, 2);
         }
@@ -170,7 +195,8 @@ const CodePageTable& CodePageTable::Get(UINT codePage) {
 
 std::size_t CodePageTable::NextChar(const char* text, std::size_t length, std::size_t pos, UINT* code) const {
     BYTE b = static_cast<BYTE>(text[pos]);
-    if (doubleByte_ && IsDBCSLeadByteEx(codePage_, b) && pos + 1 < length) {
+    if (doubleByte_ && IsDBCSLeadByteEx(codePage_, b) && pos + 1 < length &&
+        IsTrailByte(codePage_, static_cast<BYTE>(text[pos + 1]))) {
         *code = b * 256u + static_cast<BYTE>(text[pos + 1]);
         return 2;
     }
@@ -243,6 +269,26 @@ std::string MessageToUtf8(UINT codePage, std::string_view text) {
         }
     }
     return out;
+}
+
+namespace {
+
+std::atomic<UINT (*)()> messageCodePageSource{nullptr};
+
+} // namespace
+
+void SetMessageCodePageSource(UINT (*source)()) {
+    messageCodePageSource = source;
+}
+
+UINT MessageCodePage() {
+    UINT (*const source)() = messageCodePageSource;
+    return source ? source() : 1252;
+}
+
+std::string MessageToUtf8(std::string_view text) {
+    if (IsUtf8(text)) return std::string(text);
+    return MessageToUtf8(MessageCodePage(), text);
 }
 
 bool Utf8ToCodePage(UINT codePage, std::string_view utf8, std::string& out) {

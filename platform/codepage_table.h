@@ -20,7 +20,8 @@ public:
     // The code point of a code (a byte, or lead x 256 + trail); 0 when it is no character.
     char32_t ToUnicode(UINT code) const { return code < unicode_.size() ? unicode_[code] : 0; }
 
-    // The code of the character at pos and its byte length (a lead byte at the end stands alone).
+    // The code of the character at pos and its byte length: a lead byte stands alone at the end
+    // or before a byte that cannot be its trail.
     std::size_t NextChar(const char* text, std::size_t length, std::size_t pos, UINT* code) const;
 
 private:

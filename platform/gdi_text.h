@@ -278,6 +278,14 @@ bool IsUtf8(std::string_view text);
 // Western page an accented capital before an ellipsis), which texts seldom hold. UTF-8 comes out
 // as it went in, so a message converted twice is unchanged.
 std::string MessageToUtf8(UINT codePage, std::string_view text);
+// The same in the code page of the data texts the messages join (MessageCodePage), asked only when
+// the message is not UTF-8 already. Every output of the program goes through it where it leaves
+// (the debug output, a message box and its line on standard error, the game's log).
+std::string MessageToUtf8(std::string_view text);
+// The code page of the data texts: what the source set by the game answers (the subtitle
+// language's), else the Western page (1252). The source is called on the thread that converts.
+void SetMessageCodePageSource(UINT (*source)());
+UINT MessageCodePage();
 bool Utf8ToCodePage(UINT codePage, std::string_view utf8, std::string& out);
 
 // Logs of the font layer (fallback faces); default: the debug output.

@@ -27,12 +27,6 @@ const char* IconName(MessageBoxIcon icon) {
     }
 }
 
-// The box and the terminal take UTF-8: what is not UTF-8 in the text is read in the Western
-// code page (1252) of the game's data files.
-std::string DisplayText(const std::string& text) {
-    return MessageToUtf8(1252, text);
-}
-
 } // namespace
 
 bool IsHeadless() {
@@ -42,11 +36,13 @@ bool IsHeadless() {
 }
 
 MessageBoxResult ShowMessageBox(const std::string& text, const std::string& title, MessageBoxIcon icon) {
+    // The box and the terminal take UTF-8: what is not UTF-8 in the text is read in the data
+    // texts' code page.
+    const std::string shownText = MessageToUtf8(text), shownTitle = MessageToUtf8(title);
     {
         std::lock_guard lock(g_mutex);
-        g_recorded.push_back({text, title, icon});
+        g_recorded.push_back({shownText, shownTitle, icon});
     }
-    const std::string shownText = DisplayText(text), shownTitle = DisplayText(title);
     std::fprintf(stderr, "[message box, %s] %s: %s\n", IconName(icon), shownTitle.c_str(), shownText.c_str());
     if (!IsHeadless()) {
         Uint32 flags = icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR

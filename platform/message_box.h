@@ -1,7 +1,7 @@
 // Message boxes. With a display an SDL message box is shown; headless the box answers OK at
-// once. Either way its text, title and icon are recorded for tests as given and written to
+// once. Either way its text, title and icon are recorded for tests as shown and written to
 // stderr. The box and stderr get UTF-8: what in the text is not UTF-8 (a data text joined to the
-// program's own) is read in the Western code page (1252) the game's data files are written in.
+// program's own) is read in the data texts' code page (MessageToUtf8).
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// What tests read of the message boxes: each box shown, with its text as given, its title and
-// its icon, in order.
+// What tests read of the message boxes: each box shown, with its text and title as shown (in
+// UTF-8) and its icon, in order.
 #pragma once
 
 #include "platform/message_box.h"

@@ -8,6 +8,7 @@
 #include "game/kernel/file.h"
 #include "game/kernel/log.h"
 #include "platform/file.h"
+#include "platform/gdi_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -251,6 +252,22 @@ void KelConfig_MainRead() {
         if (line.IsEmpty() || std::strncmp(line.c_str(), "//", 2) == 0) continue;
         ApplyLine(line);
     }
+}
+
+std::uint32_t KelConfig_SubtitleCharSet() {
+    static constexpr std::pair<const char*, std::uint32_t> Sets[] = {{"gre", platform::GREEK_CHARSET},
+                                                                     {"chi", platform::CHINESEBIG5_CHARSET},
+                                                                     {"isr", platform::HEBREW_CHARSET},
+                                                                     {"rus", platform::RUSSIAN_CHARSET}};
+    CString language = KelConfig_SousTitre;
+    language.ToLower();
+    for (const auto& [name, set] : Sets)
+        if (language == name) return set;
+    return 0;
+}
+
+std::uint32_t KelConfig_SubtitleCodePage() {
+    return platform::CodePageOfCharset(KelConfig_SubtitleCharSet());
 }
 
 void KelConfig_RestartPlayClock() {

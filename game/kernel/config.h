@@ -29,6 +29,12 @@ extern std::int32_t KelSound_SfxVolume;
 extern std::int32_t KelSound_VoicesVolume;
 extern std::int32_t KelSound_MusicVolume;
 
+// The character set of the subtitle language's texts where the language needs one of its own
+// (Greek, Chinese, Hebrew, Russian), else 0; and the code page those texts are written in (1252
+// for the Western languages), which their fonts read and the game's messages are converted from.
+std::uint32_t KelConfig_SubtitleCharSet();
+std::uint32_t KelConfig_SubtitleCodePage();
+
 // The language read from the registry at start-up, and the game slot whose play time runs
 // (-1 for none).
 extern CString KelConfig_RegistryLangue;

@@ -125,9 +125,9 @@ std::string WithPlace(const char* p_Message, const std::string& p_Place) {
 
 // The game's error box, with the system cursor shown while it is up; only OK closes it.
 void ShowErrorBox(const char* p_Message, platform::MessageBoxIcon p_Icon) {
-    const std::string text = KelDebug_MessageText(p_Message);
     platform::ShowSystemCursor(true);
-    while (platform::ShowMessageBox(text, "Kelmora3 - Error", p_Icon) != platform::MessageBoxResult::Ok) {
+    while (platform::ShowMessageBox(p_Message, "Kelmora3 - Error", p_Icon) !=
+           platform::MessageBoxResult::Ok) {
     }
     platform::ShowSystemCursor(false);
 }
@@ -149,8 +149,8 @@ void KelError_Quit(const char* p_Format, ...) {
     if (!place.empty()) KelDebug_Log("<<< %s >>>", place.c_str());
     StarLines();
     KelDebug_Log("%s", "");
-    DebugOut << "ERREUR: " << KelDebug_MessageText(message) << '\n';
-    if (!place.empty()) DebugOut << "    " << KelDebug_MessageText(place.c_str()) << '\n';
+    DebugOut << "ERREUR: " << message << '\n';
+    if (!place.empty()) DebugOut << "    " << place << '\n';
     DebugOut.flush();
     KelDebug_SetErrorFlag();
     // The player is told why the game ends, as for a fatal error; the box also goes to the
@@ -191,7 +191,7 @@ void KelError_Warning(const char* p_Format, ...) {
     Format(message, p_Format, args);
     va_end(args);
     LogErrorBanner(message);
-    DebugOut << "ERREUR: " << KelDebug_MessageText(message) << '\n';
+    DebugOut << "ERREUR: " << message << '\n';
     DebugOut.flush();
     // The log that explains the box is archived at the quit, as a fatal error's: the next start
     // would otherwise write over it.

@@ -7,6 +7,7 @@
 #include "framework/debugstream.h"
 #include "framework/draw2d.h"
 #include "game/kernel/chapter.h"
+#include "game/kernel/config.h"
 #include "game/kernel/defname.h"
 #include "game/kernel/display.h"
 #include "game/kernel/file.h"
@@ -15,7 +16,6 @@
 #include "game/kernel/variables.h"
 #include "game/movie/cinema.h"
 #include "game/scene3d/dial.h"
-#include "game/text/fonts.h"
 #include "game/warp/spwdraw.h"
 #include "game/warp/warp.h"
 #include "platform/file.h"
@@ -46,8 +46,24 @@ struct LogState {
 };
 LogState Log;
 
-void WriteLine(const char* p_Text) {
-    const std::string line = KelDebug_MessageText(p_Text);
+// The game's messages leave it in UTF-8, their data texts read in the code page of the subtitle
+// language (the debug output, the boxes, this log): set for every program the kernel is part of.
+const bool MessageCodePageSet = [] {
+    platform::SetMessageCodePageSource([] { return KelConfig_SubtitleCodePage(); });
+    return true;
+}();
+
+// A UTF-8 text cut to at most p_Bound bytes, before a character rather than inside one.
+std::string CutAtCharacter(std::string p_Text, std::size_t p_Bound) {
+    if (p_Text.size() <= p_Bound) return p_Text;
+    std::size_t cut = p_Bound;
+    while (cut > 0 && (static_cast<unsigned char>(p_Text[cut]) & 0xC0) == 0x80)
+        --cut;
+    p_Text.resize(cut);
+    return p_Text;
+}
+
+void WriteLine(const std::string& line) {
     if (Log.path[0]) {
         KelFileHandle file = KelFile_Open(Log.path, 10);
         if (file) {
@@ -91,19 +107,19 @@ unsigned Two(int p_Value) {
 
 } // namespace
 
-std::string KelDebug_MessageText(const char* p_Text) {
-    if (platform::IsUtf8(p_Text)) return p_Text; // most lines: no data text beyond ASCII
-    return platform::MessageToUtf8(KelFont_LanguageCodePage(), p_Text);
-}
-
 void KelDebug_Log(const char* p_Format, ...) {
     if (!KelDebug_LogOn) return;
-    static char buffer[LogBufferSize];
     va_list args;
     va_start(args, p_Format);
-    std::vsnprintf(buffer, sizeof buffer, p_Format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, p_Format, args);
     va_end(args);
-    WriteLine(buffer);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, p_Format, again);
+    va_end(again);
+    // Converted whole before the cut, so that the cut falls between two characters.
+    WriteLine(CutAtCharacter(platform::MessageToUtf8(text), LogBufferSize - 1));
 }
 
 void KelDebug_GetDateTimeStamp(char (&p_Stamp)[12]) {

@@ -15,14 +15,12 @@ extern std::uint8_t KelDebug_LogOn;
 extern std::int32_t KelDebug_InfoOn;
 extern std::int32_t KelDebug_SpwOutlineOn;
 
-// A message as it leaves the game (log, error box, debug output): in UTF-8, the texts of the
-// program kept as they are and the data's texts joined to them read in the subtitle language's
-// code page. Inside the game a data text stays in its code page, for the fonts.
-std::string KelDebug_MessageText(const char* p_Text);
-
 // One line, printf-style: appended with CR LF to the running log (opened and closed for the
-// line) and written to DebugOut, both in UTF-8 (KelDebug_MessageText). A text longer than 51199
-// bytes is cut.
+// line) and written to DebugOut, both in UTF-8: the texts of the program kept as they are and the
+// data's texts joined to them read in the subtitle language's code page
+// (KelConfig_SubtitleCodePage, which the platform's conversions of every message leaving the game
+// take too). Inside the game a data text stays in its code page, for the fonts. A line longer
+// than 51199 bytes is cut before the character that would cross the bound.
 void KelDebug_Log(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
 
 // Creates the running log "KeLog_Crash<stamp>_<process id>.log" with its banner (when logging is

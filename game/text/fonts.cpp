@@ -40,9 +40,6 @@ constexpr NamedValue kCharSets[] = {
     {"RUSSIAN_CHARSET", 204},    {"MAC_CHARSET", 77},     {"BALTIC_CHARSET", 186},
 };
 
-// Character sets of the subtitle languages that need one; every other language is Western.
-constexpr NamedValue kLanguageCharSets[] = {{"gre", 161}, {"chi", 136}, {"isr", 177}, {"rus", 204}};
-
 // The module's state, from the program's start to its end.
 struct Fonts {
     CTextManager m_TextManager;
@@ -132,17 +129,7 @@ std::uint32_t KelFont_DecodeCharSet(const CString& p_Name) {
     for (const NamedValue& set : kCharSets)
         if (p_Name == set.m_Name) return set.m_Value;
     KelConfig_SousTitre.ToLower();
-    for (const NamedValue& language : kLanguageCharSets)
-        if (KelConfig_SousTitre == language.m_Name) return language.m_Value;
-    return 0;
-}
-
-platform::UINT KelFont_LanguageCodePage() {
-    CString language = KelConfig_SousTitre;
-    language.ToLower();
-    for (const NamedValue& entry : kLanguageCharSets)
-        if (language == entry.m_Name) return platform::CodePageOfCharset(entry.m_Value);
-    return platform::CodePageOfCharset(platform::ANSI_CHARSET);
+    return KelConfig_SubtitleCharSet();
 }
 
 std::int32_t KelFont_ScaleHeight(std::int32_t p_Height, std::int32_t p_WindowWidth) {

@@ -25,9 +25,6 @@ void KelFont_CreateFont(const CString& p_Key, const CString& p_Face, std::int32_
 // take the set of the subtitle language (KelConfig_SousTitre, lower-cased in place).
 std::int32_t KelFont_DecodeWeight(const CString& p_Name);
 std::uint32_t KelFont_DecodeCharSet(const CString& p_Name);
-// The code page the texts of the subtitle language are written in, which its fonts read:
-// 1252 for the Western languages.
-platform::UINT KelFont_LanguageCodePage();
 // A font.txt height for a window width: x 0.9 at 640, 1.1 at 1024, truncated toward zero.
 std::int32_t KelFont_ScaleHeight(std::int32_t p_Height, std::int32_t p_WindowWidth);
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -201,6 +202,39 @@ TEST_F(DemoTreeCache, ATreeOfASetTheTestsDoNotDeclareIsRefused) {
     }
     EXPECT_FALSE(fs::exists(base));
     EXPECT_TRUE(testing_support::PrebuiltDemoTreeFor(options).empty());
+}
+
+// Under ctest a test copies only the sets it requires: another one fails at once, naming the set
+// and the list to give it in, and writes nothing, even where another test's fixture has written
+// that tree already (the plain tree, here).
+TEST_F(DemoTreeCache, ATreeOfASetTheTestDoesNotRequireIsRefused) {
+    testing_support::SetDemoTreeWriterForTesting({});
+    // Each variable as it was, to put back: whether it was set, and its value.
+    std::pair<bool, std::string> saved[2];
+    const char* names[2] = {"KELMORA_DEMO_TREES", "KELMORA_DEMO_TREES_REQUIRED"};
+    for (int i = 0; i < 2; ++i)
+        if (const char* value = std::getenv(names[i])) saved[i] = {true, value};
+    setenv("KELMORA_DEMO_TREES", "prebuilt", 1);
+    const fs::path base = fs::temp_directory_path() / ("kelmora-tree-unrequired-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    for (const char* required : {"", "sounds", "sounds|movies+clips", "panoramas:vue02.jp6,vue03.tga"}) {
+        SCOPED_TRACE(required);
+        setenv("KELMORA_DEMO_TREES_REQUIRED", required, 1);
+        try {
+            testing_support::WriteDemoTreeOnce(base.string(), tools::DemoTreeOptions{});
+            ADD_FAILURE() << "a tree the test does not require was copied";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find("\"plain\""), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("tests/support/demo_tree_users.txt"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(fs::exists(base));
+    }
+    for (int i = 0; i < 2; ++i)
+        if (saved[i].first)
+            setenv(names[i], saved[i].second.c_str(), 1);
+        else
+            unsetenv(names[i]);
 }
 
 // A set's name reads back as its options, whatever the order of its parts; the sets the tests

@@ -1,6 +1,7 @@
 // The game program from start-up to shut-down: started headless on a demo tree, closed like a
 // window is closed, and ended early by the registry, the install kind, a second instance and
 // the display modes.
+#include "platform/gdi_text.h"
 #include "tests/support/demo_tree_cache.h"
 #include "tests/support/noise.h"
 #include "tests/support/run_program.h"
@@ -66,6 +67,7 @@ public:
             fs::remove(log, error);
     }
     void OfferModes(const std::string& p_Modes) { m_Modes = p_Modes; }
+    void ShowDebugOutput() { m_DebugOutput = true; }
 
     // Runs until it ends by itself.
     ProgramResult Run() const {
@@ -99,6 +101,7 @@ private:
                                         "KELMORA_REGISTRY=" + (m_Root / "registry.ini").string(),
                                         "KELMORA_LOCK_DIR=" + m_LockDir.string()};
         if (!m_Modes.empty()) env.push_back("KELMORA_DISPLAY_MODES=" + m_Modes);
+        if (m_DebugOutput) env.push_back("KELMORA_DEBUG_OUTPUT=1");
         return env;
     }
 
@@ -112,6 +115,7 @@ private:
     fs::path m_Root;
     fs::path m_LockDir;
     std::string m_Modes;
+    bool m_DebugOutput = false;
 };
 
 TEST(GameProgram, StartsRunsAndQuitsWhenTheWindowIsClosed) {
@@ -317,9 +321,12 @@ TEST(GameProgram, BadDataAtStartEndsWithAClearMessageAndAFailureCode) {
         const char* name;
         std::function<void(const fs::path&)> damage;
         const char* box;
+        const char* language = "fra"; // the registry's
     } cases[] = {
         {"a bad configuration value: the text of the registry's language", badResolution,
          "Fichier de donn\u00e9es manquant ou incorrect."},
+        {"the same in an English game", badResolution, "Data file missing or incorrect.", "usa"},
+        {"the same in a German game", badResolution, "Datendatei fehlt oder ist fehlerhaft.", "ger"},
         {"the same without Errors.txt: the file and the key",
          [&](const fs::path& p_Root) {
              badResolution(p_Root);
@@ -338,6 +345,7 @@ TEST(GameProgram, BadDataAtStartEndsWithAClearMessageAndAFailureCode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Game game;
+        if (std::string(c.language) != "fra") game.SetRegistry(tools::DemoRegistryText(c.language, "CD"));
         c.damage(game.Root());
         const ProgramResult result = game.Run();
         EXPECT_EQ(result.exitCode, 1) << result.output;
@@ -345,6 +353,26 @@ TEST(GameProgram, BadDataAtStartEndsWithAClearMessageAndAFailureCode) {
                   std::string::npos)
             << result.output;
     }
+}
+
+// The debug output carries the chapters' lines as the interpreter runs them, in their code page:
+// every line of it reaches standard error in UTF-8, whichever writer wrote it.
+TEST(GameProgram, TheDebugOutputIsUtf8) {
+    Game game;
+    game.ShowDebugOutput();
+    std::ofstream(game.Root() / "Datas" / "scenar" / "chapi000.con", std::ios::binary)
+        << "#Kelmora 3 demo: chapter 0, the start-up\r\n/INIT\r\n/set(MONDE=1)\r\n"
+           "/set(TIME1=0) // d\xE9"
+           "but\r\n/set(CHANGEWAM=demo.wam)\r\n/FININIT\r\n";
+    const ProgramResult result = game.RunAndClose();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::istringstream lines(result.output);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_TRUE(platform::IsUtf8(line)) << "line " << count + 1 << ": " << line;
+    EXPECT_GT(count, 20) << result.output;
+    EXPECT_NE(result.output.find("interp: SET /set(TIME1=0) // d\u00e9but\n"), std::string::npos)
+        << result.output;
 }
 
 TEST(GameProgram, TheWindowFallsBackToAnOfferedSize) {

@@ -1,4 +1,5 @@
 #include "framework/debugstream.h"
+#include "platform/gdi_text.h"
 #include "tests/support/debug_capture.h"
 
 #include <gtest/gtest.h>
@@ -40,5 +41,23 @@ TEST(DebugStream, LinesAroundTheBufferSizeKeepEveryCharacter) {
             joined += text;
         EXPECT_EQ(joined, line + "\n") << length;
         EXPECT_EQ(capture.Lines().back().back(), '\n') << length;
+    }
+}
+
+// The text is converted piece by piece where it leaves: a UTF-8 character across the buffer's end
+// goes whole into the next piece.
+TEST(DebugStream, ALongLineIsCutBetweenCharacters) {
+    for (std::size_t before : {1019u, 1020u, 1021u, 1022u, 1023u}) {
+        DebugCapture capture;
+        const std::string line = std::string(before, 'x') + "\u00e9\u20ac\U0001F600\u00e9 end\n";
+        DebugOut << line;
+        std::string joined;
+        for (const auto& text : capture.Lines()) {
+            EXPECT_TRUE(platform::IsUtf8(text)) << before << ": " << text.size();
+            EXPECT_LE(text.size(), 1023u) << before;
+            joined += text;
+        }
+        EXPECT_EQ(joined, line) << before;
+        EXPECT_EQ(capture.Lines().size(), 2u) << before;
     }
 }

@@ -1,5 +1,6 @@
 // The platform base: synchronisation, timer, heap, registry file, instance lock, message boxes.
 #include "platform/dynlib.h"
+#include "platform/gdi_text.h"
 #include "platform/heap.h"
 #include "platform/heap_testing.h"
 #include "platform/instance_lock.h"
@@ -405,8 +406,17 @@ TEST(MessageBox, TextInTheDataCodePageIsShownAsUtf8) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, std::string("[message box, error] Kelmora3 - Error: ") + c.shown + "\n");
         ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
-        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, c.text);
+        EXPECT_EQ(platform::RecordedMessageBoxes()[0].text, c.shown) << "recorded as shown";
     }
+    // The code page is the one the game sets (its subtitle language's), asked at each message.
+    platform::SetMessageCodePageSource([] { return platform::UINT(1251); });
+    testing::internal::CaptureStderr();
+    platform::ShowMessageBox("\xCA\xEB\xFE\xF7 (initialis\u00e9)", "Kelmora3 - Error",
+                             platform::MessageBoxIcon::Error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[message box, error] Kelmora3 - Error: \u041a\u043b\u044e\u0447 (initialis\u00e9)\n");
+    platform::SetMessageCodePageSource(nullptr);
+    EXPECT_EQ(platform::MessageCodePage(), 1252u) << "the Western page without a source";
 }
 
 TEST(Process, CommandLineQuotesWhatTheSplitMustKeepWhole) {

@@ -191,6 +191,29 @@ TEST(GdiText, MessagesJoiningUtf8AndCodePageTextsComeOutInUtf8) {
     EXPECT_TRUE(IsUtf8("charg\u00e9 \U0001F600"));
 }
 
+// In a double-byte code page a lead byte takes the next byte only when that byte can be a trail:
+// a stray lead converts alone, and the line end, bracket or letter after it stays itself.
+TEST(GdiText, AStrayLeadByteConvertsAloneAndKeepsTheNextByte) {
+    const struct {
+        UINT codePage;
+        std::string bytes, utf8;
+    } cases[] = {
+        {950, "ab\xA4\nnext", "ab\uFFFD\nnext"},
+        {950, "name\xA4(charg\u00e9)", "name\uFFFD(charg\u00e9)"},
+        {950, "\xA4\x40\xA4", "\u4E00\uFFFD"}, // a whole pair, then a lead at the end
+        {932, "\x82\xA0\x82\n", "\u3042\uFFFD\n"},
+        {932, "\x82 x", "\uFFFD x"},
+        {936, "\xB0\xA1\xB0(", "\u554A\uFFFD("},
+        {949, "\xB0\xA1\xB0\n", "\uAC00\uFFFD\n"},
+        {949, "\xB0\x30", "\uFFFD0"}, // a digit is no trail in this page
+        {1361, "\x88\x61\x88\n", "\uAC00\uFFFD\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(MessageToUtf8(c.codePage, c.bytes), c.utf8);
+    }
+}
+
 TEST(GdiText, CodePagesMapToTheirCharacters) {
     struct Case {
         UINT codePage;

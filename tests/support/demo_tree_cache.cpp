@@ -1,5 +1,7 @@
 #include "tests/support/demo_tree_cache.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -172,6 +174,39 @@ bool CopyShared(const fs::path& p_Root, const tools::DemoTreeOptions& p_Options,
     return true;
 }
 
+// Under ctest each test is given the sets it requires (KELMORA_DEMO_TREES_REQUIRED, names joined
+// by "|"), whose fixtures write their trees before it starts: a test that copies another set
+// fails at once, whether or not another test's fixture has written that tree by then.
+void CheckRequired(const tools::DemoTreeOptions& p_Options) {
+    const char* prebuilt = std::getenv("KELMORA_DEMO_TREES");
+    if (state.writer || !prebuilt || std::string(prebuilt) != "prebuilt") return;
+    const char* requiredText = std::getenv("KELMORA_DEMO_TREES_REQUIRED");
+    const std::string required = requiredText ? requiredText : "";
+    const std::string name = DemoTreeSetName(p_Options);
+    std::istringstream sets(required);
+    for (std::string set; std::getline(sets, set, '|');) {
+        const std::optional<tools::DemoTreeOptions> options = DemoTreeSetOptions(set);
+        if (options && DemoTreeSetName(*options) == name) return;
+    }
+    throw std::logic_error("the test copies the demo tree \"" + name + "\" but requires only \"" + required +
+                           "\": give the test its sets in tests/support/demo_tree_users.txt (the lines "
+                           "scripts/demo_tree_users.sh writes)");
+}
+
+// The listing run of scripts/demo_tree_users.sh (KELMORA_DEMO_TREES=list:FILE): each copy appends
+// the running test's name and the set to the file, and the test gets an empty folder in place of
+// the tree, so that it goes on to the copies after this one in moments. Whether it listed.
+bool ListInstead(const std::string& p_Root, const tools::DemoTreeOptions& p_Options) {
+    const char* mode = std::getenv("KELMORA_DEMO_TREES");
+    if (state.writer || !mode || std::string(mode).rfind("list:", 0) != 0) return false;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "(no test)";
+    std::ofstream(std::string(mode).substr(5), std::ios::app)
+        << name << '\t' << DemoTreeSetName(p_Options) << '\n';
+    fs::create_directories(p_Root);
+    return true;
+}
+
 // The parts of a set's name, in their order.
 std::string PanoramasPart(const tools::DemoTreeOptions& p_Options) {
     std::string part = "panoramas";
@@ -266,6 +301,8 @@ DemoTreeSource WriteDemoTreeOnce(const std::string& p_Root, const tools::DemoTre
                                "\" is not among the sets the tests declare: add it to "
                                "KELMORA_DEMO_TREE_SETS in tests/support/CMakeLists.txt, whose fixtures "
                                "write the trees before the tests start");
+    if (ListInstead(p_Root, p_Options)) return DemoTreeSource::Copied;
+    CheckRequired(p_Options);
     DemoTreeSource source = DemoTreeSource::WrittenOwn;
     bool copied = false;
     try {

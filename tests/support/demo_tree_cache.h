@@ -3,9 +3,10 @@
 //
 // The trees the tests may ask for are the sets of tests/support/CMakeLists.txt
 // (KELMORA_DEMO_TREE_SETS). Each set is a CTest fixture whose setup test (DemoTrees.<set>) writes
-// its tree before any test of a program that copies trees starts, in ./test.sh and in a plain
-// ctest alike; a test asking for a tree of a set not in that list fails, so the list cannot fall
-// behind the tests.
+// its tree before the tests that require the set start, in ./test.sh and in a plain ctest alike;
+// a test asking for a tree of a set not in that list fails, so the list cannot fall behind the
+// tests. Under ctest a test requires the sets tests/support/demo_tree_users.txt gives it, and a
+// copy of any other set fails too: it would pass or fail by the order the trees are written in.
 #pragma once
 
 #include "tools/demo/demo_tree.h"
@@ -22,7 +23,9 @@ namespace testing_support {
 // handed out: each test gets its own copy, free to change. When the shared tree cannot be had
 // (no room, another test still writing it past the bound), the tree is written straight into
 // p_Root. Throws std::logic_error, before writing anything, for options of a set the tests do not
-// declare; otherwise throws as WriteDemoTree does.
+// declare, or, under ctest (KELMORA_DEMO_TREES=prebuilt), of a set the running test does not
+// require (KELMORA_DEMO_TREES_REQUIRED, set names joined by "|"); otherwise throws as
+// WriteDemoTree does.
 enum class DemoTreeSource {
     Copied,        // from a tree written before
     WrittenShared, // this test wrote the shared tree, then copied it

@@ -487,9 +487,37 @@ void WriteApc(const fs::path& p_Path, const std::vector<std::int16_t>& p_Samples
         throw std::runtime_error("cannot write " + p_Path.string());
 }
 
-// The kernel's error texts, in French with their accents, in the code page the fonts use.
-std::string DemoErrorsText() {
-    const std::pair<int, const char*> texts[] = {
+// The kernel's error texts of a language (French for any but English and German), with their
+// accents, in the code page the fonts use.
+std::string DemoErrorsText(const std::string& p_Language) {
+    using Texts = std::vector<std::pair<int, const char*>>;
+    const Texts english = {
+        {1, "Error initializing the sprites or the movies."},
+        {2, "Error initializing the sound."},
+        {3, "Wrong version of the movie library."},
+        {5, "DirectX 6 or later is required."},
+        {6, "File read error."},
+        {7, "File write error."},
+        {8, "Data file missing or incorrect."},
+        {9, "Inconsistent data."},
+        {10, "DirectDraw copy error."},
+        {11, "Name table full or incorrect name."},
+        {12, "Out of memory."},
+    };
+    const Texts german = {
+        {1, "Fehler beim Initialisieren der Sprites oder der Filme."},
+        {2, "Fehler beim Initialisieren des Tons."},
+        {3, "Falsche Version der Filmbibliothek."},
+        {5, "DirectX 6 oder höher wird benötigt."},
+        {6, "Fehler beim Lesen einer Datei."},
+        {7, "Fehler beim Schreiben einer Datei."},
+        {8, "Datendatei fehlt oder ist fehlerhaft."},
+        {9, "Widersprüchliche Daten."},
+        {10, "Fehler beim Kopieren mit DirectDraw."},
+        {11, "Namenstabelle voll oder ungültiger Name."},
+        {12, "Speicher voll."},
+    };
+    const Texts french = {
         {1, "Erreur d'initialisation des sprites ou des films."},
         {2, "Erreur d'initialisation du son."},
         {3, "Version de la librairie de films incorrecte."},
@@ -502,6 +530,7 @@ std::string DemoErrorsText() {
         {11, "Table de noms pleine ou nom incorrect."},
         {12, "Mémoire pleine."},
     };
+    const Texts& texts = p_Language == "usa" ? english : p_Language == "ger" ? german : french;
     std::vector<std::pair<int, std::string>> entries;
     for (const auto& [code, text] : texts)
         entries.emplace_back(code, ToCodePage1252(text));
@@ -764,7 +793,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
                                          .Set("LogFile", "true")
                                          .Text());
     const fs::path text = data / "loc" / "text" / p_Options.language;
-    WriteFile(text / "Errors.txt", DemoErrorsText());
+    WriteFile(text / "Errors.txt", DemoErrorsText(p_Options.language));
     WriteFile(text / "messages.txt", DemoMessagesText(p_Options.language));
     WriteFile(text / "Objects.txt", DemoObjectsText(p_Options.language));
     // The three discs of a CD install, each with its marker; ./run.sh and the scripted runs give
@@ -959,13 +988,12 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     // The dialogue tables, the voices and the clips behind the talking head.
     for (const auto& [path, content] : DemoDialogueFiles(p_Options.language, p_Options.dialogueClips))
         WriteFile(data / path, content);
-    // The other languages of the language page: the same error texts, their own messages,
-    // subtitles and object names.
+    // The other languages of the language page: their own error texts, messages, subtitles and
+    // object names.
     for (const std::string& language : DemoLanguages()) {
         if (language == p_Options.language) continue;
         const fs::path other = data / "loc" / "text" / language;
-        if (fs::exists(text / "Errors.txt"))
-            fs::copy_file(text / "Errors.txt", other / "Errors.txt", fs::copy_options::overwrite_existing);
+        WriteFile(other / "Errors.txt", DemoErrorsText(language));
         WriteFile(other / "messages.txt", DemoMessagesText(language));
         WriteFile(other / "dial.txt", DemoDialText(language));
         WriteFile(other / "Objects.txt", DemoObjectsText(language));

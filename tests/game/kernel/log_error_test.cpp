@@ -70,11 +70,26 @@ TEST_F(LogTest, LinesBeforeTheLogOpensReachDebugOutOnly) {
     EXPECT_EQ(tree->List("Datas"), std::vector<std::string>({"loc"}));
 }
 
-TEST_F(LogTest, ALineLongerThanTheBufferIsCut) {
-    OpenLog();
-    const std::string text(60000, 'x');
-    KelDebug_Log("%s", text.c_str());
-    EXPECT_EQ(Body(), std::string(51199, 'x') + "\r\n");
+// The cut falls between two characters of the line as written (UTF-8), never inside one.
+TEST_F(LogTest, ALineLongerThanTheBufferIsCutBeforeACharacter) {
+    const std::string x(51198, 'x');
+    const struct {
+        const char* name;
+        std::string text, body;
+    } cases[] = {
+        {"ASCII", std::string(60000, 'x'), std::string(51199, 'x')},
+        {"a two-byte character across the bound", x + "\u00e9" + "tail", x},
+        {"a three-byte character across the bound", x + "\u20ac", x},
+        {"a two-byte character ending at the bound", x.substr(1) + "\u00e9" + "tail", x.substr(1) + "\u00e9"},
+        {"a data text's accent, two bytes once converted", x + "\xE9tail", x},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KelDebug_Reset();
+        OpenLog();
+        KelDebug_Log("%s", c.text.c_str());
+        EXPECT_EQ(Body(), c.body + "\r\n");
+    }
 }
 
 TEST_F(LogTest, WithLogFileOffNothingIsLoggedButTheReportsStillEndTheGame) {
