@@ -167,6 +167,11 @@ bool ReadValue(KelSave_Lines& p_Lines, const char* p_Key, CString& p_Value) {
     if (!p_Lines.Next(line))
         return Refuse(&p_Lines, "la sauvegarde est incomplète (elle s'arrête avant %s%s)", p_Key,
                       CutNote(p_Lines));
+    // A CR left at the end once its CR LF is taken: line ends the game never writes (CR CR LF).
+    if (line.Length() > 0 && line[line.Length() - 1] == '\r')
+        return Refuse(&p_Lines,
+                      "la ligne %s finit par un CR de trop (fins de ligne CR CR LF, que le jeu n'écrit pas)",
+                      p_Key);
     p_Value = KelSave_LineValue(line);
     return true;
 }

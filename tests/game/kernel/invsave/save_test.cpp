@@ -630,6 +630,9 @@ TEST_F(SaveTest, TheLoadPagesLineAndTheLoadAgreeOnCutLastValuesAndLineEnds) {
         const bool refusal = debug.Contains("ne pourra pas être chargée");
         const bool loss = debug.Contains("elle se chargera sans son orientation");
         EXPECT_EQ(refusal ? Refused : loss ? OrientationLost : Nothing, c.page) << LogText();
+        if (c.text == crcrlf) {
+            EXPECT_TRUE(debug.Contains("la ligne CurrentCD finit par un CR de trop")) << LogText();
+        }
         debug.Clear();
         EXPECT_EQ(KelSave_LoadGame("save\\game1_1.sav"), c.loaded) << KelSave_GetLoadError().c_str();
         EXPECT_EQ(OrientationSet(), c.oriented);
