@@ -203,6 +203,13 @@ void Interp_CloseInterrupt(bool p_Release) {
         Interp_FreeQueue();
 }
 
+void Interp_DropInterrupt() {
+    Interp_InterruptBusy = 0;
+    Interp_InterruptHold = 0;
+    Interp_ResumePos = Interp_EmptyResult();
+    if (Interp_QueueExists()) Interp_FreeQueue();
+}
+
 std::int32_t Interp_GetRecordedVueId() {
     return Frame.recordedVueId;
 }

@@ -41,6 +41,9 @@ void Interp_SetInterrupt(std::int32_t p_Hold);
 // Ends the interrupting action: with release the hold is cleared; when busy and not held, the
 // rest of the interrupted block (or the queued commands) runs.
 void Interp_CloseInterrupt(bool p_Release);
+// Forgets the interrupted script and the queued commands without running them: a new game
+// does not go on with the game played before.
+void Interp_DropInterrupt();
 
 // The id of the current view as last recorded by the events reset (and by the view commands).
 std::int32_t Interp_GetRecordedVueId();

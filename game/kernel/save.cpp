@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,8 +35,8 @@ namespace {
 struct SaveState {
     std::int32_t gameNumber = 0;
     CString loadError;             // why the last load was refused
-    std::set<std::string> cutTold; // the saves the load page found cut, each told once
-    bool checking = false;         // a save is read to foretell its load: nothing is logged or kept
+    CString refusal;               // why the last reading, a load's or a forecast's, was refused
+    std::set<std::string> foretold; // the save contents (name, size, hash) whose load the page foretold
 };
 SaveState Save;
 
@@ -60,9 +61,16 @@ struct SaveData {
     std::vector<CString> objects;
     std::unique_ptr<KelSujet_Table> subjects = std::make_unique<KelSujet_Table>();
     CQuaternion orientation;
-    bool orientationWhole = false; // its four lines were read
-    bool orientationFound = false; // and make an orientation the camera can take
+    std::int32_t orientationLines = 0; // how many of its four lines were read (they are optional)
+    bool orientationFound = false;     // all four, making an orientation the camera can take
+    bool endsCut = false;              // its last line lacks its line end (and was not taken)
 };
+
+// Whether the save lost orientation lines it had: some of the four are there, or its last line,
+// cut short, may have been one. A save without any is whole: they are optional.
+bool OrientationCut(const SaveData& p_Save) {
+    return p_Save.orientationLines < 4 && (p_Save.orientationLines > 0 || p_Save.endsCut);
+}
 
 CString SlotName(std::int32_t p_Slot) {
     return KelFile_GetSavePath("game" + CString(Save.gameNumber) + "_" + CString(p_Slot) + ".sav");
@@ -132,23 +140,38 @@ bool ParseInt(const CString& p_Value, std::int32_t& p_Number) {
     return true;
 }
 
-// Refuses the load with a reason (logged, and kept for KelSave_GetLoadError).
-bool Refuse(const char* p_Format, ...) __attribute__((format(printf, 1, 2)));
-bool Refuse(const char* p_Format, ...) {
+// Refuses the reading with a reason, kept in Save.refusal; a load's (a reading that is not
+// quiet, or none yet) is also logged and kept for KelSave_GetLoadError.
+bool Refuse(const KelSave_Lines* p_Lines, const char* p_Format, ...) __attribute__((format(printf, 2, 3)));
+bool Refuse(const KelSave_Lines* p_Lines, const char* p_Format, ...) {
     char text[512];
     va_list args;
     va_start(args, p_Format);
     std::vsnprintf(text, sizeof text, p_Format, args);
     va_end(args);
-    if (Save.checking) return false;
+    Save.refusal = text;
+    if (p_Lines && p_Lines->Quiet()) return false;
     Save.loadError = text;
     KelError_Log("KelSave_LoadGame() : %s", text);
     return false;
 }
 
+// Said of a file that stops before a line the load needs, when its last line was cut short (a
+// line without its line end is not taken).
+const char* CutNote(const KelSave_Lines& p_Lines) {
+    return p_Lines.EndsCut() ? " ; sa dernière ligne, sans sa fin de ligne, est coupée" : "";
+}
+
 bool ReadValue(KelSave_Lines& p_Lines, const char* p_Key, CString& p_Value) {
     CString line;
-    if (!p_Lines.Next(line)) return Refuse("la sauvegarde est incomplète (elle s'arrête avant %s)", p_Key);
+    if (!p_Lines.Next(line))
+        return Refuse(&p_Lines, "la sauvegarde est incomplète (elle s'arrête avant %s%s)", p_Key,
+                      CutNote(p_Lines));
+    // A CR left at the end once its CR LF is taken: line ends the game never writes (CR CR LF).
+    if (line.Length() > 0 && line[line.Length() - 1] == '\r')
+        return Refuse(&p_Lines,
+                      "la ligne %s finit par un CR de trop (fins de ligne CR CR LF, que le jeu n'écrit pas)",
+                      p_Key);
     p_Value = KelSave_LineValue(line);
     return true;
 }
@@ -156,13 +179,15 @@ bool ReadValue(KelSave_Lines& p_Lines, const char* p_Key, CString& p_Value) {
 bool ReadInt(KelSave_Lines& p_Lines, const char* p_Key, std::int32_t& p_Value) {
     CString value;
     if (!ReadValue(p_Lines, p_Key, value)) return false;
-    if (!ParseInt(value, p_Value)) return Refuse("valeur de %s invalide (%s)", p_Key, value.c_str());
+    if (!ParseInt(value, p_Value))
+        return Refuse(&p_Lines, "valeur de %s invalide (%s)", p_Key, value.c_str());
     return true;
 }
 
 // The quaternion lines of the rest, in any order; comments and other lines are skipped. What
 // the lines give the log stays within the file's share: millions of lines must not flood it.
-bool ParseOrientation(KelSave_Lines& p_Lines, CQuaternion& p_Orientation) {
+// How many of the four components were found.
+std::int32_t ParseOrientation(KelSave_Lines& p_Lines, CQuaternion& p_Orientation) {
     float components[4] = {p_Orientation.x, p_Orientation.y, p_Orientation.z, p_Orientation.w};
     bool found[4] = {};
     CString line;
@@ -191,17 +216,17 @@ bool ParseOrientation(KelSave_Lines& p_Lines, CQuaternion& p_Orientation) {
         }
     }
     p_Orientation = {components[0], components[1], components[2], components[3]};
-    return found[0] && found[1] && found[2] && found[3];
+    return std::int32_t(std::count(found, found + 4, true));
 }
 
 // An orientation is a unit quaternion. The file's six decimals leave it a little off, and a hand
 // edit may too: one close to unit is normalised, any other would blow the view's matrices up and
 // is dropped (the view's own orientation stays).
-bool AcceptOrientation(CQuaternion& p_Orientation) {
+bool AcceptOrientation(const KelSave_Lines& p_Lines, CQuaternion& p_Orientation) {
     const double x = p_Orientation.x, y = p_Orientation.y, z = p_Orientation.z, w = p_Orientation.w;
     const double norm = std::sqrt(x * x + y * y + z * z + w * w);
     if (!(std::fabs(norm - 1.0) <= 0.1)) {
-        if (!Save.checking)
+        if (!p_Lines.Quiet())
             KelError_Log("KelSave_LoadGame() : orientation refusée, quaternion de norme %g (%g %g %g %g)",
                          norm, x, y, z, w);
         return false;
@@ -215,11 +240,11 @@ bool AcceptOrientation(CQuaternion& p_Orientation) {
 bool ReadWhole(const CString& p_Name, std::string& p_Text) {
     const std::int32_t size = KelFile_GetSizeByName(p_Name);
     if (size > MaxSaveSize)
-        return Refuse("la sauvegarde %s est trop grande (%d octets)", p_Name.c_str(), size);
-    if (size <= 0) return Refuse("la sauvegarde %s est vide", p_Name.c_str());
+        return Refuse(nullptr, "la sauvegarde %s est trop grande (%d octets)", p_Name.c_str(), size);
+    if (size <= 0) return Refuse(nullptr, "la sauvegarde %s est vide", p_Name.c_str());
     p_Text.assign(std::size_t(size), '\0');
     if (!KelFile_LoadFile(p_Name, p_Text.data(), size))
-        return Refuse("la sauvegarde %s ne s'ouvre pas", p_Name.c_str());
+        return Refuse(nullptr, "la sauvegarde %s ne s'ouvre pas", p_Name.c_str());
     p_Text.resize(std::min(p_Text.size(), p_Text.find('\0')));
     return true;
 }
@@ -235,23 +260,26 @@ bool ReadSaveLines(KelSave_Lines& p_Lines, SaveData& p_Save) {
         !ReadInt(p_Lines, "Vue", p_Save.vue) || !ReadInt(p_Lines, "Chapitre", p_Save.chapter) ||
         !ReadInt(p_Lines, "NBFlag", flagCount))
         return false;
-    if (!IsPlainFileName(p_Save.wam)) return Refuse("nom de fichier wam refusé (%s)", p_Save.wam.c_str());
+    if (!IsPlainFileName(p_Save.wam))
+        return Refuse(&p_Lines, "nom de fichier wam refusé (%s)", p_Save.wam.c_str());
     if (!KelFile_Exists(KelFile_GetWamPath(p_Save.wam)))
-        return Refuse("fichier wam introuvable (%s)", p_Save.wam.c_str());
-    if (p_Save.world < 1 || p_Save.world > 5) return Refuse("monde impossible (%d)", p_Save.world);
+        return Refuse(&p_Lines, "fichier wam introuvable (%s)", p_Save.wam.c_str());
+    if (p_Save.world < 1 || p_Save.world > 5) return Refuse(&p_Lines, "monde impossible (%d)", p_Save.world);
     // The load enters the view in the world file's first place; without it there is no place
     // to stand in, and the game could not go on.
     if (!KelWam_HasVue(p_Save.wam, p_Save.vue))
-        return Refuse("vue %d introuvable dans %s", p_Save.vue, p_Save.wam.c_str());
+        return Refuse(&p_Lines, "vue %d introuvable dans %s", p_Save.vue, p_Save.wam.c_str());
     char chapter[32];
     std::snprintf(chapter, sizeof chapter, "chapi%03d.con", p_Save.chapter);
     if (p_Save.chapter < 0 || !KelFile_Exists(KelFile_GetScenarPath(chapter)))
-        return Refuse("chapitre introuvable (%d)", p_Save.chapter);
+        return Refuse(&p_Lines, "chapitre introuvable (%d)", p_Save.chapter);
     if (flagCount < 0 || flagCount > Interp_FlagCount)
-        return Refuse("nombre de flags invalide (%d)", flagCount);
+        return Refuse(&p_Lines, "nombre de flags invalide (%d)", flagCount);
     for (std::int32_t i = 0; i < flagCount; ++i) {
         CString line;
-        if (!p_Lines.Next(line)) return Refuse("la sauvegarde est incomplète (elle s'arrête dans les flags)");
+        if (!p_Lines.Next(line))
+            return Refuse(&p_Lines, "la sauvegarde est incomplète (elle s'arrête dans les flags%s)",
+                          CutNote(p_Lines));
         const int equal = line.FindOneOf("=", 0);
         const std::int32_t index = (equal < 0 ? line : line.Mid(0, equal)).ToInt();
         if (equal < 0 || index < 0 || index >= Interp_FlagCount) {
@@ -263,23 +291,26 @@ bool ReadSaveLines(KelSave_Lines& p_Lines, SaveData& p_Save) {
     }
     if (!ReadInt(p_Lines, "NBObjet", objectCount)) return false;
     if (objectCount < 0 || objectCount > KelInventaire_MaxObjets)
-        return Refuse("nombre d'objets invalide (%d)", objectCount);
+        return Refuse(&p_Lines, "nombre d'objets invalide (%d)", objectCount);
     for (std::int32_t i = 0; i < objectCount; ++i) {
         CString name;
         if (!p_Lines.Next(name))
-            return Refuse("la sauvegarde est incomplète (elle s'arrête dans les objets)");
+            return Refuse(&p_Lines, "la sauvegarde est incomplète (elle s'arrête dans les objets%s)",
+                          CutNote(p_Lines));
         if (!DefName_IsName(DefName_SectionObjets, name.c_str()))
-            return Refuse("objet inconnu (%s)", name.c_str());
+            return Refuse(&p_Lines, "objet inconnu (%s)", name.c_str());
         p_Save.objects.push_back(name);
     }
     if (!KelSujet_ReadSave(p_Lines, *p_Save.subjects))
-        return Refuse("la sauvegarde est incomplète (elle s'arrête dans les dialogues)");
-    if (!Save.checking) {
+        return Refuse(&p_Lines, "la sauvegarde est incomplète (elle s'arrête dans les dialogues%s)",
+                      CutNote(p_Lines));
+    if (!p_Lines.Quiet()) {
         KelDebug_Log("Chargement de la suite du fichier");
         KelDebug_Log("Chargement du quaternion");
     }
-    p_Save.orientationWhole = ParseOrientation(p_Lines, p_Save.orientation);
-    p_Save.orientationFound = p_Save.orientationWhole && AcceptOrientation(p_Save.orientation);
+    p_Save.orientationLines = ParseOrientation(p_Lines, p_Save.orientation);
+    p_Save.orientationFound = p_Save.orientationLines == 4 && AcceptOrientation(p_Lines, p_Save.orientation);
+    p_Save.endsCut = p_Lines.EndsCut();
     return true;
 }
 
@@ -292,31 +323,88 @@ bool ReadSave(const CString& p_Name, SaveData& p_Save) {
     return read;
 }
 
-// Whether the text ends as the game writes a save: its last orientation line, whole. A file cut
-// anywhere before lacks it or its line end.
-bool EndsAsWritten(const std::string& p_Text) {
-    return !p_Text.empty() && p_Text.back() == '\n' &&
-           (p_Text.starts_with("Quaternion3") || p_Text.find("\nQuaternion3") != std::string::npos);
-}
-
-// What a load of the text would do, foretold without a word in the log: whether it loads, and
-// whether with its orientation.
+// What a load of the text would do, foretold by a quiet reading (nothing logged, the last load's
+// refusal kept): whether it loads and why not, and what becomes of its orientation.
 struct LoadForecast {
     bool loads = false;
-    bool orientation = false;
+    CString refusal;
+    bool orientation = false;        // taken
+    bool orientationCut = false;     // lines of it lost
+    bool orientationRefused = false; // its four lines make none
+    bool cut = false;                // the text lost the end the game writes
 };
 LoadForecast ForetellLoad(const std::string& p_Text) {
-    struct Checking {
-        Checking() { Save.checking = true; }
-        ~Checking() { Save.checking = false; }
-    } checking;
     KelSave_Lines lines(p_Text, true);
     SaveData save;
-    const bool loads = ReadSaveLines(lines, save);
-    return {loads, loads && save.orientationFound};
+    LoadForecast forecast;
+    forecast.loads = ReadSaveLines(lines, save);
+    forecast.refusal = Save.refusal;
+    forecast.orientation = forecast.loads && save.orientationFound;
+    forecast.orientationCut = forecast.loads && OrientationCut(save);
+    forecast.orientationRefused = forecast.loads && save.orientationLines == 4 && !save.orientationFound;
+    forecast.cut = lines.EndsCut() || forecast.orientationCut || (!forecast.loads && lines.AtEnd());
+    return forecast;
+}
+
+// What stands at a slot's name.
+enum class SlotHolds { Nothing, Save, Folder, Unreadable };
+struct SlotState {
+    SlotHolds holds = SlotHolds::Nothing;
+    std::string path; // on this system, for a folder or a file that cannot be read
+    std::string why;  // what the path is, said after it ("est un dossier, ...")
+    CString Said() const { return CString(path.c_str()) + " " + why.c_str(); }
+};
+SlotState InspectSlot(const CString& p_Name) {
+    if (KelFile_Exists(p_Name)) return {SlotHolds::Save, "", ""};
+    const std::string gamePath = (KelFile_DataRoot + p_Name).c_str();
+    const std::string path = platform::ResolvePath(gamePath);
+    // Nothing known there: nothing, or a folder of saves that cannot be searched (then no save
+    // of it could be read or written either).
+    int error = 0;
+    if (!platform::HostFileIdentity(path, error)) return {};
+    if (platform::IsFolder(gamePath)) return {SlotHolds::Folder, path, "est un dossier, pas une sauvegarde"};
+    const std::string problem = platform::FileReadProblem(gamePath);
+    return {SlotHolds::Unreadable, path,
+            "ne peut pas être lu (" + (problem.empty() ? std::string("il ne s'ouvre pas") : problem) + ")"};
+}
+
+struct PassedSlot {
+    std::int32_t number = 0;
+    CString name;
+    SlotState state;
+};
+struct SlotScan {
+    CString newest = "Rien"; // the newest save that opens
+    std::int32_t newestNumber = 0;
+    std::vector<PassedSlot> passed; // what is no save the game can open, in order
+};
+// The slots from 1 through every number something stands at.
+SlotScan ScanSlots() {
+    SlotScan scan;
+    for (std::int32_t slot = 1;; ++slot) {
+        const CString name = SlotName(slot);
+        SlotState state = InspectSlot(name);
+        if (state.holds == SlotHolds::Nothing) return scan;
+        if (state.holds == SlotHolds::Save) {
+            scan.newest = name;
+            scan.newestNumber = slot;
+        } else {
+            scan.passed.push_back({slot, name, std::move(state)});
+        }
+    }
 }
 
 } // namespace
+
+KelSave_Lines::KelSave_Lines(std::string p_Text, bool p_Quiet)
+    : m_Text(std::move(p_Text)), m_Cursor(m_Text), m_Quiet(p_Quiet) {
+    const std::size_t end = m_Text.rfind('\n');
+    const std::size_t whole = end == std::string::npos ? 0 : end + 1;
+    if (whole == m_Text.size()) return;
+    m_Text.resize(whole);
+    m_Cursor = CLineCursor(m_Text);
+    m_EndsCut = true;
+}
 
 bool KelSave_Lines::Next(CString& p_Line) {
     std::string_view line;
@@ -375,8 +463,18 @@ bool KelSave_SaveGame(const CString& p_Name) {
         text += line;
     }
 
-    // The save goes to the hard-disk data tree, never to the disc.
+    // The save goes to the hard-disk data tree, never to the disc. What stands there and cannot
+    // be read, a file or a folder, is not the game's to replace.
     const CString target = KelFile_DataRoot + p_Name;
+    const SlotState before = InspectSlot(p_Name);
+    if (before.holds == SlotHolds::Folder || before.holds == SlotHolds::Unreadable) {
+        KelError_Log("KelSave_SaveGame() : la sauvegarde n'est pas écrite : %s, et le jeu ne le remplace pas",
+                     before.Said().c_str());
+        KelError_Warning("La sauvegarde n'a pas pu être écrite : %s.\nIl est gardé tel quel.",
+                         before.Said().c_str());
+        KelDebug_Log("-- Sauvegarde abandonnée --");
+        return false;
+    }
     std::string unsynced;
     const std::string failure = platform::ReplaceFile(target.c_str(), text, nullptr, &unsynced);
     if (!unsynced.empty())
@@ -384,8 +482,11 @@ bool KelSave_SaveGame(const CString& p_Name) {
                      target.c_str(), unsynced.c_str());
     if (!failure.empty()) {
         KelError_Log("KelSave_SaveGame() : impossible d'écrire %s (%s)", target.c_str(), failure.c_str());
-        KelError_Warning("La sauvegarde n'a pas pu être écrite, la précédente est gardée.\n%s",
-                         failure.c_str());
+        // What is kept: the file of that name, or for a new slot the game's newest save.
+        const bool kept =
+            before.holds == SlotHolds::Save || (!IsQuickSave(p_Name) && !(ScanSlots().newest == "Rien"));
+        KelError_Warning("La sauvegarde n'a pas pu être écrite%s.\n%s",
+                         kept ? ", la précédente est gardée" : "", failure.c_str());
         KelDebug_Log("-- Sauvegarde abandonnée --");
         return false;
     }
@@ -407,7 +508,13 @@ bool KelSave_LoadGame(const CString& p_Name) {
     KelDebug_Log("-- Debut Load --");
     Save.loadError = CString();
     if (!KelFile_Exists(p_Name)) {
-        Save.loadError = "la sauvegarde " + p_Name + " n'existe pas";
+        const SlotState slot = InspectSlot(p_Name);
+        if (slot.holds == SlotHolds::Nothing) {
+            Save.loadError = "la sauvegarde " + p_Name + " n'existe pas";
+            return false;
+        }
+        Save.loadError = slot.Said();
+        KelError_Log("KelSave_LoadGame() : %s refusée : %s", p_Name.c_str(), Save.loadError.c_str());
         return false;
     }
     SaveData save;
@@ -436,9 +543,13 @@ bool KelSave_LoadGame(const CString& p_Name) {
     CouvercleAnkh_Reset();
 
     RunOneCommand(("(Vue=" + CString(save.vue) + ")").c_str(), 0);
-    if (!save.orientationWhole)
+    if (OrientationCut(save))
         KelError_Log("KelSave_LoadGame() : %s chargée sans son orientation (ses 4 lignes Quaternion n'y sont "
                      "pas entières) ; la caméra garde celle de la vue",
+                     p_Name.c_str());
+    else if (save.orientationLines == 0)
+        KelDebug_Log("KelSave_LoadGame() : %s n'a pas de lignes d'orientation (elles sont facultatives) ; la "
+                     "caméra garde celle de la vue",
                      p_Name.c_str());
     if (save.orientationFound) {
         KelDebug_Log(
@@ -472,26 +583,26 @@ bool KelSave_LoadGame(const CString& p_Name) {
 CString KelSave_GetNewSlotName() {
     for (std::int32_t slot = 1;; ++slot) {
         CString name = SlotName(slot);
-        if (!KelFile_Exists(name)) return name;
+        if (InspectSlot(name).holds == SlotHolds::Nothing) return name;
     }
 }
 
-CString KelSave_GetLastSlotName() {
-    CString result = "Rien";
-    for (std::int32_t slot = 1;; ++slot) {
-        CString name = SlotName(slot);
-        if (KelFile_Exists(name)) {
-            result = name;
-            continue;
-        }
-        const std::string path = (KelFile_DataRoot + name).c_str();
-        if (platform::IsFolder(path))
-            KelError_Log("KelSave_GetLastSlotName() : %s est un dossier, pas une sauvegarde ; il est passé%s",
-                         platform::ResolvePath(path).c_str(),
-                         result == "Rien" ? " (aucune sauvegarde avant lui)"
-                                          : (" (la sauvegarde d'avant est prise : " + result + ")").c_str());
-        return result;
+CString KelSave_GetLastSlotName(KelSave_PassedSlot* p_Passed) {
+    const SlotScan scan = ScanSlots();
+    for (const PassedSlot& passed : scan.passed) {
+        const CString taken = scan.newest == "Rien" ? CString("aucune sauvegarde n'est prise")
+                              : passed.number < scan.newestNumber
+                                  ? "une sauvegarde plus récente est prise : " + scan.newest
+                                  : "la sauvegarde d'avant est prise : " + scan.newest;
+        KelError_Log("KelSave_GetLastSlotName() : %s ; il est passé et gardé tel quel (%s)",
+                     passed.state.Said().c_str(), taken.c_str());
     }
+    if (p_Passed) {
+        *p_Passed = {};
+        if (!scan.passed.empty() && scan.passed.back().number > scan.newestNumber)
+            *p_Passed = {scan.passed.back().name, scan.passed.back().state.Said()};
+    }
+    return scan.newest;
 }
 
 CString KelSave_ReadHeader(const CString& p_Name) {
@@ -508,18 +619,31 @@ CString KelSave_ReadHeader(const CString& p_Name) {
     if (size > 0) KelFile_Read(file, text.data(), size);
     KelFile_Close(&file);
     text.resize(std::min(text.size(), text.find('\0')));
-    // The line says what the load will do: a save that lost only its orientation lines loads
-    // (they are optional), and one that lost no more than its last line end loads whole.
-    if (!EndsAsWritten(text) && Save.cutTold.insert(p_Name.c_str()).second) {
+    // The line says what the load will do, as the load reads the file: a save that lost only
+    // orientation lines loads (they are optional), any other damage refuses it. Told once for
+    // each content of the file.
+    const std::string content = std::string(p_Name.c_str()) + '\n' + std::to_string(text.size()) + '\n' +
+                                std::to_string(std::hash<std::string>()(text));
+    if (Save.foretold.insert(content).second) {
+        const CString lastRefusal = Save.refusal;
         const LoadForecast load = ForetellLoad(text);
-        if (!load.loads)
+        Save.refusal = lastRefusal;
+        if (!load.loads && load.cut)
             KelError_Log("KelSave_ReadHeader() : la sauvegarde %s est coupée (%d octets lus, sans la fin "
                          "qu'écrit le jeu) ; elle ne pourra pas être chargée",
                          p_Name.c_str(), static_cast<int>(text.size()));
-        else if (!load.orientation)
+        else if (!load.loads)
+            KelError_Log("KelSave_ReadHeader() : la sauvegarde %s ne pourra pas être chargée (%s)",
+                         p_Name.c_str(), load.refusal.c_str());
+        else if (load.orientationCut)
             KelError_Log("KelSave_ReadHeader() : la sauvegarde %s est coupée dans ses lignes d'orientation "
                          "(%d octets lus) ; elle se chargera sans son orientation",
                          p_Name.c_str(), static_cast<int>(text.size()));
+        else if (load.orientationRefused)
+            KelError_Log(
+                "KelSave_ReadHeader() : les lignes d'orientation de la sauvegarde %s n'en font pas une "
+                "; elle se chargera sans son orientation",
+                p_Name.c_str());
     }
     text.resize(std::min<std::size_t>(text.size(), 512));
     KelSave_Lines lines(std::move(text));
@@ -561,5 +685,6 @@ void KelSave_RemoveTemporaries() {
 void KelSave_ResetState() {
     Save.gameNumber = 0;
     Save.loadError = CString();
-    Save.cutTold.clear();
+    Save.refusal = CString();
+    Save.foretold.clear();
 }

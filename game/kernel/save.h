@@ -23,13 +23,23 @@ bool KelSave_SaveGame(const CString& p_Name);
 bool KelSave_LoadGame(const CString& p_Name);
 // Why the last load was refused ("" after a load that went through).
 CString KelSave_GetLoadError();
-// "save\game<g>_<k>.sav": the first k that does not exist; the last k of the unbroken run from
-// 1, "Rien" when there is no file 1.
+// The slots of the game are "save\game<g>_<k>.sav", k from 1 up through every number something
+// stands at. A new save takes the first number nothing stands at: never a file or a folder the
+// game did not write or cannot read.
 CString KelSave_GetNewSlotName();
-CString KelSave_GetLastSlotName();
-// The "DateAndTime" value of a save file. A file that lacks the end the game writes (cut short)
-// is logged, once per file, with what its load will do: refuse it, or, when only its orientation
-// lines are lost, load it without its orientation.
+// What the last slot scan passed over: the newest thing past the save it took that is no save
+// the game can open (a file it may not read, a folder), and why.
+struct KelSave_PassedSlot {
+    CString name; // "" when nothing was passed over
+    CString why;
+};
+// The newest save of the slots that opens, "Rien" when none does. What it passes over, a file
+// that cannot be read or a folder, is logged with its cause; the scan goes on past it. When
+// given, p_Passed receives the newest of them that is newer than the save taken.
+CString KelSave_GetLastSlotName(KelSave_PassedSlot* p_Passed = nullptr);
+// The "DateAndTime" value of a save file. The file's load is foretold, once per file content, and
+// a load that would refuse it or lose its orientation is logged as such: a file that lacks the end
+// the game writes as cut short, any other with the load's reason.
 CString KelSave_ReadHeader(const CString& p_Name);
 // The game of the start page (1..5), 0 after start-up.
 void KelSave_SetGameNumber(std::int32_t p_Number);
@@ -41,17 +51,20 @@ void KelSave_ResetFlags();
 void KelSave_RemoveTemporaries();
 
 // The lines of a save file held in memory, read in one pass: LF and CR LF end a line (neither
-// is kept); a last line without its end is a line.
+// is kept). The game ends every line it writes with its line end: what follows the last one is
+// a line cut short, and is not handed out.
 class KelSave_Lines {
 public:
     // A quiet reading (a check of the file, not a load) gives the log none of its lines.
-    explicit KelSave_Lines(std::string p_Text, bool p_Quiet = false)
-        : m_Text(std::move(p_Text)), m_Cursor(m_Text), m_Quiet(p_Quiet) {}
+    explicit KelSave_Lines(std::string p_Text, bool p_Quiet = false);
     KelSave_Lines(const KelSave_Lines&) = delete;
     KelSave_Lines& operator=(const KelSave_Lines&) = delete;
     // False at the end of the text.
     bool Next(CString& p_Line);
     bool AtEnd() const { return m_Cursor.AtEnd(); }
+    bool Quiet() const { return m_Quiet; }
+    // Whether the text ended inside a line (its end was dropped).
+    bool EndsCut() const { return m_EndsCut; }
     // The file's share of the log: whether one more log line about its lines may be written
     // (32 in all, of every kind); past that, false, and the line is counted. A file of millions
     // of repeated or unknown lines then logs as much as a short one.
@@ -65,6 +78,7 @@ private:
     std::int32_t m_LoggedLines = 0;
     long long m_UnloggedLines = 0;
     bool m_Quiet = false;
+    bool m_EndsCut = false;
 };
 
 // The value of a header line: the text after its first "=", skipping the "=" and the character

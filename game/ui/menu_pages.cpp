@@ -19,6 +19,7 @@
 #include "game/ui/menu.h"
 #include "game/ui/menu_internal.h"
 #include "game/ui/ui_testing.h"
+#include "game/warp/warp.h"
 #include "game/warp/warpview.h"
 #include "platform/file.h"
 
@@ -97,7 +98,12 @@ void EnableGameButtons(bool p_Enabled) {
     }
 }
 
+// What a new game or a load must not inherit from the game played before: a script it left
+// suspended (under which the new game's chapter would only be queued) and its view. A start
+// chapter that enters no view is then told as it is at start-up.
 void ResetGameState() {
+    Interp_DropInterrupt();
+    KelWam_ForgetVue();
     Menu_ResetFlags();
     KelSave_ResetFlags();
     CouvercleAnkh_Reset();
@@ -105,20 +111,37 @@ void ResetGameState() {
     KelSujet_Reset();
 }
 
-// Loads the newest save of the game that loads, from Menu_SaveName down. A refused save is kept
-// as it is and the player is told which one was loaded instead; false, told, when none loads
-// (the slot then starts anew, its files kept, so that it never stays unusable).
-bool ContinueSlot() {
-    const CString newest = Menu_SaveName;
-    const CString why = KelSave_LoadGame(newest) ? CString() : KelSave_GetLoadError();
-    if (why.IsEmpty()) return true;
+// Loads the newest save of the game that loads, from Menu_SaveName down. A newer file the slot
+// scan passed over (one that cannot be read, a folder) or a refused save is kept as it is and the
+// player is told which one was loaded instead; false, told, when none loads (the slot then starts
+// anew, its files kept, so that it never stays unusable).
+bool ContinueSlot(const KelSave_PassedSlot& p_Passed) {
+    const bool passedOver = !p_Passed.name.IsEmpty();
+    const CString newest = passedOver ? p_Passed.name : Menu_SaveName;
+    CString why = p_Passed.why;
+    if (Menu_SaveName == "Rien") {
+        KelError_Warning(
+            "Aucune sauvegarde de cette partie ne peut être chargée (%s : %s).\nLes fichiers sont "
+            "gardés ; une nouvelle partie commence.",
+            newest.c_str(), why.c_str());
+        return false;
+    }
+    if (KelSave_LoadGame(Menu_SaveName)) {
+        if (passedOver)
+            KelError_Warning(
+                "La dernière sauvegarde (%s) ne peut pas être chargée : %s.\nElle est gardée telle "
+                "quelle ; la sauvegarde précédente (%s) a été chargée.",
+                newest.c_str(), why.c_str(), Menu_SaveName.c_str());
+        return true;
+    }
+    if (!passedOver) why = KelSave_GetLoadError();
     auto slotPath = [](std::int32_t p_Number) {
         char name[48];
         std::snprintf(name, sizeof name, "game%d_%d.sav", KelSave_GetGameNumber(), p_Number);
         return KelFile_GetSavePath(name);
     };
     std::int32_t last = 1;
-    while (!(slotPath(last) == newest))
+    while (!(slotPath(last) == Menu_SaveName))
         ++last;
     for (std::int32_t n = last - 1; n >= 1; --n) {
         const CString path = slotPath(n);
@@ -149,8 +172,9 @@ void StartSlot(std::int32_t p_Slot, bool p_TestChapter) {
         Menu_ReturnToGame();
         return;
     }
-    Menu_SaveName = KelSave_GetLastSlotName();
-    if (Menu_SaveName == "Rien") {
+    KelSave_PassedSlot passed;
+    Menu_SaveName = KelSave_GetLastSlotName(&passed);
+    if (Menu_SaveName == "Rien" && passed.name.IsEmpty()) {
         // No save found may be a save folder that cannot be read (a new tree has none at all):
         // the slot would look empty.
         const CString folder = KelFile_DataRoot + "save";
@@ -163,7 +187,7 @@ void StartSlot(std::int32_t p_Slot, bool p_TestChapter) {
                 platform::ResolvePath(folder.c_str()).c_str(), problem.c_str());
     } else {
         KelDebug_Log("Chargement d'une sauvegarde");
-        if (ContinueSlot()) {
+        if (ContinueSlot(passed)) {
             Menu_CurrentPage = 1;
             Menu_PageState = 0;
             Menu_ReturnToGame();

@@ -243,6 +243,13 @@ void KelWam_SetCurrentVue(wam_vue* p_Vue) {
     Interp_Var("VUE") = p_Vue->id;
 }
 
+void KelWam_ForgetVue() {
+    current_vue = nullptr;
+    KelNav_ZoneList = nullptr;
+    KelNav_CentreZone = nullptr;
+    KelNav_NextVue = nullptr;
+}
+
 void KelWam_Load(const CString& p_Name) {
     Names.name = p_Name;
     const CString path = KelCdPath_GetDataRoot() + KelFile_GetWamPath(p_Name);

@@ -34,6 +34,9 @@ void KelWam_Load(const CString& p_Name);
 bool KelWam_HasVue(const CString& p_Name, std::int32_t p_Vue);
 // LASTVUE := the previous view's id, current_vue := the view, VUE := its id.
 void KelWam_SetCurrentVue(wam_vue* p_Vue);
+// Forgets the current view with its click zones and a pending view change, as a world file's
+// load does; the world file stays loaded.
+void KelWam_ForgetVue();
 // The camera heading or pitch at once (radians).
 void KelWarp_SetAngleXNow(float p_Heading);
 void KelWarp_SetAngleYNow(float p_Pitch);

@@ -3,6 +3,7 @@
 // page's slots, the game menu, the load list, the save confirmation and the credits.
 #include "page_fixture.h"
 
+#include "game/kernel/chapter.h"
 #include "game/kernel/config.h"
 #include "game/kernel/interp_frame.h"
 #include "game/kernel/main.h"
@@ -10,8 +11,10 @@
 #include "game/kernel/variables.h"
 #include "game/ui/menu.h"
 #include "game/ui/ui_testing.h"
+#include "game/warp/warp.h"
 #include "platform/message_box_testing.h"
 #include "platform/present.h"
+#include "tests/support/unprivileged.h"
 #include "tools/demo/puzzle_world.h"
 #include "tools/writers/scenario_writer.h"
 
@@ -363,6 +366,106 @@ TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
     EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
     EXPECT_TRUE(Menu_PagePrinc.FindElement("BT_LOAD")->clickable) << "enabled again once a game runs";
     EXPECT_EQ(Count("Bouton Load 1"), 1u);
+}
+
+// A new game started from the start page after another game (its script left suspended, as
+// under a view animation it waits for, or not) runs its start chapter at once; one that enters no
+// view ends with the box it gives at start-up, not in the previous game's view.
+TEST_F(MenuTest, ANewGameAfterAnotherTellsAStartChapterThatEntersNoViewAsAtStartUp) {
+    const struct {
+        const char* name;
+        bool suspended;
+        const char* chapter;
+    } cases[] = {
+        {"the world file loaded again", false,
+         "/INIT\r\n/set(MONDE=1)\r\n/set(CHANGEWAM=NEUF.wam)\r\n/FININIT\r\n"},
+        {"the world file kept", false, "/INIT\r\n/set(MONDE=1)\r\n/FININIT\r\n"},
+        {"after a suspended script", true,
+         "/INIT\r\n/set(MONDE=1)\r\n/set(CHANGEWAM=NEUF.wam)\r\n/FININIT\r\n"},
+    };
+    StartPage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteNewGameChapter(*tree);
+        Menu_CurrentPage = 0;
+        Menu_ReloadSpr();
+        Click(Menu_PageDebut, "BT_LOAD1");
+        P_Debut();
+        ASSERT_NE(current_vue, nullptr) << "the first game stands in view 1";
+        if (c.suspended) Interp_Suspend(Interp_EmptyResult());
+        tree->Write("scenar/chapi600.con", c.chapter);
+        Menu_CurrentPage = 0;
+        Menu_ReloadSpr();
+        platform::ClearRecordedMessageBoxes();
+        Click(Menu_PageDebut, "BT_LOAD2");
+        EXPECT_THROW(P_Debut(), GameQuit);
+        ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+        EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find(
+                      "chapi600.con : aucune vue chargée par sa zone INIT"),
+                  std::string::npos)
+            << platform::RecordedMessageBoxes()[0].text;
+        // The game ended there: the next case is a program started again.
+        KelError_Reset();
+        Interp_ResetFrame();
+    }
+}
+
+// Continue never loads an older save as if the newest were not there: a newest save the game
+// cannot read (mode 000) is told, the older one loaded; the scan goes on past a folder in a save's
+// place to the newest save; an only save that cannot be read is told before the new game.
+TEST_F(MenuTest, ContinueTellsANewerSaveItCannotReadAndGoesOnPastAFolder) {
+    StartPage();
+    WriteNewGameChapter(*tree);
+    const std::string loads = "CurrentCD = 0\nDateAndTime = jour\nWam = NEUF.wam\nMonde = 1\nVue = 1\n"
+                              "Chapitre = 600\nNBFlag = 0\nNBObjet = 0\n//== Sauvegarde des dialogues ==\n"
+                              "NBPersoAvecDial = 0\n";
+    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
+    tree->Write("save/game1_1.sav", loads);
+    tree->Write("save/game1_2.sav", loads);
+    tree->Write("save/game2_1.sav", loads);
+    std::filesystem::create_directory(folder / "game2_2.sav");
+    tree->Write("save/game2_3.sav", loads);
+    tree->Write("save/game3_1.sav", loads);
+    for (const char* locked : {"game1_2.sav", "game3_1.sav"})
+        std::filesystem::permissions(folder / locked, std::filesystem::perms::none);
+    const struct {
+        const char* slot;
+        const char* taken;
+        std::vector<std::string> told; // in the one box, or none
+    } cases[] = {
+        {"BT_LOAD1",
+         "save\\game1_1.sav",
+         {"La dernière sauvegarde (save\\game1_2.sav) ne peut pas être chargée", "Permission denied",
+          "la sauvegarde précédente (save\\game1_1.sav) a été chargée"}},
+        {"BT_LOAD2", "save\\game2_3.sav", {}},
+        {"BT_LOAD3",
+         "Rien",
+         {"Aucune sauvegarde de cette partie ne peut être chargée (save\\game3_1.sav", "Permission denied"}},
+    };
+    const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
+        std::string failed;
+        for (const auto& c : cases) {
+            Menu_CurrentPage = 0;
+            Menu_ReloadSpr();
+            platform::ClearRecordedMessageBoxes();
+            Click(Menu_PageDebut, c.slot);
+            P_Debut();
+            if (!(Menu_SaveName == c.taken))
+                failed += std::string(c.slot) + " took " + Menu_SaveName.c_str() + "\n";
+            const auto& boxes = platform::RecordedMessageBoxes();
+            if (boxes.size() != (c.told.empty() ? 0u : 1u)) {
+                failed += std::string(c.slot) + ": " + std::to_string(boxes.size()) + " boxes\n";
+                continue;
+            }
+            for (const std::string& fragment : c.told)
+                if (boxes[0].text.find(fragment) == std::string::npos)
+                    failed += std::string(c.slot) + ": no '" + fragment + "' in " + boxes[0].text + "\n";
+        }
+        return failed;
+    });
+    EXPECT_EQ(failure, "");
+    for (const char* locked : {"game1_2.sav", "game3_1.sav"})
+        EXPECT_EQ(tree->Read(std::string("Datas/save/") + locked), loads) << locked;
 }
 
 TEST_F(MenuTest, TheSameSlotTwiceAddsTheTimePlayedSinceTheFirstChoice) {

@@ -48,6 +48,10 @@ const std::string GoodSave = "CurrentCD = 2\n"
                              "Quaternion2 = 0.500000\n"
                              "Quaternion3 = 0.500000\n";
 
+bool Holds(const CString& p_Text, const std::string& p_Fragment) {
+    return std::string(p_Text.c_str()).find(p_Fragment) != std::string::npos;
+}
+
 std::string Replace(std::string p_Text, const std::string& p_From, const std::string& p_To) {
     std::size_t at = p_Text.find(p_From);
     if (at != std::string::npos) p_Text.replace(at, p_From.size(), p_To);
@@ -257,10 +261,15 @@ TEST_F(SaveTest, QuaternionLinesInAnyOrderWithCommentsAndExtraLines) {
          "Quaternion3 = 0.8\nFin = 1\n",
          true,
          {0.6f, 0.0f, 0.0f, 0.8f}},
+        // The game ends every line it writes: a last line without its end is cut, its value not taken.
         {"no final line end",
          "Quaternion0 = 0\nQuaternion1 = 0\nQuaternion2 = 0\nQuaternion3 = 1",
-         true,
-         {0.0f, 0.0f, 0.0f, 1.0f}},
+         false,
+         {}},
+        {"the last line ends with CR alone",
+         "Quaternion0 = 0\r\nQuaternion1 = 0\r\nQuaternion2 = 0\r\nQuaternion3 = 1\r",
+         false,
+         {}},
         {"CR LF line ends",
          "Quaternion0 = 0.6\r\nQuaternion1 = 0\r\nQuaternion2 = 0\r\nQuaternion3 = -0.8\r\n",
          true,
@@ -452,7 +461,9 @@ TEST_F(SaveTest, ARefusedLoadLeavesTheRunningGameExactlyAsItWasAndSaysWhy) {
         {"world file missing", Replace(GoodSave, "PYRAM.wam", "NOWHERE.wam"), "wam introuvable"},
         {"world file empty", Replace(GoodSave, "Wam = PYRAM.wam", "Wam = "), "wam refusé"},
         {"unknown object", Replace(GoodSave, "CORDE\n", "LICORNE\n"), "objet inconnu"},
-        {"cut inside an object name", GoodSave.substr(0, GoodSave.find("CLE\n") + 2), "objet inconnu"},
+        // The cut name is no name: the file stops before its last object.
+        {"cut inside an object name", GoodSave.substr(0, GoodSave.find("CLE\n") + 2),
+         "dans les objets ; sa dernière ligne, sans sa fin de ligne, est coupée"},
         {"cut at NBObjet", GoodSave.substr(0, GoodSave.find("NBObjet")), "NBObjet"},
         {"cut inside NBObjet", GoodSave.substr(0, GoodSave.find("NBObjet") + 5), "NBObjet"},
         {"NBObjet without its number", GoodSave.substr(0, GoodSave.find("NBObjet") + 10), "NBObjet"},
@@ -531,14 +542,15 @@ TEST_F(SaveTest, ASaveCutAtAnyLineIsRefusedUpToItsOrientation) {
             SCOPED_TRACE(GoodSave.substr(0, cut));
             ForgetTheGame();
             const bool loaded = Load(GoodSave.substr(0, cut));
-            // A file that ends right after its last subject line is whole but for the orientation.
-            if (cut + 1 < orientation) {
+            // A file that ends right after its last subject line is whole but for the orientation;
+            // one that ends inside a line lost that line.
+            if (cut < orientation) {
                 EXPECT_FALSE(loaded);
                 EXPECT_TRUE(CommandsRun().empty());
                 refused += !loaded;
             } else {
                 EXPECT_TRUE(loaded);
-                EXPECT_EQ(OrientationSet(), cut + 1 == GoodSave.size()) << "only the whole last line";
+                EXPECT_FALSE(OrientationSet()) << "the last line without its line end is not taken";
             }
         }
     }
@@ -551,7 +563,7 @@ TEST_F(SaveTest, ASaveCutAtAnyLineIsRefusedUpToItsOrientation) {
 TEST_F(SaveTest, TheLoadPagesLineAboutACutSaveSaysWhatItsLoadDoes) {
     const std::size_t orientation = GoodSave.find("Quaternion0");
     int refused = 0, withoutOrientation = 0, whole = 0;
-    for (std::size_t cut = 0; cut < GoodSave.size(); cut += cut + 120 < GoodSave.size() ? 5 : 1) {
+    for (std::size_t cut = 0; cut <= GoodSave.size(); cut += cut + 120 < GoodSave.size() ? 5 : 1) {
         SCOPED_TRACE(GoodSave.substr(0, cut));
         KelSave_ResetState(); // each cut is a file the page has not seen
         ForgetTheGame();
@@ -563,14 +575,14 @@ TEST_F(SaveTest, TheLoadPagesLineAboutACutSaveSaysWhatItsLoadDoes) {
         debug.Clear();
         const bool loaded = KelSave_LoadGame("save\\game1_1.sav");
         EXPECT_EQ(loaded, !refusalForetold);
-        if (cut + 1 >= orientation) {
-            EXPECT_TRUE(loaded);
-        }
+        EXPECT_EQ(loaded, cut >= orientation);
         if (!loaded) {
             ++refused;
             continue;
         }
-        EXPECT_EQ(OrientationSet(), !lossForetold);
+        // Cut right before its orientation lines, it is a whole save without them (they are
+        // optional): neither the page nor the load speaks of a loss.
+        EXPECT_EQ(OrientationSet(), !lossForetold && cut != orientation);
         // Four lines whose values make no orientation are refused as such by the load.
         EXPECT_EQ(debug.Contains("chargée sans son orientation") || debug.Contains("orientation refusée"),
                   lossForetold);
@@ -579,12 +591,154 @@ TEST_F(SaveTest, TheLoadPagesLineAboutACutSaveSaysWhatItsLoadDoes) {
     }
     EXPECT_GT(refused, 50);
     EXPECT_GT(withoutOrientation, 80) << "cut anywhere in the orientation lines";
-    EXPECT_GE(whole, 1) << "the last line whole";
-    // A save without any orientation line, as one written by hand, loads with the same line.
-    ForgetTheGame();
-    ASSERT_TRUE(Load(GoodSave.substr(0, orientation)));
-    EXPECT_TRUE(debug.Contains("save\\game1_1.sav chargée sans son orientation"));
-    EXPECT_FALSE(OrientationSet());
+    EXPECT_EQ(whole, 2) << "the whole file, and the file without its optional orientation lines";
+}
+
+// The load page's line and the load read a file alike: a last line without its line end is cut
+// and its value not taken (the subject icon 1 of a cut "NBSprite = 15", a heading a few degrees
+// off); the orientation lines are optional; line ends the game never wrote are refused by both.
+TEST_F(SaveTest, TheLoadPagesLineAndTheLoadAgreeOnCutLastValuesAndLineEnds) {
+    const std::string turned = Replace(GoodSave, "NBSprite = 10\n", "NBSprite = 15\n");
+    const std::size_t orientation = turned.find("Quaternion0");
+    std::string crcrlf;
+    for (char c : turned)
+        crcrlf += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+    enum Told { Nothing, Refused, OrientationLost };
+    struct Case {
+        const char* name;
+        std::string text;
+        Told page;     // what the load page's line foretells
+        bool loaded;   // and what the load does
+        bool oriented; // the save's orientation taken
+    };
+    const Case cases[] = {
+        {"whole", turned, Nothing, true, true},
+        {"cut inside the last subject value", turned.substr(0, orientation - 2), Refused, false, false},
+        {"cut before the last subject line end", turned.substr(0, orientation - 1), Refused, false, false},
+        {"cut inside the last orientation value", turned.substr(0, turned.size() - 3), OrientationLost, true,
+         false},
+        {"cut before the last line end", turned.substr(0, turned.size() - 1), OrientationLost, true, false},
+        {"without orientation lines", turned.substr(0, orientation), Nothing, true, false},
+        {"CR CR LF line ends", crcrlf, Refused, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KelSave_ResetState();
+        ForgetTheGame();
+        tree->Write("save/game1_1.sav", c.text);
+        KelSave_ReadHeader("save\\game1_1.sav");
+        const bool refusal = debug.Contains("ne pourra pas être chargée");
+        const bool loss = debug.Contains("elle se chargera sans son orientation");
+        EXPECT_EQ(refusal ? Refused : loss ? OrientationLost : Nothing, c.page) << LogText();
+        if (c.text == crcrlf) {
+            EXPECT_TRUE(debug.Contains("la ligne CurrentCD finit par un CR de trop")) << LogText();
+        }
+        debug.Clear();
+        EXPECT_EQ(KelSave_LoadGame("save\\game1_1.sav"), c.loaded) << KelSave_GetLoadError().c_str();
+        EXPECT_EQ(OrientationSet(), c.oriented);
+        if (c.loaded) {
+            EXPECT_EQ(KelSujet_GetRecord(1)->slots[0].param, 13);
+            EXPECT_EQ(KelSujet_GetRecord(2)->slots[0].param, 15) << "the value the game wrote";
+        }
+        // Only a loss is an error: a save without orientation lines loads as the game allows.
+        EXPECT_EQ(ErrorLines("sans son orientation"), c.page == OrientationLost ? 1 : 0) << LogText();
+        EXPECT_EQ(debug.Contains("n'a pas de lignes d'orientation"), c.text == turned.substr(0, orientation));
+    }
+}
+
+// A save the game cannot read (mode 000, as a copy made by another user leaves it) and a folder in
+// a save's place are named with their cause and passed over: the scan goes on past them to the
+// newest save that opens, a new save takes a number nothing holds, and neither is ever written
+// over, nor is a file the game could not read loaded in silence.
+TEST_F(SaveTest, WhatStandsInASavesPlaceAndCannotBeReadIsNamedPassedOverAndNeverWrittenOver) {
+    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
+    const std::string newer = Replace(GoodSave, "17 = 3", "17 = 4");
+    tree->Write("save/game1_1.sav", GoodSave);
+    tree->Write("save/game1_2.sav", newer);
+    std::filesystem::create_directory(folder / "game1_3.sav");
+    tree->Write("save/game1_4.sav", newer);
+    tree->Write("save/game2_1.sav", newer);
+    for (const char* locked : {"game1_2.sav", "game2_1.sav"})
+        std::filesystem::permissions(folder / locked, std::filesystem::perms::none);
+    const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
+        std::string failed;
+        auto expect = [&](bool p_Holds, const std::string& p_What) {
+            if (!p_Holds) failed += p_What + "\n";
+        };
+        KelSave_PassedSlot passed;
+        expect(KelSave_GetLastSlotName(&passed) == "save\\game1_4.sav", "the scan stops at what it passes");
+        expect(passed.name.IsEmpty(), "nothing passed over is newer than game1_4");
+        const std::string log = LogText();
+        expect(
+            log.find("game1_2.sav ne peut pas être lu (Permission denied) ; il est passé et gardé tel quel "
+                     "(une sauvegarde plus récente est prise : save\\game1_4.sav)") != std::string::npos,
+            "the unreadable save is not named: " + log);
+        expect(log.find("game1_3.sav est un dossier, pas une sauvegarde") != std::string::npos,
+               "the folder is not named");
+        expect(KelSave_GetNewSlotName() == "save\\game1_5.sav", "the new save goes past all four");
+        std::filesystem::remove(folder / "game1_4.sav");
+        expect(KelSave_GetLastSlotName(&passed) == "save\\game1_1.sav", "game1_1 is the newest that opens");
+        expect(passed.name == "save\\game1_3.sav" && Holds(passed.why, "est un dossier"),
+               "the folder is the newest passed over");
+        expect(KelSave_GetNewSlotName() == "save\\game1_4.sav", "the first number nothing holds");
+        // The only file of game 2 cannot be read: no save is taken, and it is told.
+        KelSave_SetGameNumber(2);
+        expect(KelSave_GetLastSlotName(&passed) == "Rien", "game 2 has no save that opens");
+        expect(passed.name == "save\\game2_1.sav" && Holds(passed.why, "Permission denied"),
+               "game2_1 is passed over with its cause");
+        expect(KelSave_GetNewSlotName() == "save\\game2_2.sav", "game2_1 is not written over");
+        expect(!KelSave_LoadGame("save\\game2_1.sav") && Holds(KelSave_GetLoadError(), "Permission denied"),
+               std::string("the load tells why: ") + KelSave_GetLoadError().c_str());
+        // Written over by name, as a quick save is: refused, told, and kept.
+        KelSave_SetGameNumber(1);
+        platform::ClearRecordedMessageBoxes();
+        for (const char* name : {"save\\game1_2.sav", "save\\game1_3.sav"})
+            expect(!KelSave_SaveGame(name), std::string(name) + " is written over");
+        expect(platform::RecordedMessageBoxes().size() == 2 &&
+                   platform::RecordedMessageBoxes()[0].text.find("Permission denied") != std::string::npos &&
+                   platform::RecordedMessageBoxes()[1].text.find("est un dossier") != std::string::npos,
+               "each refusal is told to the player");
+        return failed;
+    });
+    EXPECT_EQ(failure, "");
+    for (const char* locked : {"game1_2.sav", "game2_1.sav"}) {
+        EXPECT_EQ(tree->Read(std::string("Datas/save/") + locked), newer) << locked;
+        EXPECT_EQ(std::filesystem::status(folder / locked).permissions(), std::filesystem::perms::none)
+            << locked;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "game1_3.sav"));
+}
+
+// A save that could not be written says the previous one is kept only when there is one: the
+// file of that name, or for a new slot an older save of the game.
+TEST_F(SaveTest, AFailedSaveSaysThePreviousIsKeptOnlyWhenOneIs) {
+    struct Case {
+        const char* name;
+        const char* before; // a save written first, or none
+        const char* saved;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the first save of the game", nullptr, "save\\game1_1.sav", false},
+        {"a second save", "save/game1_1.sav", "save\\game1_2.sav", true},
+        {"a first quick save", nullptr, "save\\quick1_1.sav", false},
+        {"a quick save over the last", "save/quick1_1.sav", "save\\quick1_1.sav", true},
+        {"a first quick save beside a game's save", "save/game1_1.sav", "save\\quick1_1.sav", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"Datas/save/game1_1.sav", "Datas/save/quick1_1.sav"})
+            std::filesystem::remove(tree->Root() + "/" + file);
+        if (c.before) tree->Write(c.before, GoodSave);
+        platform::ClearRecordedMessageBoxes();
+        platform::SetWriteLimit(0);
+        EXPECT_FALSE(KelSave_SaveGame(c.saved));
+        platform::SetWriteLimit(-1);
+        ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+        const std::string box = platform::RecordedMessageBoxes()[0].text;
+        EXPECT_NE(box.find("La sauvegarde n'a pas pu être écrite"), std::string::npos) << box;
+        EXPECT_EQ(box.find("la précédente est gardée") != std::string::npos, c.kept) << box;
+    }
 }
 
 // A folder in a save's place is no save: Continue passes it over with a line naming it, whether
@@ -594,7 +748,7 @@ TEST_F(SaveTest, AFolderInASavesPlaceIsNamedWhenContinuePassesItOver) {
     std::filesystem::create_directory(folder / "game1_1.sav");
     EXPECT_EQ(KelSave_GetLastSlotName(), "Rien");
     EXPECT_TRUE(debug.Contains("Datas/save/game1_1.sav est un dossier, pas une sauvegarde")) << LogText();
-    EXPECT_TRUE(debug.Contains("(aucune sauvegarde avant lui)"));
+    EXPECT_TRUE(debug.Contains("(aucune sauvegarde n'est prise)"));
     debug.Clear();
     std::filesystem::remove(folder / "game1_1.sav");
     tree->Write("save/game1_1.sav", GoodSave);
