@@ -128,7 +128,13 @@ void KelDial_EmptySubtitleText() {
 
 bool KelDial_SubtitleShown() {
     std::lock_guard lock(KelDisplay_PresentationMutex());
-    return KelConfig_SubTitleOn && !State().text.IsEmpty();
+    if (!KelConfig_SubTitleOn) return false;
+    const Subtitles& state = State();
+    if (!state.text.IsEmpty()) return true;
+    // A voice line's text is drawn at presentation too: a frame that shows it must not be taken
+    // for the bare view and patched, or the text stays on screen after its voice has ended.
+    return std::any_of(std::begin(state.slots), std::end(state.slots),
+                       [](const KelDial_VoiceSlot& p_Slot) { return p_Slot.busy && Speaking(p_Slot); });
 }
 
 void KelDial_DrawSubtitles(CBitmap& p_Surface) {

@@ -421,6 +421,14 @@ std::size_t DemoReadingTenths(const std::string& p_Utf8) {
     return std::max<std::size_t>(20, reading);
 }
 
+std::size_t DemoMovieSubtitleTenths(int p_Movie) {
+    std::vector<const Texts*> texts;
+    const std::vector<PuzzleLine> lines = PuzzleLines();
+    for (const PuzzleLine& line : lines)
+        if (line.dialogue == p_Movie && line.line == 1) texts.push_back(&line.text);
+    return texts.empty() ? 0 : ReadingTenths(texts);
+}
+
 std::vector<std::pair<std::string, std::string>> DemoVoicePatterns() {
     std::vector<std::pair<std::string, std::string>> voices;
     for (const auto& [voice, rhythm] : LineVoices) {

@@ -19,6 +19,10 @@ std::vector<std::int16_t> DemoVoice(const std::string& p_Pattern, std::uint32_t 
 // second, then fifteen characters a second, two seconds at least.
 std::size_t DemoReadingTenths(const std::string& p_Utf8);
 
+// How long, in tenths of a second, the subtitle of a board game's or the unicorn race's movie
+// (67 to 70, 77) must show to be read in the language where it is longest; 0 for another number.
+std::size_t DemoMovieSubtitleTenths(int p_Movie);
+
 // The patterns of the voices of the closing dialogue and of the voice line, by voice name: each
 // its own rhythm, said again until the voice lasts the reading time of its line's longest
 // subtitle. The first line's speaks for half a second, then stays silent for half a second.

@@ -716,6 +716,27 @@ std::vector<std::uint8_t> DemoIntroMovie() {
     return HnmEncodeMovie(DemoIntroWidth, DemoIntroHeight, DemoMoviePeriod, pictures, {}, nullptr, &track);
 }
 
+int DemoPuzzleMovieFrames(int p_Movie) {
+    return static_cast<int>((DemoMovieSubtitleTenths(p_Movie) * DemoPuzzleMovieFps + 9) / 10);
+}
+
+std::uint32_t DemoPuzzleMovieColour(int p_Movie) {
+    switch (p_Movie) {
+    case 67:
+        return 0xE0C040;
+    case 68:
+        return 0x40A040;
+    case 69:
+        return 0xE08040;
+    case 70:
+        return 0x308030;
+    case 77:
+        return 0xF0F0F0;
+    default:
+        return 0;
+    }
+}
+
 std::vector<std::uint8_t> DemoCinematicMovie() {
     const std::vector<HnmMovieFrame> pictures(
         DemoCinematicFrames, {std::vector<std::uint32_t>(640 * 360, DemoCinematicColour), {}});
@@ -936,13 +957,15 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
                                                 "#NEW 1 2 13 25 255 220 160\r\n");
         WriteFile(text / "cine001.txt", std::string("#NEW 26 40 ") + DemoCinematicSubtitle + "\r\n");
         // The board game's movies, the player's (67 forward, 68 back) and the demon's (69
-        // forward, 70 back), and the unicorn race's (77), each with its subtitle.
-        for (const auto& [number, colour] :
-             {std::pair{67, 0xE0C040u}, {68, 0x40A040u}, {69, 0xE08040u}, {70, 0x308030u}, {77, 0xF0F0F0u}}) {
+        // forward, 70 back), and the unicorn race's (77), each with its subtitle from its first
+        // frame to its last.
+        for (const int number : {67, 68, 69, 70, 77}) {
             const std::string name = "cine0" + std::to_string(number);
+            const int frames = DemoPuzzleMovieFrames(number);
             WriteFile(data / "hnm" / (name + ".txt"), "// dialogue line start end red green blue\r\n#NEW " +
-                                                          std::to_string(number) + " 1 0 7 255 255 255\r\n");
-            const std::string movie = bytes(DemoMovie(8, colour));
+                                                          std::to_string(number) + " 1 0 " +
+                                                          std::to_string(frames) + " 255 255 255\r\n");
+            const std::string movie = bytes(DemoMovie(frames, DemoPuzzleMovieColour(number)));
             for (const std::string& language : languages)
                 WriteFile(data / "loc" / "hnm" / "HNM640" / language / "hoggar" / (name + ".hnm"), movie);
         }

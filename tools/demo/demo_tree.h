@@ -20,7 +20,8 @@ struct DemoTreeOptions {
     // The sounds of the first chapter: a chime and two musics (a few seconds of coding).
     bool sounds = false;
     // The movies: the intro "hnm\\intro.hnm" with its soundtrack (DemoIntro*), the transition
-    // from view 1 to view 2 with the guard's sprite bank, and the first cinematic.
+    // from view 1 to view 2 with the guard's sprite bank, the first cinematic, and the board
+    // game's and the unicorn race's movies (DemoPuzzleMovie*).
     bool movies = false;
     // The clips shown behind the talking head in the dialogue of view 4 (a few seconds of coding).
     bool dialogueClips = false;
@@ -82,6 +83,13 @@ inline constexpr std::uint32_t DemoCinematicColour = 0xC08020;
 inline constexpr double DemoCinematicHertz = 330.0;
 inline constexpr const char* DemoCinematicSubtitle = "La porte du nord";
 std::vector<std::uint8_t> DemoCinematicMovie();
+// The board game's movies (67 to 70) and the unicorn race's (77), which the game plays at
+// DemoPuzzleMovieFps: DemoPuzzleMovieFrames(n) frames, as long as their subtitle takes to read in
+// the language where it is longest, of bands of DemoPuzzleMovieColour(n) (0x00RRGGBB)
+// brightening to the flat colour; 0 frames and colour 0 for another number.
+inline constexpr int DemoPuzzleMovieFps = 25;
+int DemoPuzzleMovieFrames(int p_Movie);
+std::uint32_t DemoPuzzleMovieColour(int p_Movie);
 // The flag chapter 600 sets once it has set up a new game; a load of a save made in that chapter
 // finds it set and leaves the game as it was saved.
 inline constexpr int DemoNewGameFlag = 1990;

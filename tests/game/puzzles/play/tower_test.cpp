@@ -12,11 +12,13 @@
 #include "game/puzzles/tour.h"
 #include "game/puzzles/units.h"
 #include "game/scene3d/dialogue_tables.h"
+#include "game/scene3d/voice_lines.h"
 #include "game/sound/sound.h"
 #include "game/text/fonts.h"
 #include "game/warp/wam.h"
 #include "platform/gdi_text.h"
 #include "tests/support/puzzle_unit.h"
+#include "tools/demo/demo_tree.h"
 #include "tools/writers/apc_writer.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +251,19 @@ TEST_P(TowerMovies, EachMoviesSubtitleSaysWhatHappensInIt) {
              {c.demonMoves ? words.player : words.demon, forward ? words.back : words.forward})
             EXPECT_EQ(subtitle.find(word), std::string::npos)
                 << movies.front() << ": \"" << subtitle << "\" speaks of \"" << word << "\"";
+    }
+}
+
+// Each movie of the board game, and the unicorn race's, plays as long as its subtitle, shown from
+// its first frame to its last, takes to read by the game's own measure: at eight frames they
+// showed for a third of a second.
+TEST_P(TowerMovies, EachMovieLastsAsLongAsItsSubtitleTakesToRead) {
+    for (const int movie : {67, 68, 69, 70, 77}) {
+        const double seconds =
+            static_cast<double>(tools::DemoPuzzleMovieFrames(movie)) / tools::DemoPuzzleMovieFps;
+        const CString& text = CDialogue::GetTextFromDial(movie, 1);
+        ASSERT_FALSE(text.IsEmpty()) << movie;
+        EXPECT_GE(seconds, KelDial_ReadingSeconds(text)) << movie << ": \"" << Subtitle(movie) << "\"";
     }
 }
 

@@ -265,3 +265,31 @@ TEST_F(VoiceLinesTest, AnUnplayableVoiceShowsItsSubtitleForItsReadingTime) {
 }
 
 } // namespace
+
+// What the presentation draws over the view is known to the display: a frame that shows a voice
+// line is never taken for the bare view that a still pass patches, or the line would stay on
+// screen after its voice, until the view next moves.
+TEST_F(VoiceLinesTest, TheDisplayKnowsALineIsShownForAsLongAsItsVoicePlays) {
+    EXPECT_FALSE(KelDial_SubtitleShown());
+    EXPECT_FALSE(KelDisplay_FlipDrawsOverlays());
+    KelDial_PlayVoice(1, 1, 255, 0, 0);
+    EXPECT_TRUE(KelDial_SubtitleShown());
+    EXPECT_TRUE(KelDisplay_FlipDrawsOverlays());
+    KelConfig_SubTitleOn = 0;
+    EXPECT_FALSE(KelDial_SubtitleShown()) << "subtitles off: nothing is drawn";
+    KelConfig_SubTitleOn = 1;
+    Mix(4 * 44100); // the voice ends
+    ASSERT_FALSE(Playing(1, 1));
+    EXPECT_FALSE(KelDial_SubtitleShown());
+    EXPECT_FALSE(KelDisplay_FlipDrawsOverlays());
+
+    // An unheard line, for its reading time.
+    std::string path = VoicePath(1, 2).c_str();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    ASSERT_EQ(std::remove((tree->Root() + "/Datas/" + path).c_str()), 0) << path;
+    ManualClock clock;
+    KelDial_PlayVoice(1, 2, 255, 0, 0);
+    EXPECT_TRUE(KelDial_SubtitleShown());
+    clock.Advance(2.1);
+    EXPECT_FALSE(KelDial_SubtitleShown());
+}
