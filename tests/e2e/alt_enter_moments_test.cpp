@@ -7,11 +7,13 @@
 #include "tests/e2e/puzzle_start.h"
 #include "tests/e2e/route_start.h"
 #include "tests/support/scripted_game.h"
+#include "tools/demo/demo_menus.h"
 #include "tools/demo/hand_puzzle_demo.h"
 #include "tools/writers/text_tables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -75,6 +77,9 @@ struct Moment {
     std::vector<std::string> stops;
     // Log lines, in order, that show the 32-bit run reached the moments.
     std::vector<std::string> logInOrder;
+    // Menu sprites whose places the comparison leaves out: they show the depth chosen, 16 bits
+    // in one game and 32 in the other, as they should.
+    std::vector<std::string> showTheDepth = {};
 };
 
 tools::DemoTreeOptions Plain() {
@@ -191,7 +196,8 @@ const std::vector<Moment>& Moments() {
              "80 click left\n" + Stop("options", 106) + MouseOnto(118, "bt_langue") + "120 click left\n" +
              Stop("language", 146) + "158 expect-mode 6\n159 quit\n",
          {"sound", "options", "language"},
-         {}},
+         {},
+         {"bt_32bits", "bt_16bits"}},
         // The inventory bar a right click opens in view 1.
         {"Inventory",
          Plain(),
@@ -419,15 +425,24 @@ const std::vector<Moment>& Moments() {
     return moments;
 }
 
-// How many pixels have a channel further than the tolerance from the reference's; every pixel
-// when the sizes differ.
-std::size_t Differing(const Capture& p_Shot, const Capture& p_Reference, int p_Tolerance) {
+// How many pixels, outside the places of the sprites named, have a channel further than the
+// tolerance from the reference's; every pixel when the sizes differ.
+std::size_t Differing(const Capture& p_Shot, const Capture& p_Reference, int p_Tolerance,
+                      const std::vector<std::string>& p_LeftOut) {
     if (p_Shot.width != p_Reference.width || p_Shot.height != p_Reference.height)
         return p_Reference.pixels.size();
+    std::vector<bool> compared(p_Shot.pixels.size(), true);
+    for (const std::string& sprite : p_LeftOut)
+        for (const tools::SprPicture& frame : tools::DemoMenuSprite(sprite, p_Shot.width))
+            for (int y = std::max(frame.Y, 0); y < std::min(frame.Y + frame.Height, p_Shot.height); ++y)
+                for (int x = std::max(frame.X, 0); x < std::min(frame.X + frame.Width, p_Shot.width); ++x)
+                    compared[static_cast<std::size_t>(y) * static_cast<std::size_t>(p_Shot.width) +
+                             static_cast<std::size_t>(x)] = false;
     std::size_t count = 0;
     for (std::size_t i = 0; i < p_Shot.pixels.size(); ++i)
         for (int shift : {0, 8, 16})
-            if (std::abs(static_cast<int>((p_Shot.pixels[i] >> shift) & 0xFF) -
+            if (compared[i] &&
+                std::abs(static_cast<int>((p_Shot.pixels[i] >> shift) & 0xFF) -
                          static_cast<int>((p_Reference.pixels[i] >> shift) & 0xFF)) > p_Tolerance) {
                 ++count;
                 break;
@@ -487,7 +502,8 @@ TEST_P(AltEnterAtMoments, EveryShotIsTheThirtyTwoBitGamesWithinSixteenBitRoundin
                 ADD_FAILURE() << "the 16-bit game took no shot " << name;
                 continue;
             }
-            const std::size_t off = Differing(shot->second, reference->second, SixteenBitRounding);
+            const std::size_t off =
+                Differing(shot->second, reference->second, SixteenBitRounding, moment.showTheDepth);
             EXPECT_EQ(off, 0u) << "pixels of the 16-bit game's shot " << name
                                << " further than the 16-bit rounding from the 32-bit game's";
             if (off != 0) {
