@@ -3,6 +3,7 @@
 // jewel case opened from its garden zone, and the star dial of CFuner.wam played by turning the
 // view to its left and right zones and clicking. Each run starts a new game from the start page.
 #include "tests/e2e/puzzle_start.h"
+#include "tests/e2e/route_start.h"
 #include "tools/demo/hand_puzzle_demo.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 using puzzle_runs::Count;
+using route_start::TakeFromSlot;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
 
@@ -31,15 +33,6 @@ ScriptedRun RunStarted(const ScriptedGame& p_Game, const std::string& p_Lines) {
     testing_support::RunOptions options;
     options.timeoutSeconds = 110;
     return p_Game.Run(Started(p_Lines), options);
-}
-
-// The inventory at 640 x 480: slots of 80 pixels from the left edge along the bottom; the
-// cursor is first pushed into the bottom-left corner.
-std::string TakeFromSlot(int p_Pass, int p_Slot) {
-    const int at = p_Pass;
-    return std::to_string(at) + " click right\n" + std::to_string(at + 5) + " move-by -2000 2000\n" +
-           std::to_string(at + 6) + " move-by " + std::to_string(80 * p_Slot + 40) + " 0\n" +
-           std::to_string(at + 8) + " click left\n";
 }
 
 // The new game enters the view facing a heading in degrees, straight ahead by default, with the

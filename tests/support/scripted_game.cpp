@@ -178,6 +178,18 @@ double TonePower(const std::vector<double>& signal, double hertz) {
            << (written ? "; frames written to " + folder.string() : "; the frames could not be written");
 }
 
+::testing::AssertionResult NoSanitizerReport(const ScriptedRun& run) {
+    for (const char* mark : {"Sanitizer", "runtime error:"}) {
+        const std::size_t at = run.output.find(mark);
+        if (at == std::string::npos) continue;
+        const std::size_t begin = run.output.rfind('\n', at), end = run.output.find('\n', at);
+        const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+        return ::testing::AssertionFailure()
+               << "a sanitizer report: " << run.output.substr(from, end == std::string::npos ? end : end - from);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult LogInOrder(const ScriptedRun& run, std::initializer_list<const char*> fragments) {
     std::size_t at = 0;
     for (const char* fragment : fragments) {

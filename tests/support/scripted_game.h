@@ -82,6 +82,11 @@ struct RunOptions {
     std::function<bool()> terminateWhen = {};
 };
 
+// Whether the run's output holds no report of a sanitizer (an address, leak, undefined-behaviour or
+// thread sanitizer's): a report that let the program go on, or one printed before an exit code
+// the program chose, would otherwise pass unseen. A failure quotes the report's first line.
+::testing::AssertionResult NoSanitizerReport(const ScriptedRun& run);
+
 // Every fragment is found in the run's log, each on a line after the one before.
 ::testing::AssertionResult LogInOrder(const ScriptedRun& run, std::initializer_list<const char*> fragments);
 

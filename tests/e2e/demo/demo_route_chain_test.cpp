@@ -2,6 +2,7 @@
 // where the step before it ended, plays its part of the route by the mouse, and saves. Each step
 // checks what it must show (log lines in order, shots) and that its own save lands where, and
 // holds what, the saves of the steps that follow it start from, so that the chain is one walk.
+#include "tests/e2e/route_start.h"
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
 #include "tools/demo/demo_tree.h"
@@ -18,20 +19,19 @@
 #include <string>
 #include <vector>
 
+using route_start::Bag;
+using route_start::Flags;
+using route_start::HuntedBag;
+using route_start::MouseOnto;
+using route_start::RouteStart;
+using route_start::SaveText;
+using route_start::TakeFromSlot;
+using route_start::TakeLast;
 using testing_support::Capture;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
 
 namespace {
-
-// Where a step starts: a save of game 1 in a view of a world file (entered at heading 0, level),
-// with these flags and objects; no world file: a new game from the start page.
-struct RouteStart {
-    std::string wam;
-    int vue = 0;
-    std::map<int, int> flags;
-    std::vector<std::string> bag;
-};
 
 struct RouteStep {
     std::string name;
@@ -50,59 +50,6 @@ struct RouteStep {
     std::string waitsFor = {};
     bool movies = false; // the tree with its movies and the dialogue's clips
 };
-
-// The flags a new game sets up (the hand overlays' among them), away from the first worlds, and
-// those given.
-std::map<int, int> Flags(std::map<int, int> p_More) {
-    for (const int flag : {80, 614, 891, tools::DemoNewGameFlag, tools::DemoAwayFlag})
-        p_More[flag] = 1;
-    return p_More;
-}
-
-// The bag of a new game, then the objects given.
-std::vector<std::string> Bag(const std::vector<std::string>& p_More = {}) {
-    std::vector<std::string> bag = {"CLE",           "LAMPE",          "PAL_LANCE",
-                                    "PAL_CAILLOU",   "MMA_PIERRE",     "LDM_CARTELIEUX",
-                                    "HOG_OBJ_CRANE", "CHF_ECRIN_SCARABEE", "CMP_TELECOMMANDE"};
-    bag.insert(bag.end(), p_More.begin(), p_More.end());
-    return bag;
-}
-
-// The bag, with the chest's sceptre, once the hunt has taken the spear out, given the deer's heart and put the spear back.
-std::vector<std::string> HuntedBag(const std::vector<std::string>& p_More = {}) {
-    std::vector<std::string> bag = {"CLE",           "LAMPE",           "PAL_CAILLOU",        "MMA_PIERRE",
-                                    "LDM_CARTELIEUX", "HOG_OBJ_CRANE",  "CHF_ECRIN_SCARABEE", "CMP_TELECOMMANDE",
-                                    "ANK_SCEPTRE",    "PAL_COEUR_CERF", "PAL_LANCE"};
-    bag.insert(bag.end(), p_More.begin(), p_More.end());
-    return bag;
-}
-
-// Lines that open the inventory at p_Pass, scroll it to its end (the cursor held on the right
-// edge) and take the last object; the inventory has closed by p_Pass + 38.
-std::string TakeLast(int p_Pass) {
-    return std::to_string(p_Pass) + " click right\n" + std::to_string(p_Pass + 2) + " move-by 2000 2000\n" +
-           std::to_string(p_Pass + 32) + " move-by -39 0\n" + std::to_string(p_Pass + 34) + " click left\n";
-}
-
-// Lines that open the inventory at p_Pass and take the object of a slot (80 pixels each from the
-// left edge along the bottom of 640 x 480); the inventory has closed by p_Pass + 12.
-std::string TakeFromSlot(int p_Pass, int p_Slot) {
-    return std::to_string(p_Pass) + " click right\n" + std::to_string(p_Pass + 5) + " move-by -2000 2000\n" +
-           std::to_string(p_Pass + 6) + " move-by " + std::to_string(80 * p_Slot + 40) + " 0\n" +
-           std::to_string(p_Pass + 8) + " click left\n";
-}
-
-std::string SaveText(const RouteStart& p_Start) {
-    std::string text = "CurrentCD = 7\nDateAndTime = 01/02/26 10:00:00\nWam = " + p_Start.wam +
-                       "\nMonde = 1\nVue = " + std::to_string(p_Start.vue) +
-                       "\nChapitre = 600\nNBFlag = " + std::to_string(p_Start.flags.size()) + "\n";
-    for (const auto& [flag, value] : p_Start.flags)
-        text += std::to_string(flag) + " = " + std::to_string(value) + "\n";
-    text += "NBObjet = " + std::to_string(p_Start.bag.size()) + "\n";
-    for (const std::string& objet : p_Start.bag)
-        text += objet + "\n";
-    return text + "//== Sauvegarde des dialogues ==\nNBPersoAvecDial = 0\n";
-}
 
 // A save's world file, view, flags and objects.
 struct SavedGame {
@@ -128,13 +75,6 @@ SavedGame ReadSave(const std::string& p_Text) {
     return saved;
 }
 
-std::string MouseOnto(int p_Pass, const std::string& p_Sprite) {
-    const tools::SprPicture picture = tools::DemoMenuSprite(p_Sprite, 640).front();
-    return std::to_string(p_Pass) + " move-by -4000 -4000\n" + std::to_string(p_Pass + 1) + " move-by " +
-           std::to_string(picture.X + picture.Width / 2) + " " + std::to_string(picture.Y + picture.Height / 2) +
-           "\n";
-}
-
 // Script lines numbered from p_Offset on.
 std::string Shifted(const std::string& p_Lines, int p_Offset) {
     std::istringstream in(p_Lines);
@@ -155,8 +95,8 @@ std::string StepScript(const RouteStep& p_Step) {
     if (p_Step.start.wam.empty()) {
         script = tools::DemoStartGameLines(640, 2);
     } else {
-        script = "2 expect-mode 6\n" + MouseOnto(3, "bt_load1") + "27 click left\n36 expect-mode 3\n";
-        offset = 36;
+        script = route_start::ContinueLines();
+        offset = route_start::ContinuedPass;
     }
     if (p_Step.savePass < 0)
         return script + Shifted(p_Step.lines, offset) + std::to_string(offset - p_Step.savePass) + " quit\n";
@@ -633,8 +573,7 @@ TEST(DemoRouteSaves, ASaveInTheViewAPassageLedIntoLoadsBackThere) {
     EXPECT_EQ(saved.vue, 1);
 
     // Slot 1's "continue" loads that save, the latest.
-    result = game.Run("2 expect-mode 6\n" + MouseOnto(3, "bt_load1") + "27 click left\n36 expect-mode 3\n40 quit\n",
-                      run);
+    result = game.Run(route_start::ContinueLines() + "40 quit\n", run);
     ASSERT_EQ(result.exitCode, 0) << result.output << result.log;
     EXPECT_FALSE(result.LogHas("expect-mode")) << result.log;
     EXPECT_TRUE(testing_support::LogInOrder(result, {"-- Debut Load --", "------- Warp pale01.tga", "-- Fin de Load --"}))
