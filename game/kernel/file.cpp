@@ -356,17 +356,6 @@ CString KelFile_TextFault(const CString& p_Name) {
     return "";
 }
 
-CString KelFile_UnreadableCause(const CString& p_Name) {
-    CString path;
-    if (OpenInEitherPlace(p_Name, 1, path)) return "";
-    for (const CString& place : {FirstPlace(p_Name), SecondPlace(p_Name)}) {
-        bool missing = false;
-        const std::string problem = platform::FileReadProblem(place.c_str(), &missing);
-        if (!missing) return place + " : " + (problem.empty() ? "cannot be read" : problem.c_str());
-    }
-    return "";
-}
-
 std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text) {
     std::vector<std::pair<int, CString>> lines;
     CLineCursor cursor(std::string_view(p_Text.c_str(), static_cast<std::size_t>(p_Text.Length())),

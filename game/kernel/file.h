@@ -77,10 +77,6 @@ CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing = nullptr);
 // entries: "empty", or "not text: byte 0x.. at offset N" for its first control byte (tab, CR and
 // LF are text); "" when it is plain text or does not open (its load tells that).
 CString KelFile_TextFault(const CString& p_Name);
-// Why a data file that is there cannot be opened for reading, for an error report: "<path> :
-// <reason>" ("Permission denied", "is a folder"); "" when it opens, or when neither place holds
-// it. KelFile_Exists answers false for both; this tells "cannot be read" from "is not there".
-CString KelFile_UnreadableCause(const CString& p_Name);
 // The lines of a loaded text with their numbers from 1, for readers that report where a line is
 // bad: CR LF, CR and LF each end a line; the line ends are not kept.
 std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text);
