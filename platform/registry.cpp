@@ -56,12 +56,24 @@ bool WideText(const std::string& p_Text) {
     return evenZero != oddZero;
 }
 
-// Why a file that names no key at all names none: what it holds instead of "[key]" lines.
-std::string Unusable(const std::string& p_Text) {
-    if (p_Text.find_first_not_of(" \t\r\n") == std::string::npos) return "empty";
+// A CR that ends a line alone: the CRs before an LF (CR LF, CR CR LF) belong to its line end.
+bool HasLoneCr(const std::string& p_Text) {
+    for (std::size_t at = p_Text.find('\r'); at != std::string::npos; at = p_Text.find('\r', at)) {
+        const std::size_t after = p_Text.find_first_not_of('\r', at);
+        if (after == std::string::npos || p_Text[after] != '\n') return true;
+        at = after;
+    }
+    return false;
+}
+
+// Why the text cannot be taken as a registry file, wherever the fault stands; empty when it is
+// text with LF or CR LF line ends. Noise holding a line that happens to look like a section is
+// refused for what it is rather than read for that line.
+// Offsets count from the start of the file, p_Start (past a UTF-8 mark) being where the text begins.
+std::string NotRegistryText(const std::string& p_Text, std::size_t p_Start) {
     if (p_Text.starts_with("\xFF\xFE") || p_Text.starts_with("\xFE\xFF") || WideText(p_Text))
         return "UTF-16 text, UTF-8 or ASCII expected";
-    for (std::size_t at = 0; at < p_Text.size(); ++at) {
+    for (std::size_t at = p_Start; at < p_Text.size(); ++at) {
         const auto byte = static_cast<unsigned char>(p_Text[at]);
         if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F) {
             char where[96];
@@ -69,9 +81,8 @@ std::string Unusable(const std::string& p_Text) {
             return where;
         }
     }
-    if (p_Text.find('\r') != std::string::npos && p_Text.find('\n') == std::string::npos)
-        return "lines end with CR alone, LF or CR LF expected";
-    return "no [key] section";
+    if (HasLoneCr(p_Text)) return "lines end with CR alone, LF or CR LF expected";
+    return {};
 }
 
 // Read as the configuration is: a UTF-8 byte-order mark and CR LF line ends, as any editor may
@@ -81,7 +92,14 @@ RegistryData Load() {
     std::string text;
     data.problem = ReadHostFile(RegistryFilePath(), text);
     if (!data.problem.empty()) return data;
-    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    const std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (text.find_first_not_of(" \t\r\n", start) == std::string::npos) {
+        data.problem = "empty";
+        return data;
+    }
+    data.problem = NotRegistryText(text, start);
+    if (!data.problem.empty()) return data;
+    text.erase(0, start);
     std::istringstream in(text);
     std::string line, section;
     bool inSection = false;
@@ -98,7 +116,7 @@ RegistryData Load() {
         if (!inSection || eq == std::string::npos) continue;
         data.keys[section][Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
     }
-    if (data.keys.empty()) data.problem = Unusable(text);
+    if (data.keys.empty()) data.problem = "no [key] section";
     return data;
 }
 

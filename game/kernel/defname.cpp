@@ -411,6 +411,7 @@ std::int32_t DefName_Init(char* p_Text, std::int32_t p_Length) {
     char* const end = DefName.textEnd;
     std::int32_t current = DefName_SectionNone;
     char* pos = p_Text;
+    const char* endMarkerContentEnd = end; // where the "#END_OF_FILE#" line's characters stop
     for (;;) {
         if (pos >= end || *pos == 0 || current == DefName_SectionEndOfFile) {
             if (current != DefName_SectionEndOfFile) return 0;
@@ -430,6 +431,8 @@ std::int32_t DefName_Init(char* p_Text, std::int32_t p_Length) {
             if (current != DefName_SectionNone) DefName.sections[current].end = lineStart;
             DefName.sections[marker].lineCount = 0;
             current = marker;
+            const std::string_view line = scenario_text::LineAt(pos, end);
+            if (marker == DefName_SectionEndOfFile) endMarkerContentEnd = line.data() + line.size();
             pos = NextLine(pos);
             continue;
         }
@@ -448,8 +451,9 @@ std::int32_t DefName_Init(char* p_Text, std::int32_t p_Length) {
         ++section.lineCount;
         pos = NextLine(pos);
     }
-    // The text must go on past the end marker's line.
-    if (pos >= end) {
+    // The end marker's line must be ended. Its line end may be the last bytes of the file, as an
+    // editor that keeps no blank last line saves it (LF, or CR LF).
+    if (endMarkerContentEnd >= end) {
         FatalError(11, "DefName_Init : DefName overflow");
         return 0;
     }

@@ -14,7 +14,9 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -335,6 +337,23 @@ CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing) {
     }
     const std::string problem = platform::FileReadProblem(FirstPlace(p_Name).c_str(), p_Missing);
     return FirstPlace(p_Name) + " : " + (problem.empty() ? "cannot be read" : problem.c_str());
+}
+
+CString KelFile_TextFault(const CString& p_Name) {
+    CString path;
+    const std::unique_ptr<std::fstream> stream = OpenInEitherPlace(p_Name, 1, path);
+    if (!stream) return "";
+    const std::string bytes{std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) return "empty";
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F) {
+            char where[64];
+            std::snprintf(where, sizeof where, "not text: byte 0x%02X at offset %zu", byte, at);
+            return where;
+        }
+    }
+    return "";
 }
 
 std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text) {

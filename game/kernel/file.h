@@ -73,6 +73,10 @@ bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text);
 // "empty"); "" when it opens and holds bytes. When given, p_Missing tells whether the system
 // found no such file there, rather than one it may not read.
 CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing = nullptr);
+// What a data text holds that no text does, for the report of a text that yielded none of its
+// entries: "empty", or "not text: byte 0x.. at offset N" for its first control byte (tab, CR and
+// LF are text); "" when it is plain text or does not open (its load tells that).
+CString KelFile_TextFault(const CString& p_Name);
 // The lines of a loaded text with their numbers from 1, for readers that report where a line is
 // bad: CR LF, CR and LF each end a line; the line ends are not kept.
 std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text);

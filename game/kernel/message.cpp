@@ -20,9 +20,18 @@ void KelMessage_MainInit() {
     const CString path = KelFile_GetTextPath("messages.txt");
     const std::int32_t size = KelFile_GetSizeByName(path);
     if (size == 0) {
-        KelError_Log("KelMessage_MainInit(): fichier messages.txt introuvable");
+        bool missing = false;
+        const CString problem = KelFile_LoadProblem(path, &missing);
+        if (missing)
+            KelError_Log("KelMessage_MainInit(): fichier messages.txt introuvable");
+        else
+            KelError_Log("KelMessage_MainInit(): fichier messages.txt illisible : %s", problem.c_str());
         return;
     }
+    // The game reads no message, so a file of noise would go unseen: it is told, and kept.
+    if (const CString fault = KelFile_TextFault(path); !fault.IsEmpty())
+        KelError_Log("KelMessage_MainInit(): %s n'est pas un texte de messages (%s)", path.c_str(),
+                     fault.c_str());
     // The size is bounded by the 32-bit file size; the product is taken in 64 bits.
     Messages.block = static_cast<char*>(KelMemory_Alloc(static_cast<std::size_t>(size) * 4, "txt_messages"));
     if (!Messages.block) return;

@@ -438,6 +438,19 @@ void LogUnloaded(const CString& p_Name) {
                      p_Name.c_str());
 }
 
+// The entry a play starts, recorded when plays are; null (a sound never loaded told once) when
+// there is nothing to play.
+SfxEntry* PlayableEntry(const CString& p_Name) {
+    if (!KelSound_On) return nullptr;
+    if (KelSound_PlayRecord.on) KelSound_PlayRecord.names.emplace_back(p_Name.c_str());
+    SfxEntry* entry = Find(p_Name);
+    if (!entry) {
+        LogUnloaded(p_Name);
+        return nullptr;
+    }
+    return entry->loadFailed ? nullptr : entry;
+}
+
 } // namespace
 
 bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p_Kind) {
@@ -473,14 +486,8 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
 }
 
 bool KelSound_PlaySfx(const CString& p_Name) {
-    if (!KelSound_On) return false;
-    if (KelSound_PlayRecord.on) KelSound_PlayRecord.names.emplace_back(p_Name.c_str());
-    SfxEntry* entry = Find(p_Name);
-    if (!entry) {
-        LogUnloaded(p_Name);
-        return false;
-    }
-    if (entry->loadFailed) return false;
+    SfxEntry* entry = PlayableEntry(p_Name);
+    if (!entry) return false;
     KelSound_SoundManager.SetSampleFrequency(&entry->sample, 22050);
     if (!KelSound_SoundManager.PlaySample2D(&entry->sample, 0))
         KelDebug_Log("KelSound_PlaySfx(%s) : Not OK", p_Name.c_str());
@@ -488,14 +495,8 @@ bool KelSound_PlaySfx(const CString& p_Name) {
 }
 
 bool KelSound_PlaySfx3d(const CString& p_Name, const float* p_Position) {
-    if (!KelSound_On) return false;
-    if (KelSound_PlayRecord.on) KelSound_PlayRecord.names.emplace_back(p_Name.c_str());
-    SfxEntry* entry = Find(p_Name);
-    if (!entry) {
-        LogUnloaded(p_Name);
-        return false;
-    }
-    if (entry->loadFailed) return false;
+    SfxEntry* entry = PlayableEntry(p_Name);
+    if (!entry) return false;
     SMX3DParams params;
     KelSound_SoundManager.Init3DParams(&params);
     KelSound_SoundManager.Set3DPosition(&params, p_Position[0], 0.0f, p_Position[1]);

@@ -246,10 +246,13 @@ void CInterface::LoadDesc(const CString& p_Path) {
 
 void CInterface::LoadText(const CString& p_Path) {
     CString file;
-    KelFile_LoadTextFile(p_Path, file);
+    // A file that does not open is told by the load.
+    const bool opened = KelFile_LoadTextFile(p_Path, file) || KelFile_Exists(p_Path);
+    std::int32_t entries = 0;
     while (!file.EndOfText()) {
         Line top = NextLine(file);
         if (top.keyword != "#ELEMENT") continue;
+        ++entries;
         const CString name = Value(top);
         CElementInterface* e = FindElement(name);
         if (!e) {
@@ -272,5 +275,11 @@ void CInterface::LoadText(const CString& p_Path) {
                 TextStructureError(p_Path, l.keyword);
             }
         }
+    }
+    // Without one, the page shows none of its texts and bubbles.
+    if (opened && entries == 0) {
+        const CString fault = KelFile_TextFault(p_Path);
+        KelError_Log("CInterface::LoadText() : %s ne contient aucune entrée #ELEMENT%s%s%s", p_Path.c_str(),
+                     fault.IsEmpty() ? "" : " (", fault.c_str(), fault.IsEmpty() ? "" : ")");
     }
 }

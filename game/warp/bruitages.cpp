@@ -147,13 +147,15 @@ std::string SoundName(const wam_son& p_Son) {
 void KelBruitages_InitWam(const CString& p_FileName) {
     const CString path = KelFile_GetScenarPath(p_FileName);
     CString text;
-    KelFile_LoadTextFile(path, text);
+    const bool loaded = KelFile_LoadTextFile(path, text);
     State.warpPos.clear();
     Reader reader(std::string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
+    std::int32_t lists = 0;
     while (!reader.AtEnd()) {
         const std::string_view line = reader.NextLine();
         if (line.empty() || line.starts_with("//")) continue;
         const std::string_view token = reader.NextToken();
+        if (token == "[WarpList]" || token == "[PersoList]") ++lists;
         if (token == "[WarpList]") {
             const bool closed = ReadList(reader, "[EndWarpList]", path, [&](std::string_view p_Token) {
                 if (Letters(p_Token) != "Warp") return;
@@ -173,6 +175,12 @@ void KelBruitages_InitWam(const CString& p_FileName) {
             });
             if (!closed) return;
         }
+    }
+    // Without a list every view listens at (0, 0, 0) and no character sound is placed.
+    if (loaded && lists == 0) {
+        const CString fault = KelFile_TextFault(path);
+        KelError_Log("KelBruitages_InitWam() : %s ne contient ni [WarpList] ni [PersoList]%s%s%s",
+                     path.c_str(), fault.IsEmpty() ? "" : " (", fault.c_str(), fault.IsEmpty() ? "" : ")");
     }
 }
 

@@ -87,7 +87,8 @@ CString SoundPath(const KelSpw_Entry& p_Entry) {
 // The sound of a timed entry's first frame, started again from its beginning.
 void PlayFrameSound(const KelSpw_Entry& p_Entry, const CCamera& p_Camera) {
     const CString path = SoundPath(p_Entry);
-    if (!KelFile_Exists(path) || !KelSound_LoadSfx(path, 0, KelSound_KindSfx)) return;
+    // The load tells a sound that is missing or cannot be read, once each.
+    if (!KelSound_LoadSfx(path, 0, KelSound_KindSfx)) return;
     if (KelSound_IsSfxPlaying(path)) KelSound_StopSfx(path);
 
     const std::string name(p_Entry.name.c_str());

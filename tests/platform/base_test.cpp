@@ -302,8 +302,9 @@ TEST(Unprivileged, ACheckThatThrowsOrExitsFailsAndGoesNoFurther) {
     EXPECT_EQ(testing_support::RunUnprivileged({}, [] { return std::string(); }), "");
 }
 
-// A file read whole that names no key at all says what it holds instead; one that names some key
-// has no problem of its own (the key the game asks for may be missing on its own).
+// A file read whole that names no key at all, or holds what no registry text holds wherever it
+// stands, says what it holds instead; a clean one that names some key has no problem of its own
+// (the key the game asks for may be missing on its own).
 TEST(Registry, AFileThatNamesNoKeySaysWhatItHoldsInstead) {
     const fs::path file =
         fs::temp_directory_path() / ("kelmora-registry-held-" + std::to_string(getpid()) + ".ini");
@@ -317,6 +318,12 @@ TEST(Registry, AFileThatNamesNoKeySaysWhatItHoldsInstead) {
     std::string crAlone = text;
     std::replace(crAlone.begin(), crAlone.end(), '\n', '\r');
     const std::string noise = testing_support::NoiseBytes(10u << 20, 12345);
+    // Noise in which one line reads as a section, as random files often hold.
+    std::string noiseWithASection = testing_support::NoiseBytes(64u << 10, 5);
+    noiseWithASection.replace(4096, 8, "\n[x]\nA=1\n");
+    const std::string crAloneEndedByCrLf = crAlone.substr(0, crAlone.size() - 1) + "\r\n";
+    const std::string nulInSection =
+        "[HKEY_LOCAL_MACHINE\\Software\\VE" + std::string(1, '\0') + "SK]\nA=1\n";
     const struct {
         const char* name;
         std::string bytes;
@@ -331,7 +338,16 @@ TEST(Registry, AFileThatNamesNoKeySaysWhatItHoldsInstead) {
         {"CR alone", crAlone, "lines end with CR alone, LF or CR LF expected"},
         {"garbage", "PK\x03\x04\x14\x00[HKEY", "not text: byte 0x03 at offset 2"},
         {"ten megabytes of noise", noise, "not text: byte 0x"},
-        {"a key", "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\x01", ""},
+        {"noise with a line that reads as a section", noiseWithASection, "not text: byte 0x"},
+        {"a NUL in a section line", nulInSection, "not text: byte 0x00 at offset 31"},
+        {"a control byte after a key", "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\x01",
+         "not text: byte 0x01 at offset 36"},
+        {"after a byte-order mark, offsets count the mark", "\xEF\xBB\xBF[HKEY]\n\x7F",
+         "not text: byte 0x7F at offset 10"},
+        {"CR alone but the last line ends with CR LF", crAloneEndedByCrLf,
+         "lines end with CR alone, LF or CR LF expected"},
+        {"CR CR LF", "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\r\nA=1\r\r\n", ""},
+        {"a key", "[HKEY_LOCAL_MACHINE\\Software\\Other]\n", ""},
     };
     setenv("KELMORA_REGISTRY", file.c_str(), 1);
     for (const auto& c : cases) {

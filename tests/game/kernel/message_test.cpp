@@ -2,6 +2,7 @@
 #include "tests/game/kernel/kernel_fixture.h"
 
 #include "game/kernel/message.h"
+#include "tests/support/noise.h"
 #include "tools/writers/text_tables.h"
 
 #include <cstring>
@@ -42,6 +43,36 @@ TEST_F(MessageTest, MissingFileIsLoggedAndTheGameGoesOn) {
     EXPECT_FALSE(KelError_IsBusy());
     KelMessage_MainClose();
     EXPECT_EQ(KelMemory_Count, 0);
+}
+
+// The game reads no message, so a file that is no text would go unseen: it is told naming the
+// file and its first byte that no text holds, and kept as it is.
+TEST_F(MessageTest, AFileThatIsNoTextIsToldAndKept) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* told; // null: nothing told
+    } cases[] = {
+        {"noise", testing_support::NoiseBytes(4096, 11), "(not text: byte 0x"},
+        {"a zero byte inside", std::string("Bienvenue\r\n\0\r\n", 13), "(not text: byte 0x00 at offset 11)"},
+        {"text", tools::WriteMessagesText({"Bienvenue", "Au revoir\tfin"}), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->Write("loc/text/fra/messages.txt", c.bytes);
+        const std::size_t before = LogText().size();
+        KelMessage_MainInit();
+        const std::string log = LogText().substr(before);
+        const std::string told =
+            "KelMessage_MainInit(): loc\\text\\fra\\messages.txt n'est pas un texte de messages ";
+        EXPECT_EQ(log.find(told) != std::string::npos, c.told != nullptr) << log;
+        if (c.told) {
+            EXPECT_NE(log.find(told + c.told), std::string::npos) << log;
+        }
+        ASSERT_NE(KelMessage_GetBlock(), nullptr);
+        EXPECT_EQ(std::memcmp(KelMessage_GetBlock(), c.bytes.data(), c.bytes.size()), 0);
+        KelMessage_MainClose();
+    }
 }
 
 } // namespace

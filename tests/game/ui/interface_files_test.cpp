@@ -2,6 +2,7 @@
 #include "game/kernel/kernel_testing.h"
 #include "page_fixture.h"
 #include "platform/message_box_testing.h"
+#include "tests/support/noise.h"
 
 #include <cmath>
 
@@ -238,6 +239,49 @@ TEST_F(PageFilesTest, PageTexts) {
     Texts(page, "#ELEMENT A\r\n{\r\ntexte\r\n{\r\nun\r\n\r\ndeux\r\n}\r\n}\r\n");
     EXPECT_EQ(page.elements[0].texte, "un\n\ndeux");
     EXPECT_EQ(page.elements[0].bulleText, " deux blancs"); // not named again: kept
+}
+
+// A page text that yields no entry leaves its page without texts and bubbles: told once, naming
+// the file and what it holds that no text does. A missing one is told by its load alone.
+TEST_F(PageFilesTest, APageTextThatYieldsNoEntryIsToldNamingTheFile) {
+    const std::string nulFirst("\0#ELEMENT A\n{\nbulle b\n}\n", 24);
+    const struct {
+        const char* name;
+        std::string text; // written as page.txt
+        const char* told; // after the file's name; null: nothing told
+    } cases[] = {
+        {"noise of a menu text's size", testing_support::NoiseBytes(1800, 3), " (not text: byte 0x"},
+        {"a zero byte first", nulFirst, " (not text: byte 0x00 at offset 0)"},
+        {"empty", "", " (empty)"},
+        {"text without an entry", "bulle a\r\n// rien\r\n", ""},
+        {"an entry", "#ELEMENT A\r\n{\r\nbulle b\r\n}\r\n", nullptr},
+        {"an entry for no element", "#ELEMENT FANTOME\n{\n}\n", nullptr},
+    };
+    std::size_t from = 0; // what the log held before the case
+    const auto count = [&](const std::string& p_Text) {
+        const std::string log = LogText().substr(from);
+        std::size_t n = 0;
+        for (std::size_t at = log.find(p_Text); at != std::string::npos; at = log.find(p_Text, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string told =
+        "CInterface::LoadText() : loc\\text\\fra\\page.txt ne contient aucune entrée #ELEMENT";
+    CInterface page;
+    Describe(page, Block("nomref A\n"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        from = LogText().size();
+        Texts(page, c.text);
+        EXPECT_EQ(count(told), c.told ? 1u : 0u) << LogText();
+        if (c.told) {
+            EXPECT_EQ(count(told + c.told), 1u) << LogText();
+        }
+    }
+    from = LogText().size();
+    page.LoadText(KelFile_GetTextPath("absent.txt"));
+    EXPECT_EQ(count("impossible d'ouvrir le fichier loc\\text\\fra\\absent.txt"), 1u);
+    EXPECT_EQ(count("aucune entrée"), 0u);
 }
 
 TEST_F(PageFilesTest, PageTextErrorsAreLoggedAndReadingGoesOn) {

@@ -108,16 +108,34 @@ TEST_F(DefNameTest, NameLengthLimitAtLoad) {
                      "DefName_Init: nom #OBJETS# trop long : " + name31 + "X");
 }
 
-TEST_F(DefNameTest, EndMarkerMustBeFollowedByAnotherLine) {
-    DefNamesWriter names;
-    names.Section(0).Name("HERO").Line("#END_OF_FILE#");
-    EXPECT_GAME_ENDS(LoadNames(names.Text()), true, "error 11", "DefName_Init : DefName overflow");
-
-    names.Blank();
-    debug.Clear();
-    LoadNames(names.Text());
-    EXPECT_TRUE(DefName_IsReady());
-    EXPECT_EQ(DefName_GetIdName(DefName_SectionPersonnages, "HERO"), 0);
+// The end marker's line must be ended; its line end may be the file's last bytes, as an editor
+// that keeps no blank last line saves it. A marker the text stops in is still an overflow.
+TEST_F(DefNameTest, EndMarkerLineMustBeEnded) {
+    const struct {
+        const char* name;
+        const char* ending; // after "#END_OF_FILE#"
+        bool loads;
+    } cases[] = {
+        {"CR LF and a blank line", "\r\n\r\n", true},
+        {"LF and a blank line", "\n\n", true},
+        {"CR LF alone", "\r\n", true},
+        {"LF alone", "\n", true},
+        {"CR alone", "\r", true},
+        {"no line end", "", false},
+        {"blanks and no line end", "  ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        debug.Clear();
+        const std::string text = std::string("#PERSONNAGES#\nHERO\n#END_OF_FILE#") + c.ending;
+        if (!c.loads) {
+            EXPECT_GAME_ENDS(LoadNames(text), true, "error 11", "DefName_Init : DefName overflow");
+            continue;
+        }
+        LoadNames(text);
+        EXPECT_TRUE(DefName_IsReady());
+        EXPECT_EQ(DefName_GetIdName(DefName_SectionPersonnages, "HERO"), 0);
+    }
     // Lines after the end marker are not read.
     DefNamesWriter trailing;
     trailing.Section(0).Name("HERO").End().Line("#OBJETS#").Line("IGNORED");
@@ -125,6 +143,29 @@ TEST_F(DefNameTest, EndMarkerMustBeFollowedByAnotherLine) {
     const char* first = nullptr;
     DefName_GetSectionInfo(DefName_SectionObjets, &first, nullptr, nullptr);
     EXPECT_EQ(first, nullptr);
+}
+
+// defnames.con as an editor on this system saves it: LF ends, no blank last line. Every section
+// enumerates, and every parameter reads, as in the file the writer gives.
+TEST_F(DefNameTest, AFileWithLfEndsReadsAsItsCrLfTwin) {
+    const std::string crLf = StandardNames().End().Text();
+    std::string lf;
+    for (const char c : crLf)
+        if (c != '\r') lf += c;
+    while (lf.ends_with("\n\n"))
+        lf.pop_back();
+    const auto read = [&](const std::string& p_Text) {
+        LoadNames(p_Text);
+        std::vector<std::string> seen;
+        for (std::int32_t section = 0; section < DefName_SectionEndOfFile; ++section)
+            for (const std::string& name : Enumerate(section))
+                seen.push_back(name + "=" + std::to_string(DefName_GetIdName(section, name.c_str())) + "," +
+                               std::to_string(DefName_GetParamInt(section, name.c_str())));
+        return seen;
+    };
+    const std::vector<std::string> expected = read(crLf);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(read(lf), expected);
 }
 
 TEST_F(DefNameTest, AtMostThreeHundredVariables) {

@@ -15,10 +15,11 @@
 #include "media/sound/apc_codec.h"
 #include "platform/ddraw_testing.h"
 #include "platform/dsound_testing.h"
+#include "platform/message_box_testing.h"
 #include "tests/game/warp/warp_fixture.h"
+#include "tests/support/noise.h"
 #include "tests/support/sound_probe.h"
 #include "tools/writers/apc_writer.h"
-#include "platform/message_box_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,36 @@ TEST_F(AmbientTest, AListLeftOpenEndsTheGame) {
                   std::string::npos)
             << platform::RecordedMessageBoxes()[0].text;
     }
+}
+
+// A position file that holds no list leaves every view listening at the origin: told naming the
+// file (and its first byte that no text holds); a missing one is told by its load alone.
+TEST_F(AmbientTest, APositionFileWithoutAListIsToldNamingIt) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* told; // null: nothing told
+    } cases[] = {
+        {"noise", testing_support::NoiseBytes(183, 21), " (not text: byte 0x"},
+        {"comments only", "// positions\r\n\r\n", ""},
+        {"a list of views", "[WarpList]\r\nWarp1 1 2 3\r\n[EndWarpList]\r\n", nullptr},
+        {"a list of characters", "[PersoList]\r\n[EndPersoList]\r\n", nullptr},
+    };
+    const std::string told =
+        "KelBruitages_InitWam() : scenar\\CoordA.txt ne contient ni [WarpList] ni [PersoList]";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        debug.Clear();
+        Load(c.text);
+        EXPECT_EQ(CountErrors(told), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(CountErrors(told + c.told), 1u);
+        }
+    }
+    debug.Clear();
+    KelBruitages_InitWam("CoordB.txt");
+    EXPECT_EQ(CountErrors("impossible d'ouvrir le fichier scenar\\CoordB.txt."), 1u);
+    EXPECT_EQ(CountErrors("ne contient ni"), 0u);
 }
 
 TEST_F(AmbientTest, ViewPositionsGoWithTheWorldAndKeyedPositionsStay) {

@@ -27,6 +27,7 @@
 #include "platform/dsound_testing.h"
 #include "tests/game/warp/warp_fixture.h"
 #include "tests/support/sound_probe.h"
+#include "tests/support/unprivileged.h"
 #include "tools/demo/demo_spw.h"
 #include "tools/writers/apc_writer.h"
 #include "tools/writers/sprite_writer.h"
@@ -425,6 +426,37 @@ TEST_F(SpwDrawTest, TheFirstFrameRestartsItsSoundOnEveryDrawnFrame) {
     std::vector<std::int16_t> out(2 * 512);
     platform::MixDirectSound(out);
     EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size()));
+}
+
+// An animation's sound that is there but cannot be read is told once with its cause, a missing
+// one once as missing; the animation plays on, silent.
+TEST_F(SpwDrawTest, AnAnimationsSoundThatCannotBeReadOrIsMissingIsToldOnce) {
+    StartSound("[WarpList]\nWarp4 10 20 0\n[EndWarpList]\n");
+    Load(0);
+    tree->Write("sfx/hoa1.apc", ApcTone());
+    std::filesystem::permissions(tree->Root() + "/Datas/sfx/hoa1.apc", std::filesystem::perms::none);
+    EXPECT_EQ(testing_support::RunUnprivileged(
+                  {tree->Root()},
+                  [this]() -> std::string {
+                      debug.Clear();
+                      for (int i = 0; i < 3; ++i)
+                          Frame();
+                      const std::size_t told =
+                          CountLines("KelSound_LoadSfx : le fichier sfx\\hoa1.apc ne peut pas "
+                                     "être lu (Datas\\sfx\\hoa1.apc : Permission denied).");
+                      if (told != 1) return "told " + std::to_string(told) + " times";
+                      return SoundProbe::Plays(debug).empty() ? "" : "played";
+                  }),
+              "");
+    std::filesystem::remove(tree->Root() + "/Datas/sfx/hoa1.apc");
+    // The service forgets what it told at its close.
+    KelSound_MainClose();
+    KelSound_MainInit();
+    debug.Clear();
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(CountLines("KelSound_LoadSfx : le fichier sfx\\hoa1.apc n'existe pas."), 1u);
+    EXPECT_TRUE(SoundProbe::Plays(debug).empty());
 }
 
 TEST_F(SpwDrawTest, TheCliffSoundsArePlacedBesideTheViewAndOneOfThemIsRandom) {
