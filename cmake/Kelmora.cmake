@@ -148,6 +148,8 @@ function(kelmora_demo_tree_users out program prefix list_variable)
     string(LENGTH "${prefix}" prefix_length)
     string(APPEND text "foreach(test IN LISTS ${list_variable})\n"
         "    string(SUBSTRING \"\${test}\" ${prefix_length} -1 listed)\n"
+        # A value-parameterised test's name ends with the value gtest prints, which the file leaves out.
+        "    string(REGEX REPLACE \"  # GetParam\\\\(\\\\) = .*$\" \"\" listed \"\${listed}\")\n"
         "    set(sets plain)\n"
         "    if(DEFINED \"kelmora_demo_trees:\${listed}\")\n"
         "        set(variable \"kelmora_demo_trees:\${listed}\")\n"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,39 +119,62 @@ TEST(MissingData, AWalksTransitionMovieMissingOrInAFolderThatCannotBeReadIsTold)
 }
 
 // Besides a chapter that is empty or has no INIT zone, one whose INIT zone enters no view would
-// leave the new game on a black screen.
-TEST(MissingData, AChapterThatCannotStartANewGameEndsItWithABoxNamingIt) {
-    const std::string demo = ScriptedGame().Read("Datas/scenar/chapi600.con");
-    std::string withoutView = demo;
-    const std::size_t vue = withoutView.find("/set(VUE=1)\r\n");
-    ASSERT_NE(vue, std::string::npos);
-    withoutView.erase(vue, std::string("/set(VUE=1)\r\n").size());
-    // The box's accented letters are left out: the test reads the program's output as bytes.
-    const char* noView = "(scenar\\chapi600.con : aucune vue charg";
-    const char* noWorld = "chapter, scenar\\chapi600.con (monde 0)";
-    const struct {
-        const char* what;
-        std::string chapter;
-        const char* told;
-    } cases[] = {
-        {"empty", "", "(scenar\\chapi600.con : chapitre vide)"},
-        {"no INIT zone", "# chapter 600\r\n/1\r\n/con(VUE=1)\r\n/set(FLAG5=1)\r\n",
-         "(scenar\\chapi600.con : pas de /INIT)"},
-        {"an INIT zone and nothing in it", "/INIT\r\n/FININIT\r\n", noWorld},
-        {"without its first /set(VUE=1)", withoutView, noView},
-        {"cut to its first tenth", demo.substr(0, demo.size() / 10), noWorld},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScriptedGame game;
-        game.Write("Datas/scenar/chapi600.con", c.chapter);
-        const ScriptedRun run = game.Run(tools::DemoStartGameLines(800, 2) + "200 quit\n");
-        EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find("[message box, error] Kelmora3 - Error: "), std::string::npos)
-            << run.output;
-        EXPECT_NE(run.output.find(c.told), std::string::npos) << run.output;
-    }
+// leave the new game on a black screen. Each case is a run of its own: the demo's chapter is read
+// from the tree that run plays.
+struct BrokenChapter {
+    const char* what;
+    std::string (*chapter)(const std::string& p_Demo);
+    const char* told;
+};
+
+void PrintTo(const BrokenChapter& p_Case, std::ostream* p_Out) {
+    *p_Out << p_Case.what;
 }
+
+// The box's accented letters are left out: the test reads the program's output as bytes.
+constexpr const char* NoWorld = "chapter, scenar\\chapi600.con (monde 0)";
+
+const BrokenChapter BrokenChapters[] = {
+    {"Empty", [](const std::string&) { return std::string(); }, "(scenar\\chapi600.con : chapitre vide)"},
+    {"NoInitZone",
+     [](const std::string&) {
+         return std::string("# chapter 600\r\n/1\r\n/con(VUE=1)\r\n/set(FLAG5=1)\r\n");
+     },
+     "(scenar\\chapi600.con : pas de /INIT)"},
+    {"AnInitZoneAndNothingInIt", [](const std::string&) { return std::string("/INIT\r\n/FININIT\r\n"); },
+     NoWorld},
+    {"WithoutItsFirstSetVue1",
+     [](const std::string& p_Demo) {
+         std::string chapter = p_Demo;
+         const std::string set = "/set(VUE=1)\r\n";
+         const std::size_t vue = chapter.find(set);
+         // The test has checked the line is there.
+         if (vue != std::string::npos) chapter.erase(vue, set.size());
+         return chapter;
+     },
+     "(scenar\\chapi600.con : aucune vue charg"},
+    {"CutToItsFirstTenth", [](const std::string& p_Demo) { return p_Demo.substr(0, p_Demo.size() / 10); },
+     NoWorld},
+};
+
+class ChapterThatCannotStart : public ::testing::TestWithParam<BrokenChapter> {};
+
+TEST_P(ChapterThatCannotStart, EndsTheNewGameWithABoxNamingIt) {
+    const BrokenChapter& c = GetParam();
+    ScriptedGame game;
+    const std::string demo = game.Read("Datas/scenar/chapi600.con");
+    ASSERT_NE(demo.find("/set(VUE=1)\r\n"), std::string::npos);
+    game.Write("Datas/scenar/chapi600.con", c.chapter(demo));
+    const ScriptedRun run = game.Run(tools::DemoStartGameLines(800, 2) + "200 quit\n");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("[message box, error] Kelmora3 - Error: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.told), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingData, ChapterThatCannotStart, ::testing::ValuesIn(BrokenChapters),
+                         [](const ::testing::TestParamInfo<BrokenChapter>& p_Info) {
+                             return p_Info.param.what;
+                         });
 
 TEST(MissingData, AScenarioCommandThatEndsTheGameNamesItsChapterLineAndName) {
     ScriptedGame game;

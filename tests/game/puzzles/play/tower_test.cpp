@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <tuple>
 
 using Strings = std::vector<std::string>;
 using Squares = std::vector<std::int32_t>;
@@ -198,11 +200,12 @@ void PrintTo(const MovieWords& p_Words, std::ostream* p_Out) {
     *p_Out << p_Words.language;
 }
 
-class TowerMovies : public Tower, public ::testing::WithParamInterface<MovieWords> {
+// The board in the language's tree, at 800 x 600.
+class TowerInLanguage : public Tower {
 protected:
-    void SetUp() override {
+    void StartInLanguage(const char* p_Language) {
         testing_support::KitOptions options = Screen(800, 600);
-        options.tree.language = GetParam().language;
+        options.tree.language = p_Language;
         StartIn("tourmagi.wam", 39, {}, 1, {}, options);
         NewGame();
     }
@@ -217,9 +220,22 @@ protected:
     }
 };
 
+class TowerMovies : public TowerInLanguage, public ::testing::WithParamInterface<MovieWords> {
+protected:
+    void SetUp() override { StartInLanguage(GetParam().language); }
+};
+
+// One kind of special square (1 lion, 2 serpent, 3 well, 4 moon) in one language: a run each, so
+// that no run plays every turn of every kind.
+class TowerSquareMovies : public TowerInLanguage,
+                          public ::testing::WithParamInterface<std::tuple<MovieWords, int>> {
+protected:
+    void SetUp() override { StartInLanguage(std::get<0>(GetParam()).language); }
+};
+
 // Each special square, reached by the demon and by the player in a turn that meets no other: the
 // movie the board game plays says, in its subtitle, who moves, which way, and on what.
-TEST_P(TowerMovies, EachMoviesSubtitleSaysWhatHappensInIt) {
+TEST_P(TowerSquareMovies, EachMoviesSubtitleSaysWhatHappensInIt) {
     struct Case {
         const char* logLine;
         std::int32_t player, demon, throwValue;
@@ -232,8 +248,11 @@ TEST_P(TowerMovies, EachMoviesSubtitleSaysWhatHappensInIt) {
         {"Voleur Lion", 45, 70, 1, false, 1},  {"Voleur Serpent", 49, 70, 1, false, 2},
         {"Voleur Puits", 91, 70, 1, false, 3}, {"Voleur Lune", 57, 70, 1, false, 4},
     };
-    const MovieWords& words = GetParam();
+    const auto& [words, kind] = GetParam();
+    int played = 0;
     for (const Case& c : cases) {
+        if (c.kind != kind) continue;
+        ++played;
         SCOPED_TRACE(c.logLine);
         NewGame();
         Load(c.player, c.demon);
@@ -252,7 +271,17 @@ TEST_P(TowerMovies, EachMoviesSubtitleSaysWhatHappensInIt) {
             EXPECT_EQ(subtitle.find(word), std::string::npos)
                 << movies.front() << ": \"" << subtitle << "\" speaks of \"" << word << "\"";
     }
+    EXPECT_EQ(played, 2) << "the demon's turn and the player's";
 }
+
+constexpr const char* SquareKinds[] = {"", "Lion", "Serpent", "Well", "Moon"};
+
+INSTANTIATE_TEST_SUITE_P(Languages, TowerSquareMovies,
+                         ::testing::Combine(::testing::ValuesIn(MovieLanguages), ::testing::Range(1, 5)),
+                         [](const ::testing::TestParamInfo<std::tuple<MovieWords, int>>& p_Info) {
+                             return std::string(std::get<0>(p_Info.param).language) + "_" +
+                                    SquareKinds[std::get<1>(p_Info.param)];
+                         });
 
 // Each movie of the board game, and the unicorn race's, plays as long as its subtitle, shown from
 // its first frame to its last, takes to read by the game's own measure: at eight frames they
