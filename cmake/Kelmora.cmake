@@ -148,6 +148,8 @@ function(kelmora_demo_tree_users out program prefix list_variable)
     string(LENGTH "${prefix}" prefix_length)
     string(APPEND text "foreach(test IN LISTS ${list_variable})\n"
         "    string(SUBSTRING \"\${test}\" ${prefix_length} -1 listed)\n"
+        # A parameterised test's name carries its parameter after the name the file lists.
+        "    string(REGEX REPLACE \"  # GetParam\\\\(\\\\) = .*$\" \"\" listed \"\${listed}\")\n"
         "    set(sets plain)\n"
         "    if(DEFINED \"kelmora_demo_trees:\${listed}\")\n"
         "        set(variable \"kelmora_demo_trees:\${listed}\")\n"
