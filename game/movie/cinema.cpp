@@ -29,6 +29,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -198,6 +199,15 @@ bool MovieFits(const CString& p_Path, std::int32_t p_Width, std::int32_t p_Heigh
     return fits;
 }
 
+// The player's thread draws each picture into the working surface of the moment, under the
+// presentation lock: Alt+Enter re-opens the window and makes the stretch surface again under that
+// lock, and the surface Play was given would be a released one after it.
+void DrawIntoWorkingSurface(const VeskMovie::SurfaceDraw& p_Draw) {
+    std::lock_guard guard(KelDisplay_PresentationMutex());
+    auto* surface = dynamic_cast<CDirectDrawSurface*>(KelDisplay_GetDrawSurface());
+    p_Draw(surface ? surface->m_Surface : nullptr);
+}
+
 bool StartPlayer(const CString& p_Path) {
     VeskMovie& player = KelHnm_Stream.Player();
     KelDebug_Log("KelHnm_start : tentative d'ouverture avec VeskMovie");
@@ -220,6 +230,7 @@ bool StartPlayer(const CString& p_Path) {
     OpenStretchSurface(player.Width());
     player.SetPosition(0, (KelDisplay_GetScreenHeight() - player.Height()) / 2);
     player.SetFrameCallback(&KelHnm_FrameCallback, 0);
+    player.SetSurfaceAccess(&DrawIntoWorkingSurface);
     KelSound_StopMusic(0);
     KelDebug_Log("KelHnm_start : Tentative de lecture avec VeskMovie");
     auto* surface = dynamic_cast<CDirectDrawSurface*>(KelDisplay_GetDrawSurface());

@@ -643,29 +643,36 @@ bool VeskMovie::PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Len
     // A picture the codec refuses leaves what it wrote; the movie goes on with the next one.
     const bool decoded =
         m_Codec.Decode(p_Payload, static_cast<std::size_t>(p_Length), previous, m_Current) == HNM_OK;
-    if (m_Kind == VESKMOVIE_SURFACE && m_Surface) {
-        platform::DDSURFACEDESC2 desc{};
-        // A lost surface gives no memory: the frame is not copied, yet counts as shown.
-        if (m_Surface->Lock(nullptr, &desc, platform::DDLOCK_WAIT | platform::DDLOCK_WRITEONLY, nullptr) ==
-                platform::DD_OK &&
-            desc.lpSurface) {
-            m_Copy.sourcePixels = m_Current;
-            m_Copy.clipLeft = 0;
-            m_Copy.clipTop = 0;
-            m_Copy.clipRight = static_cast<std::int32_t>(desc.dwWidth);
-            m_Copy.clipBottom = static_cast<std::int32_t>(desc.dwHeight);
-            m_Copy.targetPitch = desc.lPitch / m_BytesPerPixel;
-            if (m_BytesPerPixel == 4)
-                VeskMovie_CopyClipped32(m_Copy, m_X, m_Y, desc.lpSurface);
-            else
-                VeskMovie_CopyClipped16(m_Copy, m_X, m_Y, desc.lpSurface);
-            m_Surface->Unlock(nullptr);
-        }
+    if (m_Kind == VESKMOVIE_SURFACE && m_SurfaceAccess) {
+        m_SurfaceAccess([this](platform::IDirectDrawSurface4* p_Surface) { CopyToSurface(p_Surface); });
+    } else if (m_Kind == VESKMOVIE_SURFACE) {
+        CopyToSurface(m_Surface);
     } else if ((m_Kind == VESKMOVIE_MEMORY || m_Kind == VESKMOVIE_DIB) && m_TargetPixels) {
         std::memcpy(m_TargetPixels, m_Current, m_BufferBytes);
     }
     m_Current = m_Current == m_BufferA.get() ? m_BufferB.get() : m_BufferA.get();
     return decoded;
+}
+
+void VeskMovie::CopyToSurface(platform::IDirectDrawSurface4* p_Surface) {
+    if (!p_Surface) return;
+    platform::DDSURFACEDESC2 desc{};
+    // A lost surface gives no memory: the frame is not copied, yet counts as shown.
+    if (p_Surface->Lock(nullptr, &desc, platform::DDLOCK_WAIT | platform::DDLOCK_WRITEONLY, nullptr) !=
+            platform::DD_OK ||
+        !desc.lpSurface)
+        return;
+    m_Copy.sourcePixels = m_Current;
+    m_Copy.clipLeft = 0;
+    m_Copy.clipTop = 0;
+    m_Copy.clipRight = static_cast<std::int32_t>(desc.dwWidth);
+    m_Copy.clipBottom = static_cast<std::int32_t>(desc.dwHeight);
+    m_Copy.targetPitch = desc.lPitch / m_BytesPerPixel;
+    if (m_BytesPerPixel == 4)
+        VeskMovie_CopyClipped32(m_Copy, m_X, m_Y, desc.lpSurface);
+    else
+        VeskMovie_CopyClipped16(m_Copy, m_X, m_Y, desc.lpSurface);
+    p_Surface->Unlock(nullptr);
 }
 
 std::int32_t VeskMovie::PresentSound(const VeskMovieSlot& p_Slot, std::int32_t p_Frame, void* p_Sound,
@@ -824,6 +831,12 @@ bool VeskMovie::SetFrameCallback(FrameCallback p_Callback, std::int32_t p_User) 
     if (m_Playing.load()) return false;
     m_Callback = p_Callback;
     m_CallbackUser = p_User;
+    return true;
+}
+
+bool VeskMovie::SetSurfaceAccess(SurfaceAccess p_Access) {
+    if (m_Playing.load()) return false;
+    m_SurfaceAccess = std::move(p_Access);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -83,6 +84,10 @@ struct VeskMovieSlot {
 class VeskMovie {
 public:
     using FrameCallback = void (*)(std::int32_t p_User);
+    // Runs the draw with the surface a picture goes into, its owner keeping it from being
+    // released or replaced until the draw returns (null: nothing to draw into).
+    using SurfaceDraw = std::function<void(platform::IDirectDrawSurface4* p_Surface)>;
+    using SurfaceAccess = std::function<void(const SurfaceDraw& p_Draw)>;
 
     VeskMovie();
     ~VeskMovie();
@@ -102,6 +107,11 @@ public:
     void StopIfPlaying();
     void SetPosition(std::int32_t p_X, std::int32_t p_Y);
     bool SetFrameCallback(FrameCallback p_Callback, std::int32_t p_User);
+    // For a surface target its owner may replace while the movie plays (a window re-opened): each
+    // picture asks the access for the surface of the moment instead of keeping the one Play was
+    // given, which then only tells the pixel format. An empty access keeps Play's surface.
+    // Refused while playing.
+    bool SetSurfaceAccess(SurfaceAccess p_Access);
     void SetRate(float p_Fps);
     bool SetVolume(std::int32_t p_Volume);
     std::int32_t SetPixelFormat(std::int32_t p_Format);
@@ -171,6 +181,7 @@ private:
     void StopDib();
     // False when the decoder refused the picture.
     bool PresentPicture(const std::uint8_t* p_Payload, std::int32_t p_Length);
+    void CopyToSurface(platform::IDirectDrawSurface4* p_Surface);
     // Keeps the first early stop of the play.
     void NoteStop(std::int32_t p_Frame, std::int32_t p_Code);
     std::int32_t PresentSound(const VeskMovieSlot& p_Slot, std::int32_t p_Frame, void* p_Sound,
@@ -198,6 +209,7 @@ private:
     void* m_TargetPixels = nullptr;
     std::int32_t m_X = 0, m_Y = 0;
     VeskMovieCopyRect m_Copy;
+    SurfaceAccess m_SurfaceAccess;
 
     // Decoding.
     HnmCodec m_Codec;

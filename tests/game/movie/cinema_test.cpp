@@ -364,6 +364,35 @@ TEST_F(CinemaTest, AStopWhileThePlayerPresentsStopsItBeforeClosingItsSurface) {
     EXPECT_EQ(KelMain_GetLoop(), WarpMode);
 }
 
+// Alt+Enter while the threaded movie presents: each switch re-opens the window and makes the
+// stretch surface again, and the player's thread draws every picture into the surface of the
+// moment, never into one a switch released; the movie plays on.
+TEST_F(CinemaTest, ScreenSwitchesWhileTheThreadedMoviePresents) {
+    WriteMovie("long.hnm", 1500); // a minute: longer than the switches take
+    ASSERT_TRUE(KelHnm_Start("long.hnm", "Rien.txt", 25, 0)) << Logged();
+    // Frames the player presented (a re-opened window presents through hooks of its own).
+    const VeskMovie& player = KelHnm_Stream.Player();
+    const std::int32_t before = player.PresentIndex();
+    for (int round = 0; round < 200; ++round) {
+        KelDisplay_SetFullScreen(!KelDisplay_IsFullScreen());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::int32_t switched = player.PresentIndex();
+    for (int i = 0; i < 200 && player.PresentIndex() < switched + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(player.PresentIndex(), switched + 2) << "frames still presented after the switches";
+    EXPECT_GT(switched, before) << "frames presented during the switches";
+    EXPECT_TRUE(player.Playing()) << "the switches do not end the movie";
+    KelHnm_StopIfPlaying();
+    EXPECT_EQ(KelHnm_Stream.Player().StoppedAtFrame(), -1);
+    // The stretch surface the last switch made holds the movie's picture, in rows 2 to 9.
+    ASSERT_TRUE(OnStretchSurface(16, 12));
+    const std::vector<std::uint32_t> pixels = Pixels(*KelDisplay_GetWorkingSurface());
+    EXPECT_TRUE(Near(pixels[5 * 16 + 7], Green)) << std::hex << pixels[5 * 16 + 7];
+    KelHnm_Stop();
+    EXPECT_EQ(KelMain_GetLoop(), WarpMode);
+}
+
 using CinemaDeathTest = CinemaTest;
 
 // The game's shut-down, reduced to what the fixture opened: it says whether the threaded player

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -362,6 +363,45 @@ TEST_F(VeskMovieTest, SilentMoviePresentsEveryFrameThenEndsByItself) {
     EXPECT_TRUE(count >= -1 && count <= 5) << count;
     ASSERT_TRUE(Ended());
     EXPECT_EQ(movie.PresentIndex(), 5);
+}
+
+// A surface its owner makes again while the movie plays (a window re-opened): each picture goes
+// into the surface the access hands over under the owner's lock, never into one released since.
+TEST_F(VeskMovieTest, SurfaceRemadeWhileThePlayerPresents) {
+    const std::string path = File("remade.hnm", GreyMovie(16, 8, 400, 2)); // 100 frames a second
+    std::mutex owner;
+    IDirectDrawSurface4* current = Surface(16, 8, kX8R8G8B8);
+    VeskMovie& movie = Movie();
+    ASSERT_EQ(movie.Open(path.c_str(), 32), 0);
+    ASSERT_TRUE(movie.SetSurfaceAccess([&](const VeskMovie::SurfaceDraw& p_Draw) {
+        std::lock_guard lock(owner);
+        p_Draw(current);
+    }));
+    ASSERT_EQ(movie.Play(current, VESKMOVIE_SURFACE, nullptr, 16), 0);
+    EXPECT_FALSE(movie.SetSurfaceAccess({})) << "refused while playing";
+    const int32_t before = movie.PresentIndex();
+    for (int round = 0; round < 200; ++round) {
+        {
+            std::lock_guard lock(owner);
+            // The last one stays for the fixture to release.
+            std::erase(m_Surfaces, current);
+            current->Release();
+            current = Surface(16, 8, kX8R8G8B8);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int32_t switched = movie.PresentIndex();
+    ASSERT_TRUE(WaitFor([&] { return movie.PresentIndex() >= switched + 2; }))
+        << "frames still presented after the switches";
+    EXPECT_GT(switched, before) << "frames presented during the switches";
+    movie.Stop();
+    EXPECT_EQ(movie.StoppedAtFrame(), -1);
+    // The last surface, made after the last picture began, holds a picture of the movie.
+    const uint32_t pixel = Pixels32(current)[3 * 16 + 5];
+    bool grey = false;
+    for (int level = 10; level < 50; ++level)
+        grey = grey || pixel == Grey32(level);
+    EXPECT_TRUE(grey) << std::hex << pixel;
 }
 
 TEST_F(VeskMovieTest, MemoryTargetTakesExactlyThePicture) {
