@@ -256,12 +256,8 @@ void KelConfig_MainRead() {
     for (const char* name : {"Kelmora3.cfg", "Kelmora4.cfg"}) {
         Reading.file = KelFile_GetRootPath(name);
         if (KelFile_Exists(Reading.file)) break;
-        bool missing = true;
-        const CString problem = KelFile_LoadProblem(Reading.file, &missing);
-        if (!missing) {
-            Reading.fault = problem;
-            return;
-        }
+        Reading.fault = KelFile_ReadFault(Reading.file);
+        if (!Reading.fault.IsEmpty()) return;
     }
     if (!KelFile_LoadTextFile(Reading.file, text)) return;
     while (!text.EndOfText()) {
