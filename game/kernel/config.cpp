@@ -65,6 +65,10 @@ std::int32_t PlayClockSeconds() {
 struct ReadPlace {
     CString file;
     CString key;
+    // The configuration that is there but could not be read ("<path> : <cause>"), told once the
+    // log is open; while it is set the writer keeps its hands off the player's file.
+    CString fault;
+    bool unwrittenTold = false; // the writer logged once that the settings are not written
 };
 ReadPlace Reading;
 
@@ -244,8 +248,17 @@ void KelConfig_MainRead() {
     // The game writes "Kelmora3.cfg"; the name it was once read under stays a fallback, so
     // that what the player changed is found again at the next start.
     CString text;
-    Reading.file = KelFile_GetRootPath("Kelmora3.cfg");
-    if (!KelFile_Exists(Reading.file)) Reading.file = KelFile_GetRootPath("Kelmora4.cfg");
+    // A file that is there but does not open (no read permission, a folder) is not taken for
+    // one that is absent: the fallback or the defaults would be written over it at the first
+    // change of a setting, and the player's settings lost.
+    Reading.fault = CString();
+    Reading.unwrittenTold = false;
+    for (const char* name : {"Kelmora3.cfg", "Kelmora4.cfg"}) {
+        Reading.file = KelFile_GetRootPath(name);
+        if (KelFile_Exists(Reading.file)) break;
+        Reading.fault = KelFile_ReadFault(Reading.file);
+        if (!Reading.fault.IsEmpty()) return;
+    }
     if (!KelFile_LoadTextFile(Reading.file, text)) return;
     while (!text.EndOfText()) {
         CString line = text.ReadLine();
@@ -309,7 +322,24 @@ __attribute__((format(printf, 2, 3))) void AppendSettingsLine(std::string& p_Out
 
 } // namespace
 
+void KelConfig_TellReadFault() {
+    if (Reading.fault.IsEmpty()) return;
+    KelError_Warning("Les réglages n'ont pas pu être lus, les réglages par défaut sont utilisés "
+                     "pour cette partie et ne seront pas enregistrés.\n%s",
+                     Reading.fault.c_str());
+}
+
 void KelConfig_MainWrite() {
+    // Written only over what was read: an unreadable Kelmora3.cfg may hold the player's
+    // settings. The session keeps its settings; the file stays as it is.
+    if (!Reading.fault.IsEmpty() && Reading.file == KelFile_GetRootPath("Kelmora3.cfg")) {
+        if (!Reading.unwrittenTold)
+            KelError_Log("KelConfig_MainWrite : le fichier .cfg n'a pas pu être lu, les réglages ne sont "
+                         "pas enregistrés (%s)",
+                         Reading.fault.c_str());
+        Reading.unwrittenTold = true;
+        return;
+    }
     std::string out;
     const std::int32_t width = KelDisplay_GetScreenWidth();
     const std::int32_t height = KelDisplay_GetScreenHeight();

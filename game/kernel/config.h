@@ -42,13 +42,19 @@ extern std::int32_t KelConfig_TimeSlot;
 
 // Defaults, then the file "Kelmora3.cfg" of the data tree when it exists, else "Kelmora4.cfg".
 // A bad value of a checked key is fatal error 8.
+// A file there that cannot be read (no read permission, a folder) leaves the defaults, is not
+// replaced by the fallback, and is kept for KelConfig_TellReadFault.
 void KelConfig_MainRead();
+// Tells the configuration that could not be read, with its file and cause, in a box the game
+// survives (the file is read before the log opens); nothing when it was read or absent.
+void KelConfig_TellReadFault();
 void KelConfig_SetDefaults();
 // Writes "datas\Kelmora3.cfg": the values that differ from their defaults, then the play times
 // (adding the running slot's time), through a temporary beside it that is synced and renamed
 // over it. A file that cannot be written (a folder made read-only, a full disk) keeps the old
 // one, is logged, and is told to the player (which step failed on which file, and why) in a box
-// the game survives, once until a write works again.
+// the game survives, once until a write works again. After a start that could not read
+// "Kelmora3.cfg" nothing is written (logged once): the session keeps its settings.
 void KelConfig_MainWrite();
 
 // Restarts the play-time clock of the running slot (the menus, when a game starts).

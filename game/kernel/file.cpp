@@ -423,6 +423,13 @@ bool KelFile_Exists(const CString& p_Name) {
     return OpenInEitherPlace(p_Name, 1, path) != nullptr;
 }
 
+CString KelFile_ReadFault(const CString& p_Name) {
+    if (KelFile_Exists(p_Name)) return "";
+    bool missing = true;
+    const CString problem = KelFile_LoadProblem(p_Name, &missing);
+    return missing ? CString() : problem;
+}
+
 bool KelFile_ExistsAbsolute(const CString& p_Path) {
     return platform::OpenFile(p_Path.c_str(), OpenMode(1)) != nullptr;
 }

@@ -86,7 +86,12 @@ std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text
 bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixelFormat p_Format);
 // The size of a data file, 0 when it opens nowhere.
 std::int32_t KelFile_GetSizeByName(const CString& p_Name);
+// The file opens for reading: false alike for a file that is absent and one that is there but
+// may not be read (see KelFile_ReadFault).
 bool KelFile_Exists(const CString& p_Name);
+// Why a file that is there does not open for reading ("<path> : <cause>": no read permission, a
+// folder); "" when it opens or is absent, for the callers that tell the two apart.
+CString KelFile_ReadFault(const CString& p_Name);
 // A file opens for reading at exactly that path (no data root, no fallback).
 bool KelFile_ExistsAbsolute(const CString& p_Path);
 // The full path recorded for an open handle, "" for null or an unknown handle.

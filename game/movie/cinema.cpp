@@ -357,6 +357,8 @@ bool KelHnm_Start(const CString& p_Movie, const CString& p_Subtitles, std::int32
     bool refused = true;
     if (KelMain_GetLoop() == KelMain_loop_HNM)
         KelError_Log("KelHnm_start(%s): deja en KelMain_loop_HNM!!", path.c_str());
+    else if (const CString fault = KelFile_ReadFault(path); !fault.IsEmpty())
+        KelError_Log("KelHnm_start(%s): cinématique illisible : %s", path.c_str(), fault.c_str());
     else if (!KelFile_Exists(path))
         KelError_Log("KelHnm_start(%s): cinématique introuvable", path.c_str());
     else if (p_Fps != 15 && p_Fps != 25)
@@ -485,8 +487,11 @@ bool Kel_Hnm_LoadUnderTitleFile(const CString& p_Path) {
     Cinema.loadingChain = NewChain();
     if (NoSubtitlesMeant(p_Path)) return false;
     if (!KelFile_Exists(p_Path)) {
-        KelDebug_Log("Kel_Hnm_Start - Kel_Hnm_LoadUnderTitleFile *** %s : Pas de fichier trouvé",
-                     p_Path.c_str());
+        if (const CString fault = KelFile_ReadFault(p_Path); !fault.IsEmpty())
+            KelError_Log("Kel_Hnm_LoadUnderTitleFile : sous-titres illisibles : %s", fault.c_str());
+        else
+            KelDebug_Log("Kel_Hnm_Start - Kel_Hnm_LoadUnderTitleFile *** %s : Pas de fichier trouvé",
+                         p_Path.c_str());
         return false;
     }
     KelDebug_Log("Chargement du fichier de sous-titres : %s", p_Path.c_str());
@@ -523,7 +528,10 @@ void KelHnm_LoadSingleSubtitle(const CString& p_Path) {
     single = SingleSubtitle{};
     if (NoSubtitlesMeant(p_Path)) return;
     if (!KelFile_Exists(p_Path)) {
-        KelDebug_Log("Pas de Sous titre unique (%s)", p_Path.c_str());
+        if (const CString fault = KelFile_ReadFault(p_Path); !fault.IsEmpty())
+            KelError_Log("KelHnm_LoadSingleSubtitle : sous-titre unique illisible : %s", fault.c_str());
+        else
+            KelDebug_Log("Pas de Sous titre unique (%s)", p_Path.c_str());
         return;
     }
     KelDebug_Log("Chargement du sous-titre unique : %s", p_Path.c_str());

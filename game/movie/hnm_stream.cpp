@@ -87,8 +87,11 @@ void CHnmStream::Open(const CString& p_Name, std::int32_t p_BitsPerPix, bool p_C
     if (p_Name.IsEmpty()) return Refuse(9, "CHnmStream::Open() : p_Name is empty!");
     if (p_BitsPerPix != 15 && p_BitsPerPix != 16 && p_BitsPerPix != 24 && p_BitsPerPix != 32)
         return Refuse(1, "CHnmStream::Open() : p_BitsPerPix is invalid!");
-    if (!KelFile_Exists(p_Name))
+    if (!KelFile_Exists(p_Name)) {
+        if (const CString fault = KelFile_ReadFault(p_Name); !fault.IsEmpty())
+            return Refuse(8, "CHnmStream::Open() : cannot read " + fault);
         return Refuse(8, "CHnmStream::Open() : " + p_Name + " : file does not exist!");
+    }
     Close();
     m_Name = p_Name;
     m_File = KelFile_Open(p_Name, 1);

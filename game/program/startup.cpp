@@ -337,6 +337,7 @@ void KelMain_OnInit(CApplication*) {
     RequireDataFolder();
     KelConfig_MainRead();
     KelDebug_OpenLog();
+    KelConfig_TellReadFault();
     RandomSeed(platform::SessionSeed().value_or(static_cast<std::uint32_t>(std::time(nullptr))));
     InstallSessionHooks();
     TakeProgramDir();

@@ -149,7 +149,13 @@ template <typename Name> std::int32_t CountWhileExists(Name p_Name) {
     std::int32_t count = 0;
     for (;;) {
         const CString path = p_Name(count + 1);
-        if (path.IsEmpty() || !KelFile_Exists(path)) return count;
+        if (path.IsEmpty()) return count;
+        if (!KelFile_Exists(path)) {
+            // The count ends at the first file that does not open; one that is there is told.
+            if (const CString fault = KelFile_ReadFault(path); !fault.IsEmpty())
+                KelError_Log("CDialogue::AddDialogEntry() : %s, compte arrêté à %d", fault.c_str(), count);
+            return count;
+        }
         ++count;
     }
 }

@@ -2,6 +2,7 @@
 #include "game/scene3d/speaker.h"
 
 #include "framework/blit.h"
+#include "game/kernel/error.h"
 #include "game/kernel/file.h"
 #include "render3d/mesh_renderer.h"
 
@@ -42,7 +43,12 @@ bool CSpeaker::Load(std::int32_t p_Stand) {
     if (m_Stands.contains(p_Stand)) return true;
     const CString stand(p_Stand);
     const CString path = KelFile_GetMeshPath(m_Name + "s" + stand + ".db");
-    if (!KelFile_Exists(path)) return true;
+    if (!KelFile_Exists(path)) {
+        // No such stand is the speaker's ordinary case; one that is there but unreadable is told.
+        if (const CString fault = KelFile_ReadFault(path); !fault.IsEmpty())
+            KelError_Log("CSpeaker::Load() : position illisible : %s", fault.c_str());
+        return true;
+    }
 
     m_Stands.try_emplace(p_Stand).first->second.Load(path, m_Textures, m_Materials);
 

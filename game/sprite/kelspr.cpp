@@ -111,7 +111,11 @@ void KelSpr_SetSurface(CBitmap* p_Surface) {
 
 CString KelSpr_OpenBank(const CString& p_Name) {
     if (!KelFile_Exists(p_Name)) {
-        KelError_Log("KelSpr_OpenBank() : le fichier %s est introuvable.", p_Name.c_str());
+        if (const CString fault = KelFile_ReadFault(p_Name); !fault.IsEmpty())
+            KelError_Log("KelSpr_OpenBank() : le fichier %s est illisible : %s", p_Name.c_str(),
+                         fault.c_str());
+        else
+            KelError_Log("KelSpr_OpenBank() : le fichier %s est introuvable.", p_Name.c_str());
         return CString();
     }
     auto& map = State().Map;

@@ -71,19 +71,24 @@ std::string ReaderError(const CJp6File& p_Reader) {
 
 // A TGA face that exists replaces the face's picture (its top-left area when the sizes differ,
 // logged); an absent one leaves the face as it was, logged when the view's panorama is made of
-// TGA faces only (p_Expected).
+// TGA faces only (p_Expected); one that is there but cannot be read is logged with its cause.
 void LoadTgaFaces(CMemorySurface* p_Faces, const std::string& p_Path, bool p_Expected) {
     const std::size_t slash = p_Path.rfind('\\');
     const std::string name = slash == std::string::npos ? p_Path : p_Path.substr(slash + 1);
     const CString dir = KelFile_GetWarpPath(CString(name.substr(0, 2)));
     const std::string tail = (name.size() >= 6 ? name.substr(2, 4) : std::string()) + ".tga";
     std::string missing;
+    std::string unreadable;
     for (const auto& entry : TgaOrder) {
         CMemorySurface& face = p_Faces[entry.face];
         CMemorySurface picture;
         const CString file = dir + entry.suffix + tail.c_str();
         if (!KelFile_Exists(file)) {
-            missing += (missing.empty() ? "" : ", ") + std::string(file.c_str());
+            // One that is there but cannot be read is told whatever the view is made of.
+            if (const CString fault = KelFile_ReadFault(file); !fault.IsEmpty())
+                unreadable += (unreadable.empty() ? "" : ", ") + std::string(fault.c_str());
+            else
+                missing += (missing.empty() ? "" : ", ") + std::string(file.c_str());
             continue;
         }
         if (!KelFile_LoadTgaFile(file, picture, face.m_PixelFormat)) continue;
@@ -96,6 +101,8 @@ void LoadTgaFaces(CMemorySurface* p_Faces, const std::string& p_Path, bool p_Exp
     }
     if (p_Expected && !missing.empty())
         KelError_Log("KelWarp_LoadFaces() : %s, faces introuvables : %s", p_Path.c_str(), missing.c_str());
+    if (!unreadable.empty())
+        KelError_Log("KelWarp_LoadFaces() : %s, faces illisibles : %s", p_Path.c_str(), unreadable.c_str());
 }
 
 } // namespace

@@ -86,7 +86,10 @@ void KelSpw_FreeAll() {
 bool LoadSPW(const CString& p_Path, void*& p_Data) {
     p_Data = nullptr;
     if (!KelFile_Exists(p_Path)) {
-        KelDebug_Log("LoadSPW() : fichier %s introuvable.", p_Path.c_str());
+        if (const CString fault = KelFile_ReadFault(p_Path); !fault.IsEmpty())
+            KelDebug_Log("LoadSPW() : fichier %s illisible : %s", p_Path.c_str(), fault.c_str());
+        else
+            KelDebug_Log("LoadSPW() : fichier %s introuvable.", p_Path.c_str());
         return false;
     }
     const std::int32_t size = KelFile_GetSizeByName(p_Path);

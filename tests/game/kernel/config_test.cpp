@@ -358,6 +358,60 @@ TEST_F(ConfigTest, AFolderThatCannotBeSyncedIsLogged) {
     EXPECT_EQ(Written(), "WarpRes\t\t= 512\r\nLogFile\t\t= true\r\nTime\t\t0 0 0 0 0\r\n");
 }
 
+// A configuration that is there but cannot be read is not taken for an absent one: the
+// fallback is not read, the player is told the file and the cause, and the settings of the
+// session are never written over it.
+TEST_F(ConfigTest, AnUnreadableConfigurationIsToldAndNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        bool folder; // a folder in the file's place, else a file of mode 000
+        const char* cause;
+    };
+    const Case cases[] = {{"folder", true, "Kelmora3.cfg : is a folder"},
+                          {"no read permission", false, "Kelmora3.cfg : Permission denied"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = tree->Root() + "/Datas/Kelmora3.cfg";
+        std::filesystem::remove_all(file);
+        tree->Write("Kelmora4.cfg", "MusicVolume = 7\r\n");
+        if (c.folder) {
+            std::filesystem::create_directory(file);
+        } else {
+            tree->Write("Kelmora3.cfg", "Resolution = 1024 768\r\n");
+            std::filesystem::permissions(file, std::filesystem::perms::none);
+        }
+        const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
+            platform::ClearRecordedMessageBoxes();
+            KelConfig_MainRead();
+            OpenLog();
+            KelConfig_TellReadFault();
+            if (KelSound_MusicVolume != 50) return "the fallback was read";
+            if (platform::RecordedMessageBoxes().size() != 1) return "not told in one box";
+            const std::string text = platform::RecordedMessageBoxes()[0].text;
+            if (text.rfind("Les réglages n'ont pas pu être lus", 0) != 0 ||
+                text.find(c.cause) == std::string::npos)
+                return "told as: " + text;
+            KelSound_MusicVolume = 20;
+            for (int click = 0; click < 3; ++click)
+                KelConfig_MainWrite();
+            if (KelSound_MusicVolume != 20) return "the session lost its settings";
+            if (platform::RecordedMessageBoxes().size() != 1) return "the writer told it again in a box";
+            const std::string unwritten =
+                "<<< erreur : KelConfig_MainWrite : le fichier .cfg n'a pas pu être lu, "
+                "les réglages ne sont pas enregistrés (";
+            if (!debug.Contains(unwritten)) return "the writer does not log that it wrote nothing";
+            return "";
+        });
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+        EXPECT_EQ(failure, "");
+        if (c.folder)
+            EXPECT_TRUE(std::filesystem::is_directory(file));
+        else
+            EXPECT_EQ(Written(), "Resolution = 1024 768\r\n");
+        EXPECT_FALSE(std::filesystem::exists(tree->Root() + "/Datas/Kelmora3.cfg.tmp"));
+    }
+}
+
 // A data folder made read-only during play: the temporary cannot be created. Like a save that
 // fails, the old file stays, the player is told the cause once, and the game goes on.
 TEST_F(ConfigTest, AFileThatCannotBeCreatedKeepsTheOldOneAndTheGameGoesOn) {

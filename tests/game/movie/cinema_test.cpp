@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -150,7 +151,12 @@ TEST_F(CinemaTest, RefusedStartsKeepTheModeAndThePlayingMoviesSubtitles) {
     } refusals[] = {
         {"a rate of 24", "cine002.hnm", 24, "frame rate incorrect (p_Fps=24)."},
         {"a missing movie", "cine404.hnm", 15, "cinématique introuvable"},
+        // There but not readable: told with its cause, not as missing.
+        {"a folder in the movie's place", "cine403.hnm", 15, "cine403.hnm : is a folder"},
     };
+    std::string folder = KelFile_GetHnmPath("cine403.hnm").c_str();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    std::filesystem::create_directories(tree->Root() + "/Datas/" + folder);
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.what);
         EXPECT_FALSE(KelHnm_Start(r.movie, "cine002.txt", r.fps, 0));
@@ -241,6 +247,14 @@ TEST_F(CinemaTest, AMovieWithoutSubtitlesLooksForNoFileButAMissingOneIsLogged) {
     }
     EXPECT_FALSE(Kel_Hnm_LoadUnderTitleFile("hnm\\cine009.txt"));
     EXPECT_TRUE(debug.Contains("hnm\\cine009.txt : Pas de fichier trouv"));
+    // One that is there but cannot be read is an error with its cause, for both kinds of file.
+    std::filesystem::create_directories(tree->Root() + "/Datas/hnm/cine008.txt");
+    EXPECT_FALSE(Kel_Hnm_LoadUnderTitleFile("hnm\\cine008.txt"));
+    EXPECT_TRUE(debug.Contains("<<< erreur : Kel_Hnm_LoadUnderTitleFile : sous-titres illisibles : "
+                               "Datas\\hnm\\cine008.txt : is a folder"));
+    KelHnm_LoadSingleSubtitle("hnm\\cine008.txt");
+    EXPECT_TRUE(debug.Contains("<<< erreur : KelHnm_LoadSingleSubtitle : sous-titre unique illisible : "
+                               "Datas\\hnm\\cine008.txt : is a folder"));
 }
 
 // A single subtitle file that holds no record (random bytes, bytes cut at a zero, another format)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -133,6 +134,12 @@ TEST_F(HnmStreamTest, RefusalsEndTheGameWithTheirMessage) {
          "CHnmStream::Open() : p_BitsPerPix is invalid!", "Erreur un"},
         {"missing file", [](CHnmStream& s) { s.Open("hnm\\absent.hnm", 32, false); },
          "CHnmStream::Open() : hnm\\absent.hnm : file does not exist!", "Erreur huit"},
+        {"a folder in the file's place",
+         [&](CHnmStream& s) {
+             std::filesystem::create_directories(tree->Root() + "/Datas/hnm/folder.hnm");
+             s.Open("hnm\\folder.hnm", 32, false);
+         },
+         "CHnmStream::Open() : cannot read Datas\\hnm\\folder.hnm : is a folder", "Erreur huit"},
         {"read while closed", [](CHnmStream& s) { s >> *KelDisplay_GetWorkingSurface(); },
          "CHnmStream::operator>>() : stream is not open.", "Erreur neuf"},
         {"end while closed", [](CHnmStream& s) { s.EndOfFile(); },

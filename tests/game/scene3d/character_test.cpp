@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -255,6 +256,13 @@ TEST_F(SpeakerTest, PosesLoadOnDemandAndEyesComeFromTheFirst) {
     speaker.SetName("hh");
     EXPECT_FALSE(speaker.Load(0));
     EXPECT_TRUE(speaker.Load(7)) << "a pose without a file is no error";
+    EXPECT_FALSE(debug.Contains("CSpeaker::Load()"));
+    // One whose file is there but cannot be read is told with its cause.
+    std::filesystem::create_directories(tree->Root() + "/Datas/mesh/hhs8.db");
+    EXPECT_TRUE(speaker.Load(8));
+    EXPECT_EQ(speaker.GetCameraCount(8), 0);
+    EXPECT_TRUE(debug.Contains("<<< erreur : CSpeaker::Load() : position illisible : "));
+    EXPECT_TRUE(debug.Contains("hhs8.db : is a folder"));
     EXPECT_EQ(speaker.GetCameraCount(7), 0);
     EXPECT_EQ(speaker.GetEyeTexture(), nullptr);
 

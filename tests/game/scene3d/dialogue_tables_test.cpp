@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -96,6 +97,9 @@ TEST_F(DialogueTablesTest, SpeakersKeepEveryKeywordAndTheLastBlockOfAName) {
 TEST_F(DialogueTablesTest, LinesTakeTheirWordsTextsAndDrawnStands) {
     tree->Write("mesh/heads1.db", "x");
     tree->Write("mesh/heads2.db", "x");
+    // The count of stands ends at a file that is there but cannot be read, and tells it.
+    std::filesystem::create_directories(tree->Root() + "/Datas/mesh/heads3.db");
+    tree->Write("mesh/heads4.db", "x");
     tree->Write("hnmdial/HNM640/hoggar/clips1c1.hnm", "x");
     tree->Write("hnmdial/HNM640/hoggar/clips1c2.hnm", "x");
     WriteTables({Perso("Hero", "Head"), Perso("clip", "clip"), Perso("nobody")},
@@ -129,6 +133,7 @@ TEST_F(DialogueTablesTest, LinesTakeTheirWordsTextsAndDrawnStands) {
     EXPECT_EQ(line->GetCamera(), 4);
     EXPECT_EQ(line->GetMorphVariant(), 2);
     EXPECT_TRUE(line->GetStand() == 1 || line->GetStand() == 2);
+    EXPECT_TRUE(Logged("s3.db : is a folder, compte arrêté à 2"));
     EXPECT_EQ(Text(12, 1), "Bonjour,  (toi) ; ami"); // the rest of the line as it stands
 
     line = CDialogue::FindReplique(12, 2); // given twice: the second wins, no text yet

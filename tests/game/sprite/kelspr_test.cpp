@@ -92,6 +92,13 @@ TEST_F(KelSprTest, MissingAndUnreadableFilesGiveTheEmptyHandle) {
     EXPECT_EQ(KelSpr_OpenBank("spr\\none.spr"), "");
     EXPECT_NE(LogText().find("KelSpr_OpenBank() : le fichier spr\\none.spr est introuvable."),
               std::string::npos);
+    // A folder in the file's place is told with its cause, not as a missing file.
+    std::filesystem::create_directories(tree->Root() + "/Datas/spr/folder.spr");
+    EXPECT_EQ(KelSpr_OpenBank("spr\\folder.spr"), "");
+    EXPECT_NE(LogText().find("KelSpr_OpenBank() : le fichier spr\\folder.spr est illisible : "),
+              std::string::npos);
+    EXPECT_NE(LogText().find("folder.spr : is a folder"), std::string::npos);
+    EXPECT_EQ(LogText().find("folder.spr est introuvable"), std::string::npos);
     // A file that went away after its bank was opened.
     WriteSprite("spr/gone.spr", {Solid(1, 1, 1)});
     ASSERT_EQ(KelSpr_OpenBank("spr\\gone.spr"), "spr\\gone.spr");

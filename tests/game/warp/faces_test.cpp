@@ -191,7 +191,7 @@ TEST_F(FacesTest, APanoramaOrTgaFaceThatCannotBeShownWholeIsLogged) {
     const struct {
         const char* what;
         const char* view;
-        int frontSide; // -1: the front face missing
+        int frontSide; // -1: the front face missing, -2: a folder in its place
         std::vector<std::string> logged;
     } cases[] = {
         {"six faces of the view's size", "ab1234.tga", 8, {}},
@@ -211,6 +211,11 @@ TEST_F(FacesTest, APanoramaOrTgaFaceThatCannotBeShownWholeIsLogged) {
          "ab1234.tga",
          -1,
          {"KelWarp_LoadFaces() : " + WarpPath("ab1234.tga") + ", faces introuvables : " + front + " >>>"}},
+        {"a folder in the front face's place",
+         "ab1234.tga",
+         -2,
+         {"KelWarp_LoadFaces() : " + WarpPath("ab1234.tga") + ", faces illisibles : Datas\\" + front +
+          " : is a folder"}},
         {"a missing cube image",
          "gone.jp6",
          8,
@@ -227,6 +232,8 @@ TEST_F(FacesTest, APanoramaOrTgaFaceThatCannotBeShownWholeIsLogged) {
              {"abbk1234.tga", "abup1234.tga", "abdn1234.tga", "ablf1234.tga", "abrt1234.tga"})
             WriteTga(name, 0x336699);
         std::filesystem::remove(tree->Root() + "/Datas/" + TreePath("abft1234.tga"));
+        if (c.frontSide == -2)
+            std::filesystem::create_directory(tree->Root() + "/Datas/" + TreePath("abft1234.tga"));
         if (c.frontSide >= 0) WriteTga("abft1234.tga", 0x996633, static_cast<std::uint16_t>(c.frontSide));
         debug.Clear();
         KelWarp_LoadFaces(faces.data(), WarpPath(c.view).c_str());

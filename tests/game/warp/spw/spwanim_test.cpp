@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,9 +149,12 @@ TEST_F(SpwAnimTest, AFileThatGivesNoDataTakesNoEntryAndKeepsNoBlock) {
         bool written;
         std::string bytes;
         const char* line; // empty: no line expected
+        bool folder = false; // a folder in the file's place
     };
     const Case cases[] = {
         {"missing", false, "", "LoadSPW() : fichier %s introuvable."},
+        // There but not readable: told with the cause, not as missing.
+        {"folder", false, "", "LoadSPW() : fichier %s illisible : ", true},
         // Its magic and nothing after: the parser cannot read a body.
         {"unread", true, "SPWVESK ", "LoadSPW() : Fichier .SPW introuvable :%s"},
         {"corrupt", true, "SPRVESK " + std::string(good.begin() + 8, good.end()),
@@ -164,6 +169,11 @@ TEST_F(SpwAnimTest, AFileThatGivesNoDataTakesNoEntryAndKeepsNoBlock) {
         debug.Clear();
         const std::string path = SpwPath(c.name);
         if (c.written) tree->Write(path, c.bytes);
+        if (c.folder) {
+            std::string folder = path;
+            std::replace(folder.begin(), folder.end(), '\\', '/');
+            std::filesystem::create_directories(tree->Root() + "/Datas/" + folder);
+        }
         EXPECT_EQ(KelSpw_load(CString(path.c_str()), &hero, &a), -1);
         EXPECT_EQ(KelSpw_Tab.count, 0);
         EXPECT_EQ(KelMemory_Count, blocksBefore);
