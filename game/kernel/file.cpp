@@ -424,7 +424,8 @@ bool KelFile_Exists(const CString& p_Name) {
 }
 
 CString KelFile_ReadFault(const CString& p_Name) {
-    if (KelFile_Exists(p_Name)) return "";
+    // An empty name names no file: it is absent, not the data folder that its path leads to.
+    if (p_Name.IsEmpty() || KelFile_Exists(p_Name)) return "";
     bool missing = true;
     const CString problem = KelFile_LoadProblem(p_Name, &missing);
     return missing ? CString() : problem;

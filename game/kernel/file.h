@@ -90,7 +90,8 @@ std::int32_t KelFile_GetSizeByName(const CString& p_Name);
 // may not be read (see KelFile_ReadFault).
 bool KelFile_Exists(const CString& p_Name);
 // Why a file that is there does not open for reading ("<path> : <cause>": no read permission, a
-// folder); "" when it opens or is absent, for the callers that tell the two apart.
+// folder); "" when it opens or is absent (an empty name among them), for the callers that tell
+// the two apart.
 CString KelFile_ReadFault(const CString& p_Name);
 // A file opens for reading at exactly that path (no data root, no fallback).
 bool KelFile_ExistsAbsolute(const CString& p_Path);
