@@ -291,7 +291,8 @@ TEST(GameProgram, AnUnusableLanguageQuitsThroughTheShutDown) {
         std::string box;
     } cases[] = {
         {"xyz", "Language = xyz (aucun texte dans Datas\\loc\\text\\xyz)"},
-        {std::string("fr\0", 3), "Language = fr\\x00 (lettres et chiffres attendus)"},
+        // A byte that is not text (a NUL) refuses the whole registry file before the language is read.
+        {"fr-FR", "Language = fr-FR (lettres et chiffres attendus)"},
         {"..\\fra", "Language = ..\\fra (lettres et chiffres attendus)"},
     };
     Game game;
