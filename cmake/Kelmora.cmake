@@ -272,6 +272,8 @@ function(kelmora_bench name)
     # timing, so that a benchmark that hangs or crashes fails the suite.
     if(KELMORA_TESTS)
         add_test(NAME Bench.${name} COMMAND ${name} --benchmark_min_time=0)
-        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 300)
+        # A benchmark that copies a demo tree copies the plain one.
+        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 300
+            FIXTURES_REQUIRED DemoTree.plain ENVIRONMENT_MODIFICATION "KELMORA_DEMO_TREES_REQUIRED=set:plain")
     endif()
 endfunction()
