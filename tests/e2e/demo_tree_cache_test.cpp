@@ -2,6 +2,7 @@
 // they need, and each gets a whole copy; a tree is written again when the writers change, and a
 // test asking for a tree of a set the tests do not declare fails.
 #include "tests/support/demo_tree_cache.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,9 @@ TEST_F(DemoTreeCache, TestsStartingTogetherShareOneWriteOfTheirTree) {
     const fs::path base = fs::temp_directory_path() / ("kelmora-tree-cache-" + std::to_string(getpid()));
     fs::remove_all(base);
 
+    // Each child writes a tree, which allocates: forked beside another thread holding a lock, it
+    // would wait for that lock for ever.
+    ASSERT_EQ(testing_support::ThreadCount(), 1);
     std::vector<pid_t> children;
     for (int i = 0; i < Tests; ++i) {
         const pid_t child = fork();

@@ -1,10 +1,13 @@
 #include "tests/support/run_program.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -22,8 +25,42 @@ ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::st
                               const std::vector<std::string>& env, const std::string& workingDir,
                               const std::function<bool()>& p_CloseWhen, int timeoutSeconds) {
     ProgramResult result;
+    // Everything the child needs is made before the fork: tests start programs from several
+    // threads at once, and a child forked while another thread holds the allocator's lock would
+    // wait for it for ever at its first allocation. Between fork and exec the child only calls
+    // what is safe there.
+    // The current environment, each given entry replacing the one of its name, a later given
+    // entry an earlier one (as setenv in turn would).
+    std::vector<std::string> environment;
+    const auto name = [](std::string_view p_Entry) { return p_Entry.substr(0, p_Entry.find('=')); };
+    const auto put = [&](std::string_view p_Entry) {
+        if (p_Entry.find('=') == std::string_view::npos) return;
+        const auto same = std::find_if(environment.begin(), environment.end(),
+                                       [&](const std::string& e) { return name(e) == name(p_Entry); });
+        if (same != environment.end())
+            *same = p_Entry;
+        else
+            environment.emplace_back(p_Entry);
+    };
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        put(*entry);
+    for (const auto& e : env)
+        put(e);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const char* const directory = workingDir.empty() ? nullptr : workingDir.c_str();
+
+    // Close-on-exec, so that a program started by another thread meanwhile does not hold this
+    // pipe open (and this one's end of file back) for as long as it runs.
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return result;
     const pid_t pid = fork();
     if (pid < 0) {
@@ -32,23 +69,12 @@ ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::st
         return result;
     }
     if (pid == 0) {
+        // dup2 clears close-on-exec on the copies.
         dup2(fds[1], 1);
         dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0)
+        if (directory != nullptr && chdir(directory) != 0)
             _exit(127);
-        for (const auto& e : env) {
-            const auto eq = e.find('=');
-            if (eq != std::string::npos)
-                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
+        execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
@@ -73,16 +99,23 @@ ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::st
                 result.closeSent = true;
             }
         }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            result.output += "\n[killed after time-out]\n";
+        if (std::chrono::steady_clock::now() > deadline)
             break;
-        }
     }
     close(fds[0]);
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    // A program that closed its output may still run: the deadline bounds that wait too.
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            // Killed at the deadline, whether it was still writing or had closed its output.
+            kill(pid, SIGKILL);
+            result.output += "\n[killed after time-out]\n";
+            wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     result.peakKilobytes = usage.ru_maxrss;
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);

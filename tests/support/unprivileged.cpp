@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,9 +35,24 @@ std::string Checked(const std::function<std::string()>& p_Check) {
 
 } // namespace
 
+int ThreadCount() {
+    std::error_code error;
+    int count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++count;
+    return count;
+}
+
 std::string RunUnprivileged(const std::vector<std::filesystem::path>& p_Owned,
                             const std::function<std::string()>& p_Check) {
     if (geteuid() != 0) return Checked(p_Check);
+    // The child runs the check, which allocates: forked while another thread held a lock (the
+    // allocator's, a sound thread's), it would wait for that lock for ever.
+    const int threads = ThreadCount();
+    if (threads != 1)
+        return "an unprivileged check forks, which is only sound in a process of one thread; " +
+               std::to_string(threads) + " run here";
     int channel[2];
     if (pipe(channel) != 0) return "no pipe for the unprivileged child";
     std::fflush(nullptr); // what this process printed is not printed again by the child

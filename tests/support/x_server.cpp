@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -66,11 +67,14 @@ XServer::XServer(int p_Width, int p_Height) {
         return;
     }
     const std::string screen = std::to_string(p_Width) + "x" + std::to_string(p_Height) + "x24";
+    const std::string fd = std::to_string(fds[1]);
+    // The reading end stays here; programs other threads start meanwhile do not hold it.
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    // Made before the fork: between fork and exec the child calls only what is safe there, as
+    // other threads may hold the allocator's lock.
     m_Pid = fork();
     if (m_Pid == 0) {
-        close(fds[0]);
         // The server picks a free display number and writes it on the pipe once it listens.
-        const std::string fd = std::to_string(fds[1]);
         execl(server.c_str(), server.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);

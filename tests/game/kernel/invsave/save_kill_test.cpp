@@ -4,6 +4,7 @@
 #include "tests/game/kernel/invsave/invsave_fixture.h"
 
 #include "platform/file.h"
+#include "tests/support/unprivileged.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +67,9 @@ TEST_F(SaveKillTest, AKillAtAnyMomentLeavesTheOldSaveOrTheNewOneWhole) {
     const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - started);
     const long long window = std::max<long long>(3 * saveTime.count(), 1000);
+    // Each child saves, which allocates: forked beside another thread holding a lock, it would
+    // wait for that lock instead of saving.
+    ASSERT_EQ(testing_support::ThreadCount(), 1);
     for (int run = 0; run < Runs; ++run) {
         SCOPED_TRACE(run);
         const pid_t child = fork();

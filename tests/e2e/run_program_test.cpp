@@ -1,0 +1,90 @@
+// The harness that starts the game for the end-to-end tests: tests start two games side by side
+// from two threads, so starting programs must hold up against other threads doing anything, and
+// every wait on a program must end by its time-out.
+#include "tests/support/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using testing_support::ProgramResult;
+using testing_support::RunProgram;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A child forked while another thread held the allocator's lock waited for ever at its first
+// allocation, and the test gave up after its time-out with nothing from the program.
+TEST(RunProgram, ProgramsStartedFromManyThreadsAtOnceEachRunAndEnd) {
+    constexpr int Starters = 6, Runs = 25;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> churners;
+    for (int i = 0; i < 2; ++i)
+        churners.emplace_back([&] {
+            while (!stop.load())
+                for (int n = 0; n < 64; ++n)
+                    std::make_unique<std::vector<char>>(std::size_t(64 + n * 32)).reset();
+        });
+    std::atomic<int> wrong{0};
+    std::vector<std::string> failures(Starters);
+    std::vector<std::thread> starters;
+    for (int t = 0; t < Starters; ++t)
+        starters.emplace_back([&, t] {
+            for (int run = 0; run < Runs; ++run) {
+                const std::string probe = std::to_string(t) + "-" + std::to_string(run);
+                const auto started = Clock::now();
+                const ProgramResult result = RunProgram("/bin/sh", {"-c", "printf %s \"$KELMORA_PROBE\""},
+                                                        {"KELMORA_PROBE=" + probe}, "/", 20);
+                const auto seconds = std::chrono::duration<double>(Clock::now() - started).count();
+                if (result.exitCode != 0 || result.output != probe || seconds > 10) {
+                    ++wrong;
+                    failures[t] += " " + probe + " (exit " + std::to_string(result.exitCode) + ", \"" +
+                                   result.output.substr(0, 60) + "\", " + std::to_string(seconds) + " s)";
+                }
+            }
+        });
+    for (std::thread& starter : starters)
+        starter.join();
+    stop = true;
+    for (std::thread& churner : churners)
+        churner.join();
+    std::string all;
+    for (const std::string& failure : failures)
+        all += failure;
+    EXPECT_EQ(wrong.load(), 0) << all;
+}
+
+// A program that closes its output and goes on running is killed at the time-out, as one that
+// writes on: the wait for its end was unbounded.
+TEST(RunProgram, AProgramThatClosedItsOutputIsKilledAtTheTimeOut) {
+    const auto started = Clock::now();
+    const ProgramResult result = RunProgram("/bin/sh", {"-c", "exec >&- 2>&-; sleep 30"}, {}, "/", 1);
+    const auto seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_NE(result.output.find("[killed after time-out]"), std::string::npos) << result.output;
+}
+
+// The working folder and the environment the test gives are the program's, a later entry of a
+// name over an earlier one (a game's options add to its defaults); the rest of the environment is
+// kept.
+TEST(RunProgram, TheProgramRunsInItsFolderWithTheGivenEnvironmentOverTheCurrentOne) {
+    setenv("KELMORA_KEPT", "kept", 1);
+    setenv("KELMORA_REPLACED", "old", 1);
+    const ProgramResult result =
+        RunProgram("/bin/sh", {"-c", "printf '%s %s %s' \"$(pwd)\" \"$KELMORA_KEPT\" \"$KELMORA_REPLACED\""},
+                   {"KELMORA_REPLACED=first", "KELMORA_REPLACED=new"}, "/tmp", 20);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "/tmp kept new");
+    unsetenv("KELMORA_KEPT");
+    unsetenv("KELMORA_REPLACED");
+}
+
+} // namespace
