@@ -5,6 +5,7 @@
 
 #include "platform/d3d.h"
 #include "platform/fault_injection.h"
+#include "platform/row_band.h"
 #include "platform/sync.h"
 
 #include <algorithm>
@@ -265,14 +266,7 @@ void FillDescription(const SurfaceState& p_State, DDSURFACEDESC2& p_Desc) {
 void MarkChanged(SurfaceState& p_State, std::int32_t p_Top, std::int32_t p_Bottom) {
     p_Top = std::max(p_Top, 0);
     p_Bottom = std::min(p_Bottom, static_cast<std::int32_t>(p_State.height));
-    if (p_Top >= p_Bottom) return;
-    if (p_State.changedTop >= p_State.changedBottom) {
-        p_State.changedTop = p_Top;
-        p_State.changedBottom = p_Bottom;
-        return;
-    }
-    p_State.changedTop = std::min(p_State.changedTop, p_Top);
-    p_State.changedBottom = std::max(p_State.changedBottom, p_Bottom);
+    UniteRowBand(p_State.changedTop, p_State.changedBottom, p_Top, p_Bottom);
 }
 
 void Present(SurfaceState& p_Primary) {

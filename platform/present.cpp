@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/present_rows.h"
+#include "platform/row_band.h"
 #include "platform/sync.h"
 #include "platform/window_internal.h"
 
@@ -435,13 +436,7 @@ void SendUnsent() {
 void NoteUnsent(int p_Top, int p_Bottom) {
     PresentState& p = P();
     if (p.unsentAll) return;
-    if (p.unsentTop >= p.unsentBottom) {
-        p.unsentTop = p_Top;
-        p.unsentBottom = p_Bottom;
-        return;
-    }
-    p.unsentTop = std::min(p.unsentTop, p_Top);
-    p.unsentBottom = std::max(p.unsentBottom, p_Bottom);
+    UniteRowBand(p.unsentTop, p.unsentBottom, p_Top, p_Bottom);
 }
 
 // The display's refresh period; 60 Hz without a display or when it does not say.
