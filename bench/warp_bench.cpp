@@ -2,7 +2,8 @@
 // by each routine family (family 0 the plain routines, see Families), over a sweep of orientations. Each
 // iteration also copies the frame with memcpy and has SDL's software renderer fill the screen with one face
 // (SDL_RenderGeometry), with the same filtering: counters "x_memcpy" and "x_sdl" give the panorama's time
-// over theirs.
+// over theirs. BM_WarpDepths draws the same frame at 16 and at 32 bits in each iteration, both timed
+// against the copy of one 32-bit frame.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -110,6 +111,26 @@ struct SdlFill {
 // Pentium II bilinear).
 constexpr std::uint32_t Families[] = {0x0, 0x1, 0x800001, 0x808001, 0x80800001, 0x80808001};
 
+// The seconds p_Work takes.
+template <typename Work> double SecondsOf(Work p_Work) {
+    const auto start = std::chrono::steady_clock::now();
+    p_Work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The yardstick: one frame's bytes copied with memcpy.
+struct FrameCopy {
+    std::vector<std::uint8_t> from, to;
+
+    explicit FrameCopy(std::size_t p_Bytes) : from(p_Bytes, 0x5A), to(p_Bytes) {}
+    double Seconds() {
+        return SecondsOf([this] {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::ClobberMemory();
+        });
+    }
+};
+
 void BM_WarpPanorama(benchmark::State& p_State) {
     const int bits = static_cast<int>(p_State.range(0));
     const bool bilinear = p_State.range(1) != 0;
@@ -121,23 +142,14 @@ void BM_WarpPanorama(benchmark::State& p_State) {
         return;
     }
     KelDisplay_SetSmooth(bilinear);
-    const std::size_t bytes = static_cast<std::size_t>(kWidth) * kHeight * (bits / 8);
-    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes);
+    FrameCopy copy(static_cast<std::size_t>(kWidth) * kHeight * (bits / 8));
     double warpSeconds = 0, memcpySeconds = 0, sdlSeconds = 0;
     int step = 0;
     for (auto _ : p_State) {
-        const auto start = std::chrono::steady_clock::now();
-        scene.Draw(step++);
-        const auto afterWarp = std::chrono::steady_clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
-        const auto afterCopy = std::chrono::steady_clock::now();
-        sdl.Draw();
-        const auto afterSdl = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(afterWarp - start).count();
+        const double seconds = SecondsOf([&] { scene.Draw(step++); });
         warpSeconds += seconds;
-        memcpySeconds += std::chrono::duration<double>(afterCopy - afterWarp).count();
-        sdlSeconds += std::chrono::duration<double>(afterSdl - afterCopy).count();
+        memcpySeconds += copy.Seconds();
+        sdlSeconds += SecondsOf([&] { sdl.Draw(); });
         p_State.SetIterationTime(seconds);
     }
     p_State.counters["x_memcpy"] = memcpySeconds > 0 ? warpSeconds / memcpySeconds : 0;
@@ -149,6 +161,38 @@ void BM_WarpPanorama(benchmark::State& p_State) {
 BENCHMARK(BM_WarpPanorama)
     ->ArgsProduct({{16, 32}, {0, 1}, {0, 1, 2, 3, 4, 5}})
     ->ArgNames({"bits", "bilinear", "family"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same frame at 16 and at 32 bits side by side, by one family at the same orientations, both
+// against one yardstick, the copy of a 32-bit frame: a player who picks 16 bits to spare the
+// machine should find the 16-bit frame no dearer than the 32-bit one.
+void BM_WarpDepths(benchmark::State& p_State) {
+    const bool bilinear = p_State.range(0) != 0;
+    const std::uint32_t features = Families[p_State.range(1)];
+    Scene sixteen(PIXFMT_R5G6B5, features);
+    Scene thirtyTwo(PIXFMT_X8R8G8B8, features);
+    KelDisplay_SetSmooth(bilinear);
+    FrameCopy copy(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    double seconds16 = 0, seconds32 = 0, memcpySeconds = 0;
+    int step = 0;
+    for (auto _ : p_State) {
+        const double sixteenSeconds = SecondsOf([&] { sixteen.Draw(step); });
+        const double thirtyTwoSeconds = SecondsOf([&] { thirtyTwo.Draw(step); });
+        ++step;
+        seconds16 += sixteenSeconds;
+        seconds32 += thirtyTwoSeconds;
+        memcpySeconds += copy.Seconds();
+        p_State.SetIterationTime(sixteenSeconds + thirtyTwoSeconds);
+    }
+    p_State.counters["x16_memcpy"] = memcpySeconds > 0 ? seconds16 / memcpySeconds : 0;
+    p_State.counters["x32_memcpy"] = memcpySeconds > 0 ? seconds32 / memcpySeconds : 0;
+    p_State.counters["x16_over_32"] = seconds32 > 0 ? seconds16 / seconds32 : 0;
+}
+
+BENCHMARK(BM_WarpDepths)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})
+    ->ArgNames({"bilinear", "family"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

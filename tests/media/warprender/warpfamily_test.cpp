@@ -432,6 +432,17 @@ TEST(WarpFamilies, EverySpanEqualsTheModelOfItsOwnArithmetic) {
             fan.push_back({xs[c], ys[c], ws[c], us[c] / 512.0f, (ys[c] + 100.0f) / 512.0f, 0, 0, 0, 0});
         fans.emplace_back(CPixelRect(0, 0, 119, 59), fan);
     }
+    // A trapezoid over the face's last columns and rows, where a blend's missing neighbours are
+    // the sample's own, its rows of every length from 47 to 107 pixels.
+    {
+        const float xs[4] = {3.0f, 50.0f, 110.0f, 3.0f}, ys[4] = {2.0f, 2.0f, 58.0f, 58.0f};
+        const float us[4] = {430.0f, 512.0f, 512.0f, 430.0f}, vs[4] = {440.0f, 440.0f, 512.0f, 512.0f};
+        const float ws[4] = {1.0f, 0.6f, 0.8f, 1.0f};
+        std::vector<RasterVertex> fan;
+        for (int c = 0; c < 4; ++c)
+            fan.push_back({xs[c], ys[c], ws[c], us[c] / 512.0f, vs[c] / 512.0f, 0, 0, 0, 0});
+        fans.emplace_back(CPixelRect(0, 0, 119, 59), fan);
+    }
     for (const Family& family : Families) {
         for (const auto& mode : modes) {
             Scene scene(mode.screen, mode.face, 512, 120, 60, family.features);
