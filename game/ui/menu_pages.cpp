@@ -296,11 +296,13 @@ void P_LoadListe() {
     for (int i = 0; i < Menu_LoadListSize; ++i)
         Menu_LoadListText[i] = Menu_LoadListFile[i] = "...";
     std::int32_t count = 0;
-    for (const CString& path : KelSave_GetSlotNames()) {
-        if (count == Menu_LoadListSize) break;
+    for (int n = Menu_LoadListSize; n >= 1; --n) {
+        char name[48];
+        std::snprintf(name, sizeof name, "game%d_%d.sav", KelSave_GetGameNumber(), n);
+        const CString path = KelFile_GetSavePath(name);
         if (!KelFile_Exists(path)) continue;
         Menu_LoadListText[count] = KelSave_ReadHeader(path);
-        Menu_LoadListFile[count] = path;
+        Menu_LoadListFile[count] = CString("save\\") + name;
         ++count;
     }
     Menu_LoadListCount = count;
