@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -164,6 +165,88 @@ int WriteAll(int p_File, std::string_view p_Bytes) {
     return 0;
 }
 
+// What a stat says stands there, for the kinds that are no regular file.
+EntryKind KindOfMode(mode_t p_Mode) {
+    if (S_ISREG(p_Mode)) return EntryKind::File;
+    if (S_ISDIR(p_Mode)) return EntryKind::Folder;
+    if (S_ISFIFO(p_Mode)) return EntryKind::NamedPipe;
+    if (S_ISCHR(p_Mode)) return EntryKind::CharacterDevice;
+    if (S_ISBLK(p_Mode)) return EntryKind::BlockDevice;
+    if (S_ISSOCK(p_Mode)) return EntryKind::Socket;
+    return EntryKind::Other;
+}
+
+std::string NotAFile(EntryKind p_Kind) {
+    return p_Kind == EntryKind::Folder ? "is a folder"
+                                       : std::string("is ") + EntryKindName(p_Kind) + ", not a file";
+}
+
+// Opens the file at a host path only when it is a regular file, and never waits on the open: a
+// named pipe without a writer would hold the caller until it is killed, and opening a device
+// may act on it. What stands there is looked at first, and the open itself is non-blocking and
+// checked again (the entry may change in between); the descriptor is blocking once kept. -1
+// with the cause in p_Problem ("is a named pipe, not a file", the system's text).
+int OpenRegular(const std::string& p_Path, int p_Flags, std::string& p_Problem,
+                struct stat* p_Status = nullptr) {
+    struct stat status {};
+    if (stat(p_Path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        p_Problem = NotAFile(KindOfMode(status.st_mode));
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int file = open(p_Path.c_str(), p_Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (file < 0) {
+        const int error = errno;
+        p_Problem = std::strerror(error);
+        errno = error;
+        return -1;
+    }
+    if (fstat(file, &status) != 0) {
+        const int error = errno;
+        close(file);
+        p_Problem = std::strerror(error);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(file);
+        p_Problem = NotAFile(KindOfMode(status.st_mode));
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int flags = fcntl(file, F_GETFL);
+    if (flags >= 0) fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
+    if (p_Status) *p_Status = status;
+    return file;
+}
+
+// The open flags of a stream mode, as the standard file streams take them; -1 for a mode they
+// refuse.
+int OpenFlags(std::ios::openmode p_Mode) {
+    const std::ios::openmode kinds =
+        p_Mode & (std::ios::in | std::ios::out | std::ios::trunc | std::ios::app);
+    if (kinds == std::ios::in) return O_RDONLY;
+    if (kinds == std::ios::out || kinds == (std::ios::out | std::ios::trunc))
+        return O_WRONLY | O_CREAT | O_TRUNC;
+    if (kinds == std::ios::app || kinds == (std::ios::out | std::ios::app))
+        return O_WRONLY | O_CREAT | O_APPEND;
+    if (kinds == (std::ios::in | std::ios::out)) return O_RDWR;
+    if (kinds == (std::ios::in | std::ios::out | std::ios::trunc)) return O_RDWR | O_CREAT | O_TRUNC;
+    if (kinds == (std::ios::in | std::ios::app) || kinds == (std::ios::in | std::ios::out | std::ios::app))
+        return O_RDWR | O_CREAT | O_APPEND;
+    return -1;
+}
+
+// A stream over a descriptor it owns (closed with it).
+class DescriptorStream : public FileStream {
+public:
+    DescriptorStream(int p_File, std::ios::openmode p_Mode) : m_Buffer(p_File, p_Mode) { init(&m_Buffer); }
+    bool IsOpen() const { return m_Buffer.is_open(); }
+
+private:
+    __gnu_cxx::stdio_filebuf<char> m_Buffer;
+};
+
 } // namespace
 
 std::string ResolvePath(const std::string& gamePath) {
@@ -250,11 +333,59 @@ void ResetDiscFolders() {
     state.withMounts = true;
 }
 
-std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::openmode mode) {
-    const std::string path = ResolvePath(gamePath);
-    if (path.empty() || IsDirectory(path)) return nullptr;
-    auto stream = std::make_unique<std::fstream>(path, mode);
-    if (!stream->is_open()) return nullptr;
+const char* EntryKindName(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::Nothing:
+        return "nothing";
+    case EntryKind::File:
+        return "a file";
+    case EntryKind::Folder:
+        return "a folder";
+    case EntryKind::NamedPipe:
+        return "a named pipe";
+    case EntryKind::CharacterDevice:
+        return "a character device";
+    case EntryKind::BlockDevice:
+        return "a block device";
+    case EntryKind::Socket:
+        return "a socket";
+    case EntryKind::Other:
+        return "no file";
+    }
+    return "no file";
+}
+
+EntryKind KindAt(const std::string& gamePath) {
+    struct stat status {};
+    if (stat(ResolvePath(gamePath).c_str(), &status) != 0) return EntryKind::Nothing;
+    return KindOfMode(status.st_mode);
+}
+
+std::unique_ptr<FileStream> OpenFile(const std::string& gamePath, std::ios::openmode mode) {
+    return OpenHostFile(ResolvePath(gamePath), mode);
+}
+
+std::unique_ptr<FileStream> OpenHostFile(const std::string& path, std::ios::openmode mode) {
+    const int flags = OpenFlags(mode);
+    if (path.empty() || flags < 0) return nullptr;
+    std::string problem;
+    const int file = OpenRegular(path, flags, problem);
+    if (file < 0) return nullptr;
+    auto stream = std::make_unique<DescriptorStream>(file, mode);
+    if (!stream->IsOpen()) {
+        close(file);
+        return nullptr;
+    }
+    if (mode & std::ios::ate) stream->seekg(0, std::ios::end);
+    return stream;
+}
+
+std::FILE* OpenHostFileForReading(const std::string& hostPath) {
+    std::string problem;
+    const int file = OpenRegular(hostPath, O_RDONLY, problem);
+    if (file < 0) return nullptr;
+    std::FILE* stream = fdopen(file, "rb");
+    if (!stream) close(file);
     return stream;
 }
 
@@ -295,13 +426,12 @@ std::string FolderProblem(const std::string& gamePath, bool* missing) {
 }
 
 std::string FileReadProblem(const std::string& gamePath, bool* missing) {
-    const int file = open(ResolvePath(gamePath).c_str(), O_RDONLY | O_CLOEXEC);
+    std::string problem;
+    const int file = OpenRegular(ResolvePath(gamePath), O_RDONLY, problem);
     if (missing) *missing = file < 0 && errno == ENOENT;
-    if (file < 0) return std::strerror(errno);
-    struct stat status {};
-    const bool directory = fstat(file, &status) == 0 && S_ISDIR(status.st_mode);
+    if (file < 0) return problem;
     close(file);
-    return directory ? "is a folder" : "";
+    return {};
 }
 
 bool IsWritableDirectory(const std::string& gamePath) {
@@ -319,9 +449,11 @@ std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, boo
     const std::string temporary = path + ".tmp";
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A temporary left there that is no file (a named pipe would hold the write) is not written to.
+    std::string problem;
+    const int file = OpenRegular(temporary, O_WRONLY | O_CREAT | O_TRUNC, problem);
     if (created) *created = file >= 0;
-    if (file < 0) return Failure("création de", temporary, errno);
+    if (file < 0) return "création de " + temporary + " : " + problem;
     std::string failure;
     if (const int error = WriteAll(file, bytes))
         failure = Failure("écriture de", temporary, error);
@@ -365,20 +497,16 @@ std::vector<std::string> ListDirectory(const std::string& gamePath) {
 }
 
 std::string ReadHostFile(const std::string& hostPath, std::string& text, FileIdentity* identity) {
-    const int file = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return std::strerror(errno);
     struct stat status {};
-    if (fstat(file, &status) != 0) {
-        const int error = errno;
-        close(file);
-        return std::strerror(error);
+    std::string problem;
+    const int file = OpenRegular(hostPath, O_RDONLY, problem, &status);
+    if (file < 0) {
+        // What stands there and is no file has an identity all the same.
+        if (identity && stat(hostPath.c_str(), &status) == 0)
+            *identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+        return problem;
     }
     if (identity) *identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
-    if (S_ISDIR(status.st_mode)) {
-        close(file);
-        return "is a folder";
-    }
-    std::string problem;
     char buffer[4096];
     for (;;) {
         const ssize_t got = read(file, buffer, sizeof buffer);

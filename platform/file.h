@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +40,30 @@ DriveType GetDriveType(const std::string& root);
 // iso9660 and udf mounts of /proc/mounts.
 std::vector<std::string> DiscFolders();
 
-// Opens the file at a game path as a stream; null when it does not open or is a directory.
-std::unique_ptr<std::fstream> OpenFile(const std::string& gamePath, std::ios::openmode mode);
+// What stands at a path, links followed.
+enum class EntryKind { Nothing, File, Folder, NamedPipe, CharacterDevice, BlockDevice, Socket, Other };
+// "a named pipe", "a character device", "a folder", ... ("no file" for another kind).
+const char* EntryKindName(EntryKind kind);
+// What stands at a game path (Nothing also when it cannot be looked at).
+EntryKind KindAt(const std::string& gamePath);
+
+// A data file open as a stream.
+class FileStream : public std::iostream {
+protected:
+    FileStream() : std::iostream(nullptr) {}
+};
+
+// Opens the file at a game path as a stream (the modes of the standard file streams); null when
+// it does not open. Only a regular file opens: a folder, a named pipe, a device or a socket at
+// the path is refused, and the open never waits on what stands there.
+std::unique_ptr<FileStream> OpenFile(const std::string& gamePath, std::ios::openmode mode);
+// The same at a path of this system, taken as given.
+std::unique_ptr<FileStream> OpenHostFile(const std::string& hostPath, std::ios::openmode mode);
+
+// Opens the file at a path of this system (taken as given) for reading, as OpenFile does: only
+// a regular file, without waiting on what stands there. Null when it does not open; the caller
+// closes it.
+std::FILE* OpenHostFileForReading(const std::string& hostPath);
 
 // Whether a folder (or a link to one) stands at a game path, listable or not.
 bool IsFolder(const std::string& gamePath);
@@ -54,8 +78,8 @@ bool IsReadableDirectory(const std::string& gamePath);
 std::string FolderProblem(const std::string& gamePath, bool* missing = nullptr);
 
 // Why the file at a game path cannot be opened for reading ("No such file or directory",
-// "Permission denied", "is a folder"); empty when it opens. When given, missing tells whether
-// the system found no such file (ENOENT) rather than one it may not open.
+// "Permission denied", "is a folder", "is a named pipe, not a file"); empty when it opens. When given,
+// missing tells whether the system found no such file (ENOENT) rather than one it may not open.
 std::string FileReadProblem(const std::string& gamePath, bool* missing = nullptr);
 
 // Whether files can be created in the folder at a game path.
@@ -87,8 +111,9 @@ struct FileIdentity {
 };
 
 // The whole file at a path of this system (taken as given, not as a game path) appended to
-// text, or why it cannot be read ("is a folder", the system's text); "" when it was read. When
-// given, identity receives the file's, also for a folder.
+// text, or why it cannot be read ("is a folder", "is a named pipe, not a file", the system's
+// text); "" when it was read. Only a regular file is read, without waiting on what stands
+// there. When given, identity receives the file's, also for a folder or what else stands there.
 std::string ReadHostFile(const std::string& hostPath, std::string& text, FileIdentity* identity = nullptr);
 // The identity of the file (or folder) at a path of this system; the system's error code (ENOENT
 // when there is none) in error when it cannot be had.

@@ -24,7 +24,7 @@
 #include <vector>
 
 struct KelFileStream {
-    std::unique_ptr<std::fstream> stream;
+    std::unique_ptr<platform::FileStream> stream;
 };
 
 const CString KelFile_DataRoot = "Datas\\";
@@ -76,7 +76,8 @@ CString SecondPlace(const CString& p_Name) {
 }
 
 // The stream and full path of the first place where the file opens with the mode.
-std::unique_ptr<std::fstream> OpenInEitherPlace(const CString& p_Name, std::int32_t p_Mode, CString& p_Path) {
+std::unique_ptr<platform::FileStream> OpenInEitherPlace(const CString& p_Name, std::int32_t p_Mode,
+                                                        CString& p_Path) {
     for (const CString& path : {FirstPlace(p_Name), SecondPlace(p_Name)}) {
         if (auto stream = platform::OpenFile(path.c_str(), OpenMode(p_Mode))) {
             p_Path = path;
@@ -220,7 +221,7 @@ CString KelFile_GetSpfPath(const CString& p_Name) {
 
 KelFileHandle KelFile_Open(const CString& p_Name, std::int32_t p_Mode) {
     CString path;
-    std::unique_ptr<std::fstream> stream = OpenInEitherPlace(p_Name, p_Mode, path);
+    std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, p_Mode, path);
     if (!stream) return nullptr;
     auto* file = new KelFileStream{std::move(stream)};
     OpenFiles()[Key(file)] = path;
@@ -267,7 +268,7 @@ void KelFile_Close(KelFileHandle* p_File) {
 
 std::int32_t KelFile_GetSize(KelFileHandle p_File) {
     if (!p_File) return 0;
-    std::fstream& stream = *p_File->stream;
+    std::iostream& stream = *p_File->stream;
     const std::streampos position = stream.tellg();
     stream.seekg(0, std::ios::end);
     const std::streamoff size = stream.tellg();
@@ -281,7 +282,7 @@ std::int32_t KelFile_Seek(KelFileHandle p_File, std::int32_t p_Offset, std::int3
     const std::ios::seekdir direction = p_Origin == 1   ? std::ios::cur
                                         : p_Origin == 2 ? std::ios::end
                                                         : std::ios::beg;
-    std::fstream& stream = *p_File->stream;
+    std::iostream& stream = *p_File->stream;
     stream.clear();
     stream.seekg(p_Offset, direction);
     const std::streamoff position = stream.tellg();
@@ -331,7 +332,7 @@ bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
 CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing) {
     if (p_Missing) *p_Missing = false;
     CString path;
-    if (const std::unique_ptr<std::fstream> stream = OpenInEitherPlace(p_Name, 1, path)) {
+    if (const std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path)) {
         stream->seekg(0, std::ios::end);
         return stream->tellg() > 0 ? CString() : path + " : empty";
     }
@@ -341,7 +342,7 @@ CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing) {
 
 CString KelFile_TextFault(const CString& p_Name) {
     CString path;
-    const std::unique_ptr<std::fstream> stream = OpenInEitherPlace(p_Name, 1, path);
+    const std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path);
     if (!stream) return "";
     const std::string bytes{std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>()};
     if (bytes.empty()) return "empty";
@@ -411,7 +412,7 @@ bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixe
 
 std::int32_t KelFile_GetSizeByName(const CString& p_Name) {
     CString path;
-    std::unique_ptr<std::fstream> stream = OpenInEitherPlace(p_Name, 1, path);
+    std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path);
     if (!stream) return 0;
     stream->seekg(0, std::ios::end);
     const std::streamoff size = stream->tellg();

@@ -20,6 +20,7 @@
 #include "platform/local_time.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -105,12 +106,73 @@ CString DateAndTime() {
     return text;
 }
 
+// What a thing that is no file is called in the log and the boxes.
+const char* NoFileName(platform::EntryKind p_Kind) {
+    switch (p_Kind) {
+    case platform::EntryKind::Folder:
+        return "un dossier";
+    case platform::EntryKind::NamedPipe:
+        return "un tube nommé";
+    case platform::EntryKind::CharacterDevice:
+        return "un périphérique caractère";
+    case platform::EntryKind::BlockDevice:
+        return "un périphérique bloc";
+    case platform::EntryKind::Socket:
+        return "une socket";
+    default:
+        return "un fichier spécial";
+    }
+}
+
+// What stands at a slot's name: nothing, a save that opens, something that is no file (a
+// folder, a named pipe, a device), or a file that cannot be read.
+enum class SlotHolds { Nothing, Save, NoFile, Unreadable };
+struct SlotState {
+    SlotHolds holds = SlotHolds::Nothing;
+    std::string path; // on this system, for what is no file or a file that cannot be read
+    std::string why;  // what the path is, said after it ("est un dossier, ...")
+    CString Said() const { return CString(path.c_str()) + " " + why.c_str(); }
+};
+// What stands at a game path for a file of the given kind ("une sauvegarde"): Save for a file
+// that opens for reading.
+SlotState InspectPlace(const std::string& p_GamePath, const char* p_What) {
+    const std::string path = platform::ResolvePath(p_GamePath);
+    // Nothing known there: nothing, or a folder that cannot be searched (then no file of it could
+    // be read or written either).
+    int error = 0;
+    if (!platform::HostFileIdentity(path, error)) return {};
+    const platform::EntryKind kind = platform::KindAt(p_GamePath);
+    if (kind != platform::EntryKind::File && kind != platform::EntryKind::Nothing)
+        return {SlotHolds::NoFile, path, std::string("est ") + NoFileName(kind) + ", pas " + p_What};
+    const std::string problem = platform::FileReadProblem(p_GamePath);
+    if (problem.empty()) return {SlotHolds::Save, path, ""};
+    return {SlotHolds::Unreadable, path, "ne peut pas être lu (" + problem + ")"};
+}
+
+SlotState InspectSlot(const CString& p_Name) {
+    if (KelFile_Exists(p_Name)) return {SlotHolds::Save, "", ""};
+    SlotState state = InspectPlace((KelFile_DataRoot + p_Name).c_str(), "une sauvegarde");
+    // Gone or changed since it failed to open: it did not open all the same.
+    if (state.holds == SlotHolds::Save)
+        state = {SlotHolds::Unreadable, state.path, "ne peut pas être lu (il ne s'ouvre pas)"};
+    return state;
+}
+
 // The thumbnails that could not be written, one line each; empty when all were.
 std::string WriteThumbnails(const CString& p_Name) {
     KelDisplay_TakeThumbnails();
     std::string failures;
     for (int i = 0; i < 3; ++i) {
         const CString path = KelFile_GetMenuSprPath2(p_Name + ".spr", CString(ThumbnailWidths[i]));
+        // As for the saves, what stands there and cannot be read is not the game's to replace.
+        const SlotState before = InspectPlace(path.c_str(), "une vignette");
+        if (before.holds == SlotHolds::NoFile || before.holds == SlotHolds::Unreadable) {
+            KelError_Log(
+                "KelSave_SaveGame() : la vignette n'est pas écrite : %s, et le jeu ne le remplace pas",
+                before.Said().c_str());
+            failures += "\n" + std::string(before.Said().c_str()) + " ; il est gardé tel quel";
+            continue;
+        }
         std::string bytes(ThumbnailMagic, 8);
         const std::uint8_t* data = KelDisplay_GetThumbnailData(i);
         const std::int32_t size =
@@ -253,6 +315,11 @@ bool ReadWhole(const CString& p_Name, std::string& p_Text) {
 // missing or impossible. The checks cover what would otherwise end the game halfway through
 // the load: a world file, a world, a chapter or an object name that does not exist.
 bool ReadSaveLines(KelSave_Lines& p_Lines, SaveData& p_Save) {
+    // Read by LF alone, such a text is a single line cut short: its line ends are named instead.
+    if (p_Lines.LoneCr())
+        return Refuse(&p_Lines,
+                      "la sauvegarde a des fins de ligne CR seul, que le jeu n'écrit pas (LF ou CR LF "
+                      "attendus)");
     CString date;
     std::int32_t flagCount = 0, objectCount = 0;
     if (!ReadInt(p_Lines, "CurrentCD", p_Save.disc) || !ReadValue(p_Lines, "DateAndTime", date) ||
@@ -342,30 +409,37 @@ LoadForecast ForetellLoad(const std::string& p_Text) {
     forecast.orientation = forecast.loads && save.orientationFound;
     forecast.orientationCut = forecast.loads && OrientationCut(save);
     forecast.orientationRefused = forecast.loads && save.orientationLines == 4 && !save.orientationFound;
-    forecast.cut = lines.EndsCut() || forecast.orientationCut || (!forecast.loads && lines.AtEnd());
+    forecast.cut =
+        !lines.LoneCr() && (lines.EndsCut() || forecast.orientationCut || (!forecast.loads && lines.AtEnd()));
     return forecast;
 }
 
-// What stands at a slot's name.
-enum class SlotHolds { Nothing, Save, Folder, Unreadable };
-struct SlotState {
-    SlotHolds holds = SlotHolds::Nothing;
-    std::string path; // on this system, for a folder or a file that cannot be read
-    std::string why;  // what the path is, said after it ("est un dossier, ...")
-    CString Said() const { return CString(path.c_str()) + " " + why.c_str(); }
-};
-SlotState InspectSlot(const CString& p_Name) {
-    if (KelFile_Exists(p_Name)) return {SlotHolds::Save, "", ""};
-    const std::string gamePath = (KelFile_DataRoot + p_Name).c_str();
-    const std::string path = platform::ResolvePath(gamePath);
-    // Nothing known there: nothing, or a folder of saves that cannot be searched (then no save
-    // of it could be read or written either).
-    int error = 0;
-    if (!platform::HostFileIdentity(path, error)) return {};
-    if (platform::IsFolder(gamePath)) return {SlotHolds::Folder, path, "est un dossier, pas une sauvegarde"};
-    const std::string problem = platform::FileReadProblem(gamePath);
-    return {SlotHolds::Unreadable, path,
-            "ne peut pas être lu (" + (problem.empty() ? std::string("il ne s'ouvre pas") : problem) + ")"};
+// Slot numbers have at most this many digits: a larger one is no name the game gives.
+constexpr std::size_t SlotDigits = 9;
+
+// The numbers of the game's slots something stands at in the save folder (the data tree's, and
+// the disc's), in increasing order. Names are matched without regard to case, as the file layer
+// matches them; "game1_01.sav" is no slot name the game gives, and is not one.
+std::vector<std::int32_t> SlotNumbers() {
+    const std::string prefix = "game" + std::to_string(Save.gameNumber) + "_";
+    std::set<std::int32_t> numbers;
+    std::vector<CString> folders = {KelFile_DataRoot + "save"};
+    if (!KelFile_DiscRoot.IsEmpty()) folders.push_back(KelFile_DiscRoot + "datas\\save");
+    for (const CString& folder : folders) {
+        for (std::string name : platform::ListDirectory(folder.c_str())) {
+            for (char& c : name)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+                name.compare(name.size() - 4, 4, ".sav") != 0)
+                continue;
+            const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+            if (digits.size() > SlotDigits || digits[0] == '0' ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            numbers.insert(std::stoi(digits));
+        }
+    }
+    return {numbers.begin(), numbers.end()};
 }
 
 struct PassedSlot {
@@ -376,15 +450,17 @@ struct PassedSlot {
 struct SlotScan {
     CString newest = "Rien"; // the newest save that opens
     std::int32_t newestNumber = 0;
+    std::int32_t highest = 0;       // the highest number something stands at
     std::vector<PassedSlot> passed; // what is no save the game can open, in order
 };
-// The slots from 1 through every number something stands at.
+// Every slot something stands at, whatever numbers are missing between them.
 SlotScan ScanSlots() {
     SlotScan scan;
-    for (std::int32_t slot = 1;; ++slot) {
+    for (const std::int32_t slot : SlotNumbers()) {
         const CString name = SlotName(slot);
         SlotState state = InspectSlot(name);
-        if (state.holds == SlotHolds::Nothing) return scan;
+        if (state.holds == SlotHolds::Nothing) continue;
+        scan.highest = slot;
         if (state.holds == SlotHolds::Save) {
             scan.newest = name;
             scan.newestNumber = slot;
@@ -392,12 +468,25 @@ SlotScan ScanSlots() {
             scan.passed.push_back({slot, name, std::move(state)});
         }
     }
+    return scan;
 }
 
 } // namespace
 
 KelSave_Lines::KelSave_Lines(std::string p_Text, bool p_Quiet)
     : m_Text(std::move(p_Text)), m_Cursor(m_Text), m_Quiet(p_Quiet) {
+    // A CR that text, not an LF, follows ends a line by itself. CR CR LF is told on its line (a
+    // CR too many), and a CR at the very end is a CR LF cut short. Bytes that no text holds say
+    // the file is no text at all: its CRs are none of its line ends.
+    const bool text = std::none_of(m_Text.begin(), m_Text.end(), [](char p_Byte) {
+        const auto byte = static_cast<unsigned char>(p_Byte);
+        return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F;
+    });
+    for (std::size_t at = text ? m_Text.find('\r') : std::string::npos; at != std::string::npos && !m_LoneCr;
+         at = m_Text.find('\r', at)) {
+        at = m_Text.find_first_not_of('\r', at);
+        m_LoneCr = at != std::string::npos && m_Text[at] != '\n';
+    }
     const std::size_t end = m_Text.rfind('\n');
     const std::size_t whole = end == std::string::npos ? 0 : end + 1;
     if (whole == m_Text.size()) return;
@@ -467,7 +556,7 @@ bool KelSave_SaveGame(const CString& p_Name) {
     // be read, a file or a folder, is not the game's to replace.
     const CString target = KelFile_DataRoot + p_Name;
     const SlotState before = InspectSlot(p_Name);
-    if (before.holds == SlotHolds::Folder || before.holds == SlotHolds::Unreadable) {
+    if (before.holds == SlotHolds::NoFile || before.holds == SlotHolds::Unreadable) {
         KelError_Log("KelSave_SaveGame() : la sauvegarde n'est pas écrite : %s, et le jeu ne le remplace pas",
                      before.Said().c_str());
         KelError_Warning("La sauvegarde n'a pas pu être écrite : %s.\nIl est gardé tel quel.",
@@ -581,10 +670,15 @@ bool KelSave_LoadGame(const CString& p_Name) {
 }
 
 CString KelSave_GetNewSlotName() {
-    for (std::int32_t slot = 1;; ++slot) {
-        CString name = SlotName(slot);
-        if (InspectSlot(name).holds == SlotHolds::Nothing) return name;
-    }
+    return SlotName(ScanSlots().highest + 1);
+}
+
+std::vector<CString> KelSave_GetSlotNames() {
+    std::vector<CString> names;
+    const std::vector<std::int32_t> numbers = SlotNumbers();
+    for (auto number = numbers.rbegin(); number != numbers.rend(); ++number)
+        names.push_back(SlotName(*number));
+    return names;
 }
 
 CString KelSave_GetLastSlotName(KelSave_PassedSlot* p_Passed) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // Writes the save file and, unless the letters of the name spell "savequicksav", its three
 // thumbnails, each through a temporary beside it that is synced and renamed over the old file.
@@ -23,19 +24,22 @@ bool KelSave_SaveGame(const CString& p_Name);
 bool KelSave_LoadGame(const CString& p_Name);
 // Why the last load was refused ("" after a load that went through).
 CString KelSave_GetLoadError();
-// The slots of the game are "save\game<g>_<k>.sav", k from 1 up through every number something
-// stands at. A new save takes the first number nothing stands at: never a file or a folder the
-// game did not write or cannot read.
+// The slots of the game are "save\game<g>_<k>.sav", k from 1 up; the newest
+// is the highest number, whatever numbers are missing below it (a player may remove any save).
+// A new save takes the number above the highest that anything stands at: never a gap below a
+// newer save, nor a file, a folder or anything else the game did not write or cannot read.
 CString KelSave_GetNewSlotName();
+// The slots of the game something stands at, newest first.
+std::vector<CString> KelSave_GetSlotNames();
 // What the last slot scan passed over: the newest thing past the save it took that is no save
-// the game can open (a file it may not read, a folder), and why.
+// the game can open (a file it may not read, a folder, a named pipe, a device), and why.
 struct KelSave_PassedSlot {
     CString name; // "" when nothing was passed over
     CString why;
 };
 // The newest save of the slots that opens, "Rien" when none does. What it passes over, a file
-// that cannot be read or a folder, is logged with its cause; the scan goes on past it. When
-// given, p_Passed receives the newest of them that is newer than the save taken.
+// that cannot be read or what is no file (a folder, a named pipe, a device), is logged with its cause; the
+// scan goes on past it. When given, p_Passed receives the newest of them that is newer than the save taken.
 CString KelSave_GetLastSlotName(KelSave_PassedSlot* p_Passed = nullptr);
 // The "DateAndTime" value of a save file. The file's load is foretold, once per file content, and
 // a load that would refuse it or lose its orientation is logged as such: a file that lacks the end
@@ -65,6 +69,9 @@ public:
     bool Quiet() const { return m_Quiet; }
     // Whether the text ended inside a line (its end was dropped).
     bool EndsCut() const { return m_EndsCut; }
+    // Whether a CR in the text ends a line without an LF after it (lines that end with CR alone);
+    // false for a file that is no text (it holds control bytes no text does).
+    bool LoneCr() const { return m_LoneCr; }
     // The file's share of the log: whether one more log line about its lines may be written
     // (32 in all, of every kind); past that, false, and the line is counted. A file of millions
     // of repeated or unknown lines then logs as much as a short one.
@@ -79,6 +86,7 @@ private:
     long long m_UnloggedLines = 0;
     bool m_Quiet = false;
     bool m_EndsCut = false;
+    bool m_LoneCr = false;
 };
 
 // The value of a header line: the text after its first "=", skipping the "=" and the character

@@ -23,10 +23,12 @@
 #include "game/warp/warpview.h"
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 CString Menu_LoadListText[Menu_LoadListSize];
 CString Menu_LoadListFile[Menu_LoadListSize];
@@ -135,16 +137,12 @@ bool ContinueSlot(const KelSave_PassedSlot& p_Passed) {
         return true;
     }
     if (!passedOver) why = KelSave_GetLoadError();
-    auto slotPath = [](std::int32_t p_Number) {
-        char name[48];
-        std::snprintf(name, sizeof name, "game%d_%d.sav", KelSave_GetGameNumber(), p_Number);
-        return KelFile_GetSavePath(name);
-    };
-    std::int32_t last = 1;
-    while (!(slotPath(last) == Menu_SaveName))
-        ++last;
-    for (std::int32_t n = last - 1; n >= 1; --n) {
-        const CString path = slotPath(n);
+    // The older saves, newest first: those below the one refused.
+    const std::vector<CString> slots = KelSave_GetSlotNames();
+    auto older = std::find(slots.begin(), slots.end(), Menu_SaveName);
+    if (older != slots.end()) ++older;
+    for (; older != slots.end(); ++older) {
+        const CString& path = *older;
         if (!KelSave_LoadGame(path)) continue;
         Menu_SaveName = path;
         KelError_Warning("La dernière sauvegarde (%s) ne peut pas être chargée : %s.\nElle est gardée telle "

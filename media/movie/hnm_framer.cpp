@@ -3,6 +3,7 @@
 #include "media/movie/hnm_framer.h"
 
 #include "framework/bytereader.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,8 +67,9 @@ bool HnmFramer::Open(std::istream& p_Stream, int p_Depth) {
 
 bool HnmFramer::OpenFile(const char* p_FileName, int p_Depth) {
     Reset();
-    auto file = std::make_unique<std::ifstream>(p_FileName, std::ios::binary);
-    if (!file->is_open()) return false;
+    // Opened as it stands (a host path), as any data file: only a regular file, never waited on.
+    auto file = platform::OpenHostFile(p_FileName, std::ios::in | std::ios::binary);
+    if (!file) return false;
     m_OwnedStream = std::move(file);
     m_Stream = m_OwnedStream.get();
     m_CallerStream = false;

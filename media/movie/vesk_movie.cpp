@@ -5,6 +5,7 @@
 #include "media/sound/soundmanager.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -195,7 +196,7 @@ std::int32_t VeskMovie::Open(const char* p_FileName, std::int32_t p_Format) {
     Stop();
     if (m_Owned & 2) m_Display->Close();
     std::unique_lock<std::mutex> control(m_ControlLock);
-    m_Source = p_FileName ? std::fopen(p_FileName, "rb") : nullptr;
+    m_Source = p_FileName ? platform::OpenHostFileForReading(p_FileName) : nullptr;
     if (!m_Source) return VESKMOVIE_ERR_OPEN;
     m_SourceBytes = 0;
     if (std::fseek(m_Source, 0, SEEK_END) == 0) m_SourceBytes = std::max<long>(0, std::ftell(m_Source));

@@ -104,7 +104,7 @@ bool CFileLayer::Fail(std::int32_t p_Code, std::int32_t p_Detail) {
 bool CFileLayer::OpenArchive(const char* p_Path) {
     if (!p_Path) return Fail(FLERR_ARGUMENT, 1);
     platform::CriticalSectionLock lock(m_CriticalSection);
-    std::FILE* file = std::fopen(platform::ResolvePath(p_Path).c_str(), "rb");
+    std::FILE* file = platform::OpenHostFileForReading(platform::ResolvePath(p_Path));
     if (!file) return Fail(FLERR_OPEN, 0);
     const auto refuse = [&] {
         std::fclose(file);
@@ -159,7 +159,7 @@ std::int32_t CFileLayer::FreeSlot() const {
 bool CFileLayer::OpenPlain(const char* p_Path, std::int32_t* p_Handle, std::uint32_t p_Mode) {
     // Text reading takes the bytes as they are on this system.
     (void)p_Mode;
-    std::FILE* file = std::fopen(platform::ResolvePath(p_Path).c_str(), "rb");
+    std::FILE* file = platform::OpenHostFileForReading(platform::ResolvePath(p_Path));
     if (!file) return Fail(FLERR_OPEN, 0);
     platform::CriticalSectionLock lock(m_CriticalSection);
     const std::int32_t slot = FreeSlot();

@@ -106,7 +106,8 @@ int LoadDll(const std::string& p_Name) {
 }
 
 int LoadFile(const std::string& p_Path, void* p_Buffer, std::size_t p_BufferSize, bool p_Animation) {
-    const std::unique_ptr<std::fstream> f = platform::OpenFile(p_Path, std::ios::in | std::ios::binary);
+    const std::unique_ptr<platform::FileStream> f =
+        platform::OpenFile(p_Path, std::ios::in | std::ios::binary);
     if (!f) return SPR_ERR_FILE;
     char magic[8] = {};
     f->read(magic, 8);

@@ -1,13 +1,20 @@
 // Saves in the real program: a full disk tells the player and keeps what was there, a damaged
 // save never ends the game nor wipes a running one, a damaged thumbnail leaves its save
-// loadable, and a termination signal at the save ends the game with the save whole.
+// loadable, a termination signal at the save ends the game with the save whole, Continue takes
+// the newest save whatever numbers are missing, and a named pipe in a save's place never holds
+// the game.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 using testing_support::LogInOrder;
 using testing_support::ScriptedGame;
@@ -195,6 +202,69 @@ TEST(Saves, ASlotWithNoSaveThatLoadsStartsAnewAndSaysSo) {
         << run.output;
     EXPECT_TRUE(run.LogHas("Chargement d'un fichier init"));
     EXPECT_TRUE(fs::exists(game.Root() / "Datas/save/game1_1.sav"));
+}
+
+// Continue takes the newest save of the game whatever numbers a player removed below it, and the
+// next save goes above it: never into a gap below a newer save.
+TEST(Saves, ContinueTakesTheNewestSaveWhateverNumbersAreMissingBelowIt) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    ScriptedRun run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "90 quit\n", Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    const std::string good = game.Read("Datas/save/game1_1.sav");
+    // The newest save carries a flag the older one lacks: the save made after it carries it on.
+    const std::size_t flags = good.find("NBFlag = ");
+    ASSERT_NE(flags, std::string::npos) << good;
+    const std::size_t end = good.find('\n', flags);
+    const std::string marked =
+        good.substr(0, flags) +
+        "NBFlag = " + std::to_string(std::stoi(good.substr(flags + 9, end - flags - 9)) + 1) + "\n2000 = 77" +
+        good.substr(end);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, const std::string*>> saves;
+        int next;
+    };
+    const Case cases[] = {
+        {"the second removed", {{1, &good}, {3, &marked}}, 4},
+        {"the first removed", {{2, &marked}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game.Root() / "Datas/save");
+        fs::create_directory(game.Root() / "Datas/save");
+        for (const auto& [number, text] : c.saves)
+            game.Write("Datas/save/game1_" + std::to_string(number) + ".sav", *text);
+        run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "90 quit\n", Options());
+        ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+        EXPECT_TRUE(LogInOrder(run, {"-- Debut Load --", "-- Fin de Load --", "-- Fin de la sauvegarde --"}))
+            << run.log;
+        const std::string next = game.Read("Datas/save/game1_" + std::to_string(c.next) + ".sav");
+        EXPECT_NE(next.find("\n2000 = 77\n"), std::string::npos) << "the newest save was not loaded:\n"
+                                                                 << next;
+        for (int number = 1; number < c.next; ++number) {
+            const bool held = std::any_of(c.saves.begin(), c.saves.end(),
+                                          [&](const auto& p_Save) { return p_Save.first == number; });
+            EXPECT_EQ(fs::exists(game.Root() / ("Datas/save/game1_" + std::to_string(number) + ".sav")), held)
+                << number;
+        }
+    }
+}
+
+// A named pipe in the place of the first slot's only save: Continue names it, passes it over
+// and starts a new game; the game never waits on it and ends as asked.
+TEST(Saves, ANamedPipeInASavesPlaceNeverHoldsTheGame) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    ASSERT_EQ(::mkfifo((game.Root() / "Datas/save/game1_1.sav").c_str(), 0600), 0);
+    testing_support::RunOptions options = Options();
+    options.timeoutSeconds = 60;
+    const ScriptedRun run = game.Run(ContinueSlotOneThenMenu() + "50 quit\n", options);
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_TRUE(run.LogHas("game1_1.sav est un tube nommé, pas une sauvegarde")) << run.log;
+    EXPECT_NE(run.output.find("est un tube nommé"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.LogHas("Chargement d'un fichier init"));
+    EXPECT_TRUE(fs::is_fifo(game.Root() / "Datas/save/game1_1.sav"));
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 // Game paths resolved without regard to case, drive letters and disc folders.
 #include "platform/file.h"
 #include "platform/file_testing.h"
+#include "tests/support/pipe_readers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
-#include <vector>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,6 +173,86 @@ TEST_F(PathTest, AProblemSaysWhetherNothingIsThere) {
         EXPECT_EQ(problem.substr(0, std::string(c.problem).size()), c.problem) << problem;
         EXPECT_EQ(problem.empty(), *c.problem == '\0') << problem;
         EXPECT_EQ(missing, c.missing) << problem;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Only a regular file opens as a data file: what else stands at the path is named, never waited
+// on (a named pipe without a writer would hold the open) and never written through.
+TEST_F(PathTest, OnlyARegularFileOpensAndWhatElseStandsThereIsNamed) {
+    ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", root + "/device");
+    fs::create_directory(root + "/dir");
+    testing_support::PipeReaders readers(root + "/pipe");
+    const struct {
+        const char* name;
+        platform::EntryKind kind;
+        const char* problem;
+    } cases[] = {
+        {"pipe", platform::EntryKind::NamedPipe, "is a named pipe, not a file"},
+        {"device", platform::EntryKind::CharacterDevice, "is a character device, not a file"},
+        {"dir", platform::EntryKind::Folder, "is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root + "/" + c.name;
+        EXPECT_EQ(platform::KindAt(path), c.kind);
+        for (const std::ios::openmode mode :
+             {std::ios::in, std::ios::out, std::ios::out | std::ios::app, std::ios::in | std::ios::out})
+            EXPECT_EQ(platform::OpenFile(path, mode | std::ios::binary), nullptr) << mode;
+        EXPECT_EQ(platform::OpenHostFileForReading(path), nullptr);
+        EXPECT_EQ(platform::FileReadProblem(path), c.problem);
+        std::string text;
+        EXPECT_EQ(platform::ReadHostFile(path, text), c.problem);
+        EXPECT_EQ(platform::ReplaceFile(path + ".x", "bytes"), "") << "a file beside it is written";
+    }
+    ASSERT_EQ(::mkfifo((root + "/pipe.x.tmp").c_str(), 0600), 0);
+    testing_support::PipeReaders temporaryReaders(root + "/pipe.x.tmp");
+    EXPECT_EQ(platform::ReplaceFile(root + "/pipe.x", "new"),
+              "création de " + root + "/pipe.x.tmp : is a named pipe, not a file");
+    EXPECT_EQ(readers.Stop() + temporaryReaders.Stop(), 0) << "a pipe was opened";
+    EXPECT_TRUE(fs::is_fifo(root + "/pipe"));
+    EXPECT_EQ(Contents(root + "/pipe.x"), "bytes") << "the old file stays";
+}
+
+// A regular file opens in the modes of the standard file streams.
+TEST_F(PathTest, ARegularFileOpensInEachStreamMode) {
+    const struct {
+        std::ios::openmode mode;
+        const char* before; // the file's bytes first, or none for no file
+        const char* written;
+        bool opens;
+        const char* after;
+    } cases[] = {
+        {std::ios::in, "old", "", true, "old"},
+        {std::ios::in, nullptr, "", false, nullptr},
+        {std::ios::out, "old", "new", true, "new"},
+        {std::ios::out, nullptr, "new", true, "new"},
+        {std::ios::out | std::ios::app, "old", "+", true, "old+"},
+        {std::ios::in | std::ios::out, "old", "N", true, "Nld"},
+        {std::ios::in | std::ios::out, nullptr, "N", false, nullptr},
+        {std::ios::in | std::ios::out | std::ios::ate, "old", "+", true, "old+"},
+        {std::ios::in | std::ios::trunc, "old", "", false, "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.mode)) + (c.before ? c.before : " (none)"));
+        fs::remove(root + "/f");
+        if (c.before) std::ofstream(root + "/f", std::ios::binary) << c.before;
+        {
+            const auto stream = platform::OpenFile(root + "/f", c.mode | std::ios::binary);
+            ASSERT_EQ(stream != nullptr, c.opens);
+            if (stream) {
+                stream->write(c.written, std::streamsize(std::strlen(c.written)));
+                EXPECT_TRUE(stream->good());
+            }
+        }
+        EXPECT_EQ(fs::exists(root + "/f"), c.after != nullptr);
+        if (c.after) {
+            EXPECT_EQ(Contents(root + "/f"), c.after);
+        }
     }
 }
 

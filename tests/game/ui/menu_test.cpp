@@ -343,7 +343,7 @@ void WriteNewGameChapter(testing_support::DataTree& p_Tree) {
                  "/INIT\r\n/set(MONDE=1)\r\n/set(CHANGEWAM=NEUF.wam)\r\n/set(VUE=1)\r\n/FININIT\r\n");
 }
 
-TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
+TEST_F(MenuTest, ASlotContinuesItsHighestSaveWhateverIsMissingBelowIt) {
     StartPage();
     GameMenu();
     for (int n : {1, 2, 4})
@@ -353,16 +353,17 @@ TEST_F(MenuTest, ASlotContinuesItsLatestSaveOfTheUnbrokenRun) {
     platform::ClearRecordedMessageBoxes();
     Click(Menu_PageDebut, "BT_LOAD1");
     P_Debut();
-    EXPECT_EQ(std::string(Menu_SaveName.c_str()), "save\\game1_2.sav");
+    EXPECT_EQ(std::string(Menu_SaveName.c_str()), "save\\game1_4.sav");
     EXPECT_EQ(KelSave_GetGameNumber(), 1);
     EXPECT_EQ(KelConfig_TimeSlot, 0);
-    // Neither 2 nor 1 loads: the player is told, the files stay, and the slot starts anew.
+    // None of 4, 2 and 1 loads: the player is told, the files stay, and the slot starts anew.
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
     EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("Aucune sauvegarde de cette partie"),
               std::string::npos);
     EXPECT_EQ(Count("Chargement d'un fichier init"), 1u);
-    EXPECT_EQ(Count("game1_1[.]sav refusée"), 1u) << "the older save was tried";
-    EXPECT_TRUE(std::filesystem::exists(tree->Root() + "/Datas/save/game1_2.sav"));
+    for (const char* older : {"game1_2[.]sav refusée", "game1_1[.]sav refusée"})
+        EXPECT_EQ(Count(older), 1u) << "the older save was tried: " << older;
+    EXPECT_TRUE(std::filesystem::exists(tree->Root() + "/Datas/save/game1_4.sav"));
     EXPECT_EQ(KelMain_GetLoop(), KelMain_loop_WARP);
     EXPECT_TRUE(Menu_PagePrinc.FindElement("BT_LOAD")->clickable) << "enabled again once a game runs";
     EXPECT_EQ(Count("Bouton Load 1"), 1u);

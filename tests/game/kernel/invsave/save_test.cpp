@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/file_testing.h"
 #include "platform/message_box_testing.h"
+#include "tests/support/pipe_readers.h"
 #include "tests/support/unprivileged.h"
 #include "tools/writers/wam_writer.h"
 
@@ -15,6 +16,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -202,13 +205,45 @@ TEST_F(SaveTest, ASaveThatDiesHalfwayLeavesTheOldSave) {
     EXPECT_FALSE(tree->Exists("Datas/save/game1_1.sav.tmp"));
 }
 
-TEST_F(SaveTest, SlotNamesFollowTheUnbrokenRun) {
-    EXPECT_EQ(KelSave_GetLastSlotName(), "Rien");
-    EXPECT_EQ(KelSave_GetNewSlotName(), "save\\game1_1.sav");
-    for (int slot : {1, 2, 4})
-        tree->Write("save/game1_" + std::to_string(slot) + ".sav", "x");
-    EXPECT_EQ(KelSave_GetLastSlotName(), "save\\game1_2.sav");
-    EXPECT_EQ(KelSave_GetNewSlotName(), "save\\game1_3.sav");
+// The newest save is the highest number of the game's slots, whatever numbers a player removed
+// below it, and a new save goes above it; names the game does not give are no slots.
+TEST_F(SaveTest, TheNewestSlotIsTheHighestNumberWhateverIsMissingBelowIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        const char* last;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"none", {}, "Rien", "save\\game1_1.sav"},
+        {"an unbroken run", {"game1_1.sav", "game1_2.sav"}, "save\\game1_2.sav", "save\\game1_3.sav"},
+        {"the second removed", {"game1_1.sav", "game1_3.sav"}, "save\\game1_3.sav", "save\\game1_4.sav"},
+        {"the first removed", {"game1_2.sav"}, "save\\game1_2.sav", "save\\game1_3.sav"},
+        {"a gap after two",
+         {"game1_1.sav", "game1_2.sav", "game1_4.sav"},
+         "save\\game1_4.sav",
+         "save\\game1_5.sav"},
+        {"numbers, not letters, ordered",
+         {"game1_9.sav", "game1_10.sav"},
+         "save\\game1_10.sav",
+         "save\\game1_11.sav"},
+        {"another case", {"GAME1_6.SAV"}, "save\\game1_6.sav", "save\\game1_7.sav"},
+        {"no slot names",
+         {"game1_07.sav", "game1_x.sav", "game1_.sav", "game1_5.sav.tmp", "game12_8.sav",
+          "game1_1234567890.sav", "quick1_9.sav"},
+         "Rien",
+         "save\\game1_1.sav"},
+    };
+    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        for (const std::string& file : c.files)
+            tree->Write("save/" + file, GoodSave);
+        EXPECT_EQ(std::string(KelSave_GetLastSlotName().c_str()), c.last);
+        EXPECT_EQ(std::string(KelSave_GetNewSlotName().c_str()), c.next);
+    }
     KelSave_SetGameNumber(2);
     EXPECT_EQ(KelSave_GetLastSlotName(), "Rien");
     EXPECT_EQ(KelSave_GetGameNumber(), 2);
@@ -603,13 +638,16 @@ TEST_F(SaveTest, TheLoadPagesLineAndTheLoadAgreeOnCutLastValuesAndLineEnds) {
     std::string crcrlf;
     for (char c : turned)
         crcrlf += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+    std::string crOnly = turned;
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
     enum Told { Nothing, Refused, OrientationLost };
     struct Case {
         const char* name;
         std::string text;
-        Told page;     // what the load page's line foretells
-        bool loaded;   // and what the load does
-        bool oriented; // the save's orientation taken
+        Told page;              // what the load page's line foretells
+        bool loaded;            // and what the load does
+        bool oriented;          // the save's orientation taken
+        const char* named = ""; // a fragment the load page's line and the refusal both give
     };
     const Case cases[] = {
         {"whole", turned, Nothing, true, true},
@@ -620,6 +658,9 @@ TEST_F(SaveTest, TheLoadPagesLineAndTheLoadAgreeOnCutLastValuesAndLineEnds) {
         {"cut before the last line end", turned.substr(0, turned.size() - 1), OrientationLost, true, false},
         {"without orientation lines", turned.substr(0, orientation), Nothing, true, false},
         {"CR CR LF line ends", crcrlf, Refused, false, false},
+        {"CR line ends", crOnly, Refused, false, false, "fins de ligne CR seul"},
+        {"one CR line end among LF ones", Replace(turned, "Monde = 1\n", "Monde = 1\r"), Refused, false,
+         false, "fins de ligne CR seul"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,8 +674,16 @@ TEST_F(SaveTest, TheLoadPagesLineAndTheLoadAgreeOnCutLastValuesAndLineEnds) {
         if (c.text == crcrlf) {
             EXPECT_TRUE(debug.Contains("la ligne CurrentCD finit par un CR de trop")) << LogText();
         }
+        if (*c.named) {
+            EXPECT_TRUE(debug.Contains(c.named)) << LogText();
+            EXPECT_FALSE(debug.Contains("coupée")) << LogText();
+        }
         debug.Clear();
         EXPECT_EQ(KelSave_LoadGame("save\\game1_1.sav"), c.loaded) << KelSave_GetLoadError().c_str();
+        if (*c.named) {
+            EXPECT_TRUE(Holds(KelSave_GetLoadError(), c.named)) << KelSave_GetLoadError().c_str();
+            EXPECT_FALSE(Holds(KelSave_GetLoadError(), "incomplète")) << KelSave_GetLoadError().c_str();
+        }
         EXPECT_EQ(OrientationSet(), c.oriented);
         if (c.loaded) {
             EXPECT_EQ(KelSujet_GetRecord(1)->slots[0].param, 13);
@@ -707,6 +756,79 @@ TEST_F(SaveTest, WhatStandsInASavesPlaceAndCannotBeReadIsNamedPassedOverAndNever
             << locked;
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder / "game1_3.sav"));
+}
+
+// A named pipe and a link to a device in a save's place are no saves: the slot scan names what
+// each is and passes it over without opening it, a load says what it is rather than "empty", a
+// new save goes above them, and a save written by name over them is refused and keeps them.
+TEST_F(SaveTest, WhatIsNoFileInASavesPlaceIsNamedPassedOverAndNeverOpened) {
+    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
+    tree->Write("save/game1_1.sav", GoodSave);
+    ASSERT_EQ(::mkfifo((folder / "game1_2.sav").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "game1_3.sav");
+    testing_support::PipeReaders readers((folder / "game1_2.sav").string());
+    KelSave_PassedSlot passed;
+    EXPECT_EQ(KelSave_GetLastSlotName(&passed), "save\\game1_1.sav");
+    EXPECT_EQ(passed.name, "save\\game1_3.sav");
+    EXPECT_TRUE(Holds(passed.why, "est un périphérique caractère, pas une sauvegarde")) << passed.why.c_str();
+    EXPECT_TRUE(debug.Contains("game1_2.sav est un tube nommé, pas une sauvegarde ; il est passé"))
+        << LogText();
+    EXPECT_EQ(KelSave_GetNewSlotName(), "save\\game1_4.sav");
+    struct Case {
+        const char* name;
+        const char* named;
+    };
+    const Case cases[] = {{"save\\game1_2.sav", "un tube nommé"}, {"save\\game1_3.sav", "un périphérique"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(KelSave_LoadGame(c.name));
+        EXPECT_TRUE(Holds(KelSave_GetLoadError(), c.named)) << KelSave_GetLoadError().c_str();
+        EXPECT_FALSE(Holds(KelSave_GetLoadError(), "est vide")) << KelSave_GetLoadError().c_str();
+        platform::ClearRecordedMessageBoxes();
+        EXPECT_FALSE(KelSave_SaveGame(c.name));
+        ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+        EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find(c.named), std::string::npos);
+    }
+    EXPECT_EQ(readers.Stop(), 0) << "the pipe was opened";
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "game1_2.sav"));
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "game1_3.sav"), "/dev/zero");
+}
+
+// What stands in a thumbnail's place and the game cannot read (a file of another user's, mode 000)
+// or is no file (a named pipe) is not written over: the save stands, the other thumbnails are
+// written, and the player is told which was kept and why.
+TEST_F(SaveTest, WhatStandsInAThumbnailsPlaceAndCannotBeReadIsKept) {
+    Screen(0x336699);
+    PlaySomething();
+    const std::filesystem::path menu = std::filesystem::path(tree->Root()) / "Datas" / "menu";
+    const std::filesystem::path locked = menu / "spr_800" / "32bits" / "save" / "game1_2.sav.spr";
+    const std::filesystem::path pipe = menu / "spr_1024" / "32bits" / "save" / "game1_2.sav.spr";
+    tree->Write("menu/spr_800/32bits/save/game1_2.sav.spr", "theirs");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
+        platform::ClearRecordedMessageBoxes();
+        if (!KelSave_SaveGame("save\\game1_2.sav")) return "the save is told as failed";
+        if (platform::RecordedMessageBoxes().size() != 1) return "no box, or more than one";
+        const std::string box = platform::RecordedMessageBoxes()[0].text;
+        for (const std::string& told :
+             {std::string("Datas/menu/spr_800/32bits/save/game1_2.sav.spr ne peut pas être lu (Permission "
+                          "denied) ; il est gardé tel quel"),
+              std::string(
+                  "Datas/menu/spr_1024/32bits/save/game1_2.sav.spr est un tube nommé, pas une vignette ; "
+                  "il est gardé tel quel")})
+            if (box.find(told) == std::string::npos) return "the box does not say: " + told + "\n" + box;
+        return "";
+    });
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(tree->Read("Datas/menu/spr_800/32bits/save/game1_2.sav.spr"), "theirs");
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    // Written by the child that saved: a picture of its screen.
+    const std::string written = tree->Read("Datas/menu/spr_640/32bits/save/game1_2.sav.spr");
+    EXPECT_EQ(written.rfind("SPRVESK1", 0), 0u);
+    EXPECT_GT(written.size(), 8u);
+    EXPECT_TRUE(tree->Exists("Datas/save/game1_2.sav"));
 }
 
 // A save that could not be written says the previous one is kept only when there is one: the
