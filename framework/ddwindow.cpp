@@ -26,6 +26,7 @@ CDirectInputDevice CDirectDrawWindow::Keyboard;
 CDirectInputDevice CDirectDrawWindow::Mouse;
 CWindowCallbackHolder CDirectDrawWindow::OnRestore;
 CWindowCallbackHolder CDirectDrawWindow::OnDisplayChange;
+CWindowCallbackHolder CDirectDrawWindow::OnSwitchScreen;
 
 namespace {
 
@@ -49,6 +50,7 @@ constexpr const char* kOpen = "CDirectDrawWindow::Open";
 constexpr int kReacquireTries = 16;
 constexpr int kCooperativePolls = 200;
 constexpr int kRestoreTries = 100;
+constexpr WPARAM kVirtualKeyReturn = 0x0D;
 
 void Check(HRESULT p_Result, const char* p_Context) {
     if (p_Result != DD_OK)
@@ -496,6 +498,11 @@ LRESULT DXWindowProc(HWND p_Window, std::uint32_t p_Message, WPARAM p_WParam, LP
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_KEYDOWN:
+        if (window && !window->m_Opening && p_WParam == kVirtualKeyReturn && (p_LParam & KEYDATA_ALTDOWN) &&
+            !(p_LParam & KEYDATA_REPEAT))
+            CDirectDrawWindow::OnSwitchScreen.Invoke(window);
+        return 0;
     case WM_ACTIVATEAPP: {
         if (!base)
             return 0;

@@ -65,6 +65,10 @@ public:
     static CDirectInputDevice Mouse;
     static CWindowCallbackHolder OnRestore;
     static CWindowCallbackHolder OnDisplayChange;
+    // Alt+Enter, called from the window procedure: every loop that waits dispatches the window's
+    // messages, the movie loops and the moments that hold the game's input among them, so the
+    // key is taken when it comes. Not called while the window opens.
+    static CWindowCallbackHolder OnSwitchScreen;
 
 private:
     int m_ChainBuffers = 0;

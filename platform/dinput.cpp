@@ -262,6 +262,13 @@ void FeedKey(std::uint32_t scanCode, bool down) {
     I().keyRecords.push_back({scanCode, down ? 0x80u : 0u, TimeMilliseconds(), ++I().sequence});
 }
 
+bool IsKeyHeld(std::uint32_t scanCode) {
+    if (scanCode == 0 || scanCode > 0xFF)
+        return false;
+    std::lock_guard lock(I().mutex);
+    return I().keyDown[scanCode];
+}
+
 void FeedMouseMotion(std::int32_t dx, std::int32_t dy) {
     std::lock_guard lock(I().mutex);
     if (!I().mouse || !I().mouse->Acquired())

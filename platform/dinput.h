@@ -94,6 +94,8 @@ void ReleaseInputDevice(InputDevice* device);
 // What the event pump (and tests) feed in. A key press that repeats a key already down is
 // dropped. Input arriving while a device is not acquired is lost, as it would be.
 void FeedKey(std::uint32_t scanCode, bool down);
+// Whether the keys fed so far hold this one down, acquired keyboard or not.
+bool IsKeyHeld(std::uint32_t scanCode);
 void FeedMouseMotion(std::int32_t dx, std::int32_t dy);
 void FeedMouseButton(int button, bool down);
 void FeedMouseWheel(std::int32_t steps);

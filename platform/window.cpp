@@ -33,6 +33,9 @@ namespace {
 constexpr int kBorder = 4;
 constexpr int kCaption = 22;
 
+// The scan codes of the two Alt keys.
+constexpr std::uint32_t kLeftAltScanCode = 0x38, kRightAltScanCode = 0xB8;
+
 struct WindowClass {
     WNDPROC proc;
     int extraBytes;
@@ -390,10 +393,15 @@ void TakeInputEvent(const SDL_Event& e) {
     case SDL_KEYDOWN: {
         const std::uint32_t scanCode = ScanCodeFromSdl(e.key.keysym.scancode);
         if (!e.key.repeat) FeedKey(scanCode, true);
-        // The window's own key message, repeats included, as the system sends it.
-        if (HWND main = MainWindow(); main && VirtualKeyFromSdl(e.key.keysym.scancode))
+        // The window's own key message, repeats included, as the system sends it. Alt is read
+        // from the keys fed so far, in the events' order: a script's events carry no modifiers,
+        // and by the time the message is dispatched the Alt key may be up again.
+        if (HWND main = MainWindow(); main && VirtualKeyFromSdl(e.key.keysym.scancode)) {
+            const bool alt = IsKeyHeld(kLeftAltScanCode) || IsKeyHeld(kRightAltScanCode);
             Post({main, WM_KEYDOWN, VirtualKeyFromSdl(e.key.keysym.scancode),
-                  static_cast<LPARAM>(1 | (scanCode & 0xFF) << 16 | (e.key.repeat ? 1u << 30 : 0u))});
+                  static_cast<LPARAM>(1 | (scanCode & 0xFF) << 16) | (alt ? KEYDATA_ALTDOWN : 0) |
+                      (e.key.repeat ? KEYDATA_REPEAT : 0)});
+        }
         break;
     }
     case SDL_KEYUP:

@@ -23,6 +23,10 @@ constexpr std::uint32_t WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
                         WM_DISPLAYCHANGE = 0x007E, WM_SYSCOMMAND = 0x0112, WM_ENTERMENULOOP = 0x0211,
                         WM_EXITMENULOOP = 0x0212, WM_KEYDOWN = 0x0100, WM_LBUTTONDOWN = 0x0201;
 constexpr WPARAM MK_LBUTTON = 0x0001;
+// WM_KEYDOWN's lParam: the repeat count in bits 0-15 and the scan code in bits 16-23, as the
+// system gives them; KEYDATA_ALTDOWN while either Alt key is held, KEYDATA_REPEAT for a key
+// already down (held long enough to repeat).
+constexpr LPARAM KEYDATA_ALTDOWN = LPARAM{1} << 29, KEYDATA_REPEAT = LPARAM{1} << 30;
 constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 constexpr WPARAM SC_SCREENSAVE = 0xF140, SC_MONITORPOWER = 0xF170;
 

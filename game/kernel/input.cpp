@@ -41,10 +41,8 @@ namespace {
 
 // Key indices of the framework's key tables.
 constexpr std::uint32_t KeyEscape = 1;
-constexpr std::uint32_t KeyReturn = 28;
 constexpr std::uint32_t KeyF1 = 59;
 constexpr std::uint32_t KeyF2 = 60;
-constexpr std::uint32_t KeyAlt = 122;
 
 constexpr std::uint32_t ButtonLeft = 1;
 constexpr std::uint32_t ButtonRight = 2;
@@ -260,8 +258,6 @@ bool TurnStep() {
 void KelKeyboard_OnKeyDown(CKeyEvent*) {
     if (KelMain_InputFrozen) return;
     const std::uint32_t key = DXLastKey < 256 ? DXKeyFromCode[DXLastKey] : 0;
-    if (key == KeyReturn && DXKeyState[DXKeyCodes[KeyAlt] & 0xFF])
-        KelDisplay_SetFullScreen(!KelDisplay_IsFullScreen());
     if (key == KeyF1 && KelDebug_LogOn) KelDebug_InfoOn = !KelDebug_InfoOn;
     if (key == KeyF2 && KelDebug_LogOn) KelDebug_SpwOutlineOn = !KelDebug_SpwOutlineOn;
     if (key == KeyEscape) {
@@ -275,6 +271,10 @@ void KelKeyboard_OnKeyDown(CKeyEvent*) {
 }
 
 void KelKeyboard_OnKeyUp(CKeyEvent*) {}
+
+void KelKeyboard_OnSwitchScreen(CDirectDrawWindow*) {
+    KelDisplay_SetFullScreen(!KelDisplay_IsFullScreen());
+}
 
 void KelKeyboard_Escape() {
     switch (KelMain_GetLoop()) {

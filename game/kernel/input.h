@@ -30,10 +30,16 @@ extern std::uint8_t KelKeyboard_SkipEscape;
 // The test chapter runs: the cursor and the view do not follow the mouse, and Escape returns to
 // the start page.
 extern std::uint8_t KelMain_TestMode;
-// Player input is frozen (set by the puzzles): key and button presses are ignored.
+// Player input is frozen (set by the puzzles): key and button presses are ignored, Alt+Enter
+// excepted.
 extern std::uint8_t KelMain_InputFrozen;
 
+class CDirectDrawWindow;
+
 void KelKeyboard_OnKeyDown(CKeyEvent* p_Event);
+// Alt+Enter, from the window procedure: switches between the window and full screen at once,
+// inside a movie or while the input is frozen too.
+void KelKeyboard_OnSwitchScreen(CDirectDrawWindow* p_Window);
 void KelKeyboard_OnKeyUp(CKeyEvent* p_Event);
 void KelMouse_OnMove(CMouseEvent* p_Event);
 void KelMouse_OnButtonDown(CMouseEvent* p_Event);

@@ -2,6 +2,7 @@
 // program from the configuration to the first main-loop mode, run the mode's step on every
 // scheduler pass and close every module at the end.
 #include "framework/app.h"
+#include "framework/ddwindow.h"
 #include "framework/dxinput.h"
 #include "framework/dxversion.h"
 #include "framework/random.h"
@@ -244,6 +245,7 @@ void InstallInputCallbacks() {
     DXOnMouseMove = CMouseCallback(&KelMouse_OnMove);
     DXOnMouseButtonDown = CMouseCallback(&KelMouse_OnButtonDown);
     DXOnMouseButtonUp = CMouseCallback(&KelMouse_OnButtonUp);
+    CDirectDrawWindow::OnSwitchScreen = CFunctionCallback<CDirectDrawWindow*>(&KelKeyboard_OnSwitchScreen);
 }
 
 // A scripted run's markers go to the log; a failed check ends the run through the shut-down,

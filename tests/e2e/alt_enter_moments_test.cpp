@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -36,16 +37,26 @@ namespace {
 // screen, lies this far at most from the 32-bit picture's.
 constexpr int SixteenBitRounding = 15;
 
-// The lines of one stop at a moment, from p_When (a pass; with p_Unit "ms" a time of the clock,
-// steps of p_Step of it, for a movie that holds the passes): a shot "<name>-0", Alt+Enter (the
-// left Alt key held over Return), a shot "<name>-1" once the screen has switched, Alt+Enter
-// again, a shot "<name>-2". It takes ten steps.
-std::string Stop(const std::string& p_Name, int p_When, const std::string& p_Unit = "", int p_Step = 1) {
+// The lines of one stop at a moment, from p_At (a script line's time: a pass, "+2", or with
+// p_Unit "ms" a time of the clock, steps of p_Step of it, for a movie that holds the passes): a
+// shot "<name>-0", Alt+Enter (the left Alt key held over Return), a shot "<name>-1" once the
+// screen has switched, Alt+Enter again, a shot "<name>-2". It takes ten steps. Without the keys
+// (p_Keys false), log markers stand in their place at the same times: the run is the same but
+// for the switches.
+std::string StopAt(const std::string& p_Name, const std::string& p_At, const std::string& p_Unit, int p_Step,
+                   bool p_Keys) {
     const auto after = [&](int p_Steps) { return "+" + std::to_string(p_Steps * p_Step) + p_Unit + " "; };
-    const std::string altEnter = after(1) + "key-down scancode-226\n" + after(0) + "key-down Return\n" +
-                                 after(1) + "key-up Return\n" + after(0) + "key-up scancode-226\n";
-    return std::to_string(p_When) + p_Unit + " shot " + p_Name + "-0\n" + altEnter + after(3) + "shot " +
-           p_Name + "-1\n" + altEnter + after(3) + "shot " + p_Name + "-2\n";
+    const auto line = [&](const char* p_Key) { return p_Keys ? p_Key : "log test: no key"; };
+    const std::string altEnter = after(1) + line("key-down scancode-226") + "\n" + after(0) +
+                                 line("key-down Return") + "\n" + after(1) + line("key-up Return") + "\n" +
+                                 after(0) + line("key-up scancode-226") + "\n";
+    return p_At + " shot " + p_Name + "-0\n" + altEnter + after(3) + "shot " + p_Name + "-1\n" + altEnter +
+           after(3) + "shot " + p_Name + "-2\n";
+}
+
+// A stop from p_When, a pass or a time of the clock.
+std::string Stop(const std::string& p_Name, int p_When, const std::string& p_Unit = "", int p_Step = 1) {
+    return StopAt(p_Name, std::to_string(p_When) + p_Unit, p_Unit, p_Step, true);
 }
 
 // Script lines whose passes are numbered from p_Offset on; lines relative to the one before, or
@@ -106,9 +117,10 @@ std::function<void(const ScriptedGame&)> FromSave(route_start::RouteStart p_Star
 }
 
 // The new game's chapter enters the view of the world file, facing the heading in degrees, with
-// the commands given run first.
-std::function<void(const ScriptedGame&)> NewGameIn(std::string p_Wam, int p_Vue,
-                                                   std::vector<std::string> p_Sets, int p_Heading = 90) {
+// the commands given run first; each condition then runs its command.
+std::function<void(const ScriptedGame&)>
+NewGameIn(std::string p_Wam, int p_Vue, std::vector<std::string> p_Sets, int p_Heading = 90,
+          std::vector<std::pair<std::string, std::string>> p_Reports = {}) {
     return [=](const ScriptedGame& p_Game) {
         tools::ChapterWriter chapter;
         chapter.Init().Set("(MONDE=1)");
@@ -119,6 +131,8 @@ std::function<void(const ScriptedGame&)> NewGameIn(std::string p_Wam, int p_Vue,
             .Set("(ANGLEWARPY=0)")
             .Set("(VUE=" + std::to_string(p_Vue) + ")")
             .FinInit();
+        for (const auto& [condition, set] : p_Reports)
+            chapter.Con(condition).Set(set);
         p_Game.Write("Datas/scenar/" + tools::ChapterFileName(600), chapter.Text());
     };
 }
@@ -450,9 +464,13 @@ std::size_t Differing(const Capture& p_Shot, const Capture& p_Reference, int p_T
     return count;
 }
 
-ScriptedRun Play(const Moment& p_Moment, int p_Bits, bool p_FullScreen) {
-    ScriptedGame game(p_Moment.tree);
-    if (p_Moment.prepare) p_Moment.prepare(game);
+// A run of the script on a tree prepared as given, in a 640 x 480 game of that depth started in a
+// window or full screen.
+ScriptedRun Play(const tools::DemoTreeOptions& p_Tree,
+                 const std::function<void(const ScriptedGame&)>& p_Prepare, std::uint32_t p_StepMs,
+                 const std::string& p_Script, int p_Bits, bool p_FullScreen) {
+    ScriptedGame game(p_Tree);
+    if (p_Prepare) p_Prepare(game);
     game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
                                          .Set("Resolution", "640 480")
                                          .Set("PixelFormat", std::to_string(p_Bits) + "bits")
@@ -462,10 +480,14 @@ ScriptedRun Play(const Moment& p_Moment, int p_Bits, bool p_FullScreen) {
                                          .Set("LogFile", "true")
                                          .Text());
     testing_support::RunOptions options;
-    options.stepMs = p_Moment.stepMs;
+    options.stepMs = p_StepMs;
     options.timeoutSeconds = 110;
     options.keepShotFiles = false; // the pictures are compared, not their files
-    return game.Run(p_Moment.script, options);
+    return game.Run(p_Script, options);
+}
+
+ScriptedRun Play(const Moment& p_Moment, int p_Bits, bool p_FullScreen) {
+    return Play(p_Moment.tree, p_Moment.prepare, p_Moment.stepMs, p_Moment.script, p_Bits, p_FullScreen);
 }
 
 class AltEnterAtMoments : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {};
@@ -521,6 +543,188 @@ INSTANTIATE_TEST_SUITE_P(Moments, AltEnterAtMoments,
                          [](const ::testing::TestParamInfo<std::tuple<std::size_t, bool>>& p_Info) {
                              return Moments()[std::get<0>(p_Info.param)].name +
                                     (std::get<1>(p_Info.param) ? "_FullScreenFirst" : "_WindowFirst");
+                         });
+
+// Alt+Enter pressed while the game holds the player: a movie (on the player's threads, which
+// holds the passes, or pass by pass), a dialogue's clip, an animation during which a puzzle
+// ignores the player's input. Each switch opens the window again at once, inside the moment, and
+// the moment goes on in the new mode: its shots are those of the same run without the keys.
+struct HeldMoment {
+    std::string name;
+    tools::DemoTreeOptions tree;
+    std::function<void(const ScriptedGame&)> prepare;
+    std::uint32_t stepMs;
+    // The script with its stop inside the moment (StopAt), with or without the keys; it logs
+    // "test: shots taken" after the stop's last shot.
+    std::function<std::string(bool p_Keys)> script;
+    // The log lines where the moment begins and, the first after it, where it ends.
+    std::string begins, ends;
+};
+
+constexpr const char* WindowOpening = "KelDisplay_OpenWindow() : PixelFormat() rgba=";
+constexpr const char* ShotsTaken = "test: shots taken";
+
+// The stop named p_Name inside a moment, from p_At; by the clock in steps of 100 ms (p_Unit
+// "ms"), or by passes.
+std::string Inside(const std::string& p_Name, const std::string& p_At, const std::string& p_Unit,
+                   bool p_Keys) {
+    return StopAt(p_Name, p_At, p_Unit, p_Unit == "ms" ? 100 : 1, p_Keys) + "+0 log " + ShotsTaken + "\n";
+}
+
+const std::vector<HeldMoment>& HeldMoments() {
+    using route_start::Bag;
+    using route_start::Flags;
+    const std::map<int, int> garden = {{13, 1}, {144, 1}};
+    static const std::vector<HeldMoment> moments = {
+        // The intro the game opens on: Alt+Enter from 200 ms into it.
+        {"Intro",
+         Movies(),
+         {},
+         20,
+         [](bool p_Keys) { return Inside("intro", "100ms", "ms", p_Keys) + "+1 wait 400 mode 6\n+2 quit\n"; },
+         "KelHnm_Start() : hnm hnm\\intro.hnm",
+         "KelHnm_Stop : Stop effectué avec succès"},
+        // The first cinematic, played by the click on view 1's north door.
+        {"Cinematic", Movies(), CinematicAtTheDoor, 20,
+         [](bool p_Keys) {
+             return NewGame("0 click left\n+0 wait 300 log KelHnm_Start() : hnm loc\n") +
+                    Inside("cinematic", "+200ms", "ms", p_Keys) + "+1 wait 400 mode 3\n+2 quit\n";
+         },
+         "KelHnm_Start() : hnm loc\\hnm\\HNM640\\fra\\hoggar\\cine001.hnm",
+         "KelHnm_Stop : Stop effectué avec succès"},
+        // The transition movie from view 1 to view 2, played pass by pass.
+        {"TransitionMovie", Movies(),
+         [](const ScriptedGame& p_Game) {
+             std::filesystem::remove(p_Game.Root() / "Datas" / "hnm" / "intro.hnm");
+         },
+         40,
+         [](bool p_Keys) {
+             return NewGame("1 move-by -785 0\n21 click left\n" + Inside("movie", "28", "", p_Keys) +
+                            "60 expect-mode 3\n61 quit\n");
+         },
+         "Hnm Traj demandée : hnmtraj\\HNM640\\hoggar\\traj0102.hnm",
+         "KelHnm_Stop : Stop effectué avec succès"},
+        // The board game's demon turn from the tower's first square: its throw (seed 1) lands on
+        // a lion, whose movie (69) plays while the board holds the input.
+        {"BoardMovie", Movies(),
+         FromSave({"couloir.wam", 20, Flags(garden), Bag({"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})}), 40,
+         [](bool p_Keys) {
+             return Continued("1 move-by -1085 0\n31 click left\n46 move-by 994 -274\n76 click left\n"
+                              "+0 wait 300 log KelHnm_Start() : hnm loc\n") +
+                    Inside("board", "+200ms", "ms", p_Keys) +
+                    "+1 wait 400 log Lancement console portable\n"
+                    "+2 quit\n";
+         },
+         "(Cinema=69,fps=25)", "KelHnm_Stop : Stop effectué avec succès"},
+        // The unicorn's movie, which the race in the garden opens on.
+        {"UnicornMovie", Movies(), StartIn("jardin.wam", 19, {"(FLAG147=1)"}), 40,
+         [](bool p_Keys) {
+             std::string start = tools::DemoStartGameLines(640, 2);
+             start.erase(start.rfind('\n', start.rfind(" expect-mode 3")) + 1);
+             return start + "+0 wait 300 log KelHnm_Start() : hnm loc\n" +
+                    Inside("unicorn", "+200ms", "ms", p_Keys) + "+1 wait 400 mode 11\n+2 quit\n";
+         },
+         "(Cinema=77,fps=25)", "KelHnm_Stop : Stop effectué avec succès"},
+        // The guard's line over the clip behind his head.
+        {"DialogueClip", Clips(),
+         FromSave({"demo.wam", 3, {{80, 1}, {614, 1}, {891, 1}, {tools::DemoNewGameFlag, 1}}, {"CLE"}}), 40,
+         [](bool p_Keys) {
+             return Continued("1 move-by -785 0\n31 click left\n" + Inside("guard", "44", "", p_Keys) +
+                              "141 quit\n");
+         },
+         "SpeakerName : gardien", "KelSound_RemoveSfx(loc\\voix\\fra\\hoggar\\dial0101.apc)"},
+        // The scale of LDMorts.wam's view 11 weighing, with the input held.
+        {"ScaleWeighing", Plain(), NewGameIn("LDMorts.wam", 10, {}, 90, {{"(ARRIVEEVUE=11)", "(FLAG87=1)"}}),
+         20,
+         [](bool p_Keys) {
+             return NewGame("16 move-by 30 0\n36 click left\n+0 wait 200 log (FLAG87=1)\n" +
+                            Inside("weighing", "+2", "", p_Keys) +
+                            "+1 wait 400 log (showobjet=LDM_BALANCE_PR)\n+2 quit\n");
+         },
+         "(FLAG87=1)", "(showobjet=LDM_BALANCE_PR)"},
+        // The corridor's left door of view 15 opening on its click, with the input held.
+        {"Door", Plain(),
+         FromSave({"couloir.wam", 17, Flags(garden), Bag({"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})}), 40,
+         [](bool p_Keys) {
+             return Continued("1 move-by 785 0\n32 click left\n38 move-by 785 0\n69 click left\n" +
+                              Inside("door", "70", "", p_Keys) + "+1 wait 400 log Etape validée\n+2 quit\n");
+         },
+         "clic sur porte COU_PORTE15G", "Etape validée"},
+    };
+    return moments;
+}
+
+// The count of window openings in the lines [p_From, p_To).
+int Openings(const ScriptedRun& p_Run, std::size_t p_From, std::size_t p_To) {
+    int count = 0;
+    for (std::size_t i = p_From; i < p_To && i < p_Run.logLines.size(); ++i)
+        count += p_Run.logLines[i].find(WindowOpening) != std::string::npos;
+    return count;
+}
+
+struct HeldConfig {
+    int bits;
+    bool fullScreenFirst;
+};
+
+void PrintTo(const HeldConfig& p_Config, std::ostream* p_Out) {
+    *p_Out << p_Config.bits << " bits, " << (p_Config.fullScreenFirst ? "full screen first" : "window first");
+}
+
+class AltEnterInHeldMoments : public ::testing::TestWithParam<std::tuple<std::size_t, HeldConfig>> {};
+
+TEST_P(AltEnterInHeldMoments, EachKeySwitchesInsideTheMomentWhichGoesOnAsWithoutIt) {
+    const HeldMoment& moment = HeldMoments()[std::get<0>(GetParam())];
+    const HeldConfig config = std::get<1>(GetParam());
+    std::future<ScriptedRun> stillRun = std::async(std::launch::async, [&] {
+        return Play(moment.tree, moment.prepare, moment.stepMs, moment.script(false), config.bits,
+                    config.fullScreenFirst);
+    });
+    const ScriptedRun switched = Play(moment.tree, moment.prepare, moment.stepMs, moment.script(true),
+                                      config.bits, config.fullScreenFirst);
+    const ScriptedRun still = stillRun.get();
+
+    for (const ScriptedRun* run : {&still, &switched}) {
+        const char* which = run == &still ? "the run without the keys" : "the run with the keys";
+        ASSERT_EQ(run->exitCode, 0) << which << "\n" << run->output << run->log;
+        EXPECT_TRUE(testing_support::NoSanitizerReport(*run)) << which;
+        EXPECT_FALSE(run->LogHas("<<< erreur : expect-mode")) << which << "\n" << run->log;
+        const std::size_t begins = run->FindLine(moment.begins);
+        ASSERT_NE(begins, std::string::npos) << which << ": \"" << moment.begins << "\" not in\n" << run->log;
+        const std::size_t ends = run->FindLine(moment.ends, begins + 1);
+        ASSERT_NE(ends, std::string::npos)
+            << which << ": \"" << moment.ends << "\" not after \"" << moment.begins << "\" in\n"
+            << run->log;
+        const std::size_t shots = run->FindLine(ShotsTaken, begins);
+        EXPECT_LT(shots, ends) << which << ": the shots are taken inside the moment\n" << run->log;
+        // Both keys switch inside the moment, when they come; none is left for later.
+        const int expected = run == &still ? 0 : 2;
+        EXPECT_EQ(Openings(*run, begins, ends), expected) << which << ": window openings inside the moment\n"
+                                                          << run->log;
+        EXPECT_EQ(Openings(*run, 0, run->logLines.size()), 1 + expected) << which << "\n" << run->log;
+    }
+    EXPECT_EQ(still.shots.size(), 3u) << "the stop's three shots";
+    for (const auto& [name, picture] : still.shots) {
+        const auto shot = switched.shots.find(name);
+        ASSERT_NE(shot, switched.shots.end()) << "no shot " << name << " with the keys";
+        const std::size_t off = Differing(shot->second, picture, SixteenBitRounding, {});
+        EXPECT_EQ(off, 0u) << "pixels of the shot " << name << " unlike the run without the keys";
+        if (off != 0) {
+            const std::string folder = "frames/AltEnterInHeldMoments/" + moment.name;
+            testing_support::WriteCapture(folder + "/" + name + "-switched.tga", shot->second);
+            testing_support::WriteCapture(folder + "/" + name + "-still.tga", picture);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldMoments, AltEnterInHeldMoments,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, HeldMoments().size()),
+                                            ::testing::Values(HeldConfig{16, false}, HeldConfig{32, true})),
+                         [](const ::testing::TestParamInfo<std::tuple<std::size_t, HeldConfig>>& p_Info) {
+                             const HeldConfig config = std::get<1>(p_Info.param);
+                             return HeldMoments()[std::get<0>(p_Info.param)].name + "_" +
+                                    std::to_string(config.bits) +
+                                    (config.fullScreenFirst ? "BitsFullScreenFirst" : "BitsWindowFirst");
                          });
 
 } // namespace

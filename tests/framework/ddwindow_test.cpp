@@ -284,6 +284,63 @@ TEST_F(DisplayWindowTest, KeyCallbackReplacingItsHolderTakesEffectFromTheNextRec
     DXDispatch(task);
 }
 
+namespace {
+
+int g_Switches = 0;
+void CountSwitch(CDirectDrawWindow*) { ++g_Switches; }
+
+// A loop of its own, as a movie or the disc prompt runs while the frame's pump waits: only the
+// window's messages, no keyboard read.
+void DispatchMessagesOnly() {
+    Msg m;
+    while (PeekMessage(m, true))
+        DispatchMessage(m);
+}
+
+} // namespace
+
+// Alt+Enter is taken from the window's key message, which every loop that waits dispatches,
+// once per press; the keyboard's records alone never take it.
+TEST_F(DisplayWindowTest, AltEnterSwitchesFromAnyLoopThatDispatchesTheWindowsMessages) {
+    Open(640, 480, PIXFMT_R5G6B5, 0);
+    CTask task;
+    DXDispatch(task);
+    CDirectDrawWindow::OnSwitchScreen = CFunctionCallback<CDirectDrawWindow*>(&CountSwitch);
+    const struct {
+        const char* name;
+        WPARAM key;
+        LPARAM data;
+        bool opening;
+        int switches;
+    } cases[] = {
+        {"Alt+Enter", 0x0D, 1 | 0x1C << 16 | KEYDATA_ALTDOWN, false, 1},
+        {"Enter alone", 0x0D, 1 | 0x1C << 16, false, 0},
+        {"Alt+Enter held, repeating", 0x0D, 1 | 0x1C << 16 | KEYDATA_ALTDOWN | KEYDATA_REPEAT, false, 0},
+        {"Alt+A", 'A', 1 | 0x1E << 16 | KEYDATA_ALTDOWN, false, 0},
+        {"Alt+Enter while the window opens", 0x0D, 1 | 0x1C << 16 | KEYDATA_ALTDOWN, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Switches = 0;
+        Window().m_Opening = c.opening ? 1 : 0;
+        PostMessage(Window().m_Window, WM_KEYDOWN, c.key, c.data);
+        DispatchMessagesOnly();
+        Window().m_Opening = 0;
+        EXPECT_EQ(g_Switches, c.switches);
+    }
+
+    // The keyboard's records of the same keys, read by the frame's pump, switch nothing: with the
+    // message the player's press brings too, that would be a second switch.
+    g_Switches = 0;
+    FeedKey(0x38, true);
+    FeedKey(0x1C, true);
+    FeedKey(0x1C, false);
+    FeedKey(0x38, false);
+    DXDispatch(task);
+    EXPECT_EQ(g_Switches, 0);
+    CDirectDrawWindow::OnSwitchScreen = CWindowCallbackHolder();
+}
+
 TEST_F(DisplayWindowTest, LostInputIsReacquiredAndOtherFailuresThrow) {
     Open(640, 480, PIXFMT_R5G6B5, 0);
     CTask task;

@@ -540,6 +540,53 @@ TEST_F(WindowTest, KeysAndTheLeftButtonAlsoArriveAsWindowMessages) {
     EXPECT_FALSE(PeekMessage(m, true)) << "neither the right button nor a release is a message";
 }
 
+// A key's message says whether an Alt key was held when the key went down, as the keys came:
+// a script's events carry no modifiers, and every key may be up again by the time the message
+// is read.
+TEST_F(WindowTest, AKeysMessageSaysWhetherAnAltKeyWasHeldWhenItWentDown) {
+    const struct {
+        const char* name;
+        std::vector<SDL_Scancode> held; // pressed before Return, in order
+        std::vector<SDL_Scancode> released; // released again before Return
+        bool altDown;
+    } cases[] = {
+        {"Return alone", {}, {}, false},
+        {"left Alt held", {SDL_SCANCODE_LALT}, {}, true},
+        {"right Alt held", {SDL_SCANCODE_RALT}, {}, true},
+        {"Control held", {SDL_SCANCODE_LCTRL}, {}, false},
+        {"left Alt pressed and released before", {SDL_SCANCODE_LALT}, {SDL_SCANCODE_LALT}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetInput();
+        const auto push = [](SDL_Scancode p_Key, bool p_Down) {
+            SDL_Event e{};
+            e.type = p_Down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.scancode = p_Key;
+            SDL_PushEvent(&e);
+        };
+        for (const SDL_Scancode key : c.held)
+            push(key, true);
+        for (const SDL_Scancode key : c.released)
+            push(key, false);
+        push(SDL_SCANCODE_RETURN, true);
+        push(SDL_SCANCODE_RETURN, false);
+        // Every key up before the messages are read.
+        for (const SDL_Scancode key : c.held)
+            push(key, false);
+        Msg m, keyMessage;
+        int returns = 0;
+        while (PeekMessage(m, true))
+            if (m.message == WM_KEYDOWN && m.wParam == 0x0D) {
+                ++returns;
+                keyMessage = m;
+            }
+        ASSERT_EQ(returns, 1);
+        EXPECT_EQ((keyMessage.lParam & KEYDATA_ALTDOWN) != 0, c.altDown);
+        EXPECT_EQ(keyMessage.lParam & ~KEYDATA_ALTDOWN, static_cast<LPARAM>(1 | 0x1C << 16));
+    }
+}
+
 // Every 16-bit value, 5-6-5 and 5-5-5, widened with each channel's top bits repeated, as the
 // capture and the window's surface show it.
 TEST_F(WindowTest, EverySixteenBitValueWidensExactly) {

@@ -4,6 +4,7 @@
 // the view's characters drawn over it, ended by a click or by its last frame.
 #include "framework/app.h"
 #include "framework/callback.h"
+#include "framework/ddwindow.h"
 #include "game/kernel/anim.h"
 #include "game/kernel/defname.h"
 #include "game/kernel/input.h"
@@ -438,6 +439,33 @@ TEST_F(CinemaDeathTest, TheQuitMessageEndsTheGameFromTheMoviesLoop) {
             },
             testing::ExitedWithCode(0), "shut-down, the player stopped");
     }
+}
+
+// Alt+Enter typed while the threaded movie plays: the movie's own loop dispatches the key's
+// window message, so the screen switches then, not once the movie has ended, and the movie plays
+// on to its end on the stretch surface the switch made again.
+TEST_F(CinemaTest, AltEnterSwitchesInsideTheThreadedMoviesLoop) {
+    CDirectDrawWindow::OnSwitchScreen = CFunctionCallback<CDirectDrawWindow*>(&KelKeyboard_OnSwitchScreen);
+    WriteMovie("short.hnm", 12);
+    ASSERT_TRUE(KelHnm_Start("short.hnm", "Rien.txt", 25, 0)) << Logged();
+    const bool fullScreen = KelDisplay_IsFullScreen();
+    debug.Clear();
+    platform::PostMessage(KelDisplay_GetWindowHandle(), platform::WM_KEYDOWN, 0x0D,
+                          1 | 0x1C << 16 | platform::KEYDATA_ALTDOWN);
+    EXPECT_FALSE(KelHnm_Continue());
+    CDirectDrawWindow::OnSwitchScreen = CWindowCallbackHolder();
+    EXPECT_NE(KelDisplay_IsFullScreen(), fullScreen);
+    const std::vector<std::string> lines = debug.Lines();
+    const auto line = [&](const char* p_Fragment) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(p_Fragment) != std::string::npos; });
+    };
+    ASSERT_NE(line("KelDisplay_OpenWindow()"), lines.end()) << Logged();
+    EXPECT_LT(line("KelDisplay_OpenWindow()"), line("Fin de la cinématique")) << Logged();
+    EXPECT_EQ(KelHnm_Stream.Player().StoppedAtFrame(), -1) << "played to its end";
+    EXPECT_TRUE(OnStretchSurface(16, 12));
+    KelHnm_Stop();
+    EXPECT_EQ(KelMain_GetLoop(), WarpMode);
 }
 
 TEST_F(CinemaTest, ThreadedMovieEndsByItselfCentredOnAFourThirdsScreen) {

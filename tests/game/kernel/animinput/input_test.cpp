@@ -377,16 +377,26 @@ TEST_F(InputTest, SwayGoesOnWhileTheViewReAligns) {
     EXPECT_FLOAT_EQ(KelWarp_Focale, 76.0f);
 }
 
-TEST_F(InputTest, AltReturnTogglesFullScreenAndF1F2NeedTheLog) {
+// Alt+Enter comes from the window's key message (KelKeyboard_OnSwitchScreen), held input or
+// not; the keyboard's record of Return with Alt held switches nothing more, or each press would
+// switch twice.
+TEST_F(InputTest, AltReturnTogglesFullScreenEvenWithInputFrozenAndF1F2NeedTheLog) {
     ASSERT_FALSE(KelDisplay_IsFullScreen());
     PressKey(28);
     EXPECT_FALSE(KelDisplay_IsFullScreen());
     DXKeyState[DXKeyCodes[122]] = 1;
     PressKey(28);
-    EXPECT_TRUE(KelDisplay_IsFullScreen());
-    PressKey(28);
-    EXPECT_FALSE(KelDisplay_IsFullScreen());
+    EXPECT_FALSE(KelDisplay_IsFullScreen()) << "the keyboard's record";
     DXKeyState[DXKeyCodes[122]] = 0;
+    for (const int frozen : {0, 1}) {
+        SCOPED_TRACE(frozen ? "input frozen" : "input free");
+        KelMain_InputFrozen = static_cast<std::uint8_t>(frozen);
+        KelKeyboard_OnSwitchScreen(nullptr);
+        EXPECT_TRUE(KelDisplay_IsFullScreen());
+        KelKeyboard_OnSwitchScreen(nullptr);
+        EXPECT_FALSE(KelDisplay_IsFullScreen());
+    }
+    KelMain_InputFrozen = 0;
     KelDebug_LogOn = 0;
     PressKey(59);
     PressKey(60);
