@@ -272,8 +272,16 @@ function(kelmora_bench name)
     # timing, so that a benchmark that hangs or crashes fails the suite.
     if(KELMORA_TESTS)
         add_test(NAME Bench.${name} COMMAND ${name} --benchmark_min_time=0)
-        # A benchmark that copies a demo tree copies the plain one.
-        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 300
-            FIXTURES_REQUIRED DemoTree.plain ENVIRONMENT_MODIFICATION "KELMORA_DEMO_TREES_REQUIRED=set:plain")
+        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 300)
+        # A benchmark that links the tree cache requires the sets it copies, as
+        # tests/support/demo_tree_users.txt lists them for its test Bench.<name> (the lines a
+        # discovered test's properties file holds, run here, where the test's name is known); one
+        # that does not copies no tree, and no tree is written before it.
+        kelmora_demo_tree_fixtures(fixtures ${name})
+        if(fixtures)
+            set(tests Bench.${name})
+            kelmora_demo_tree_users(users ${name} "" tests)
+            cmake_language(EVAL CODE "${users}")
+        endif()
     endif()
 endfunction()
