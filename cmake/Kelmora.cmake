@@ -130,7 +130,8 @@ function(kelmora_test_properties list_variable)
     while(ARG_PROCESSORS)
         list(POP_FRONT ARG_PROCESSORS count regex)
         if(NOT count MATCHES "^[1-9][0-9]*$" OR regex STREQUAL "")
-            message(FATAL_ERROR "PROCESSORS takes pairs of a count and a regex, not \"${count}\" \"${regex}\"")
+            message(FATAL_ERROR
+                "PROCESSORS takes pairs of a count and a regex, not \"${count}\" \"${regex}\"")
         endif()
         file(APPEND "${file}" "foreach(test IN LISTS ${list_variable})\n"
             "    if(test MATCHES [=[${regex}]=])\n"

@@ -55,7 +55,8 @@ if(count GREATER 0)
         endif()
 
         # The sets it copies.
-        execute_process(COMMAND nm -C --defined-only "${program}" COMMAND grep -c "testing_support::WriteDemoTreeOnce"
+        execute_process(COMMAND nm -C --defined-only "${program}"
+            COMMAND grep -c "testing_support::WriteDemoTreeOnce"
             OUTPUT_VARIABLE cache_symbols OUTPUT_STRIP_TRAILING_WHITESPACE)
         set(copied "")
         if(cache_symbols GREATER 0)
@@ -83,6 +84,7 @@ if(count GREATER 0)
         if(NOT required STREQUAL copied)
             list(JOIN required "|" required_text)
             list(JOIN copied "|" copied_text)
+            # "-" for none, as in demo_tree_users.txt.
             if(required_text STREQUAL "")
                 set(required_text "-")
             endif()
@@ -90,7 +92,7 @@ if(count GREATER 0)
                 set(copied_text "-")
             endif()
             list(APPEND failures
-                "${name} requires the demo trees \"${required_text}\" but copies \"${copied_text}\" (- for none)")
+                "${name} requires the demo trees \"${required_text}\" but copies \"${copied_text}\"")
         endif()
         math(EXPR checked "${checked} + 1")
     endforeach()
