@@ -35,6 +35,7 @@ PROJECT
         return 2
     fi
     printf '%s.00 %s.00 %s.00 1/100 1\n' "$load" "$load" "$load" > "$work/loadavg"
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
     (cd "$work/build" && timeout "$1" unshare -rm sh -c \
         'mount --bind "$1" /proc/loadavg && shift && exec sh "$@"' sh "$work/loadavg" \
         "$here/run_ctest.sh" "${@:2}") > "$work/ctest.log" 2>&1
