@@ -18,23 +18,18 @@ bash scripts/check_layers.sh
 
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. Leaks of the system's libraries
 # that the program cannot free are listed, with their reasons, in scripts/lsan.supp.
-# Each ctest run starts no further test while the machine's load is above its cores: beside
-# another build or a second ./test.sh, the tests wait for a core instead of sharing it out until
-# the heaviest (two games side by side) take many times their time alone.
-load="--test-load $jobs"
-
+# Each ctest run goes through scripts/run_ctest.sh: one test per core, no load threshold (beside
+# other work the tests go on, slower, instead of waiting in silence for the load to fall).
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
-# shellcheck disable=SC2086
-ctest --preset asan --timeout 120 -j"$jobs" $load "$@"
+sh scripts/run_ctest.sh --preset asan "$@"
 
 # The optimised build: what a user builds by default (RelWithDebInfo), where inlining and the
 # allocator's reuse of freed blocks differ from the sanitizer build. The benchmarks, which only
 # need to keep compiling, are built once, in the sanitizer build above.
 cmake --preset optimised >/dev/null
 cmake --build --preset optimised -j"$jobs"
-# shellcheck disable=SC2086
-ctest --preset optimised --timeout 120 -j"$jobs" $load "$@"
+sh scripts/run_ctest.sh --preset optimised "$@"
 
 # The ThreadSanitizer pass: every test of the programs that hold the code crossing threads (the
 # platform's timer, events, semaphores, locks and presentation, the sound notification thread
@@ -48,5 +43,4 @@ cmake --build --preset tsan -j"$jobs" --target $tsan_programs
 # ctest knows the tests as Suite.Name: the suites come from each program's own list.
 suites=$(for p in $tsan_programs; do build-tsan/bin/"$p" --gtest_list_tests; done |
     awk '/^[^ ]/ && $1 ~ /\.$/ { sub(/\.$/, "", $1); printf "%s%s", sep, $1; sep = "|" }')
-# shellcheck disable=SC2086
-ctest --preset tsan --timeout 120 -j"$jobs" $load -R "^($suites)\\."
+sh scripts/run_ctest.sh --preset tsan -R "^($suites)\\."

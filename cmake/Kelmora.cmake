@@ -95,13 +95,13 @@ if(KELMORA_SANITIZE)
 endif()
 
 # kelmora_test_properties(list-variable [SERIAL] [TIMEOUT seconds] [FIXTURES names...]
-# [DEMO_TREES program [PREFIX prefix]] ENVIRONMENT items...): the
+# [DEMO_TREES program [PREFIX prefix]] [PROCESSORS count regex...] ENVIRONMENT items...): the
 # properties of the tests a gtest_discover_tests call lists in list-variable (its TEST_LIST), set
 # once ctest has read them. gtest_discover_tests' own PROPERTIES flattens its arguments into one
 # list, so the environment kept only its first item and the properties after it shifted; a file
 # of our own, read by ctest after the discovered tests, sets them whole.
 function(kelmora_test_properties list_variable)
-    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT;DEMO_TREES;PREFIX" "ENVIRONMENT;FIXTURES" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT;DEMO_TREES;PREFIX" "ENVIRONMENT;FIXTURES;PROCESSORS" ${ARGN})
     string(JOIN ";" environment ${ARG_ENVIRONMENT})
     set(properties "ENVIRONMENT \"${environment}\"")
     # FIXTURES: ctest runs these fixtures' setup tests first, and the tests only if they pass.
@@ -125,6 +125,20 @@ function(kelmora_test_properties list_variable)
         kelmora_demo_tree_users(users ${ARG_DEMO_TREES} "${ARG_PREFIX}" ${list_variable})
         file(APPEND "${file}" "${users}")
     endif()
+    # PROCESSORS: the tests whose names match the regex keep that many cores busy (games run side
+    # by side): ctest counts them so against its -j, and starts fewer tests beside them.
+    while(ARG_PROCESSORS)
+        list(POP_FRONT ARG_PROCESSORS count regex)
+        if(NOT count MATCHES "^[1-9][0-9]*$" OR regex STREQUAL "")
+            message(FATAL_ERROR
+                "PROCESSORS takes pairs of a count and a regex, not \"${count}\" \"${regex}\"")
+        endif()
+        file(APPEND "${file}" "foreach(test IN LISTS ${list_variable})\n"
+            "    if(test MATCHES [=[${regex}]=])\n"
+            "        set_tests_properties(\"\${test}\" PROPERTIES PROCESSORS ${count})\n"
+            "    endif()\n"
+            "endforeach()\n")
+    endwhile()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
@@ -210,10 +224,10 @@ function(kelmora_demo_tree_fixtures out target)
     endwhile()
 endfunction()
 
-# kelmora_test(name [SERIAL] [TIMEOUT seconds] LIBS ...): one GoogleTest program of every .cpp in
-# the calling folder, registered with CTest.
+# kelmora_test(name [SERIAL] [TIMEOUT seconds] [PROCESSORS count regex...] LIBS ...): one
+# GoogleTest program of every .cpp in the calling folder, registered with CTest.
 function(kelmora_test name)
-    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "LIBS;SOURCES;PROCESSORS" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
@@ -223,6 +237,9 @@ function(kelmora_test name)
     endif()
     if(ARG_SERIAL)
         list(APPEND properties SERIAL)
+    endif()
+    if(ARG_PROCESSORS)
+        list(APPEND properties PROCESSORS ${ARG_PROCESSORS})
     endif()
     kelmora_add_game_peers(ARG_LIBS ${ARG_LIBS})
     add_executable(${name} ${ARG_SOURCES})
@@ -272,8 +289,16 @@ function(kelmora_bench name)
     # timing, so that a benchmark that hangs or crashes fails the suite.
     if(KELMORA_TESTS)
         add_test(NAME Bench.${name} COMMAND ${name} --benchmark_min_time=0)
-        # A benchmark that copies a demo tree copies the plain one.
-        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 300
-            FIXTURES_REQUIRED DemoTree.plain ENVIRONMENT_MODIFICATION "KELMORA_DEMO_TREES_REQUIRED=set:plain")
+        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 300)
+        # A benchmark that links the tree cache requires the sets it copies, as
+        # tests/support/demo_tree_users.txt lists them for its test Bench.<name> (the lines a
+        # discovered test's properties file holds, run here, where the test's name is known); one
+        # that does not copies no tree, and no tree is written before it.
+        kelmora_demo_tree_fixtures(fixtures ${name})
+        if(fixtures)
+            set(tests Bench.${name})
+            kelmora_demo_tree_users(users ${name} "" tests)
+            cmake_language(EVAL CODE "${users}")
+        endif()
     endif()
 endfunction()

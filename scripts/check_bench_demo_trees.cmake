@@ -1,0 +1,108 @@
+# Checks that each benchmark's test (Bench.<name>) requires the demo trees its program copies and
+# no other: a program without the tree cache in it (no testing_support::WriteDemoTreeOnce among its
+# symbols) copies none, so no tree is written before it; one with the cache copies the sets
+# tests/support/demo_tree_users.txt gives its test (the plain tree when the file names it not),
+# and the cache refuses any other copy at run time.
+#   cmake -DBUILD_DIR=<build folder> -DSOURCE_DIR=<source folder> -P check_bench_demo_trees.cmake
+foreach(variable BUILD_DIR SOURCE_DIR)
+    if(NOT IS_DIRECTORY "${${variable}}")
+        message(FATAL_ERROR "${variable} is not a folder: \"${${variable}}\"")
+    endif()
+endforeach()
+
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --show-only=json-v1 -R "^Bench\\."
+    WORKING_DIRECTORY "${BUILD_DIR}" OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ctest cannot list the tests of ${BUILD_DIR}: ${errors}")
+endif()
+file(STRINGS "${SOURCE_DIR}/tests/support/demo_tree_users.txt" users)
+
+string(JSON count LENGTH "${listing}" tests)
+set(checked 0)
+set(failures "")
+if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+        string(JSON test GET "${listing}" tests ${index})
+        string(JSON name GET "${test}" name)
+        if(NOT name MATCHES "^Bench\\.")
+            continue() # the fixtures' setup tests ctest lists with them
+        endif()
+        string(JSON program GET "${test}" command 0)
+        if(NOT EXISTS "${program}")
+            list(APPEND failures "${name}: its program ${program} is not built")
+            continue()
+        endif()
+
+        # The sets the test requires: its DemoTree.<set> fixtures.
+        set(required "")
+        string(JSON property_count ERROR_VARIABLE no_properties LENGTH "${test}" properties)
+        if(NOT no_properties AND property_count GREATER 0)
+            math(EXPR last_property "${property_count} - 1")
+            foreach(property_index RANGE ${last_property})
+                string(JSON property_name GET "${test}" properties ${property_index} name)
+                if(property_name STREQUAL "FIXTURES_REQUIRED")
+                    string(JSON fixture_count LENGTH "${test}" properties ${property_index} value)
+                    math(EXPR last_fixture "${fixture_count} - 1")
+                    foreach(fixture_index RANGE ${last_fixture})
+                        string(JSON fixture GET "${test}" properties ${property_index} value ${fixture_index})
+                        if(fixture MATCHES "^DemoTree\\.(.*)$")
+                            list(APPEND required "${CMAKE_MATCH_1}")
+                        endif()
+                    endforeach()
+                endif()
+            endforeach()
+        endif()
+
+        # The sets it copies.
+        execute_process(COMMAND nm -C --defined-only "${program}"
+            COMMAND grep -c "testing_support::WriteDemoTreeOnce"
+            OUTPUT_VARIABLE cache_symbols OUTPUT_STRIP_TRAILING_WHITESPACE)
+        set(copied "")
+        if(cache_symbols GREATER 0)
+            get_filename_component(program_name "${program}" NAME)
+            set(copied plain)
+            foreach(line ${users})
+                string(REPLACE "\t" ";" fields "${line}")
+                list(LENGTH fields field_count)
+                if(field_count EQUAL 3)
+                    list(GET fields 0 user_program)
+                    list(GET fields 1 user_test)
+                    list(GET fields 2 user_sets)
+                    if(user_program STREQUAL program_name AND user_test STREQUAL name)
+                        set(copied "")
+                        if(NOT user_sets STREQUAL "-")
+                            string(REPLACE "|" ";" copied "${user_sets}")
+                        endif()
+                    endif()
+                endif()
+            endforeach()
+        endif()
+
+        list(SORT required)
+        list(SORT copied)
+        if(NOT required STREQUAL copied)
+            list(JOIN required "|" required_text)
+            list(JOIN copied "|" copied_text)
+            # "-" for none, as in demo_tree_users.txt.
+            if(required_text STREQUAL "")
+                set(required_text "-")
+            endif()
+            if(copied_text STREQUAL "")
+                set(copied_text "-")
+            endif()
+            list(APPEND failures
+                "${name} requires the demo trees \"${required_text}\" but copies \"${copied_text}\"")
+        endif()
+        math(EXPR checked "${checked} + 1")
+    endforeach()
+endif()
+
+if(checked EQUAL 0)
+    message(FATAL_ERROR "no benchmark test in ${BUILD_DIR}")
+endif()
+if(failures)
+    list(JOIN failures "\n" failures_text)
+    message(FATAL_ERROR "${failures_text}")
+endif()
+message(STATUS "${checked} benchmarks require the demo trees they copy, and no other")

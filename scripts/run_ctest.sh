@@ -1,0 +1,8 @@
+#!/bin/sh
+# Runs ctest as ./test.sh runs each of its passes: as many tests at once as the machine has cores,
+# each for at most 120 s unless it sets its own limit. There is no load threshold: beside other
+# work the tests share the machine and go on, slower, rather than wait for a load that may never
+# fall. The tests that keep more than one core busy (two games side by side) tell ctest so with
+# PROCESSORS where they are registered, and ctest counts them against its -j.
+#   scripts/run_ctest.sh [ctest arguments: a preset, -R ...]
+exec ctest --timeout 120 -j"$(nproc)" "$@"
