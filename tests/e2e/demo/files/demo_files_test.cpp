@@ -1,10 +1,11 @@
 // Every file the demo tree's own data names is in the tree, found as the game finds it: the
 // chapters' commands (worlds, musics, sounds, voices, movies and their subtitles), the commands the
 // route's puzzles run themselves, the world files (panoramas, transition movies and sprites, view
-// animations, ambient sounds, links to other world files), the menu descriptions' pictures, the
-// dialogue tables' voices and, for each language the demo offers, its intro and texts. The game's
-// path builders, world-file reader and page-description reader do the looking up; the file
-// service matches names without regard to case and turns backslashes into slashes.
+// animations and the sounds of the timed ones, ambient sounds, links to other world files), the
+// menu descriptions' pictures, the dialogue tables' voices and, for each language the demo offers,
+// its intro and texts. The game's path builders, world-file reader and page-description reader do
+// the looking up; the file service matches names without regard to case and turns backslashes
+// into slashes.
 #include "game/kernel/config.h"
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
@@ -13,6 +14,7 @@
 #include "game/kernel/log.h"
 #include "game/kernel/memory.h"
 #include "game/ui/interface.h"
+#include "game/warp/spwdraw.h"
 #include "game/warp/wam.h"
 #include "tests/support/data_tree.h"
 #include "tests/support/demo_tree_cache.h"
@@ -267,6 +269,8 @@ private:
                     CString spw;
                     wam_build_spw_name(spw, perso, animation);
                     Need(KelFile_GetSpwPath(spw), by);
+                    // A timed animation plays its sound each time a cycle starts.
+                    if (animation->actif != 0) Need(KelSpw_GetSoundPath(spw), by);
                 }
             for (const wam_son* son = wam_game.sons; son != nullptr; son = son->next)
                 for (const auto& file : son->fichiers) {
