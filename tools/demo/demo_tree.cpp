@@ -849,13 +849,16 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     const bool puzzlePanoramas = p_Options.panoramas && p_Options.panoramaNames.empty();
     // The sounds of the timed view animations of every world written, the demo's own first.
     std::vector<std::pair<std::string, std::vector<std::int16_t>>> animationSounds = DemoAnimationSounds();
+    const auto addSound = [&](const std::string& p_Sound) {
+        if (std::none_of(animationSounds.begin(), animationSounds.end(),
+                         [&](const auto& p_Written) { return p_Written.first == p_Sound; }))
+            animationSounds.emplace_back(p_Sound, DemoKnockSound());
+    };
     const auto writeWorld = [&](const std::vector<std::string>& p_Directories, const PuzzleWorld& p_World,
                                 bool p_Panoramas) {
         WriteSharedPuzzleWorld(data.string(), p_Directories, p_World, p_Panoramas);
         for (const std::string& sound : PuzzleWorldSounds(p_World))
-            if (std::none_of(animationSounds.begin(), animationSounds.end(),
-                             [&](const auto& p_Written) { return p_Written.first == sound; }))
-                animationSounds.emplace_back(sound, DemoKnockSound());
+            addSound(sound);
     };
     writeWorld({"hoggar"}, LdmMortsWorld(), puzzlePanoramas);
     // The hunting world and the market are also where the skull's jumps from paleo (world 4) and
@@ -886,8 +889,11 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         }
         writeWorld({"hoggar"}, world, p_Options.panoramas);
     }
-    for (const auto& [path, bytes] : TowerPawnFiles("hoggar"))
+    // The demon's pawn, which the board game shows and sounds as it moves.
+    for (const auto& [path, bytes] : TowerPawnFiles("hoggar")) {
         WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
+        addSound(fs::path(path).filename().string().substr(0, 4) + ".apc");
+    }
     // Over the plain rectangles and the first square's panorama label that the world's writer
     // gave the squares: their plates, and a panorama that names no square.
     for (const auto& [path, bytes] : TowerSquareFiles("hoggar"))

@@ -81,6 +81,12 @@ const char* const PuzzleCommands[] = {
     "(PlaySound=51)",  "(PlaySound=104)", "(PlaySound=105)", "(PlaySound=110)", "(PlaySound=111)",
     "(PlaySound=200)", "(PlaySound=201)", "(PlaySound=202)", "(PlaySound=203)"};
 
+// The animations the tower board game loads by name in the first world, with their sounds: the
+// demon's pawn, one or two squares ahead of the player or behind him.
+const char* const PuzzleAnimations[] = {"pda1000000.spw", "pda2000000.spw", "pdb1000000.spw",
+                                        "pdb2000000.spw", "pdc1000000.spw", "pdc2000000.spw",
+                                        "pdd1000000.spw", "pdd2000000.spw"};
+
 // Where the demo's worlds are entered without a chapter saying so: the skull's jump to the hub.
 const std::pair<int, const char*> PuzzleWorldEntries[] = {{5, "Interdim.wam"}};
 
@@ -111,6 +117,11 @@ public:
                 Commands(Read("Datas/scenar/" + chapter), chapter, world);
             for (const char* command : PuzzleCommands)
                 Commands(command, "a puzzle", world);
+        }
+        Interp_CurrentWorld = 1;
+        for (const char* animation : PuzzleAnimations) {
+            Need(KelFile_GetSpwPath(CString(animation)), "the board game");
+            Need(KelSpw_GetSoundPath(CString(animation)), "the board game");
         }
         WorldFiles();
         MenuPictures();
