@@ -1,8 +1,10 @@
 #include "framework/debugstream.h"
 
 #include "platform/debug_output.h"
+#include "platform/gdi_text.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -15,16 +17,11 @@ CDebugStreamBuf& DebugBuffer() {
     return buffer;
 }
 
-// Where a full buffer of p_Length bytes is cut: before a UTF-8 sequence that the buffer's end
-// would split, so that each piece stays readable where the text is converted as it leaves.
+// Where a full buffer of p_Length bytes is cut: before a character that the buffer's end would
+// split, a UTF-8 sequence or a double-byte character of the data texts' code page, so that each
+// piece is read where it leaves as the whole line would be. At most three bytes are left out.
 std::size_t CutPoint(const char* p_Text, std::size_t p_Length) {
-    for (std::size_t back = 1; back <= 3 && back <= p_Length; ++back) {
-        const auto byte = static_cast<unsigned char>(p_Text[p_Length - back]);
-        if ((byte & 0xC0) == 0x80) continue; // inside a sequence: its lead is further back
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? p_Length - back : p_Length;
-    }
-    return p_Length;
+    return platform::WholeMessageLength(std::string_view(p_Text, p_Length));
 }
 
 } // namespace
@@ -47,8 +44,8 @@ CDebugStreamBuf::int_type CDebugStreamBuf::overflow(int_type p_Char) {
         return 0;
     }
     // A line feed stays with its line. A full buffer goes out up to its last whole character;
-    // the character in the last byte, and a UTF-8 sequence it would split, are carried over to
-    // the next line rather than lost.
+    // the character in the last byte, and a character it would split, are carried over to the
+    // next line rather than lost.
     char carried[4];
     std::size_t carry = 0;
     if (!eof && p_Char == '\n') {

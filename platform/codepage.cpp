@@ -204,27 +204,46 @@ std::size_t CodePageTable::NextChar(const char* text, std::size_t length, std::s
     return 1;
 }
 
-namespace {
-
-// The byte length of the well-formed UTF-8 sequence at pos (no overlong form, no surrogate,
-// nothing past U+10FFFF); 0 when none starts there.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
+std::size_t Utf8SequenceLength(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(text[0]);
     const std::size_t length = lead < 0x80           ? 1
                                : (lead >> 5) == 0x6  ? 2
                                : (lead >> 4) == 0xE  ? 3
                                : (lead >> 3) == 0x1E ? 4
                                                      : 0;
-    if (length == 0 || pos + length > text.size()) return 0;
+    if (length == 0 || length > text.size()) return 0;
     char32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[pos + k]);
+        const auto next = static_cast<unsigned char>(text[k]);
         if ((next & 0xC0) != 0x80) return 0;
         code = code << 6 | (next & 0x3F);
     }
     static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (code < Smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     return length;
+}
+
+namespace {
+
+// Whether the text, shorter than the sequence its first byte leads, is the start of a well-formed
+// one, which the bytes that follow it may complete.
+bool IsCutUtf8Sequence(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (text.size() >= length) return false;
+    for (std::size_t k = 1; k < text.size(); ++k) {
+        const auto next = static_cast<unsigned char>(text[k]);
+        // The second byte's narrower ranges keep out overlong forms, surrogates and codes past
+        // U+10FFFF.
+        const unsigned low = k == 1 && lead == 0xE0 ? 0xA0 : k == 1 && lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = k == 1 && lead == 0xED ? 0x9F : k == 1 && lead == 0xF4 ? 0x8F : 0xBF;
+        if (next < low || next > high) return false;
+    }
+    return true;
 }
 
 // Appends the character of the code page at pos; returns its byte length.
@@ -249,7 +268,7 @@ std::string CodePageToUtf8(UINT codePage, std::string_view text) {
 
 bool IsUtf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = Utf8SequenceAt(text, pos);
+        const std::size_t length = Utf8SequenceLength(text.substr(pos));
         if (length == 0) return false;
         pos += length;
     }
@@ -261,7 +280,7 @@ std::string MessageToUtf8(UINT codePage, std::string_view text) {
     const CodePageTable& table = CodePageTable::Get(codePage);
     std::string out;
     for (std::size_t pos = 0; pos < text.size();) {
-        if (const std::size_t length = Utf8SequenceAt(text, pos)) {
+        if (const std::size_t length = Utf8SequenceLength(text.substr(pos))) {
             out.append(text.substr(pos, length));
             pos += length;
         } else {
@@ -289,6 +308,42 @@ UINT MessageCodePage() {
 std::string MessageToUtf8(std::string_view text) {
     if (IsUtf8(text)) return std::string(text);
     return MessageToUtf8(MessageCodePage(), text);
+}
+
+namespace {
+
+// The walk of MessageToUtf8 up to the first character the text's end cuts; the code page is asked
+// for at the first byte that is not UTF-8.
+template <typename CodePage> std::size_t WholeLength(std::string_view text, CodePage&& codePage) {
+    const CodePageTable* table = nullptr;
+    UINT page = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::string_view rest = text.substr(pos);
+        if (const std::size_t length = Utf8SequenceLength(rest)) {
+            pos += length;
+            continue;
+        }
+        if (IsCutUtf8Sequence(rest)) return pos;
+        if (table == nullptr) {
+            page = codePage();
+            table = &CodePageTable::Get(page);
+        }
+        if (rest.size() == 1 && table->DoubleByte() && IsDBCSLeadByteEx(page, static_cast<BYTE>(rest[0])))
+            return pos;
+        UINT code = 0;
+        pos += table->NextChar(text.data(), text.size(), pos, &code);
+    }
+    return text.size();
+}
+
+} // namespace
+
+std::size_t WholeMessageLength(UINT codePage, std::string_view text) {
+    return WholeLength(text, [codePage] { return codePage; });
+}
+
+std::size_t WholeMessageLength(std::string_view text) {
+    return WholeLength(text, [] { return MessageCodePage(); });
 }
 
 bool Utf8ToCodePage(UINT codePage, std::string_view utf8, std::string& out) {

@@ -10,6 +10,7 @@
 // Only the MM_TEXT map mode exists: one logical unit is one pixel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -271,6 +272,10 @@ bool IsDBCSLeadByteEx(UINT codePage, BYTE byte);
 std::string CodePageToUtf8(UINT codePage, std::string_view text);
 // Whether the bytes are well-formed UTF-8 (no overlong form, no surrogate, nothing past U+10FFFF).
 bool IsUtf8(std::string_view text);
+// The byte length of the well-formed UTF-8 sequence the text starts with; 0 when it starts with
+// none (an empty text, a stray byte, an overlong form, a surrogate, a code past U+10FFFF, or a
+// sequence the text's end cuts).
+std::size_t Utf8SequenceLength(std::string_view text);
 // A message that may join the program's own texts (UTF-8) and texts of the data (in a code page)
 // to UTF-8, for a message box, a log or a terminal: each well-formed UTF-8 sequence stays as it
 // is, every other character is read in the code page. A data text of a one-byte code page forms
@@ -282,6 +287,12 @@ std::string MessageToUtf8(UINT codePage, std::string_view text);
 // the message is not UTF-8 already. Every output of the program goes through it where it leaves
 // (the debug output, a message box and its line on standard error, the game's log).
 std::string MessageToUtf8(std::string_view text);
+// How many of the bytes of a message, read as MessageToUtf8 reads it, end on a whole character:
+// a UTF-8 sequence or a double-byte character of the code page that the text's end cuts is left
+// out, so that a message handed on in pieces is converted as it would be whole. The second form
+// asks MessageCodePage only when the text is not UTF-8.
+std::size_t WholeMessageLength(UINT codePage, std::string_view text);
+std::size_t WholeMessageLength(std::string_view text);
 // The code page of the data texts: what the source set by the game answers (the subtitle
 // language's), else the Western page (1252). The source is called on the thread that converts.
 void SetMessageCodePageSource(UINT (*source)());

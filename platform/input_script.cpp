@@ -1,5 +1,6 @@
 // Reading and writing input scripts.
 #include "platform/input_script.h"
+#include "platform/gdi_text.h"
 
 #include <SDL.h>
 
@@ -86,37 +87,19 @@ template <typename T> bool ParseNumber(std::string_view word, T& out) {
 constexpr std::size_t kShownBytes = 40;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The length of the UTF-8 character at the start of s; 0 when s starts with no whole one.
-std::size_t CharacterLength(std::string_view s) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    std::size_t length = 0;
-    if (lead < 0x80)
-        length = 1;
-    else if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    if (length == 0 || length > s.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
-    return length;
-}
-
 std::string Found(std::string_view word) {
     if (word.empty()) return "the end of the line";
     std::string quoted = "'";
     bool mark = false;
     std::size_t at = 0;
     while (at < word.size()) {
-        const std::size_t length = std::max<std::size_t>(CharacterLength(word.substr(at)), 1);
+        const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(word.substr(at)), 1);
         if (at + length > kShownBytes) break;
         const auto byte = static_cast<unsigned char>(word[at]);
         if (word.substr(at).starts_with(kByteOrderMark)) {
             quoted += "<U+FEFF>";
             mark = true;
-        } else if (byte < 0x20 || byte == 0x7F || CharacterLength(word.substr(at)) == 0) {
+        } else if (byte < 0x20 || byte == 0x7F || Utf8SequenceLength(word.substr(at)) == 0) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
             quoted += escaped;

@@ -28,6 +28,11 @@
 
 CPixelRect KelWarp_FaceRects[KelSpw_FaceCount];
 
+CString KelSpw_GetSoundPath(const CString& p_Name) {
+    const std::string name(p_Name.c_str());
+    return KelFile_GetSfxPath(CString((name.substr(0, 4) + ".apc").c_str()));
+}
+
 namespace {
 
 constexpr std::uint32_t OutlineColour = 0xFFFF4422;
@@ -79,14 +84,9 @@ template <typename F> void ForEachShownFrame(const KelSpw_Entry& p_Entry, F&& p_
     }
 }
 
-CString SoundPath(const KelSpw_Entry& p_Entry) {
-    const std::string name(p_Entry.name.c_str());
-    return KelFile_GetSfxPath(CString((name.substr(0, 4) + ".apc").c_str()));
-}
-
 // The sound of a timed entry's first frame, started again from its beginning.
 void PlayFrameSound(const KelSpw_Entry& p_Entry, const CCamera& p_Camera) {
-    const CString path = SoundPath(p_Entry);
+    const CString path = KelSpw_GetSoundPath(p_Entry.name);
     // The load tells a sound that is missing or cannot be read, once each.
     if (!KelSound_LoadSfx(path, 0, KelSound_KindSfx)) return;
     if (KelSound_IsSfxPlaying(path)) KelSound_StopSfx(path);
@@ -214,7 +214,7 @@ void KelSpw_Continue(std::int32_t p_Index, const KelSpw_View& p_View) {
     if (entry.timed) {
         if (entry.current_frame == 0 && !KelDial_Active) PlayFrameSound(entry, *p_View.camera);
         if (KelDial_Active) {
-            const CString path = SoundPath(entry);
+            const CString path = KelSpw_GetSoundPath(entry.name);
             if (KelSound_IsSfxPlaying(path)) KelSound_StopSfx(path);
         }
     }

@@ -45,6 +45,10 @@ extern std::vector<KelSpw_FaceWrite> KelWarp_SpwWrites;
 // For each face, the part the warp camera sees in face pixels; all zero when it sees none.
 extern CPixelRect KelWarp_FaceRects[KelSpw_FaceCount];
 
+// The sound a timed animation plays when a cycle starts, named by the animation file's first four
+// letters (owner prefix, state, number): "GAa1001001.SPW" plays "GAa1.apc" of the sounds' folder.
+CString KelSpw_GetSoundPath(const CString& p_Name);
+
 // The face under the screen centre (-1 for none) and the face pixel there.
 std::int32_t KelSpw_CentreTexel(const CCamera& p_Camera, CCubeCamera& p_CubeCamera, std::int32_t p_FaceSize,
                                 CPixelPoint& p_Texel);

@@ -61,3 +61,30 @@ TEST(DebugStream, ALongLineIsCutBetweenCharacters) {
         EXPECT_EQ(capture.Lines().size(), 2u) << before;
     }
 }
+
+// A line of the data texts' double-byte code page is cut between two of its characters too: a
+// lead byte that the buffer's end would part from its trail goes into the next piece with it.
+TEST(DebugStream, ALongLineOfADoubleByteCodePageIsCutBetweenCharacters) {
+    platform::SetMessageCodePageSource([] { return platform::UINT(950); });
+    // U+4E00 (its trail alone reads as '@'), U+4E2D and U+6587.
+    const std::string characters = "\xA4\x40\xA4\xA4\xA4\xE5";
+    for (std::size_t before : {1019u, 1020u, 1021u, 1022u, 1023u}) {
+        DebugCapture capture;
+        std::string line(before, 'x');
+        for (int i = 0; i < 4; ++i)
+            line += characters;
+        line += " end\n";
+        DebugOut << line;
+        std::string joined, shown;
+        for (const auto& text : capture.Lines()) {
+            EXPECT_LE(text.size(), 1023u) << before;
+            joined += text;
+            shown += platform::MessageToUtf8(text); // as the system output converts each piece
+        }
+        EXPECT_EQ(joined, line) << before;
+        EXPECT_EQ(shown, platform::CodePageToUtf8(950, line)) << before;
+        EXPECT_EQ(shown.find("\uFFFD"), std::string::npos) << before;
+        EXPECT_EQ(capture.Lines().size(), 2u) << before;
+    }
+    platform::SetMessageCodePageSource(nullptr);
+}

@@ -214,6 +214,32 @@ TEST(GdiText, AStrayLeadByteConvertsAloneAndKeepsTheNextByte) {
     }
 }
 
+// A message handed on in pieces keeps each character whole: what a piece's end would cut of a
+// UTF-8 sequence or of a double-byte character waits for the next piece.
+TEST(GdiText, AMessageEndsOnAWholeCharacter) {
+    const struct {
+        UINT codePage;
+        std::string bytes;
+        std::size_t whole;
+    } cases[] = {
+        {950, "ab\xA4", 2},       // a lead without its trail
+        {950, "ab\xA4\x40", 4},   // the pair whole
+        {950, "\xA4\xA4\xA4", 2}, // a pair, then a lead: pairs are read from the start
+        {950, "x\xE4\xB8", 1},    // a pair, or the start of a UTF-8 sequence: waits either way
+        {932, "\x82\xA0\x82", 2},
+        {1252, "\xE2\x82\xAC", 3}, // a whole UTF-8 sequence
+        {1252, "x\xE2\x82", 1},    // a cut one
+        {1252, "x\xED\xA0", 3},    // no UTF-8 sequence starts so (a surrogate): page letters
+        {1252, "x\xE0\x80", 3},    // nor so (an overlong form)
+        {1252, "x\xF4\x90", 3},    // nor so (past U+10FFFF)
+        {1252, "caf\xE9 au lait", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(WholeMessageLength(c.codePage, c.bytes), c.whole);
+    }
+}
+
 TEST(GdiText, CodePagesMapToTheirCharacters) {
     struct Case {
         UINT codePage;

@@ -1,5 +1,6 @@
 // Input scripts, the session's options and the fixed clock.
 #include "platform/clock_testing.h"
+#include "platform/gdi_text.h"
 #include "platform/input_script.h"
 #include "platform/local_time.h"
 #include "platform/session.h"
@@ -222,6 +223,40 @@ TEST(InputScript, ARefusalShowsTheStartOfWhatItFoundAndNamesWhatCannotBeSeen) {
         const ScriptError error = refusal(c.text);
         EXPECT_EQ(error.line, c.error.line);
         EXPECT_EQ(error.message, c.error.message);
+    }
+}
+
+// A refusal's message is UTF-8: each byte of the word that belongs to no well-formed UTF-8
+// sequence is spelt as \xNN, as a lone Western letter is, and a well-formed character is kept.
+TEST(InputScript, ARefusalSpellsEveryByteThatIsNotUtf8) {
+    const std::string expected =
+        "expected a command (key-down, key-up, move, move-by, point, button-down, "
+        "button-up, click, wheel, close, signal, shot, log, expect-mode, wait, quit), "
+        "found '";
+    const struct {
+        std::string word, shown;
+    } cases[] = {
+        {"go\xE9", "go\\xE9"},                            // a Western letter
+        {"go\xE0\x8C\x97", "go\\xE0\\x8C\\x97"},          // overlong U+0317
+        {"go\xC1\xBF", "go\\xC1\\xBF"},                   // overlong U+007F
+        {"go\xF0\x8F\xBF\xBF", "go\\xF0\\x8F\\xBF\\xBF"}, // overlong U+FFFF
+        {"go\xED\xA0\x80", "go\\xED\\xA0\\x80"},          // the first surrogate
+        {"go\xED\xBF\xBF", "go\\xED\\xBF\\xBF"},          // the last surrogate
+        {"go\xF4\x90\x80\x80", "go\\xF4\\x90\\x80\\x80"}, // U+110000
+        {"go\xF5\x80\x80\x80", "go\\xF5\\x80\\x80\\x80"},
+        {"go\xE2\x82", "go\\xE2\\x82"},                               // cut by the end of the word
+        {"go\xED\x9F\xBF\xEE\x80\x80", "go\xED\x9F\xBF\xEE\x80\x80"}, // U+D7FF and U+E000 kept
+        {"go\xE0\xA0\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+         "go\xE0\xA0\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"}, // U+0800, U+10000, U+10FFFF kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.word));
+        auto parsed = ParseInputScript("0 " + c.word + "\n");
+        const auto* error = std::get_if<ScriptError>(&parsed);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->line, 1);
+        EXPECT_EQ(error->message, expected + c.shown + "'");
+        EXPECT_TRUE(platform::IsUtf8(error->message));
     }
 }
 

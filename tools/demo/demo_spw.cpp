@@ -5,6 +5,7 @@
 #include "tools/writers/sprite_writer.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace tools {
 namespace {
@@ -105,14 +106,34 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> DemoAnimationFile
     return files;
 }
 
-std::vector<std::int16_t> DemoGuardSound() {
+namespace {
+
+// Knocks at 180 Hz dying away within a twentieth of a second, one starting at each of p_Starts
+// (in samples), in half a second of sound.
+std::vector<std::int16_t> Knocks(std::initializer_list<int> p_Starts) {
     constexpr int Rate = 22050;
     std::vector<std::int16_t> samples(Rate / 2, 0);
-    for (const int start : {0, Rate / 5})
+    for (const int start : p_Starts)
         for (int i = 0; i < Rate / 20; ++i)
             samples[static_cast<std::size_t>(start + i)] = static_cast<std::int16_t>(
                 std::lround(9000.0 * std::exp(-60.0 * i / Rate) * std::sin(2.0 * M_PI * 180.0 * i / Rate)));
     return samples;
+}
+
+} // namespace
+
+std::vector<std::int16_t> DemoGuardSound() {
+    return Knocks({0, 22050 / 5});
+}
+
+std::vector<std::int16_t> DemoKnockSound() {
+    return Knocks({0});
+}
+
+std::vector<std::pair<std::string, std::vector<std::int16_t>>> DemoAnimationSounds() {
+    return {{"GAa1.apc", DemoGuardSound()}, {"GAb1.apc", DemoGuardSound()}, {"GAc1.apc", DemoGuardSound()},
+            {"GAd1.apc", DemoGuardSound()}, {"LAa1.apc", DemoKnockSound()}, {"PNa2.apc", DemoKnockSound()},
+            {"MAa1.apc", DemoKnockSound()}};
 }
 
 } // namespace tools

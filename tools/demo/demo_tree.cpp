@@ -847,18 +847,31 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     // files lie in that world's directories.
     // A test that asks for a few panoramas gets none of the puzzle worlds', which take long to paint.
     const bool puzzlePanoramas = p_Options.panoramas && p_Options.panoramaNames.empty();
-    WritePuzzleWorld(data.string(), "hoggar", LdmMortsWorld(), puzzlePanoramas);
+    // The sounds of the timed view animations of every world written, the demo's own first.
+    std::vector<std::pair<std::string, std::vector<std::int16_t>>> animationSounds = DemoAnimationSounds();
+    const auto addSound = [&](const std::string& p_Sound) {
+        if (std::none_of(animationSounds.begin(), animationSounds.end(),
+                         [&](const auto& p_Written) { return p_Written.first == p_Sound; }))
+            animationSounds.emplace_back(p_Sound, DemoKnockSound());
+    };
+    const auto writeWorld = [&](const std::vector<std::string>& p_Directories, const PuzzleWorld& p_World,
+                                bool p_Panoramas) {
+        WriteSharedPuzzleWorld(data.string(), p_Directories, p_World, p_Panoramas);
+        for (const std::string& sound : PuzzleWorldSounds(p_World))
+            addSound(sound);
+    };
+    writeWorld({"hoggar"}, LdmMortsWorld(), puzzlePanoramas);
     // The hunting world and the market are also where the skull's jumps from paleo (world 4) and
     // bagdad (world 3) start: their files lie in those worlds' directories too.
-    WriteSharedPuzzleWorld(data.string(), {"hoggar", "paleo"}, PaleoWorld(), puzzlePanoramas);
+    writeWorld({"hoggar", "paleo"}, PaleoWorld(), puzzlePanoramas);
     for (const auto& [name, bank] : PaleoThrowBanks())
         WriteFile(data / "spr" / name, std::string(bank.begin(), bank.end()));
-    WriteSharedPuzzleWorld(data.string(), {"hoggar", "bagdad"}, MmarchdWorld(), p_Options.panoramas);
+    writeWorld({"hoggar", "bagdad"}, MmarchdWorld(), p_Options.panoramas);
     // The hub is walked into from the star room's hall in this world and jumped to by the skull,
     // which makes it world 5: its animations and panoramas lie in both worlds' directories.
-    WriteSharedPuzzleWorld(data.string(), {"hoggar", "inter"}, InterdimWorld(), p_Options.panoramas);
-    WritePuzzleWorld(data.string(), "hoggar", RheaWorld(), p_Options.panoramas);
-    WritePuzzleWorld(data.string(), "hoggar", CFunerWorld(), p_Options.panoramas);
+    writeWorld({"hoggar", "inter"}, InterdimWorld(), p_Options.panoramas);
+    writeWorld({"hoggar"}, RheaWorld(), p_Options.panoramas);
+    writeWorld({"hoggar"}, CFunerWorld(), p_Options.panoramas);
     for (const auto& [number, text] : HandOverlayChapters())
         WriteFile(data / "scenar" / ChapterFileName(number), text);
     for (const auto& [name, bank] : MarketStoneBanks())
@@ -874,10 +887,13 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
             world.views.insert(world.views.end(), stars.views.begin(), stars.views.end());
             world.links.insert(world.links.end(), stars.links.begin(), stars.links.end());
         }
-        WritePuzzleWorld(data.string(), "hoggar", world, p_Options.panoramas);
+        writeWorld({"hoggar"}, world, p_Options.panoramas);
     }
-    for (const auto& [path, bytes] : TowerPawnFiles("hoggar"))
+    // The demon's pawn, which the board game shows and sounds as it moves.
+    for (const auto& [path, bytes] : TowerPawnFiles("hoggar")) {
         WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
+        addSound(fs::path(path).filename().string().substr(0, 4) + ".apc");
+    }
     // Over the plain rectangles and the first square's panorama label that the world's writer
     // gave the squares: their plates, and a panorama that names no square.
     for (const auto& [path, bytes] : TowerSquareFiles("hoggar"))
@@ -888,7 +904,8 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     if (p_Options.sounds) {
         WriteApc(data / "sfx" / "sound001.apc", DemoTones(1.0, DemoChimeHertz(), 12000.0, true));
-        WriteApc(data / "sfx" / "GAa1.apc", DemoGuardSound());
+        for (const auto& [name, samples] : animationSounds)
+            WriteApc(data / "sfx" / name, samples);
         // The chest's lid as it opens.
         static const double lid[] = {392.0, 523.25};
         WriteApc(data / "sfx" / "sound111.apc", DemoTones(0.5, lid, 9000.0, true));

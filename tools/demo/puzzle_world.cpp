@@ -92,6 +92,17 @@ std::string PuzzleAnimationFile(const PuzzleAnimation& p_Animation) {
     return name;
 }
 
+std::vector<std::string> PuzzleWorldSounds(const PuzzleWorld& p_World) {
+    std::vector<std::string> sounds;
+    for (const PuzzleView& view : p_World.views)
+        for (const PuzzleAnimation& a : view.animations) {
+            const std::string sound = PuzzleAnimationFile(a).substr(0, 4) + ".apc";
+            if (a.timed != 0 && std::find(sounds.begin(), sounds.end(), sound) == sounds.end())
+                sounds.push_back(sound);
+        }
+    return sounds;
+}
+
 std::vector<std::uint8_t> WritePuzzleAnimation(const PuzzleAnimation& p_Animation, int p_Side) {
     const int size = 2 * p_Animation.half;
     std::vector<SpwFrame> frames(static_cast<std::size_t>(std::max(1, p_Animation.frames)));

@@ -83,6 +83,9 @@ struct PuzzleWorld {
 std::string PuzzleViewPanorama(const PuzzleWorld& p_World, std::int32_t p_Vue);
 // The animation's file name: prefix, 'a', its number, the view twice on three digits, ".SPW".
 std::string PuzzleAnimationFile(const PuzzleAnimation& p_Animation);
+// The sounds the world's timed animations play as each cycle starts, each once: the animation
+// file name's first four letters and ".apc", under Datas/sfx.
+std::vector<std::string> PuzzleWorldSounds(const PuzzleWorld& p_World);
 // The animation file: one frame of a rectangle per frame, on faces of p_Side texels.
 std::vector<std::uint8_t> WritePuzzleAnimation(const PuzzleAnimation& p_Animation, int p_Side);
 // The world file. The game takes the ids of owners and of zones of kinds 3 and up from their

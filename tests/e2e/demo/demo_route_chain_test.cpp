@@ -478,8 +478,6 @@ const std::vector<RouteStep>& RouteSteps() {
          {},
          [](const ScriptedRun& p_Run) {
              for (const std::string& line : p_Run.logLines) {
-                 // The demo's view animations name sounds it does not write: told once each.
-                 if (line.starts_with("KelSound_LoadSfx : le fichier sfx\\")) continue;
                  EXPECT_EQ(line.find("n'existe pas"), std::string::npos) << line;
                  EXPECT_EQ(line.find("Pas de fichier trouv"), std::string::npos) << line;
              }

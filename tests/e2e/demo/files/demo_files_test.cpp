@@ -1,10 +1,11 @@
 // Every file the demo tree's own data names is in the tree, found as the game finds it: the
 // chapters' commands (worlds, musics, sounds, voices, movies and their subtitles), the commands the
 // route's puzzles run themselves, the world files (panoramas, transition movies and sprites, view
-// animations, ambient sounds, links to other world files), the menu descriptions' pictures, the
-// dialogue tables' voices and, for each language the demo offers, its intro and texts. The game's
-// path builders, world-file reader and page-description reader do the looking up; the file
-// service matches names without regard to case and turns backslashes into slashes.
+// animations and the sounds of the timed ones, ambient sounds, links to other world files), the
+// menu descriptions' pictures, the dialogue tables' voices and, for each language the demo offers,
+// its intro and texts. The game's path builders, world-file reader and page-description reader do
+// the looking up; the file service matches names without regard to case and turns backslashes
+// into slashes.
 #include "game/kernel/config.h"
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
@@ -13,6 +14,7 @@
 #include "game/kernel/log.h"
 #include "game/kernel/memory.h"
 #include "game/ui/interface.h"
+#include "game/warp/spwdraw.h"
 #include "game/warp/wam.h"
 #include "tests/support/data_tree.h"
 #include "tests/support/demo_tree_cache.h"
@@ -79,6 +81,12 @@ const char* const PuzzleCommands[] = {
     "(PlaySound=51)",  "(PlaySound=104)", "(PlaySound=105)", "(PlaySound=110)", "(PlaySound=111)",
     "(PlaySound=200)", "(PlaySound=201)", "(PlaySound=202)", "(PlaySound=203)"};
 
+// The animations the tower board game loads by name in the first world, with their sounds: the
+// demon's pawn, one or two squares ahead of the player or behind him.
+const char* const PuzzleAnimations[] = {"pda1000000.spw", "pda2000000.spw", "pdb1000000.spw",
+                                        "pdb2000000.spw", "pdc1000000.spw", "pdc2000000.spw",
+                                        "pdd1000000.spw", "pdd2000000.spw"};
+
 // Where the demo's worlds are entered without a chapter saying so: the skull's jump to the hub.
 const std::pair<int, const char*> PuzzleWorldEntries[] = {{5, "Interdim.wam"}};
 
@@ -109,6 +117,11 @@ public:
                 Commands(Read("Datas/scenar/" + chapter), chapter, world);
             for (const char* command : PuzzleCommands)
                 Commands(command, "a puzzle", world);
+        }
+        Interp_CurrentWorld = 1;
+        for (const char* animation : PuzzleAnimations) {
+            Need(KelFile_GetSpwPath(CString(animation)), "the board game");
+            Need(KelSpw_GetSoundPath(CString(animation)), "the board game");
         }
         WorldFiles();
         MenuPictures();
@@ -267,6 +280,8 @@ private:
                     CString spw;
                     wam_build_spw_name(spw, perso, animation);
                     Need(KelFile_GetSpwPath(spw), by);
+                    // A timed animation plays its sound each time a cycle starts.
+                    if (animation->actif != 0) Need(KelSpw_GetSoundPath(spw), by);
                 }
             for (const wam_son* son = wam_game.sons; son != nullptr; son = son->next)
                 for (const auto& file : son->fichiers) {
