@@ -109,16 +109,24 @@ function(kelmora_test_properties list_variable)
         string(JOIN ";" fixtures ${ARG_FIXTURES})
         string(APPEND properties " FIXTURES_REQUIRED \"${fixtures}\"")
     endif()
-    # A test without its own time limit takes the one ctest is given.
+    # A test without its own time limit takes the one ctest is given. Its own is scaled, when ctest
+    # runs, by KELMORA_TEST_TIME_SCALE (scripts/run_ctest.sh sets it): on a busy machine every
+    # test takes longer, and the limits are there to catch a hang.
+    set(scale "")
     if(ARG_TIMEOUT)
-        string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
+        string(APPEND properties " TIMEOUT \${kelmora_timeout}")
+        string(CONCAT scale "set(kelmora_scale \"\$ENV{KELMORA_TEST_TIME_SCALE}\")\n"
+            "if(NOT kelmora_scale MATCHES \"^[1-9][0-9]?$\")\n"
+            "    set(kelmora_scale 1)\n"
+            "endif()\n"
+            "math(EXPR kelmora_timeout \"${ARG_TIMEOUT} * \${kelmora_scale}\")\n")
     endif()
     # SERIAL: the tests run alone, never beside other tests (they load the machine on purpose).
     if(ARG_SERIAL)
         string(APPEND properties " RUN_SERIAL TRUE")
     endif()
     set(file "${CMAKE_CURRENT_BINARY_DIR}/${list_variable}_properties.cmake")
-    file(WRITE "${file}" "if(DEFINED ${list_variable})\n"
+    file(WRITE "${file}" "${scale}if(DEFINED ${list_variable})\n"
         "    set_tests_properties(\${${list_variable}} PROPERTIES ${properties})\n"
         "endif()\n")
     if(ARG_DEMO_TREES)
@@ -289,7 +297,7 @@ function(kelmora_bench name)
     # timing, so that a benchmark that hangs or crashes fails the suite.
     if(KELMORA_TESTS)
         add_test(NAME Bench.${name} COMMAND ${name} --benchmark_min_time=0)
-        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 300)
+        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 900)
         # A benchmark that links the tree cache requires the sets it copies, as
         # tests/support/demo_tree_users.txt lists them for its test Bench.<name> (the lines a
         # discovered test's properties file holds, run here, where the test's name is known); one

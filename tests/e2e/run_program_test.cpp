@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
+using testing_support::TestTimeScale;
 
 namespace {
 
@@ -85,6 +87,29 @@ TEST(RunProgram, TheProgramRunsInItsFolderWithTheGivenEnvironmentOverTheCurrentO
     EXPECT_EQ(result.output, "/tmp kept new");
     unsetenv("KELMORA_KEPT");
     unsetenv("KELMORA_REPLACED");
+}
+
+// ./test.sh runs the suite with every limit scaled, so that a busy machine passes it: only a
+// whole number from 1 to 100 scales, anything else leaves the limits as they are.
+TEST(RunProgram, TheTimeScaleIsAWholeNumberFromTheEnvironmentElseOne) {
+    const struct {
+        const char* value;
+        int scale;
+    } cases[] = {{nullptr, 1}, {"", 1}, {"3", 3}, {"100", 100}, {"101", 1}, {"0", 1},
+                 {"-2", 1},    {"2x", 1}, {"x", 1}};
+    const char* kept = std::getenv("KELMORA_TEST_TIME_SCALE");
+    const std::string keptValue = kept ? kept : "";
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv("KELMORA_TEST_TIME_SCALE", c.value, 1);
+        else
+            unsetenv("KELMORA_TEST_TIME_SCALE");
+        EXPECT_EQ(TestTimeScale(), c.scale) << (c.value ? c.value : "unset");
+    }
+    if (kept)
+        setenv("KELMORA_TEST_TIME_SCALE", keptValue.c_str(), 1);
+    else
+        unsetenv("KELMORA_TEST_TIME_SCALE");
 }
 
 } // namespace

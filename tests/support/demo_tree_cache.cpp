@@ -1,5 +1,7 @@
 #include "tests/support/demo_tree_cache.h"
 
+#include "tests/support/run_program.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +30,7 @@ namespace {
 // it would without the shared trees. The setup test of a set's fixture waits longer: writing the
 // whole tree under the sanitizers takes a while.
 constexpr auto LockWait = std::chrono::seconds(60);
-constexpr auto PrebuildWait = std::chrono::minutes(15); // the setup tests' own limit (TIMEOUT)
+constexpr auto PrebuildWait = std::chrono::minutes(15); // times the scale: the setup tests' own limit (TIMEOUT)
 
 // The sets the tests declare (tests/support/CMakeLists.txt), one string literal each.
 constexpr const char* DeclaredSets[] = {
@@ -90,7 +92,7 @@ public:
     // whether it is held.
     bool Take(int p_Kind, std::chrono::steady_clock::duration p_Wait) {
         if (m_Fd < 0) return false;
-        const auto deadline = std::chrono::steady_clock::now() + p_Wait;
+        const auto deadline = std::chrono::steady_clock::now() + p_Wait * TestTimeScale();
         for (;;) {
             if (flock(m_Fd, p_Kind | LOCK_NB) == 0) return true;
             if (errno != EWOULDBLOCK && errno != EINTR) return false;

@@ -16,6 +16,14 @@
 
 namespace testing_support {
 
+int TestTimeScale() {
+    const char* value = std::getenv("KELMORA_TEST_TIME_SCALE");
+    if (value == nullptr || *value == '\0') return 1;
+    char* end = nullptr;
+    const long scale = std::strtol(value, &end, 10);
+    return *end == '\0' && scale >= 1 && scale <= 100 ? static_cast<int>(scale) : 1;
+}
+
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,
                          const std::vector<std::string>& env, const std::string& workingDir, int timeoutSeconds) {
     return RunProgramUntil(path, args, env, workingDir, nullptr, timeoutSeconds);
@@ -78,7 +86,8 @@ ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::st
         _exit(127);
     }
     close(fds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds) * TestTimeScale();
     auto nextCheck = std::chrono::steady_clock::now();
     char buffer[4096];
     for (;;) {

@@ -16,8 +16,13 @@ struct ProgramResult {
     long peakKilobytes = 0; // the most resident memory the program held, as the kernel counted it
 };
 
+// How many times its usual time a program started by a test may take: KELMORA_TEST_TIME_SCALE
+// (1 to 100), else 1. A busy machine runs everything slower; the limits are there to catch a
+// program that hangs, not one that shares the cores.
+int TestTimeScale();
+
 // Runs path with args (argument 0 is the path itself); env entries are "NAME=value" added to the
-// current environment. Gives up after timeoutSeconds, killing the program.
+// current environment. Gives up after timeoutSeconds times TestTimeScale(), killing the program.
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,
                          const std::vector<std::string>& env = {}, const std::string& workingDir = {},
                          int timeoutSeconds = 60);
