@@ -51,6 +51,9 @@ struct SessionState {
     bool recordLost = false;
     std::optional<std::uint32_t> seed;
     std::uint64_t passes = 0;
+    // The reads of the input begun in this pass: a movie's own loop reads many times in one pass,
+    // and a replay must give an event to the read that took it.
+    std::uint32_t reads = 0;
     std::uint32_t startMs = 0;
     double lastPass = 0.0; // when the last pass that showed no frame ended (real clock)
     SessionHooks hooks;
@@ -114,9 +117,16 @@ std::uint64_t ElapsedMs() {
     return static_cast<std::uint32_t>(TimeMilliseconds() - S().startMs);
 }
 
+// The read of the input under way in this pass, from 0.
+std::uint32_t CurrentRead() {
+    return S().reads > 0 ? S().reads - 1 : 0;
+}
+
 bool IsDue(const ScriptEvent& e) {
     const std::uint64_t from = !e.relative ? 0 : e.atTime ? S().lastMs : S().lastPasses;
-    return e.atTime ? ElapsedMs() >= from + e.when : S().passes >= from + e.when;
+    if (e.atTime) return ElapsedMs() >= from + e.when;
+    const std::uint64_t pass = from + e.when;
+    return S().passes > pass || (S().passes == pass && CurrentRead() >= e.read);
 }
 
 // A script line has played or its wait has ended: relative times count from now.
@@ -348,10 +358,13 @@ void LoseRecording(int cause) {
 }
 
 // Each line goes to the file as it is recorded, with no buffer of ours: a run cut short keeps
-// what was played, and a write that fails is seen at that line.
+// what was played, and a write that fails is seen at that line. The line names the pass and the
+// read that took the event, so that its replay gives it to the same loop at the same moment (a
+// key read in a movie, which holds the passes, plays in that movie again).
 void Record(ScriptEvent e) {
     if (S().record < 0) return;
     e.when = S().passes;
+    e.read = CurrentRead();
     const std::string line = FormatScriptEvent(e) + "\n";
     for (std::size_t written = 0; written < line.size();) {
         const ssize_t n = write(S().record, line.data() + written, line.size() - written);
@@ -480,6 +493,7 @@ void SetSessionHooks(SessionHooks hooks) {
 
 void EndFramePass(double secondsUntilDue) {
     ++S().passes;
+    S().reads = 0;
     if (FixedClockActive()) {
         AdvanceFixedClock(FixedClockStep());
         return;
@@ -497,6 +511,7 @@ void EndFramePass(double secondsUntilDue) {
 
 void EndIdlePass(double p_Seconds) {
     ++S().passes;
+    S().reads = 0;
     if (FixedClockActive()) {
         AdvanceFixedClock(FixedClockStep());
         // A wait in real time, which moves nothing the run depends on: the clock has moved by its
@@ -514,6 +529,7 @@ std::uint64_t FramePassCount() {
 }
 
 void PlayDueScriptEvents() {
+    ++S().reads;
     // What the script looks at and gives (frames, input, checks) meets the other threads settled.
     SettleThreads();
     WindowObject* window = InternalMainWindow();

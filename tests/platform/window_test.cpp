@@ -37,6 +37,19 @@ LRESULT RecordingProc(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lP
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// Starts a session with the options given after the program's name, its recording (if any) open.
+void StartRecordedSession(std::vector<std::string> p_Options) {
+    p_Options.insert(p_Options.begin(), "game");
+    std::vector<char*> argv;
+    for (auto& a : p_Options)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(p_Options.size());
+    std::string error;
+    EXPECT_TRUE(StartSession(argc, argv.data(), error)) << error;
+    EXPECT_TRUE(OpenSessionRecording(error)) << error;
+}
+
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -201,16 +214,7 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
         {Point{100, 50}}, {Point{300, 200}}, {}, {{}, 5, -3}, {{}, 0, 0, 0, true}, {Point{50, 400}}, {},
         {{}, 0, 0, 1},    {{}, 0, 0, -1},    {}};
     const auto run = [&](const std::vector<std::string>& p_Options, bool p_Desktop) {
-        std::vector<std::string> args = {"game"};
-        args.insert(args.end(), p_Options.begin(), p_Options.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(args.size());
-        std::string error;
-        EXPECT_TRUE(StartSession(argc, argv.data(), error)) << error;
-        EXPECT_TRUE(OpenSessionRecording(error)) << error;
+        StartRecordedSession(p_Options);
         ResetInput();
         Point desktop{100, 50};
         if (p_Desktop)
@@ -260,6 +264,67 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
     const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
     EXPECT_EQ(replayed, played);
     ReleaseInputDevice(mouse);
+    std::filesystem::remove(file);
+}
+
+// A pass that reads the input several times, as a movie's own loop does while it holds the
+// passes: the recording names the read of its pass that took each key, and the recording played
+// as a script gives every key to that read, not to the pass's first.
+TEST_F(WindowTest, AKeyIsRecordedAtTheReadThatTookItAndItsReplayGivesItThere) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kelmora-reads-" + std::to_string(::getpid()) + ".script"))
+            .string();
+    InputDevice* kb = CreateInputDevice(EnumInputDevices()[0].guid);
+    kb->SetDataFormat(DataFormat::Keyboard);
+    kb->SetBufferSize(16);
+    struct Key {
+        int pass, read;
+        SDL_Scancode code;
+        bool down;
+    };
+    const Key keys[] = {{0, 3, SDL_SCANCODE_A, true},
+                        {1, 0, SDL_SCANCODE_A, false},
+                        {1, 2, SDL_SCANCODE_B, true},
+                        {2, 4, SDL_SCANCODE_B, false}};
+    constexpr int kPasses = 3, kReads = 5;
+    // Per read of each pass: the key records it gave, each as its key << 8 | its state.
+    const auto run = [&](const std::vector<std::string>& p_Options, bool p_Player) {
+        StartRecordedSession(p_Options);
+        ResetInput();
+        kb->Acquire();
+        std::vector<std::vector<std::uint32_t>> reads;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int read = 0; read < kReads; ++read) {
+                for (const Key& key : keys) {
+                    if (!p_Player || key.pass != pass || key.read != read) continue;
+                    SDL_Event e{};
+                    e.type = key.down ? SDL_KEYDOWN : SDL_KEYUP;
+                    e.key.keysym.scancode = key.code;
+                    SDL_PushEvent(&e);
+                }
+                DeviceObjectData records[16];
+                std::uint32_t count = 16;
+                EXPECT_EQ(kb->GetDeviceData(records, count), DI_OK);
+                std::vector<std::uint32_t> taken;
+                for (std::uint32_t i = 0; i < count; ++i)
+                    taken.push_back(records[i].ofs << 8 | records[i].data);
+                reads.push_back(taken);
+            }
+            EndFramePass(0.0);
+        }
+        std::string error;
+        EXPECT_TRUE(CloseSessionRecording(error)) << error;
+        EndSession();
+        return reads;
+    };
+    const auto played = run({"--record", file, "--fixed-step", "20"}, true);
+    std::ostringstream recorded;
+    recorded << std::ifstream(file).rdbuf();
+    EXPECT_EQ(recorded.str(), "0:3 key-down A\n1 key-up A\n1:2 key-down B\n2:4 key-up B\n");
+    EXPECT_EQ(played[3], std::vector<std::uint32_t>{0x1E80u}) << "A down at the fourth read of pass 0";
+    const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
+    EXPECT_EQ(replayed, played);
+    ReleaseInputDevice(kb);
     std::filesystem::remove(file);
 }
 
