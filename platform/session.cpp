@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,9 +43,11 @@ struct SessionState {
     std::uint64_t lastPasses = 0, lastMs = 0;
     // Releases of scripted clicks, due on the pass after their press.
     std::vector<ScriptEvent> releases;
-    // The recording: the file the command line named, opened once the program runs; its
-    // whole lines so far, in bytes and in lines; whether a write or its close failed.
+    // The recording: the file the command line named (and that name from the working directory
+    // of the start), opened once the program runs; its whole lines so far, in bytes and in lines;
+    // whether a write or its close failed.
     std::string recordPath;
+    std::filesystem::path recordFullPath;
     int record = -1;
     off_t recordBytes = 0;
     int recordLines = 0;
@@ -447,6 +450,8 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
             return refuse(SessionRefusal::Recording);
         }
         S().recordPath = record;
+        std::error_code ignored;
+        S().recordFullPath = std::filesystem::absolute(record, ignored);
     }
     if (step) UseFixedClock(*step);
     S().startMs = TimeMilliseconds();
@@ -461,12 +466,35 @@ bool OpenSessionRecording(std::string& error) {
     return false;
 }
 
+namespace {
+
+// Why the open recording is no longer the file its name gives, "" while it is: a file removed
+// (alone, with its folder, or replaced by another) took every write since into nothing, and one
+// moved leaves nothing of this game under that name.
+std::string RecordingGone() {
+    const SessionState& s = S();
+    struct stat opened {};
+    if (fstat(s.record, &opened) != 0) return std::strerror(errno);
+    if (opened.st_nlink == 0)
+        return "it was removed while the game ran, and the " + std::to_string(s.recordLines) +
+               (s.recordLines == 1 ? " line" : " lines") + " recorded with it";
+    struct stat named {};
+    if (stat(s.recordFullPath.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino)
+        return "it is no longer there (moved while the game ran)";
+    return {};
+}
+
+} // namespace
+
 bool CloseSessionRecording(std::string& error) {
     SessionState& s = S();
     if (s.record < 0) return true;
-    if (close(std::exchange(s.record, -1)) == 0) return true;
+    std::string problem = RecordingGone();
+    if (close(std::exchange(s.record, -1)) != 0 && problem.empty()) problem = std::strerror(errno);
+    if (problem.empty()) return true;
     s.recordLost = true;
-    error = "--record: cannot write " + s.recordPath + ": " + std::strerror(errno);
+    error = "--record: cannot write " + s.recordPath + ": " + problem;
     return false;
 }
 

@@ -440,6 +440,28 @@ TEST(ScriptedRun, ARecordingReplaysEveryMomentToTheSameShotsAndLog) {
         EXPECT_TRUE(replayed.shotFiles.count(name) && replayed.shotFiles.at(name) == bytes) << name;
 }
 
+// A recording whose folder is removed while the game runs took every line into nothing: the end of
+// the game says so, naming the file, on standard error and in the log, and the run fails.
+TEST(ScriptedRun, ARecordingWhoseFolderIsRemovedWhileTheGameRunsIsToldAndTheRunFails) {
+    ScriptedGame game;
+    const fs::path folder = game.Root() / "recordings";
+    fs::create_directories(folder);
+    testing_support::RunOptions options;
+    options.record = "recordings/session.script";
+    // Once the game has taken both keys the folder goes, then the game is asked to end.
+    options.terminateWhen = [&] {
+        if (game.RunningLog().find("test: recorded") == std::string::npos) return false;
+        fs::remove_all(folder);
+        return true;
+    };
+    const ScriptedRun run = game.Run("3 key-down Escape\n4 key-up Escape\n6 log test: recorded\n", options);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string message = "--record: cannot write recordings/session.script: it was removed while the "
+                                "game ran, and the 2 lines recorded with it";
+    EXPECT_NE(run.output.find("kelmora3: " + message), std::string::npos) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"test: recorded", message.c_str(), "Exiting Kelmora 3."}));
+}
+
 TEST(RegionCompare, FindsTheRegionThatDiffersAndWritesBothFrames) {
     // A frame the kit makes: four quadrants of a gradient, through the capture file format.
     const auto paint = [](int x, int y) -> std::uint32_t {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <sys/resource.h>
@@ -326,6 +327,55 @@ TEST_F(WindowTest, AKeyIsRecordedAtTheReadThatTookItAndItsReplayGivesItThere) {
     EXPECT_EQ(replayed, played);
     ReleaseInputDevice(kb);
     std::filesystem::remove(file);
+}
+
+// A recording whose file goes while the game runs (removed alone, with its folder or for another
+// file of its name, or moved) holds nothing of the game under its name: its close says so, naming
+// the file, and the run knows it lost its recording. A file left where it was closes clean.
+TEST_F(WindowTest, ARecordingWhoseFileIsGoneAtItsCloseIsToldWithItsName) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kelmora-gone-" + std::to_string(::getpid()));
+    const fs::path file = folder / "session.script";
+    const std::string removed = "it was removed while the game ran, and the 1 line recorded with it";
+    const std::string moved = "it is no longer there (moved while the game ran)";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::string cause; // empty: the close succeeds
+    } cases[] = {
+        {"kept", [] {}, ""},
+        {"file removed", [&] { fs::remove(file); }, removed},
+        {"folder removed", [&] { fs::remove_all(folder); }, removed},
+        {"file replaced",
+         [&] {
+             fs::remove(file);
+             std::ofstream(file) << "0 quit\n";
+         },
+         removed},
+        {"file moved", [&] { fs::rename(file, folder / "elsewhere.script"); }, moved},
+        {"folder moved", [&] { fs::rename(folder, folder.string() + "-moved"); }, moved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(folder);
+        const std::string path = file.string();
+        StartRecordedSession({"--record", path});
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_A;
+        SDL_PushEvent(&e);
+        PumpSystemEvents();
+        c.change();
+        std::string error;
+        const bool closed = CloseSessionRecording(error);
+        EXPECT_EQ(closed, c.cause.empty());
+        EXPECT_EQ(error, c.cause.empty() ? "" : "--record: cannot write " + path + ": " + c.cause);
+        EXPECT_EQ(SessionRecordingLost(), !c.cause.empty());
+        EndSession();
+        ResetInput();
+        fs::remove_all(folder);
+        fs::remove_all(folder.string() + "-moved");
+    }
 }
 
 // Switching between full screen and a window moves the window under the desktop's pointer and
