@@ -266,6 +266,7 @@ void Play(const ScriptEvent& e, WindowObject* window) {
         release.atTime = false;
         release.relative = false;
         release.when = S().passes + 1;
+        release.read = 0;
         S().releases.push_back(release);
         break;
     }
