@@ -133,6 +133,15 @@ bool ParseWhen(std::string_view word, bool& atTime, std::uint64_t& when) {
     return ParseNumber(word, when) && when <= std::numeric_limits<std::uint32_t>::max();
 }
 
+// A line's time: a pass count or milliseconds, or a pass and a read of the input within it
+// ("12:3"), which counts from the start only, never from the line before.
+bool ParseLineWhen(std::string_view word, ScriptEvent& e) {
+    const std::size_t colon = word.find(':');
+    if (colon == std::string_view::npos) return ParseWhen(word, e.atTime, e.when);
+    return !e.relative && ParseNumber(word.substr(colon + 1), e.read) &&
+           ParseWhen(word.substr(0, colon), e.atTime, e.when) && !e.atTime;
+}
+
 // Parses the arguments of one command into the event; an error message otherwise.
 std::string ParseArguments(std::string_view command, std::string_view rest, ScriptEvent& e) {
     const auto noMore = [&](std::string_view after) -> std::string {
@@ -271,7 +280,7 @@ std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string
         e.line = lineNumber;
         const std::string_view when = NextWord(line);
         e.relative = when.size() > 1 && when.front() == '+';
-        if (!ParseWhen(e.relative ? when.substr(1) : when, e.atTime, e.when))
+        if (!ParseLineWhen(e.relative ? when.substr(1) : when, e))
             return ScriptError{lineNumber,
                                "expected a pass number or a time in milliseconds (like 12 or 1500ms), "
                                "found " +
@@ -297,6 +306,10 @@ std::string FormatScriptEvent(const ScriptEvent& e) {
     // Built by appending: g++ 12 at -O3 misreads "literal" + std::string&& as an overlapping copy.
     std::string out = e.relative ? "+" : "";
     out += std::to_string(e.when);
+    if (e.read > 0) {
+        out += ':';
+        out += std::to_string(e.read);
+    }
     out += e.atTime ? "ms " : " ";
     // Both waits are the one command "wait".
     const ScriptAction named = e.action == ScriptAction::WaitLog ? ScriptAction::WaitMode : e.action;

@@ -5,6 +5,10 @@
 //
 //   <when> <command> [arguments]
 //   when:  N       the N-th pass of the main loop (0 is the first)
+//          N:K     the K-th read of the input within pass N (0 is the pass's first read): each
+//                  look of the window's pump at the events, whichever loop makes it, is a read;
+//                  a recording writes it for input taken past a pass's first read (in a movie,
+//                  which holds the passes, or after the main thread waited)
 //          Nms     N milliseconds of the program's clock after its start
 //          +N, +Nms  N passes or milliseconds after the line before played (or its wait ended)
 //   key-down NAME | key-up NAME          a key by its name ("Escape", "Return", "A", "Left")
@@ -65,6 +69,7 @@ struct ScriptEvent {
     bool atTime = false; // `when` is milliseconds of the clock, else a pass number
     bool relative = false; // `when` counts from the line before, else from the start
     std::uint64_t when = 0;
+    std::uint32_t read = 0; // a pass: the read of the input within it (N:K); 0 is its first
     ScriptAction action = ScriptAction::Quit;
     int scancode = 0; // keys: the SDL scan code
     int x = 0, y = 0; // moves: position or delta; point: the pixel; wheel: notches in x

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,15 +43,20 @@ struct SessionState {
     std::uint64_t lastPasses = 0, lastMs = 0;
     // Releases of scripted clicks, due on the pass after their press.
     std::vector<ScriptEvent> releases;
-    // The recording: the file the command line named, opened once the program runs; its
-    // whole lines so far, in bytes and in lines; whether a write or its close failed.
+    // The recording: the file the command line named (and that name from the working directory
+    // of the start), opened once the program runs; its whole lines so far, in bytes and in lines;
+    // whether a write or its close failed.
     std::string recordPath;
+    std::filesystem::path recordFullPath;
     int record = -1;
     off_t recordBytes = 0;
     int recordLines = 0;
     bool recordLost = false;
     std::optional<std::uint32_t> seed;
     std::uint64_t passes = 0;
+    // The reads of the input begun in this pass: a movie's own loop reads many times in one pass,
+    // and a replay must give an event to the read that took it.
+    std::uint32_t reads = 0;
     std::uint32_t startMs = 0;
     double lastPass = 0.0; // when the last pass that showed no frame ended (real clock)
     SessionHooks hooks;
@@ -114,9 +120,16 @@ std::uint64_t ElapsedMs() {
     return static_cast<std::uint32_t>(TimeMilliseconds() - S().startMs);
 }
 
+// The read of the input under way in this pass, from 0.
+std::uint32_t CurrentRead() {
+    return S().reads > 0 ? S().reads - 1 : 0;
+}
+
 bool IsDue(const ScriptEvent& e) {
     const std::uint64_t from = !e.relative ? 0 : e.atTime ? S().lastMs : S().lastPasses;
-    return e.atTime ? ElapsedMs() >= from + e.when : S().passes >= from + e.when;
+    if (e.atTime) return ElapsedMs() >= from + e.when;
+    const std::uint64_t pass = from + e.when;
+    return S().passes > pass || (S().passes == pass && CurrentRead() >= e.read);
 }
 
 // A script line has played or its wait has ended: relative times count from now.
@@ -253,6 +266,7 @@ void Play(const ScriptEvent& e, WindowObject* window) {
         release.atTime = false;
         release.relative = false;
         release.when = S().passes + 1;
+        release.read = 0;
         S().releases.push_back(release);
         break;
     }
@@ -348,10 +362,13 @@ void LoseRecording(int cause) {
 }
 
 // Each line goes to the file as it is recorded, with no buffer of ours: a run cut short keeps
-// what was played, and a write that fails is seen at that line.
+// what was played, and a write that fails is seen at that line. The line names the pass and the
+// read that took the event, so that its replay gives it to the same loop at the same moment (a
+// key read in a movie, which holds the passes, plays in that movie again).
 void Record(ScriptEvent e) {
     if (S().record < 0) return;
     e.when = S().passes;
+    e.read = CurrentRead();
     const std::string line = FormatScriptEvent(e) + "\n";
     for (std::size_t written = 0; written < line.size();) {
         const ssize_t n = write(S().record, line.data() + written, line.size() - written);
@@ -434,6 +451,8 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
             return refuse(SessionRefusal::Recording);
         }
         S().recordPath = record;
+        std::error_code ignored;
+        S().recordFullPath = std::filesystem::absolute(record, ignored);
     }
     if (step) UseFixedClock(*step);
     S().startMs = TimeMilliseconds();
@@ -448,12 +467,35 @@ bool OpenSessionRecording(std::string& error) {
     return false;
 }
 
+namespace {
+
+// Why the open recording is no longer the file its name gives, "" while it is: a file removed
+// (alone, with its folder, or replaced by another) took every write since into nothing, and one
+// moved leaves nothing of this game under that name.
+std::string RecordingGone() {
+    const SessionState& s = S();
+    struct stat opened {};
+    if (fstat(s.record, &opened) != 0) return std::strerror(errno);
+    if (opened.st_nlink == 0)
+        return "it was removed while the game ran, and the " + std::to_string(s.recordLines) +
+               (s.recordLines == 1 ? " line" : " lines") + " recorded with it";
+    struct stat named {};
+    if (stat(s.recordFullPath.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino)
+        return "it is no longer there (moved while the game ran)";
+    return {};
+}
+
+} // namespace
+
 bool CloseSessionRecording(std::string& error) {
     SessionState& s = S();
     if (s.record < 0) return true;
-    if (close(std::exchange(s.record, -1)) == 0) return true;
+    std::string problem = RecordingGone();
+    if (close(std::exchange(s.record, -1)) != 0 && problem.empty()) problem = std::strerror(errno);
+    if (problem.empty()) return true;
     s.recordLost = true;
-    error = "--record: cannot write " + s.recordPath + ": " + std::strerror(errno);
+    error = "--record: cannot write " + s.recordPath + ": " + problem;
     return false;
 }
 
@@ -480,6 +522,7 @@ void SetSessionHooks(SessionHooks hooks) {
 
 void EndFramePass(double secondsUntilDue) {
     ++S().passes;
+    S().reads = 0;
     if (FixedClockActive()) {
         AdvanceFixedClock(FixedClockStep());
         return;
@@ -497,6 +540,7 @@ void EndFramePass(double secondsUntilDue) {
 
 void EndIdlePass(double p_Seconds) {
     ++S().passes;
+    S().reads = 0;
     if (FixedClockActive()) {
         AdvanceFixedClock(FixedClockStep());
         // A wait in real time, which moves nothing the run depends on: the clock has moved by its
@@ -514,6 +558,7 @@ std::uint64_t FramePassCount() {
 }
 
 void PlayDueScriptEvents() {
+    ++S().reads;
     // What the script looks at and gives (frames, input, checks) meets the other threads settled.
     SettleThreads();
     WindowObject* window = InternalMainWindow();

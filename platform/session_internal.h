@@ -5,10 +5,12 @@ union SDL_Event;
 
 namespace platform {
 
-// Pushes the script's events whose time has come into SDL's queue, and runs its markers and
-// checks (main thread, once the window exists).
+// A read of the input begins (the pump's, whichever loop called it; main thread, once video
+// runs): pushes the script's events whose time has come into SDL's queue, and runs its markers
+// and checks once the window exists.
 void PlayDueScriptEvents();
-// Writes an input event the pump takes from SDL's queue into the recording.
+// Writes an input event the pump takes from SDL's queue into the recording, at the pass and the
+// read under way.
 void RecordInputEvent(const SDL_Event& event);
 
 } // namespace platform

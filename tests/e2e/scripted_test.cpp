@@ -1,12 +1,12 @@
 // Scripted runs of the game program: the demo's script, repeatability under the fixed clock,
 // the script's errors and checks, a recorded session replayed, and the kit's region compare.
+#include "tests/e2e/route_start.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 #include <unistd.h>
 
@@ -20,6 +20,24 @@ using testing_support::ScriptedRun;
 using testing_support::ShowsMenuSprite;
 
 namespace {
+
+// A recording with a script's shot lines put back: each shot goes before the first recorded line
+// of its pass or a later one, so that it is taken at its pass's first read of the input, as the
+// script took it, and a line recorded at a later read of that pass (N:K) still plays there.
+std::string WithShots(const std::string& p_Recorded, const std::string& p_Shots) {
+    std::istringstream shots(p_Shots), recorded(p_Recorded);
+    std::string out, shot;
+    const auto pass = [](const std::string& p_Line) { return std::stoi(p_Line); };
+    bool pending = static_cast<bool>(std::getline(shots, shot));
+    for (std::string line; std::getline(recorded, line);) {
+        for (; pending && pass(shot) <= pass(line); pending = static_cast<bool>(std::getline(shots, shot)))
+            out += shot + "\n";
+        out += line + "\n";
+    }
+    for (; pending; pending = static_cast<bool>(std::getline(shots, shot)))
+        out += shot + "\n";
+    return out;
+}
 
 TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
     ScriptedGame game;
@@ -313,16 +331,7 @@ TEST(ScriptedRun, ARecordedSessionReplaysToTheSameCapturesAndLog) {
                         "9 button-up left\n10 wheel -2\n14 close\n");
 
     // The recording holds the input only: the shots go back in at their passes.
-    std::vector<std::string> lines;
-    std::istringstream in(recorded + shots);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
-    std::string replay;
-    for (const auto& line : lines)
-        replay += line + "\n";
-    const ScriptedRun replayed = game.Run(replay);
+    const ScriptedRun replayed = game.Run(WithShots(recorded, shots));
     EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
     EXPECT_EQ(replayed.log, played.log);
     EXPECT_EQ(replayed.shotFiles, played.shotFiles);
@@ -347,34 +356,110 @@ TEST(ScriptedRun, ARecordedAbsolutePointerReplaysToTheSameCapturesAndLog) {
                               centre("bt_retour") + "\n38 button-down left\n39 button-up left\n52 close\n";
     const std::string shots = "2 shot start\n5 shot pointed\n14 shot view\n30 shot turned\n35 shot menu\n"
                               "50 shot back\n";
-    // The shots at their passes among the input lines.
-    const auto merged = [&](const std::string& p_Input) {
-        std::vector<std::string> lines;
-        std::istringstream in(p_Input + shots);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-            return std::stoi(a) < std::stoi(b);
-        });
-        std::string script;
-        for (const auto& line : lines)
-            script += line + "\n";
-        return script;
-    };
-    const ScriptedRun played = game.Run(merged(input), {.record = "session.script"});
+    const ScriptedRun played = game.Run(WithShots(input, shots), {.record = "session.script"});
     ASSERT_EQ(played.exitCode, 0) << played.output;
     EXPECT_TRUE(LogInOrder(played, {"Bouton Load 1", "Chargement d'un fichier init", "Return to game demandé",
                                     "Exiting Kelmora 3."}));
     const std::string recorded = game.Read("session.script");
     EXPECT_EQ(recorded, input);
 
-    const ScriptedRun replayed = game.Run(merged(recorded));
+    const ScriptedRun replayed = game.Run(WithShots(recorded, shots));
     EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
     EXPECT_EQ(replayed.log, played.log);
     EXPECT_EQ(replayed.shotFiles, played.shotFiles);
     EXPECT_EQ(replayed.shotFiles.size(), 6u);
     // The view turned, and came back as it was left.
     EXPECT_NE(played.shotFiles.at("view"), played.shotFiles.at("turned"));
+}
+
+// A session through the moments where the input is read past a pass's first read: Space ending
+// the intro, which holds the passes; a save continued from the start page and Alt+Enter as soon
+// as the log says it is loaded, within that pass; the walk into view 4, whose arrival plays a
+// cinematic (which holds the passes too) before the guard's dialogue, Alt+Enter and Space in the
+// cinematic; the dialogue. Its recording, played with the script's shots, gives the same log and
+// every shot byte for byte: each key reached the loop that read it, at the same moment.
+TEST(ScriptedRun, ARecordingReplaysEveryMomentToTheSameShotsAndLog) {
+    tools::DemoTreeOptions tree;
+    tree.movies = true;
+    ScriptedGame game(tree);
+    game.SetWindowSize(640, 480);
+    std::string chapter = game.Read("Datas/scenar/chapi600.con");
+    const std::size_t arrival = chapter.find("/con(ARRIVEEVUE=4)");
+    ASSERT_NE(arrival, std::string::npos);
+    chapter.insert(chapter.find('\n', arrival) + 1, "/set(CINEMA=1)\r\n");
+    game.Write("Datas/scenar/chapi600.con", chapter);
+    game.Write("Datas/save/game1_1.sav",
+               route_start::SaveText(
+                   {"demo.wam", 3, {{80, 1}, {614, 1}, {891, 1}, {tools::DemoNewGameFlag, 1}}, {"CLE"}}));
+    // Each shot at its pass's first read, once every line before it has played.
+    const std::string script =
+        "0 wait 10 log intro.hnm\n+300ms key-down Space\n+40ms key-up Space\n"
+        "2 expect-mode 6\n" +
+        route_start::MouseOnto(3, "bt_load1") +
+        "20 shot start\n27 click left\n27 wait 40 log -- Fin de Load --\n"
+        "+0 key-down scancode-226\n+0 key-down Return\n+1 key-up Return\n"
+        "+0 key-up scancode-226\n" +
+        std::to_string(route_start::ContinuedPass) +
+        " expect-mode 3\n38 shot view\n40 move-by -785 0\n68 shot turned\n70 click left\n"
+        "70 wait 60 log cine001.hnm\n"
+        "+400ms key-down scancode-226\n+0ms key-down Return\n+40ms key-up Return\n"
+        "+0ms key-up scancode-226\n+400ms key-down Space\n+40ms key-up Space\n"
+        "90 shot dialogue\n120 shot guard\n150 shot hero\n160 close\n";
+    std::string shots;
+    std::istringstream scriptLines(script);
+    for (std::string line; std::getline(scriptLines, line);)
+        if (line.find(" shot ") != std::string::npos) shots += line + "\n";
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.record = "session.script";
+    options.timeoutSeconds = 300;
+    const ScriptedRun played = game.Run(script, options);
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_TRUE(LogInOrder(played, {"KelHnm_Start() : hnm hnm\\intro.hnm",
+                                    "Cinématique interrompue par l'utilisateur", "-- Fin de Load --",
+                                    "KelDisplay_OpenWindow()", "cine001.hnm",
+                                    "Cinématique interrompue par l'utilisateur", "interp: SET/set(DIAL=1)",
+                                    "Exiting Kelmora 3."}));
+    const std::string recorded = game.Read("session.script");
+    // The keys read in the movies name their reads within the pass the movie holds.
+    std::istringstream lines(recorded);
+    int spaces = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("key-down Space") == std::string::npos) continue;
+        ++spaces;
+        EXPECT_NE(line.find(':'), std::string::npos) << line;
+    }
+    EXPECT_EQ(spaces, 2) << recorded;
+
+    options.record.clear();
+    const ScriptedRun replayed = game.Run(WithShots(recorded, shots), options);
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+    EXPECT_EQ(replayed.log, played.log);
+    EXPECT_EQ(replayed.shotFiles.size(), 6u);
+    for (const auto& [name, bytes] : played.shotFiles)
+        EXPECT_TRUE(replayed.shotFiles.count(name) && replayed.shotFiles.at(name) == bytes) << name;
+}
+
+// A recording whose folder is removed while the game runs took every line into nothing: the end of
+// the game says so, naming the file, on standard error and in the log, and the run fails.
+TEST(ScriptedRun, ARecordingWhoseFolderIsRemovedWhileTheGameRunsIsToldAndTheRunFails) {
+    ScriptedGame game;
+    const fs::path folder = game.Root() / "recordings";
+    fs::create_directories(folder);
+    testing_support::RunOptions options;
+    options.record = "recordings/session.script";
+    // Once the game has taken both keys the folder goes, then the game is asked to end.
+    options.terminateWhen = [&] {
+        if (game.RunningLog().find("test: recorded") == std::string::npos) return false;
+        fs::remove_all(folder);
+        return true;
+    };
+    const ScriptedRun run = game.Run("3 key-down Escape\n4 key-up Escape\n6 log test: recorded\n", options);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string message = "--record: cannot write recordings/session.script: it was removed while the "
+                                "game ran, and the 2 lines recorded with it";
+    EXPECT_NE(run.output.find("kelmora3: " + message), std::string::npos) << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"test: recorded", message.c_str(), "Exiting Kelmora 3."}));
 }
 
 TEST(RegionCompare, FindsTheRegionThatDiffersAndWritesBothFrames) {

@@ -93,9 +93,10 @@ TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
                                "12 signal HUP\n"
                                "+3 wait 200 mode 3\n"
                                "+250ms wait 5000ms log Fin de la cinématique\n"
-                               "13 point 639 -1\n";
+                               "13 point 639 -1\n"
+                               "14:37 key-down Space\n";
     const std::vector<ScriptEvent> events = Parse(script);
-    ASSERT_EQ(events.size(), 19u);
+    ASSERT_EQ(events.size(), 20u);
     EXPECT_EQ(events[0].line, 3);
     EXPECT_EQ(events[0].scancode, SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(events[1].action, ScriptAction::KeyUp);
@@ -133,11 +134,17 @@ TEST(InputScript, ReadsEveryCommandAndWritesItBackTheSame) {
     EXPECT_EQ(events[18].action, ScriptAction::Point);
     EXPECT_EQ(events[18].x, 639);
     EXPECT_EQ(events[18].y, -1);
+    EXPECT_EQ(events[18].read, 0u);
+    EXPECT_FALSE(events[19].atTime);
+    EXPECT_FALSE(events[19].relative);
+    EXPECT_EQ(events[19].when, 14u);
+    EXPECT_EQ(events[19].read, 37u);
 
     // What a recording writes reads back as the same events.
     std::string written;
     for (const auto& e : events)
         written += FormatScriptEvent(e) + "\n";
+    EXPECT_NE(written.find("\n14:37 key-down Space\n"), std::string::npos) << written;
     std::vector<ScriptEvent> again = Parse(written);
     ASSERT_EQ(again.size(), events.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -276,6 +283,14 @@ TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
          "close, signal, shot, log, expect-mode, wait, quit), found the end of the line"},
         {"+ quit\n", 1, "expected a pass number or a time in milliseconds (like 12 or 1500ms), found '+'"},
         {"+-3 quit\n", 1, "found '+-3'"},
+        // A read of the input counts within a pass only: not with milliseconds, nor from the line
+        // before.
+        {"3:1ms quit\n", 1, "found '3:1ms'"},
+        {"+3:1 quit\n", 1, "found '+3:1'"},
+        {"3: quit\n", 1, "found '3:'"},
+        {":3 quit\n", 1, "found ':3'"},
+        {"3:-1 quit\n", 1, "found '3:-1'"},
+        {"3:4294967296 quit\n", 1, "found '3:4294967296'"},
         {"1 wait mode 3\n", 1,
          "expected a limit after wait (passes like 200, or a time like 5000ms), found 'mode'"},
         {"1 wait 0 mode 3\n", 1, "expected a limit after wait"},

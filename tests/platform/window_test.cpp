@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <sys/resource.h>
@@ -35,6 +36,19 @@ LRESULT RecordingProc(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lP
     g_messages.push_back(message);
     if (message == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Starts a session with the options given after the program's name, its recording (if any) open.
+void StartRecordedSession(std::vector<std::string> p_Options) {
+    p_Options.insert(p_Options.begin(), "game");
+    std::vector<char*> argv;
+    for (auto& a : p_Options)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(p_Options.size());
+    std::string error;
+    EXPECT_TRUE(StartSession(argc, argv.data(), error)) << error;
+    EXPECT_TRUE(OpenSessionRecording(error)) << error;
 }
 
 class WindowTest : public testing::Test {
@@ -201,16 +215,7 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
         {Point{100, 50}}, {Point{300, 200}}, {}, {{}, 5, -3}, {{}, 0, 0, 0, true}, {Point{50, 400}}, {},
         {{}, 0, 0, 1},    {{}, 0, 0, -1},    {}};
     const auto run = [&](const std::vector<std::string>& p_Options, bool p_Desktop) {
-        std::vector<std::string> args = {"game"};
-        args.insert(args.end(), p_Options.begin(), p_Options.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(args.size());
-        std::string error;
-        EXPECT_TRUE(StartSession(argc, argv.data(), error)) << error;
-        EXPECT_TRUE(OpenSessionRecording(error)) << error;
+        StartRecordedSession(p_Options);
         ResetInput();
         Point desktop{100, 50};
         if (p_Desktop)
@@ -261,6 +266,116 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
     EXPECT_EQ(replayed, played);
     ReleaseInputDevice(mouse);
     std::filesystem::remove(file);
+}
+
+// A pass that reads the input several times, as a movie's own loop does while it holds the
+// passes: the recording names the read of its pass that took each key, and the recording played
+// as a script gives every key to that read, not to the pass's first.
+TEST_F(WindowTest, AKeyIsRecordedAtTheReadThatTookItAndItsReplayGivesItThere) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kelmora-reads-" + std::to_string(::getpid()) + ".script"))
+            .string();
+    InputDevice* kb = CreateInputDevice(EnumInputDevices()[0].guid);
+    kb->SetDataFormat(DataFormat::Keyboard);
+    kb->SetBufferSize(16);
+    struct Key {
+        int pass, read;
+        SDL_Scancode code;
+        bool down;
+    };
+    const Key keys[] = {{0, 3, SDL_SCANCODE_A, true},
+                        {1, 0, SDL_SCANCODE_A, false},
+                        {1, 2, SDL_SCANCODE_B, true},
+                        {2, 4, SDL_SCANCODE_B, false}};
+    constexpr int kPasses = 3, kReads = 5;
+    // Per read of each pass: the key records it gave, each as its key << 8 | its state.
+    const auto run = [&](const std::vector<std::string>& p_Options, bool p_Player) {
+        StartRecordedSession(p_Options);
+        ResetInput();
+        kb->Acquire();
+        std::vector<std::vector<std::uint32_t>> reads;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int read = 0; read < kReads; ++read) {
+                for (const Key& key : keys) {
+                    if (!p_Player || key.pass != pass || key.read != read) continue;
+                    SDL_Event e{};
+                    e.type = key.down ? SDL_KEYDOWN : SDL_KEYUP;
+                    e.key.keysym.scancode = key.code;
+                    SDL_PushEvent(&e);
+                }
+                DeviceObjectData records[16];
+                std::uint32_t count = 16;
+                EXPECT_EQ(kb->GetDeviceData(records, count), DI_OK);
+                std::vector<std::uint32_t> taken;
+                for (std::uint32_t i = 0; i < count; ++i)
+                    taken.push_back(records[i].ofs << 8 | records[i].data);
+                reads.push_back(taken);
+            }
+            EndFramePass(0.0);
+        }
+        std::string error;
+        EXPECT_TRUE(CloseSessionRecording(error)) << error;
+        EndSession();
+        return reads;
+    };
+    const auto played = run({"--record", file, "--fixed-step", "20"}, true);
+    std::ostringstream recorded;
+    recorded << std::ifstream(file).rdbuf();
+    EXPECT_EQ(recorded.str(), "0:3 key-down A\n1 key-up A\n1:2 key-down B\n2:4 key-up B\n");
+    EXPECT_EQ(played[3], std::vector<std::uint32_t>{0x1E80u}) << "A down at the fourth read of pass 0";
+    const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
+    EXPECT_EQ(replayed, played);
+    ReleaseInputDevice(kb);
+    std::filesystem::remove(file);
+}
+
+// A recording whose file goes while the game runs (removed alone, with its folder or for another
+// file of its name, or moved) holds nothing of the game under its name: its close says so, naming
+// the file, and the run knows it lost its recording. A file left where it was closes clean.
+TEST_F(WindowTest, ARecordingWhoseFileIsGoneAtItsCloseIsToldWithItsName) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kelmora-gone-" + std::to_string(::getpid()));
+    const fs::path file = folder / "session.script";
+    const std::string removed = "it was removed while the game ran, and the 1 line recorded with it";
+    const std::string moved = "it is no longer there (moved while the game ran)";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::string cause; // empty: the close succeeds
+    } cases[] = {
+        {"kept", [] {}, ""},
+        {"file removed", [&] { fs::remove(file); }, removed},
+        {"folder removed", [&] { fs::remove_all(folder); }, removed},
+        {"file replaced",
+         [&] {
+             fs::remove(file);
+             std::ofstream(file) << "0 quit\n";
+         },
+         removed},
+        {"file moved", [&] { fs::rename(file, folder / "elsewhere.script"); }, moved},
+        {"folder moved", [&] { fs::rename(folder, folder.string() + "-moved"); }, moved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(folder);
+        const std::string path = file.string();
+        StartRecordedSession({"--record", path});
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_A;
+        SDL_PushEvent(&e);
+        PumpSystemEvents();
+        c.change();
+        std::string error;
+        const bool closed = CloseSessionRecording(error);
+        EXPECT_EQ(closed, c.cause.empty());
+        EXPECT_EQ(error, c.cause.empty() ? "" : "--record: cannot write " + path + ": " + c.cause);
+        EXPECT_EQ(SessionRecordingLost(), !c.cause.empty());
+        EndSession();
+        ResetInput();
+        fs::remove_all(folder);
+        fs::remove_all(folder.string() + "-moved");
+    }
 }
 
 // Switching between full screen and a window moves the window under the desktop's pointer and
