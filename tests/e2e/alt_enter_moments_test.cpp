@@ -19,7 +19,6 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -29,6 +28,7 @@
 using testing_support::Capture;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
+using route_start::Shifted;
 
 namespace {
 
@@ -46,23 +46,6 @@ std::string Stop(const std::string& p_Name, int p_When, const std::string& p_Uni
                                  after(1) + "key-up Return\n" + after(0) + "key-up scancode-226\n";
     return std::to_string(p_When) + p_Unit + " shot " + p_Name + "-0\n" + altEnter + after(3) + "shot " +
            p_Name + "-1\n" + altEnter + after(3) + "shot " + p_Name + "-2\n";
-}
-
-// Script lines whose passes are numbered from p_Offset on; lines relative to the one before, or
-// at a time of the clock, stay as they are.
-std::string Shifted(const std::string& p_Lines, int p_Offset) {
-    std::istringstream in(p_Lines);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        const std::size_t space = line.find(' ');
-        const bool time = space >= 2 && line.compare(space - 2, 2, "ms") == 0;
-        const bool pass = line[0] != '+' && !time;
-        out +=
-            (pass ? std::to_string(std::stoi(line.substr(0, space)) + p_Offset) + line.substr(space) : line) +
-            "\n";
-    }
-    return out;
 }
 
 struct Moment {
