@@ -9,7 +9,6 @@
 #include "game/kernel/input.h"
 #include "game/kernel/inventaire.h"
 #include "game/kernel/log.h"
-#include "game/kernel/sujet.h"
 #include "game/sound/sound.h"
 #include "game/sprite/kelspr.h"
 #include "game/text/fonts.h"
