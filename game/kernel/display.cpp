@@ -13,10 +13,8 @@
 #include "framework/exceptions.h"
 #include "game/kernel/config.h"
 #include "game/kernel/error.h"
-#include "game/kernel/inventaire.h"
 #include "game/kernel/log.h"
 #include "game/kernel/main.h"
-#include "game/kernel/sujet.h"
 #include "game/scene3d/dial.h"
 #include "game/scene3d/voice_lines.h"
 #include "media/sprite/sprlib.h"
@@ -419,10 +417,13 @@ void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, co
     }
     // What is laid out again reads the new format.
     Display.screenFormat = back.m_PixelFormat;
-    for (const KelDisplay_ModeChangeHandler handler : std::vector(Display.modeChangeHandlers))
-        handler(p_Width, p_Height);
-    KelSujet_ReloadSprBank();
-    KelInventaire_SetLayout();
+    // A handler may add or remove handlers: the round goes over those registered when it began,
+    // each called only while it is still registered; one added meanwhile starts at the new size.
+    const std::vector<KelDisplay_ModeChangeHandler> round = Display.modeChangeHandlers;
+    for (const KelDisplay_ModeChangeHandler handler : round)
+        if (std::find(Display.modeChangeHandlers.begin(), Display.modeChangeHandlers.end(), handler) !=
+            Display.modeChangeHandlers.end())
+            handler(p_Width, p_Height);
 }
 
 void KelDisplay_AddModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler) {

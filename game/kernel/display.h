@@ -57,14 +57,15 @@ bool KelDisplay_IsActive();
 // Re-opens the window full screen or windowed, in the same size and format; a stretch surface
 // is re-created at its size. Refused (logged) while the surface is locked.
 void KelDisplay_SetFullScreen(bool p_FullScreen);
-// Re-opens the window at another size and format, then lays out again what depends on it: the
-// registered modules (below), the subject bank and the inventory, in that order. Refused
-// (logged) while the surface is locked.
+// Re-opens the window at another size and format, then tells the registered modules (below).
+// Refused (logged) while the surface is locked.
 void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format);
 // A module above the display that depends on the window's size or format registers while it
 // runs and leaves when it stops: KelDisplay_SetNewScreenSize calls each handler, in the order
-// they registered, with the new size once the window re-opened. A handler registers once (a
-// second registration is ignored); removing one that is not registered does nothing.
+// they registered, with the new size once the window re-opened (KelDisplay_GetPixelFormat gives
+// the new format). A handler registers once (a second registration is ignored); removing one
+// that is not registered does nothing. A handler removed during the round is not called; one
+// added during it is called from the next round on.
 using KelDisplay_ModeChangeHandler = void (*)(std::int32_t p_Width, std::int32_t p_Height);
 void KelDisplay_AddModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler);
 void KelDisplay_RemoveModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler);

@@ -76,16 +76,21 @@ std::int32_t Count() {
     return static_cast<std::int32_t>(Inv.list.size());
 }
 
-// Closes the bank when one is open and opens the path, keeping handle and path.
+// Opens the path in place of the bank held (kept when it is that one), keeping handle and path.
 void OpenBank(CString& p_Handle, CString& p_Path, const CString& p_NewPath) {
-    if (!p_Handle.IsEmpty()) KelSpr_CloseBank(p_Handle);
-    p_Handle = KelSpr_OpenBank(p_NewPath);
+    p_Handle = KelSpr_ReopenBank(p_Handle, p_NewPath);
     p_Path = p_NewPath;
 }
 
-void ReopenBank(CString& p_Handle, const CString& p_Path) {
+// Reads the bank again from its file, under the same handle.
+void ReadBankAgain(CString& p_Handle, const CString& p_Path) {
     if (!p_Handle.IsEmpty()) KelSpr_CloseBank(p_Handle);
     p_Handle = KelSpr_OpenBank(p_Path);
+}
+
+// The slots shown follow the screen's width.
+void FollowDisplay(std::int32_t, std::int32_t) {
+    KelInventaire_SetLayout();
 }
 
 CString ArrowBankPath() {
@@ -98,6 +103,7 @@ std::int32_t KelInventaire_ObjetWorld[KelInventaire_MaxObjets] = {};
 std::int32_t KelInventaire_ObjetParam[KelInventaire_MaxObjets] = {};
 
 void KelInventaire_MainInit() {
+    KelDisplay_AddModeChangeHandler(&FollowDisplay);
     KelInventaire_SetLayout();
     KelInventaire_LoadObjectsTxt();
     Inv.arrowBank = KelSpr_OpenBank(ArrowBankPath());
@@ -105,6 +111,7 @@ void KelInventaire_MainInit() {
 }
 
 void KelInventaire_MainClose() {
+    KelDisplay_RemoveModeChangeHandler(&FollowDisplay);
     if (!Inv.objetBank.IsEmpty()) KelSpr_CloseBank(Inv.objetBank);
     Inv.objetBank = CString();
 }
@@ -141,13 +148,13 @@ CString KelInventaire_GetObjetEnMainBank() {
 }
 
 void KelInventaire_ReloadSprBank() {
-    ReopenBank(Inv.objetBank, Inv.objetBankPath);
+    Inv.objetBank = KelSpr_ReopenBank(Inv.objetBank, Inv.objetBankPath);
 }
 
 void KelInventaire_ReloadAllSprBanks() {
-    ReopenBank(Inv.objetBank, Inv.objetBankPath);
-    ReopenBank(Inv.enMainBank, Inv.enMainBankPath);
-    ReopenBank(Inv.arrowBank, ArrowBankPath());
+    ReadBankAgain(Inv.objetBank, Inv.objetBankPath);
+    ReadBankAgain(Inv.enMainBank, Inv.enMainBankPath);
+    ReadBankAgain(Inv.arrowBank, ArrowBankPath());
 }
 
 void KelInventaire_AddObjet(std::int32_t p_ObjetId, std::int32_t p_Param) {

@@ -28,11 +28,13 @@ void KelInventaire_MainClose();
 // any other width keeps them.
 void KelInventaire_SetLayout();
 
-// Close the bank open before (when there is one), open the bank at the path and keep it.
+// Close the bank open before (when there is one and it is another), open the bank at the path and
+// keep it.
 void KelInventaire_OpenObjetBank(const CString& p_Path);
 void KelInventaire_OpenObjetEnMainBank(const CString& p_Path);
 CString KelInventaire_GetObjetEnMainBank();
-// Reopen the inventory objects bank; all three banks (objects, objects in hand, arrows).
+// The inventory objects bank at its path, opened when it is not (KelSpr_ReopenBank); all three
+// banks (objects, objects in hand, arrows) read again from their files.
 void KelInventaire_ReloadSprBank();
 void KelInventaire_ReloadAllSprBanks();
 

@@ -60,13 +60,20 @@ CString SizedBankPath(const CString& p_Path, const char* p_Suffix) {
     return base + p_Suffix + ".spr";
 }
 
+// The bank of that size for the kept path; the one open already is kept.
 void OpenSizedBank(const WidthLayout& p_Layout) {
-    Suj.bank = KelSpr_OpenBank(SizedBankPath(Suj.bankPath, p_Layout.suffix));
+    Suj.bank = KelSpr_ReopenBank(Suj.bank, SizedBankPath(Suj.bankPath, p_Layout.suffix));
 }
 
 void CloseBank() {
     if (!Suj.bank.IsEmpty()) KelSpr_CloseBank(Suj.bank);
     Suj.bank = CString();
+}
+
+// The icons' size and the grid follow the screen's width; a new format alone changes neither,
+// the sprite cache making the bank again.
+void FollowDisplay(std::int32_t, std::int32_t) {
+    KelSujet_ReloadSprBank();
 }
 
 KelSujet_Record* Record(std::int32_t p_PersoId) {
@@ -148,9 +155,11 @@ void WriteLine(std::string& p_Text, const char* p_Key, std::int32_t p_Value) {
 
 void KelSujet_MainInit() {
     KelSujet_Reset();
+    KelDisplay_AddModeChangeHandler(&FollowDisplay);
 }
 
 void KelSujet_MainClose() {
+    KelDisplay_RemoveModeChangeHandler(&FollowDisplay);
     CloseBank();
 }
 
@@ -159,9 +168,11 @@ void KelSujet_Reset() {
 }
 
 void KelSujet_OpenSprBank(const CString& p_Path) {
-    CloseBank();
     const WidthLayout* layout = LayoutForScreen();
-    if (!layout) return;
+    if (!layout) {
+        CloseBank();
+        return;
+    }
     Suj.layout = layout->layout;
     Suj.bankPath = p_Path;
     OpenSizedBank(*layout);

@@ -415,8 +415,7 @@ void Crowd(std::int32_t p_Vue) {
 void PuzzleGarde_ReloadSprBank() {
     char name[32];
     std::snprintf(name, sizeof name, "PierreVoleur%d.spr", static_cast<int>(KelDisplay_GetWindowWidth()));
-    if (!S.bank.IsEmpty()) KelSpr_CloseBank(S.bank);
-    S.bank = KelSpr_OpenBank(KelFile_GetSprPath(CString(name)));
+    S.bank = KelSpr_ReopenBank(S.bank, KelFile_GetSprPath(CString(name)));
     if (S.bank.IsEmpty()) KelError_Log("PuzzleGarde_ReloadSprBank() : pb ouverture spr global (%s).", name);
 }
 

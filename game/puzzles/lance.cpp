@@ -156,8 +156,6 @@ void PuzzleLance_Init() {
 
 void PuzzleLance_ReloadSprBank() {
     if (Interp_Var("VUE") != HuntVue) return;
-    if (!S.bank.IsEmpty()) KelSpr_CloseBank(S.bank);
-    S.bank = CString();
     const bool thrower = Interp_Flags[ThrowerFlag] != 0;
     const char* file = nullptr;
     switch (KelDisplay_GetWindowWidth()) {
@@ -173,7 +171,12 @@ void PuzzleLance_ReloadSprBank() {
     default:
         break;
     }
-    if (file != nullptr) S.bank = KelSpr_OpenBank(KelFile_GetSprPath(CString(file)));
+    if (file != nullptr) {
+        S.bank = KelSpr_ReopenBank(S.bank, KelFile_GetSprPath(CString(file)));
+    } else {
+        if (!S.bank.IsEmpty()) KelSpr_CloseBank(S.bank);
+        S.bank = CString();
+    }
     if (S.bank.IsEmpty()) KelError_Log("pb ouverture spr de la lance (%s).", S.bank.c_str());
     for (const AnimalData& d : Animals)
         Run(Interp_Flags[d.flag] == 1 ? d.hide : d.show);

@@ -101,8 +101,7 @@ CString KelOverlay::BankFileName(const KelOverlayBank& p_Bank) const {
 void KelOverlay::ReloadSprBank() {
     for (std::size_t i = 0; i < m_BankDescs.size(); ++i) {
         CString& handle = m_Banks[i];
-        if (handle.Length() != 0) KelSpr_CloseBank(handle);
-        handle = KelSpr_OpenBank(KelFile_GetSprPath(BankFileName(m_BankDescs[i])));
+        handle = KelSpr_ReopenBank(handle, KelFile_GetSprPath(BankFileName(m_BankDescs[i])));
         if (handle.Length() == 0) KelError_Log(m_BankDescs[i].failure, handle.c_str());
     }
 }

@@ -63,8 +63,6 @@ void PuzzleTigre_Init() {
 }
 
 void PuzzleTigre_ReloadSprBank() {
-    if (!S.bank.IsEmpty()) KelSpr_CloseBank(S.bank);
-    S.bank = CString();
     const char* file = nullptr;
     switch (KelDisplay_GetWindowWidth()) {
     case 640:
@@ -79,7 +77,12 @@ void PuzzleTigre_ReloadSprBank() {
     default:
         break;
     }
-    if (file != nullptr) S.bank = KelSpr_OpenBank(KelFile_GetSprPath(CString(file)));
+    if (file != nullptr) {
+        S.bank = KelSpr_ReopenBank(S.bank, KelFile_GetSprPath(CString(file)));
+    } else {
+        if (!S.bank.IsEmpty()) KelSpr_CloseBank(S.bank);
+        S.bank = CString();
+    }
     if (S.bank.IsEmpty()) KelError_Log("pb ouverture spr de caillou (%s).", S.bank.c_str());
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 SprTarget KelSpr_Target{};
@@ -15,7 +16,7 @@ bool KelSpr_LibraryStarted = false;
 namespace {
 
 // Banks by file name (byte-wise order), from KelSpr_OpenBank to KelSpr_CloseBank or
-// KelSpr_MainClose: the file without its magic, as Spr_Load fills it.
+// KelSpr_MainClose: the file without its magic, as Spr_Load fills it for the library's masks.
 // The sprites drawn since the area was last reset: how many since the start, and the rectangle
 // that bounds them, known unless one was drawn at its stored position.
 struct DrawnArea {
@@ -29,6 +30,9 @@ struct Banks {
     DrawnArea drawn;
     std::map<CString, std::vector<std::uint8_t>> Map;
     bool Warned24 = false; // the 24-bit target was reported
+    // The masks of the library's last start, which every bank of the map is prepared for; none
+    // before the first start.
+    std::optional<SprMasks> Masks;
 };
 Banks& State() {
     static Banks s;
@@ -48,6 +52,61 @@ std::uint8_t* Lookup(const CString& p_Bank, const char* p_Function) {
         return nullptr;
     }
     return it->second.data();
+}
+
+bool SameMasks(const SprMasks& p_A, const SprMasks& p_B) {
+    return p_A.Blue == p_B.Blue && p_A.Green == p_B.Green && p_A.Red == p_B.Red;
+}
+
+// The file read and prepared for the library's current masks: SPR_OK, or Spr_Load's code.
+int LoadBank(const CString& p_Name, std::vector<std::uint8_t>& p_Data) {
+    p_Data.assign(std::size_t(std::max(KelFile_GetSizeByName(p_Name), 0)), 0);
+    return Spr_Load(KelFile_GetFullPath(p_Name).c_str(), p_Data.data(), p_Data.size());
+}
+
+// A bank is converted for one format as it loads: after the library started on other masks,
+// each open bank is read again from its file, so that every holder's handle draws right
+// whatever module holds it. A bank whose file can no longer be read is closed, not drawn in the
+// old format.
+void RemakeBanks() {
+    auto& map = State().Map;
+    for (auto it = map.begin(); it != map.end();) {
+        if (const int result = LoadBank(it->first, it->second); result != SPR_OK) {
+            KelError_Log("KelSpr_SetSurface() : la bank %s n'a pu être refaite au nouveau format (%d), elle est "
+                         "fermée.",
+                         it->first.c_str(), result);
+            it = map.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Starts the library on the masks; the banks follow a change of masks.
+void Start(const SprMasks& p_Masks) {
+    Banks& s = State();
+    const bool remake = s.Masks && !SameMasks(*s.Masks, p_Masks);
+    if (Spr_InitGDI(SPR_LIBVERSION, p_Masks, nullptr) != SPR_OK) {
+        KelSpr_LibraryStarted = false;
+        KelError_FatalText(1, "KelSpr_SetSurface() : Spr_InitGDI() failed");
+        return;
+    }
+    KelSpr_LibraryStarted = true;
+    s.Masks = p_Masks;
+    if (remake) RemakeBanks();
+}
+
+SprMasks MasksOf(const CPixelFormat& p_Format) {
+    return SprMasks{p_Format.m_BlueMask, p_Format.m_GreenMask, p_Format.m_RedMask};
+}
+
+// The display re-opened at another size or format: the library follows its format at once,
+// before any module opens or draws a bank in the new mode.
+void FollowDisplay(std::int32_t, std::int32_t) {
+    CPixelFormat format;
+    KelDisplay_GetPixelFormat(format);
+    const SprMasks masks = MasksOf(format);
+    if (KelSpr_LibraryStarted && !(State().Masks && SameMasks(*State().Masks, masks))) Start(masks);
 }
 
 bool ValidNumber(const std::uint8_t* p_Data, std::int32_t n) {
@@ -72,11 +131,14 @@ void KelSpr_MainInit() {
     KelDisplay_LockSurface();
     KelSpr_SetSurface(KelDisplay_GetWorkingSurface());
     KelDisplay_UnlockSurface();
+    KelDisplay_AddModeChangeHandler(&FollowDisplay);
 }
 
 void KelSpr_MainClose() {
+    KelDisplay_RemoveModeChangeHandler(&FollowDisplay);
     State().Map.clear();
     State().Warned24 = false;
+    State().Masks.reset();
     if (KelSpr_LibraryStarted) Spr_FreeDll();
     KelSpr_LibraryStarted = false;
 }
@@ -100,13 +162,7 @@ void KelSpr_SetSurface(CBitmap* p_Surface) {
             KelError_Log("KelSpr_SetSurface() : surface 24 bits, les sprites ne sont pas affiches.");
         State().Warned24 = true;
     }
-    if (KelSpr_LibraryStarted) return;
-    const CPixelFormat& f = p_Surface->m_PixelFormat;
-    if (Spr_InitGDI(SPR_LIBVERSION, SprMasks{f.m_BlueMask, f.m_GreenMask, f.m_RedMask}, nullptr) != SPR_OK) {
-        KelError_FatalText(1, "KelSpr_SetSurface() : Spr_InitGDI() failed");
-        return;
-    }
-    KelSpr_LibraryStarted = true;
+    if (!KelSpr_LibraryStarted) Start(MasksOf(p_Surface->m_PixelFormat));
 }
 
 CString KelSpr_OpenBank(const CString& p_Name) {
@@ -120,8 +176,8 @@ CString KelSpr_OpenBank(const CString& p_Name) {
     }
     auto& map = State().Map;
     if (map.count(p_Name)) return p_Name;
-    std::vector<std::uint8_t> data(std::size_t(std::max(KelFile_GetSizeByName(p_Name), 0)));
-    const int result = Spr_Load(KelFile_GetFullPath(p_Name).c_str(), data.data(), data.size());
+    std::vector<std::uint8_t> data;
+    const int result = LoadBank(p_Name, data);
     // A bank whose file cannot be read or is not a sprite file would draw garbage: dropped.
     if (result != SPR_OK) {
         KelError_Log("KelSpr_OpenBank() : le fichier %s est illisible (%d).", p_Name.c_str(), result);
@@ -129,6 +185,12 @@ CString KelSpr_OpenBank(const CString& p_Name) {
     }
     map.emplace(p_Name, std::move(data));
     return p_Name;
+}
+
+CString KelSpr_ReopenBank(const CString& p_Held, const CString& p_Name) {
+    if (!p_Held.IsEmpty() && p_Held == p_Name && State().Map.count(p_Name)) return p_Name;
+    if (!p_Held.IsEmpty()) KelSpr_CloseBank(p_Held);
+    return KelSpr_OpenBank(p_Name);
 }
 
 void KelSpr_CloseBank(const CString& p_Name) {

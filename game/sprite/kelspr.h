@@ -1,6 +1,6 @@
 // The game's sprite banks: sprite files loaded once and named by their file name, drawn by
 // number, position and opacity on the one sprite target; and the start of the sprite library
-// with the pixel format of that target's surface.
+// with the pixel format of that target's surface, every open bank prepared for it.
 #pragma once
 
 #include "framework/bitmap.h"
@@ -12,22 +12,29 @@
 
 // The target of every sprite draw: the surface last given to KelSpr_SetSurface, whole.
 extern SprTarget KelSpr_Target;
-// Set once Spr_InitGDI succeeded; the options page clears it when the pixel depth changes, so
-// that the next KelSpr_SetSurface starts the library again with the new masks.
+// Set once Spr_InitGDI succeeded; cleared, the next KelSpr_SetSurface starts the library again.
 extern bool KelSpr_LibraryStarted;
 
-// Sets the target from the working surface (locked for the while).
+// Sets the target from the working surface (locked for the while) and follows the display's
+// changes of mode from then on (KelDisplay_AddModeChangeHandler).
 void KelSpr_MainInit();
-// Frees every bank; unloads the library when it was started.
+// Frees every bank; unloads the library when it was started; leaves the display's changes.
 void KelSpr_MainClose();
 
 // Makes the surface the target; starts the library first when it is not started (a failure
-// is fatal, error text 1).
+// is fatal, error text 1). A start on other channel masks than the last one reads every open
+// bank again from its file, prepared for the new masks, under the same handle; a bank that
+// cannot be read again is closed (logged). The display's change to another format restarts
+// the library so at once, on that format's masks.
 void KelSpr_SetSurface(CBitmap* p_Surface);
 
 // Loads a sprite file once; returns its name as the bank handle, or "" when the file is
 // missing or cannot be read as a sprite file (a bank whose load failed is not kept).
 CString KelSpr_OpenBank(const CString& p_Name);
+// The bank of p_Name for a holder of p_Held: p_Held kept when it is that bank and open (it is
+// prepared for the library's masks already), else closed and p_Name opened as KelSpr_OpenBank
+// does.
+CString KelSpr_ReopenBank(const CString& p_Held, const CString& p_Name);
 // Frees the bank; an unknown name does nothing.
 void KelSpr_CloseBank(const CString& p_Name);
 

@@ -143,8 +143,7 @@ void KelInterfaceJeu_MainClose() {
 }
 
 void KelInterfaceJeu_ReloadSprBank() {
-    if (!S.bank.IsEmpty()) KelSpr_CloseBank(S.bank);
-    S.bank = KelSpr_OpenBank(KelFile_GetSprPath("Interface.spr"));
+    S.bank = KelSpr_ReopenBank(S.bank, KelFile_GetSprPath("Interface.spr"));
     if (S.bank.IsEmpty())
         KelError_Log("KelInterfaceJeu_MainInit() : pb ouverture spr de l'interface (%s).", S.bank.c_str());
 }

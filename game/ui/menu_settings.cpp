@@ -9,7 +9,6 @@
 #include "game/kernel/input.h"
 #include "game/kernel/inventaire.h"
 #include "game/kernel/log.h"
-#include "game/kernel/sujet.h"
 #include "game/sound/sound.h"
 #include "game/sprite/kelspr.h"
 #include "game/text/fonts.h"
@@ -78,8 +77,10 @@ bool OpenerStopped(CInterface& p_Opener, const char* p_Button) {
     return true;
 }
 
-// The window's size, format and every resource that depends on them made again: the display,
-// the menu surface, the menu art of the new width, the sprite banks, the warp view and the fonts.
+// The window's size, format and every resource that depends on them made again: the display
+// (whose registered modules follow it, the sprite banks among them), the menu surface, the menu
+// art of the new width, the banks whose file name holds the width or the depth, the warp view
+// and the fonts.
 void ApplyDisplayChange() {
     std::int32_t width = KelDisplay_GetWindowWidth();
     std::int32_t height = KelDisplay_GetWindowHeight();
@@ -96,7 +97,6 @@ void ApplyDisplayChange() {
         height = KelDisplay_GetWindowHeight();
         KelDisplay_GetPixelFormat(Menu_PendingFormat);
     }
-    if (Menu_DisplayChange) KelSpr_LibraryStarted = false;
     KelDisplay_SetNewScreenSize(width, height, Menu_PendingFormat);
 
     // The menus draw at the size the display has now, which a refused change leaves as it was.
@@ -110,16 +110,8 @@ void ApplyDisplayChange() {
 
     Menu_FreeSpr();
     Menu_ReloadSpr();
-
-    KelSpr_CloseBank(KelEcrin_InterfaceBank);
-    KelEcrin_InterfaceBank = KelSpr_OpenBank(KelFile_GetSprPath("Interface.spr"));
-    if (KelEcrin_InterfaceBank.IsEmpty())
-        KelError_Log("Menus : P_Option() : pb ouverture spr de la KelEcrin_InterfaceBank (%s).",
-                     KelEcrin_InterfaceBank.c_str());
     KelInterfaceJeu_SetCurseur(KelEcrin_InterfaceBank, MenuCursor);
 
-    KelSujet_ReloadSprBankForScreen();
-    KelInventaire_ReloadAllSprBanks();
     Puzzle_ReloadSprBank();
     KelWarp_MainClose();
     KelWarp_MainInit();

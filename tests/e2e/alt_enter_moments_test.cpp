@@ -30,6 +30,7 @@
 using testing_support::Capture;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
+using route_start::Shifted;
 
 namespace {
 
@@ -57,23 +58,6 @@ std::string StopAt(const std::string& p_Name, const std::string& p_At, const std
 // A stop from p_When, a pass or a time of the clock.
 std::string Stop(const std::string& p_Name, int p_When, const std::string& p_Unit = "", int p_Step = 1) {
     return StopAt(p_Name, std::to_string(p_When) + p_Unit, p_Unit, p_Step, true);
-}
-
-// Script lines whose passes are numbered from p_Offset on; lines relative to the one before, or
-// at a time of the clock, stay as they are.
-std::string Shifted(const std::string& p_Lines, int p_Offset) {
-    std::istringstream in(p_Lines);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        const std::size_t space = line.find(' ');
-        const bool time = space >= 2 && line.compare(space - 2, 2, "ms") == 0;
-        const bool pass = line[0] != '+' && !time;
-        out +=
-            (pass ? std::to_string(std::stoi(line.substr(0, space)) + p_Offset) + line.substr(space) : line) +
-            "\n";
-    }
-    return out;
 }
 
 struct Moment {

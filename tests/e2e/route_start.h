@@ -7,6 +7,7 @@
 #include "tools/demo/demo_tree.h"
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,23 @@ inline std::string TakeFromSlot(int p_Pass, int p_Slot) {
     return std::to_string(p_Pass) + " click right\n" + std::to_string(p_Pass + 5) + " move-by -2000 2000\n" +
            std::to_string(p_Pass + 6) + " move-by " + std::to_string(80 * p_Slot + 40) + " 0\n" +
            std::to_string(p_Pass + 8) + " click left\n";
+}
+
+// Script lines whose passes are numbered from p_Offset on; lines relative to the one before, or
+// at a time of the clock, stay as they are.
+inline std::string Shifted(const std::string& p_Lines, int p_Offset) {
+    std::istringstream in(p_Lines);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const std::size_t space = line.find(' ');
+        const bool time = space >= 2 && line.compare(space - 2, 2, "ms") == 0;
+        const bool pass = line[0] != '+' && !time;
+        out +=
+            (pass ? std::to_string(std::stoi(line.substr(0, space)) + p_Offset) + line.substr(space) : line) +
+            "\n";
+    }
+    return out;
 }
 
 // The pass by which ContinueLines has the game in the saved view.

@@ -340,6 +340,30 @@ TEST_F(DisplayTest, ASizeOrFormatChangeTellsTheRegisteredModulesInTheirOrder) {
     EXPECT_EQ(Heard, (std::vector<std::string>{"first 640x480 window 640 16", "second 640", "second 1024"}));
 }
 
+// A handler may end another module's registration or start one during the round: the one that
+// left is not told (it may be gone), the one that came is told from the next change on.
+void ThirdHears(std::int32_t p_Width, std::int32_t);
+void RemovesSecondAddsThird(std::int32_t p_Width, std::int32_t) {
+    Heard.push_back("first " + std::to_string(p_Width));
+    KelDisplay_RemoveModeChangeHandler(&SecondHears);
+    KelDisplay_AddModeChangeHandler(&ThirdHears);
+}
+void ThirdHears(std::int32_t p_Width, std::int32_t) {
+    Heard.push_back("third " + std::to_string(p_Width));
+}
+
+TEST_F(DisplayTest, AHandlerRemovedDuringTheRoundIsNotCalledAndOneAddedWaitsForTheNext) {
+    Heard.clear();
+    Start(800, 600, PIXFMT_X8R8G8B8);
+    KelDisplay_AddModeChangeHandler(&RemovesSecondAddsThird);
+    KelDisplay_AddModeChangeHandler(&SecondHears);
+    KelDisplay_SetNewScreenSize(640, 480, Format(PIXFMT_R5G6B5));
+    KelDisplay_SetNewScreenSize(1024, 768, Format(PIXFMT_R5G6B5));
+    KelDisplay_RemoveModeChangeHandler(&RemovesSecondAddsThird);
+    KelDisplay_RemoveModeChangeHandler(&ThirdHears);
+    EXPECT_EQ(Heard, (std::vector<std::string>{"first 640", "first 1024", "third 1024"}));
+}
+
 TEST_F(DisplayTest, LockedSurfaceRefusesPresentationAndChanges) {
     Start(640, 480);
     KelDisplay_WindowFlip(0);

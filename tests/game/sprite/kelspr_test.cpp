@@ -6,6 +6,7 @@
 #include "tests/game/kernel/kernel_fixture.h"
 #include "platform/message_box_testing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -196,6 +197,52 @@ TEST_F(KelSprTest, LibraryRestartsWithTheNewMasksAfterTheFlagIsCleared) {
     KelSpr_MainClose();
     EXPECT_FALSE(KelSpr_LibraryStarted);
     EXPECT_FALSE(Spr_IsLoaded());
+}
+
+// A bank is prepared for the library's masks as it loads. Once the library starts again on other
+// masks, a bank opened before draws what the same file opened afterwards draws, under its old
+// handle; one whose file no longer reads as a sprite file is closed, with a line in the log.
+TEST_F(KelSprTest, BanksOpenBeforeARestartOnOtherMasksAreMadeAgainForThem) {
+    struct Case {
+        PixelFormatId from, to;
+    };
+    const auto closedLines = [&] {
+        const std::string log = LogText(), line = "la bank spr\\gone.spr n'a pu être refaite";
+        std::size_t n = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    std::size_t closed = 0;
+    for (const Case c : {Case{PIXFMT_R5G6B5, PIXFMT_X8R8G8B8}, Case{PIXFMT_X8R8G8B8, PIXFMT_R5G6B5}}) {
+        SCOPED_TRACE(std::to_string(int(c.from)) + " to " + std::to_string(int(c.to)));
+        KelSpr_MainClose();
+        const CPixelFormat from = CPixelFormat().SetById(c.from), to = CPixelFormat().SetById(c.to);
+        CMemorySurface before(8, 4, from), after(8, 4, to);
+        KelSpr_SetSurface(&before);
+        const tools::SprPicture brown = MakePicture(
+            4, 4, [](int x, int y) { return 0xFF000000u | ((y < 2 ? 0x8C5A2Bu : 0xD2B48Cu) + std::uint32_t(x)); });
+        WriteSprite("spr/kept.spr", {brown});
+        WriteSprite("spr/gone.spr", {brown});
+        const CString kept = KelSpr_OpenBank("spr\\kept.spr");
+        ASSERT_EQ(KelSpr_OpenBank("spr\\gone.spr"), "spr\\gone.spr");
+        tree->Write("spr/gone.spr", "not a sprite file");
+        WriteSprite("spr/fresh.spr", {brown});
+
+        KelSpr_LibraryStarted = false;
+        KelSpr_SetSurface(&after);
+        std::memset(after.m_Pixels, 0, std::size_t(after.m_Pitch) * 4 * (to.m_BitsPerPixel / 8));
+        KelSpr_Aff(kept, 0, 0, 0, 1.0f);
+        KelSpr_Aff(KelSpr_OpenBank("spr\\fresh.spr"), 0, 4, 0, 1.0f);
+        const std::size_t bytes = to.m_BitsPerPixel / 8;
+        for (int y = 0; y < 4; ++y) {
+            const std::uint8_t* row = after.m_Pixels + std::size_t(y) * std::size_t(after.m_Pitch) * bytes;
+            EXPECT_EQ(std::memcmp(row, row + 4 * bytes, 4 * bytes), 0) << "row " << y;
+            EXPECT_NE(std::count(row, row + 4 * bytes, std::uint8_t{0}), std::ptrdiff_t(4 * bytes)) << y;
+        }
+        EXPECT_FALSE(KelSpr_IsValid("spr\\gone.spr", 0));
+        EXPECT_EQ(closedLines(), ++closed);
+    }
 }
 
 TEST_F(KelSprTest, ATargetOf24BitsIsNeverDrawnInto) {
