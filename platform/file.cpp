@@ -449,11 +449,16 @@ std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, boo
     const std::string temporary = path + ".tmp";
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    // A temporary left there that is no file (a named pipe would hold the write) is not written to.
-    std::string problem;
-    const int file = OpenRegular(temporary, O_WRONLY | O_CREAT | O_TRUNC, problem);
+    // The temporary's name is ours: a link, named pipe, device or socket left there is taken away,
+    // never written through (a link could lead to any file, a pipe would hold the write), and the
+    // temporary made anew. A folder there is refused by the open.
+    struct stat left {};
+    if (lstat(temporary.c_str(), &left) == 0 && !S_ISREG(left.st_mode) && !S_ISDIR(left.st_mode))
+        unlink(temporary.c_str());
+    const int file =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (created) *created = file >= 0;
-    if (file < 0) return "création de " + temporary + " : " + problem;
+    if (file < 0) return Failure("création de", temporary, errno);
     std::string failure;
     if (const int error = WriteAll(file, bytes))
         failure = Failure("écriture de", temporary, error);

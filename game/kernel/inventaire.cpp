@@ -76,7 +76,7 @@ std::int32_t Count() {
     return static_cast<std::int32_t>(Inv.list.size());
 }
 
-// Opens the path in place of the bank held (kept when it is that one), keeping handle and path.
+// Opens the path in place of the bank held, keeping handle and path.
 void OpenBank(CString& p_Handle, CString& p_Path, const CString& p_NewPath) {
     p_Handle = KelSpr_ReopenBank(p_Handle, p_NewPath);
     p_Path = p_NewPath;

@@ -33,7 +33,7 @@ void KelInventaire_SetLayout();
 void KelInventaire_OpenObjetBank(const CString& p_Path);
 void KelInventaire_OpenObjetEnMainBank(const CString& p_Path);
 CString KelInventaire_GetObjetEnMainBank();
-// The inventory objects bank at its path, opened when it is not (KelSpr_ReopenBank); all three
+// The inventory objects bank closed and opened again at its path (KelSpr_ReopenBank); all three
 // banks (objects, objects in hand, arrows) read again from their files.
 void KelInventaire_ReloadSprBank();
 void KelInventaire_ReloadAllSprBanks();

@@ -60,7 +60,7 @@ CString SizedBankPath(const CString& p_Path, const char* p_Suffix) {
     return base + p_Suffix + ".spr";
 }
 
-// The bank of that size for the kept path; the one open already is kept.
+// The bank of that size for the kept path, in place of the one held.
 void OpenSizedBank(const WidthLayout& p_Layout) {
     Suj.bank = KelSpr_ReopenBank(Suj.bank, SizedBankPath(Suj.bankPath, p_Layout.suffix));
 }

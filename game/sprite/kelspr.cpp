@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 SprTarget KelSpr_Target{};
@@ -33,15 +34,20 @@ struct Banks {
     // The masks of the library's last start, which every bank of the map is prepared for; none
     // before the first start.
     std::optional<SprMasks> Masks;
+    // Open banks prepared for earlier masks, read again at their next use.
+    std::set<CString> Stale;
 };
 Banks& State() {
     static Banks s;
     return s;
 }
 
+bool Fresh(const CString& p_Bank);
+
 // The data of a bank, or null after logging the function's own message.
 std::uint8_t* Lookup(const CString& p_Bank, const char* p_Function) {
     auto& map = State().Map;
+    if (!p_Bank.IsEmpty()) Fresh(p_Bank);
     const auto it = p_Bank.IsEmpty() ? map.end() : map.find(p_Bank);
     if (it == map.end()) {
         KelError_Log("%s() : handle invalide.", p_Function);
@@ -65,21 +71,29 @@ int LoadBank(const CString& p_Name, std::vector<std::uint8_t>& p_Data) {
 }
 
 // A bank is converted for one format as it loads: after the library started on other masks,
-// each open bank is read again from its file, so that every holder's handle draws right
-// whatever module holds it. A bank whose file can no longer be read is closed, not drawn in the
-// old format.
-void RemakeBanks() {
+// every open bank is stale, and each is read again from its file at its next use, so that every
+// holder's handle draws right whatever module holds it, and a bank that its holder closes or
+// opens again meanwhile is read once, not twice. A bank whose file can no longer be read is
+// closed, never drawn in the old format.
+void MarkBanksStale() {
+    for (const auto& bank : State().Map)
+        State().Stale.insert(bank.first);
+}
+
+// The bank prepared for the library's masks: false when it is not open, or was stale and its
+// file could not be read again (then it is closed, logged).
+bool Fresh(const CString& p_Bank) {
     auto& map = State().Map;
-    for (auto it = map.begin(); it != map.end();) {
-        if (const int result = LoadBank(it->first, it->second); result != SPR_OK) {
-            KelError_Log("KelSpr_SetSurface() : la bank %s n'a pu être refaite au nouveau format (%d), elle est "
-                         "fermée.",
-                         it->first.c_str(), result);
-            it = map.erase(it);
-        } else {
-            ++it;
-        }
+    const auto it = map.find(p_Bank);
+    if (it == map.end()) return false;
+    if (State().Stale.erase(p_Bank) == 0) return true;
+    if (const int result = LoadBank(it->first, it->second); result != SPR_OK) {
+        KelError_Log("KelSpr : la bank %s n'a pu être refaite au nouveau format (%d), elle est fermée.",
+                     it->first.c_str(), result);
+        map.erase(it);
+        return false;
     }
+    return true;
 }
 
 // Starts the library on the masks; the banks follow a change of masks.
@@ -93,7 +107,7 @@ void Start(const SprMasks& p_Masks) {
     }
     KelSpr_LibraryStarted = true;
     s.Masks = p_Masks;
-    if (remake) RemakeBanks();
+    if (remake) MarkBanksStale();
 }
 
 SprMasks MasksOf(const CPixelFormat& p_Format) {
@@ -139,6 +153,7 @@ void KelSpr_MainClose() {
     State().Map.clear();
     State().Warned24 = false;
     State().Masks.reset();
+    State().Stale.clear();
     if (KelSpr_LibraryStarted) Spr_FreeDll();
     KelSpr_LibraryStarted = false;
 }
@@ -175,7 +190,7 @@ CString KelSpr_OpenBank(const CString& p_Name) {
         return CString();
     }
     auto& map = State().Map;
-    if (map.count(p_Name)) return p_Name;
+    if (Fresh(p_Name)) return p_Name;
     std::vector<std::uint8_t> data;
     const int result = LoadBank(p_Name, data);
     // A bank whose file cannot be read or is not a sprite file would draw garbage: dropped.
@@ -188,13 +203,13 @@ CString KelSpr_OpenBank(const CString& p_Name) {
 }
 
 CString KelSpr_ReopenBank(const CString& p_Held, const CString& p_Name) {
-    if (!p_Held.IsEmpty() && p_Held == p_Name && State().Map.count(p_Name)) return p_Name;
     if (!p_Held.IsEmpty()) KelSpr_CloseBank(p_Held);
     return KelSpr_OpenBank(p_Name);
 }
 
 void KelSpr_CloseBank(const CString& p_Name) {
     State().Map.erase(p_Name);
+    State().Stale.erase(p_Name);
 }
 
 void KelSpr_Aff(const CString& p_Bank, std::int32_t n, std::int32_t x, std::int32_t y, float p_Opacity) {
@@ -236,6 +251,7 @@ void KelSpr_AffCentre(const CString& p_Bank, std::int32_t n, std::int32_t x, std
 
 bool KelSpr_IsValid(const CString& p_Bank, std::int32_t n) {
     auto& map = State().Map;
+    if (!p_Bank.IsEmpty()) Fresh(p_Bank);
     const auto it = p_Bank.IsEmpty() ? map.end() : map.find(p_Bank);
     return it != map.end() && !it->second.empty() && ValidNumber(it->second.data(), n);
 }

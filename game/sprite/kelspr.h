@@ -22,18 +22,18 @@ void KelSpr_MainInit();
 void KelSpr_MainClose();
 
 // Makes the surface the target; starts the library first when it is not started (a failure
-// is fatal, error text 1). A start on other channel masks than the last one reads every open
-// bank again from its file, prepared for the new masks, under the same handle; a bank that
-// cannot be read again is closed (logged). The display's change to another format restarts
-// the library so at once, on that format's masks.
+// is fatal, error text 1). A start on other channel masks than the last one makes every open
+// bank stale: each is read again from its file, prepared for the new masks under the same
+// handle, at its next use (a draw, a check, an open), once; a bank that cannot be read again is
+// closed (logged). The display's change to another format restarts the library so at once, on
+// that format's masks.
 void KelSpr_SetSurface(CBitmap* p_Surface);
 
 // Loads a sprite file once; returns its name as the bank handle, or "" when the file is
 // missing or cannot be read as a sprite file (a bank whose load failed is not kept).
 CString KelSpr_OpenBank(const CString& p_Name);
-// The bank of p_Name for a holder of p_Held: p_Held kept when it is that bank and open (it is
-// prepared for the library's masks already), else closed and p_Name opened as KelSpr_OpenBank
-// does.
+// The bank of p_Name for a holder of p_Held: p_Held closed when there is one, then p_Name
+// opened as KelSpr_OpenBank does, its file read again.
 CString KelSpr_ReopenBank(const CString& p_Held, const CString& p_Name);
 // Frees the bank; an unknown name does nothing.
 void KelSpr_CloseBank(const CString& p_Name);

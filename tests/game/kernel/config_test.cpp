@@ -9,8 +9,12 @@
 #include "tools/writers/text_tables.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -259,10 +263,10 @@ TEST_F(ConfigTest, PlayTimeOfTheRunningSlotIsAddedOnce) {
 TEST_F(ConfigTest, AFailedWriteKeepsTheFileThereWas) {
     OpenLog();
     tree->Write("Kelmora3.cfg", "Resolution = 1024 768\r\n");
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
     // The file written beside it lands on a full disk.
-    std::filesystem::create_symlink("/dev/full", tree->Root() + "/Datas/Kelmora3.cfg.tmp");
+    platform::SetWriteLimit(0);
     KelConfig_MainWrite();
+    platform::SetWriteLimit(-1);
     EXPECT_EQ(Written(), "Resolution = 1024 768\r\n");
     EXPECT_TRUE(debug.Contains("<<< erreur : KelConfig_MainWrite : écriture du fichier .cfg incomplète"));
     // Told once in a box the game survives.
@@ -280,6 +284,33 @@ TEST_F(ConfigTest, AFailedWriteKeepsTheFileThereWas) {
     KelConfig_MainWrite();
     EXPECT_EQ(Written(), "WarpRes\t\t= 512\r\nLogFile\t\t= true\r\nTime\t\t0 0 0 0 0\r\n");
     EXPECT_FALSE(std::filesystem::exists(tree->Root() + "/Datas/Kelmora3.cfg.tmp"));
+}
+
+// What is left in the temporary's place and is no file is never written through: a link (to a
+// device here, to any file of the user's elsewhere) or a named pipe goes, and the settings are
+// written.
+TEST_F(ConfigTest, WhatIsLeftInTheTemporarysPlaceIsNeverWrittenThrough) {
+    OpenLog();
+    const std::string temporary = tree->Root() + "/Datas/Kelmora3.cfg.tmp";
+    const std::string kept = tree->Root() + "/kept.txt";
+    const std::vector<std::function<void()>> leftovers = {
+        [&] { std::filesystem::create_symlink("/dev/full", temporary); },
+        [&] { std::filesystem::create_symlink(kept, temporary); },
+        [&] { ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0); },
+    };
+    for (std::size_t i = 0; i < leftovers.size(); ++i) {
+        tree->Write("Kelmora3.cfg", "Resolution = 1024 768\r\n");
+        {
+            std::ofstream(kept, std::ios::binary) << "the user's";
+        }
+        leftovers[i]();
+        KelConfig_MainWrite();
+        EXPECT_EQ(Written(), "WarpRes\t\t= 512\r\nLogFile\t\t= true\r\nTime\t\t0 0 0 0 0\r\n") << i;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << i;
+        std::ifstream in(kept, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's") << i;
+    }
+    EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
 }
 
 TEST_F(ConfigTest, AFullDiskKeepsTheOldFileAndTellsThePlayerOnce) {
