@@ -209,12 +209,11 @@ TEST_F(PathTest, OnlyARegularFileOpensAndWhatElseStandsThereIsNamed) {
         EXPECT_EQ(platform::ReadHostFile(path, text), c.problem);
         EXPECT_EQ(platform::ReplaceFile(path + ".x", "bytes"), "") << "a file beside it is written";
     }
-    // The temporary's name is the writer's own: a pipe left there is taken away, never opened,
-    // and the file is written.
+    // The temporary's name is the writer's own: a pipe left there is taken away, never opened
+    // (a write to it would wait for a reader for ever), and the file is written.
     ASSERT_EQ(::mkfifo((root + "/pipe.x.tmp").c_str(), 0600), 0);
-    testing_support::PipeReaders temporaryReaders(root + "/pipe.x.tmp");
     EXPECT_EQ(platform::ReplaceFile(root + "/pipe.x", "new"), "");
-    EXPECT_EQ(readers.Stop() + temporaryReaders.Stop(), 0) << "a pipe was opened";
+    EXPECT_EQ(readers.Stop(), 0) << "a pipe was opened";
     EXPECT_TRUE(fs::is_fifo(root + "/pipe"));
     EXPECT_EQ(Contents(root + "/pipe.x"), "new");
     EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/pipe.x.tmp")));
