@@ -176,6 +176,18 @@ EntryKind KindOfMode(mode_t p_Mode) {
     return EntryKind::Other;
 }
 
+// "is a symbolic link to <target>: <cause>" when a link stands at the path (one whose target
+// cannot be reached for the cause), empty for anything else: such a link is there, and is no
+// missing file.
+std::string LinkProblem(const std::string& p_Path, int p_Error) {
+    struct stat entry {};
+    if (lstat(p_Path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return {};
+    char to[4096];
+    const ssize_t length = readlink(p_Path.c_str(), to, sizeof to - 1);
+    const std::string link = length > 0 ? std::string(to, std::size_t(length)) : std::string("?");
+    return "is a symbolic link to " + link + ": " + std::strerror(p_Error);
+}
+
 std::string NotAFile(EntryKind p_Kind) {
     return p_Kind == EntryKind::Folder ? "is a folder"
                                        : std::string("is ") + EntryKindName(p_Kind) + ", not a file";
@@ -197,7 +209,8 @@ int OpenRegular(const std::string& p_Path, int p_Flags, std::string& p_Problem,
     const int file = open(p_Path.c_str(), p_Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (file < 0) {
         const int error = errno;
-        p_Problem = std::strerror(error);
+        p_Problem = error == ENOENT ? LinkProblem(p_Path, error) : std::string();
+        if (p_Problem.empty()) p_Problem = std::strerror(error);
         errno = error;
         return -1;
     }
@@ -412,11 +425,8 @@ std::string FolderProblem(const std::string& gamePath, bool* missing) {
     struct stat target {};
     if (stat(path.c_str(), &target) != 0) {
         const int error = errno;
-        if (!S_ISLNK(entry.st_mode)) return std::strerror(error);
-        char to[4096];
-        const ssize_t length = readlink(path.c_str(), to, sizeof to - 1);
-        const std::string link = length > 0 ? std::string(to, std::size_t(length)) : std::string("?");
-        return "is a symbolic link to " + link + ": " + std::strerror(error);
+        const std::string link = LinkProblem(path, error);
+        return link.empty() ? std::strerror(error) : link;
     }
     if (!S_ISDIR(target.st_mode)) return "is not a folder";
     DIR* directory = opendir(path.c_str());

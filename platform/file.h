@@ -78,8 +78,9 @@ bool IsReadableDirectory(const std::string& gamePath);
 std::string FolderProblem(const std::string& gamePath, bool* missing = nullptr);
 
 // Why the file at a game path cannot be opened for reading ("No such file or directory",
-// "Permission denied", "is a folder", "is a named pipe, not a file"); empty when it opens. When given,
-// missing tells whether the system found no such file (ENOENT) rather than one it may not open.
+// "Permission denied", "is a folder", "is a named pipe, not a file", "is a symbolic link to x: No
+// such file or directory"); empty when it opens. When given, missing tells whether the system
+// found no such file (ENOENT, a link to nothing too) rather than one it may not open.
 std::string FileReadProblem(const std::string& gamePath, bool* missing = nullptr);
 
 // Whether files can be created in the folder at a game path.

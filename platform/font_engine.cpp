@@ -1,5 +1,8 @@
 // Realising font descriptions: fontconfig finds the face, FreeType sizes it the way the
-// Windows font mapper does (cell or em height, average width) and renders the glyphs.
+// Windows font mapper does (cell or em height, average width) and renders the glyphs. A font
+// file drawn from or added is read whole through the checked open of the files, FreeType reads
+// its faces from those bytes and fontconfig is given their description: neither library opens it
+// by its path, so what stands in a font's place is never waited on.
 #include "platform/font_engine.h"
 #include "platform/debug_output.h"
 #include "platform/file.h"
@@ -7,6 +10,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fontconfig/fcfreetype.h>
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -15,7 +19,10 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace platform {
 
@@ -23,14 +30,23 @@ namespace {
 
 void (*logHandler)(const char*) = nullptr;
 
+// The bytes of a font file, shared by the faces read from them.
+using FontBytes = std::shared_ptr<const std::string>;
+
 // The one FreeType library and the faces opened from it, freed in order at exit.
 struct Engine {
     FT_Library library = nullptr;
     std::uint64_t generation = 1; // bumped when a font file is added
     std::map<FontDescription, std::shared_ptr<RealizedFont>> realized;
+    // The faces of the files added, described for fontconfig's match beside the system's.
+    FcFontSet* added = nullptr;
+    // Every font file read, by host path: an added file is drawn from the bytes it was added
+    // with, and a system font is read once.
+    std::map<std::string, FontBytes> files;
     Engine() {
         FcInit();
         FT_Init_FreeType(&library);
+        added = FcFontSetCreate();
     }
 };
 
@@ -113,7 +129,9 @@ Match FindFace(const FontDescription& d) {
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    // The system's faces and those added, as fontconfig would match its own application fonts.
+    FcFontSet* sets[] = {FcConfigGetFonts(nullptr, FcSetSystem), TheEngine().added};
+    FcPattern* found = FcFontSetMatch(nullptr, sets, 2, pattern, &result);
     FcPatternDestroy(pattern);
     if (!found) return m;
     FcChar8* text = nullptr;
@@ -135,9 +153,32 @@ int Round(double v) {
     return static_cast<int>(std::lround(v));
 }
 
+// The bytes of the font file at a host path, read once; null with the cause in p_Problem when it
+// is no file that can be read.
+FontBytes ReadFontFile(const std::string& p_Path, std::string& p_Problem) {
+    Engine& engine = TheEngine();
+    if (const auto known = engine.files.find(p_Path); known != engine.files.end()) return known->second;
+    std::string bytes;
+    p_Problem = ReadHostFile(p_Path, bytes);
+    if (!p_Problem.empty()) return nullptr;
+    auto read = std::make_shared<const std::string>(std::move(bytes));
+    engine.files[p_Path] = read;
+    return read;
+}
+
+// A face of font bytes; FreeType reads them for as long as the face lives.
+FT_Face NewFace(const FontBytes& p_Bytes, FT_Long p_Index) {
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(TheEngine().library, reinterpret_cast<const FT_Byte*>(p_Bytes->data()),
+                           static_cast<FT_Long>(p_Bytes->size()), p_Index, &face) != 0)
+        return nullptr;
+    return face;
+}
+
 } // namespace
 
 struct RealizedFont::Face {
+    FontBytes bytes; // outlives the face, which reads them
     FT_Face face = nullptr;
     ~Face() {
         if (face) FT_Done_Face(face);
@@ -169,11 +210,13 @@ void FontLog(const std::string& line) {
 
 RealizedFont::RealizedFont(const FontDescription& d, std::uint64_t generation)
     : table_(&CodePageTable::Get(CodePageOfCharset(d.charSet))), generation_(generation) {
-    Engine& engine = TheEngine();
     Match m = FindFace(d);
     face_ = std::make_shared<Face>();
-    if (m.file.empty() || FT_New_Face(engine.library, m.file.c_str(), m.index, &face_->face) != 0) {
-        face_->face = nullptr;
+    std::string problem;
+    if (!m.file.empty()) face_->bytes = ReadFontFile(m.file, problem);
+    if (!problem.empty()) FontLog("font: cannot read " + m.file + " (" + problem + ")");
+    if (face_->bytes) face_->face = NewFace(face_->bytes, m.index);
+    if (!face_->face) {
         FontLog("font: no face found for \"" + d.face + "\"");
         fellBack_ = true;
         return;
@@ -326,14 +369,35 @@ int AddFontResourceA(const char* path) {
     const std::string file = ResolvePath(path); // a game path ("Datas\font\x.ttf") or a host path
     std::lock_guard lock(FontLock());
     Engine& engine = TheEngine();
-    FT_Face probe = nullptr;
-    if (FT_New_Face(engine.library, file.c_str(), -1, &probe) != 0) return 0;
-    int faces = static_cast<int>(probe->num_faces);
-    FT_Done_Face(probe);
-    if (faces <= 0 || !FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())))
+    // Read anew: the file added is the one at the path now, whatever was read there before.
+    std::string read;
+    const std::string problem = ReadHostFile(file, read);
+    if (!problem.empty()) {
+        FontLog("font: cannot add " + file + " (" + problem + ")");
         return 0;
+    }
+    const auto bytes = std::make_shared<const std::string>(std::move(read));
+    std::vector<FcPattern*> patterns;
+    FT_Face probe = NewFace(bytes, -1);
+    const FT_Long faces = probe ? probe->num_faces : 0;
+    if (probe) FT_Done_Face(probe);
+    for (FT_Long index = 0; index < faces; ++index) {
+        FT_Face face = NewFace(bytes, index);
+        FcPattern* pattern = face ? FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(file.c_str()),
+                                                        static_cast<unsigned>(index), nullptr)
+                                  : nullptr;
+        if (face) FT_Done_Face(face);
+        if (pattern) patterns.push_back(pattern);
+    }
+    if (patterns.empty()) {
+        FontLog("font: cannot add " + file + " (not a font file)");
+        return 0;
+    }
+    for (FcPattern* pattern : patterns)
+        if (!FcFontSetAdd(engine.added, pattern)) FcPatternDestroy(pattern);
+    engine.files[file] = bytes;
     ++engine.generation;
-    return faces;
+    return static_cast<int>(patterns.size());
 }
 
 } // namespace platform

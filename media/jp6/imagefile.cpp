@@ -2,6 +2,7 @@
 #include "media/jp6/imagefile.h"
 
 #include "framework/bytereader.h"
+#include "platform/file.h"
 
 #include <cstring>
 #include <new>
@@ -144,7 +145,8 @@ bool CJp6File::Open(const char* p_Name) {
     m_Index = 0;
     m_Codec.reset();
     CloseFile();
-    m_File = std::fopen(p_Name, "rb");
+    // Only a regular file, never waited on: a named pipe in a panorama's place would hold the game.
+    m_File = platform::OpenHostFileForReading(p_Name);
     if (m_File == nullptr) return false;
     if (!CreateCodec()) return false;
     if (std::fread(m_Header, 1, HeaderSize, m_File) != HeaderSize) {

@@ -110,7 +110,9 @@ public:
     bool Create(const char* p_Name);
     bool WriteFace();
     bool CloseWrite();
-    // Reading: Open, then ReadFace up to six times (faces in file order), then CloseRead.
+    // Reading: Open, then ReadFace up to six times (faces in file order), then CloseRead. Open
+    // takes a path of this system and opens only a regular file, never waiting on what else
+    // stands there (false, with no error code, as for a missing file).
     bool Open(const char* p_Name);
     // Decodes the next face into p_Pixels: width x height x 3 bytes with the row gap after each
     // row. A face whose stream is not of the header's size is refused (nothing written).

@@ -1,9 +1,11 @@
 // Faults the program used to pass over in silence, or told where there was none: a registry file
-// saved by an ordinary editor, one that cannot be read, a save folder that is a dangling link.
+// saved by an ordinary editor, one that cannot be read, a save folder that is a dangling link, a
+// named pipe in the font's place.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_tree.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -58,6 +60,21 @@ TEST(SilentFaults, ADanglingSaveFolderIsNamedWithItsCause) {
         run.LogHas("le dossier des sauvegardes Datas/save ne peut pas être lu (is a symbolic link to " +
                    (game.Root() / "gone").string() + ": No such file or directory)"))
         << run.log;
+}
+
+// A named pipe in the place of the game's font: the game never waits on it (nothing writes to
+// it, so an open would hold the start for ever), names it in its log with its kind and plays on
+// with the system's face.
+TEST(SilentFaults, ANamedPipeInTheFontsPlaceIsNamedAndNeverWaitedOn) {
+    ScriptedGame game;
+    const fs::path font = game.Root() / "Datas" / "font" / "Kelmora.ttf";
+    fs::remove(font);
+    ASSERT_EQ(::mkfifo(font.c_str(), 0600), 0);
+    const ScriptedRun run = game.Run("10 quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_TRUE(run.LogHas("Kelmora.ttf (is a named pipe, not a file)")) << run.log;
+    EXPECT_TRUE(run.LogHas("KelDisplay_OpenWindow")) << run.log;
+    EXPECT_TRUE(fs::is_fifo(font));
 }
 
 } // namespace

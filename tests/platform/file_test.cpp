@@ -158,6 +158,7 @@ TEST_F(PathTest, AProblemSaysWhetherNothingIsThere) {
         {"\\none", false, "No such file or directory", true},
         {"\\dir\\none\\a", false, "No such file or directory", true},
         {"\\link", true, "is a symbolic link to ", false},
+        {"\\link", false, "is a symbolic link to ", true},
         {"\\dir\\a", true, "is not a folder", false},
         {"\\No such file", true, "is not a folder", false},
         {"\\dir", false, "is a folder", false},

@@ -1,12 +1,22 @@
 // The GDI text stand-in: font sizes, widths, code pages, placement and drawing into pixels.
 #include "platform/gdi_text.h"
+#include "tests/support/pipe_readers.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -447,6 +457,112 @@ TEST(GdiText, AMissingFaceFallsBackAndIsLogged) {
     SetFontLogHandler(nullptr);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("No Such Face Anywhere"), std::string::npos);
+}
+
+namespace {
+
+std::string DejaVuBytes() {
+    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder of its own for a test's font files.
+std::filesystem::path FontFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelmora-fonts-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
+} // namespace
+
+// What is no file in a font file's place is never opened nor waited on (a named pipe without a
+// writer would hold the open), and is named in the font log with its kind.
+TEST(GdiText, WhatIsNoFontFileIsNamedAndNeverWaitedOn) {
+    namespace fs = std::filesystem;
+    const fs::path folder = FontFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string pipe = (folder / "pipe.ttf").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testing_support::PipeReaders readers(pipe);
+    fs::create_symlink("/dev/zero", folder / "zero.ttf");
+    fs::create_symlink(folder / "gone.ttf", folder / "dangling.ttf");
+    fs::create_directory(folder / "folder.ttf");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (folder / "socket.ttf").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        const char* name;
+        std::string problem;
+    } cases[] = {
+        {"pipe.ttf", "is a named pipe, not a file"},
+        {"zero.ttf", "is a character device, not a file"},
+        {"socket.ttf", "is a socket, not a file"},
+        {"dangling.ttf",
+         "is a symbolic link to " + (folder / "gone.ttf").string() + ": No such file or directory"},
+        {"folder.ttf", "is a folder"},
+        {"missing.ttf", "No such file or directory"},
+    };
+    SetFontLogHandler(Capture);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        const std::string path = (folder / c.name).string();
+        EXPECT_EQ(AddFontResourceA(path.c_str()), 0);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], "font: cannot add " + path + " (" + c.problem + ")");
+    }
+    SetFontLogHandler(nullptr);
+    EXPECT_EQ(readers.Stop(), 0) << "the named pipe was opened";
+    ::close(listener);
+    fs::remove_all(folder);
+}
+
+// An added font is drawn from the bytes read when it was added: what stands at its path later
+// (here a named pipe) is never opened. The fixture is the system's sans face under a family
+// name of its own, so that only the added file carries it.
+TEST(GdiText, AnAddedFontIsDrawnFromTheBytesItWasAddedWith) {
+    namespace fs = std::filesystem;
+    std::string bytes = DejaVuBytes();
+    ASSERT_FALSE(bytes.empty());
+    const std::string family = "DejaVu Sans", renamed = "Kelmora Xyz";
+    std::string wide, wideRenamed; // the name table's UTF-16 big-endian records
+    for (std::size_t i = 0; i < family.size(); ++i) {
+        wide += {'\0', family[i]};
+        wideRenamed += {'\0', renamed[i]};
+    }
+    int renames = 0;
+    for (const auto& [from, to] : {std::pair{family, renamed}, std::pair{wide, wideRenamed}})
+        for (std::size_t at = bytes.find(from); at != std::string::npos;
+             at = bytes.find(from, at + 1), ++renames)
+            bytes.replace(at, from.size(), to);
+    ASSERT_GT(renames, 0);
+    const fs::path folder = FontFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = (folder / "Kelmora.ttf").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    ASSERT_EQ(AddFontResourceA(path.c_str()), 1);
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    testing_support::PipeReaders readers(path);
+    logged.clear();
+    SetFontLogHandler(Capture);
+    Canvas canvas;
+    {
+        Selection s(&canvas.dc, Font(-16, ANSI_CHARSET, renamed.c_str()));
+        ABC abc;
+        ASSERT_TRUE(GetCharABCWidthsA(&canvas.dc, 'A', 'A', &abc));
+        EXPECT_GT(abc.abcB, 0u);
+        EXPECT_TRUE(ExtTextOutA(&canvas.dc, 2, 2, 0, nullptr, "A", 1, nullptr));
+    }
+    SetFontLogHandler(nullptr);
+    EXPECT_TRUE(logged.empty()) << logged.front();
+    EXPECT_LT(canvas.Ink().left, canvas.view.width) << "nothing was drawn";
+    EXPECT_EQ(readers.Stop(), 0) << "the font's path was opened again";
+    fs::remove_all(folder);
 }
 
 TEST(GdiText, AddFontResourceAcceptsFontFilesOnly) {

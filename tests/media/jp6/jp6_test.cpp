@@ -2,8 +2,10 @@
 // damaged files.
 #include "tools/writers/jp6_writer.h"
 #include "media/jp6/imagefile.h"
+#include "tests/support/pipe_readers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -242,6 +244,24 @@ TEST_F(Jp6Test, NothingRunsBeforeTheVersionIsAccepted) {
     missing.CheckVersion("v1.00.00");
     EXPECT_FALSE(missing.Open((dir / "absent.jp6").string().c_str()));
     EXPECT_EQ(missing.GetLastError(), 0);
+}
+
+// Only a regular file opens as a cube image: what else stands at the path is refused as a file
+// that is not there, and never waited on (a named pipe without a writer would hold the open).
+TEST_F(Jp6Test, WhatIsNoFileIsRefusedWithoutWaitingOnIt) {
+    const std::string pipe = (dir / "pipe.jp6").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testing_support::PipeReaders readers(pipe);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.jp6");
+    std::filesystem::create_directory(dir / "folder.jp6");
+    for (const char* name : {"pipe.jp6", "zero.jp6", "folder.jp6"}) {
+        SCOPED_TRACE(name);
+        CJp6File file;
+        ASSERT_TRUE(file.CheckVersion("v1.00.00"));
+        EXPECT_FALSE(file.Open((dir / name).string().c_str()));
+        EXPECT_EQ(file.GetLastError(), 0);
+    }
+    EXPECT_EQ(readers.Stop(), 0) << "the named pipe was opened";
 }
 
 TEST_F(Jp6Test, TheWriterTakesOnly512PixelsAt24Bits) {
