@@ -98,6 +98,12 @@ bool LoadScript(const std::string& path, FileIdentity& identity, std::string& er
     return true;
 }
 
+// What a recording refuses to be written into: a named pipe, whose open and every write wait for
+// a reader, and would hold the game (and its shut-down) for as long as none comes.
+std::string NamedPipeProblem() {
+    return std::string("is ") + EntryKindName(EntryKind::NamedPipe) + ", not a file";
+}
+
 // Why a recording could not be written at the path, found without creating or emptying the
 // file; "" when it can be.
 std::string RecordingProblem(const std::string& path, const std::optional<FileIdentity>& script) {
@@ -106,6 +112,7 @@ std::string RecordingProblem(const std::string& path, const std::optional<FileId
         if (existing == script) return "it is the script being played, which the recording would overwrite";
         std::error_code ignored;
         if (std::filesystem::is_directory(path, ignored)) return "is a folder";
+        if (std::filesystem::is_fifo(path, ignored)) return NamedPipeProblem();
         return access(path.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
     }
     if (error != ENOENT) return std::strerror(error);
@@ -460,11 +467,26 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
 }
 
 bool OpenSessionRecording(std::string& error) {
-    if (S().recordPath.empty() || S().record >= 0 || S().recordLost) return true;
-    S().record = open(S().recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (S().record >= 0) return true;
-    error = "--record: cannot write " + S().recordPath + ": " + std::strerror(errno);
-    return false;
+    SessionState& s = S();
+    if (s.recordPath.empty() || s.record >= 0 || s.recordLost) return true;
+    // A named pipe put there since the start is refused too, and its open never waits (without a
+    // reader it fails at once); the file's writes block as usual once it is kept.
+    const int file = open(s.recordPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int cause = errno;
+    struct stat status {};
+    if ((file >= 0 ? fstat(file, &status) : stat(s.recordPath.c_str(), &status)) == 0 &&
+        S_ISFIFO(status.st_mode)) {
+        if (file >= 0) close(file);
+        error = "--record: cannot write " + s.recordPath + ": " + NamedPipeProblem();
+        return false;
+    }
+    if (file < 0) {
+        error = "--record: cannot write " + s.recordPath + ": " + std::strerror(cause);
+        return false;
+    }
+    if (const int flags = fcntl(file, F_GETFL); flags >= 0) fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
+    s.record = file;
+    return true;
 }
 
 namespace {

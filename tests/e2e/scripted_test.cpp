@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -170,8 +171,9 @@ TEST(CommandLine, AScriptsFaultIsToldWithoutTheUsage) {
 // A script or a recording that cannot serve ends the program at once, before the game starts,
 // naming the file and the cause, with code 2 and without the usage line: a folder named as the
 // script (by the option or the environment), the script's own file named as the recording
-// (which is left as it was). A recording is written only by a game that runs: --help leaves it
-// as it was.
+// (which is left as it was), a named pipe named as the recording (nothing reads it: the game
+// would wait on its open). A recording is written only by a game that runs: --help leaves it as it
+// was.
 TEST(CommandLine, AScriptOrRecordingThatCannotServeEndsTheStartNamingItsCause) {
     ScriptedGame game;
     const std::string root = game.Root().string();
@@ -180,6 +182,7 @@ TEST(CommandLine, AScriptOrRecordingThatCannotServeEndsTheStartNamingItsCause) {
     const std::string script = "0 log fine\n5 quit\n";
     game.Write("play.script", script);
     fs::create_symlink("play.script", game.Root() / "link.script");
+    ASSERT_EQ(::mkfifo((game.Root() / "pipe.script").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> arguments;
         std::vector<std::string> environment;
@@ -196,6 +199,9 @@ TEST(CommandLine, AScriptOrRecordingThatCannotServeEndsTheStartNamingItsCause) {
         {{"--script", "play.script", "--record", "link.script"},
          {},
          "kelmora3: --record: cannot write link.script: it is the script being played"},
+        {{"--record", "pipe.script"},
+         {},
+         "kelmora3: --record: cannot write pipe.script: is a named pipe, not a file\n"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.message);

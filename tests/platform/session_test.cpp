@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -385,6 +386,8 @@ TEST_F(SessionTest, AScriptOrRecordingThatCannotServeIsRefusedWithItsCause) {
     std::filesystem::create_hard_link(script, dir / "hard.script");
     std::filesystem::create_symlink(script, dir / "soft.script");
     const std::string folder = (dir / "folder").string();
+    const std::string pipe = (dir / "pipe.script").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         SessionRefusal refusal;
@@ -400,6 +403,9 @@ TEST_F(SessionTest, AScriptOrRecordingThatCannotServeIsRefusedWithItsCause) {
         {{"--record", folder + "/none/new.script"},
          SessionRefusal::Recording,
          "--record: cannot write " + folder + "/none/new.script: No such file or directory"},
+        {{"--record", pipe},
+         SessionRefusal::Recording,
+         "--record: cannot write " + pipe + ": is a named pipe, not a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -450,6 +456,14 @@ TEST_F(SessionTest, AScriptOrRecordingThatCannotServeIsRefusedWithItsCause) {
     EXPECT_FALSE(std::filesystem::exists(fresh));
     EXPECT_TRUE(OpenSessionRecording(error)) << error;
     EXPECT_TRUE(std::filesystem::exists(fresh));
+    EndSession();
+    // A named pipe put in the recording's place after the start is refused when the program opens
+    // it, at once: without a reader the open would wait for one for ever.
+    const std::string late = (dir / "late.script").string();
+    ASSERT_TRUE(Start({"game", "--record", late}).ok);
+    ASSERT_EQ(::mkfifo(late.c_str(), 0600), 0);
+    EXPECT_FALSE(OpenSessionRecording(error));
+    EXPECT_EQ(error, "--record: cannot write " + late + ": is a named pipe, not a file");
     EndSession();
     std::filesystem::remove_all(dir);
 }
