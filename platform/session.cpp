@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -222,10 +221,24 @@ void WriteShot(const ScriptEvent& shot, WindowObject* window) {
     std::filesystem::create_directories("shots", ignored);
     std::string name = shot.text;
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tga") != 0) name += ".tga";
-    std::ofstream file("shots/" + name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file)
-        Fail("shot " + shot.text + " at line " + std::to_string(shot.line) + ": cannot write shots/" + name);
+    // A named pipe, device, socket or link left at the shot's name is taken away, never written
+    // through: no reader that never comes can hold the game, and no link leads the shot elsewhere.
+    const std::string path = "shots/" + name;
+    struct stat left {};
+    if (lstat(path.c_str(), &left) == 0 && !S_ISREG(left.st_mode) && !S_ISDIR(left.st_mode))
+        unlink(path.c_str());
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    std::size_t written = 0;
+    while (file >= 0 && written < bytes.size()) {
+        const ssize_t n = write(file, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    const int error = file < 0 || written < bytes.size() ? errno : 0;
+    if ((file >= 0 && close(file) != 0) || error != 0 || written < bytes.size())
+        Fail("shot " + shot.text + " at line " + std::to_string(shot.line) + ": cannot write " + path + " (" +
+             std::strerror(error != 0 ? error : EIO) + ")");
 }
 
 void Play(const ScriptEvent& e, WindowObject* window) {

@@ -1,6 +1,6 @@
 // Faults the program used to pass over in silence, or told where there was none: a registry file
 // saved by an ordinary editor, one that cannot be read, a save folder that is a dangling link, a
-// named pipe in the font's place.
+// named pipe in the font's place or in a shot's.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_tree.h"
 
@@ -75,6 +75,27 @@ TEST(SilentFaults, ANamedPipeInTheFontsPlaceIsNamedAndNeverWaitedOn) {
     EXPECT_TRUE(run.LogHas("Kelmora.ttf (is a named pipe, not a file)")) << run.log;
     EXPECT_TRUE(run.LogHas("KelDisplay_OpenWindow")) << run.log;
     EXPECT_TRUE(fs::is_fifo(font));
+}
+
+// A named pipe at a shot's name, made while the game starts (a run begins by clearing the shots):
+// the shot takes its place instead of waiting for a reader that never comes.
+TEST(SilentFaults, ANamedPipeAtAShotsNameIsReplacedByTheShot) {
+    ScriptedGame game;
+    const fs::path shots = game.Root() / "shots";
+    bool made = false;
+    testing_support::RunOptions options;
+    options.terminateWhen = [&] {
+        if (!made) {
+            fs::create_directories(shots);
+            made = ::mkfifo((shots / "start.tga").c_str(), 0600) == 0;
+        }
+        return false;
+    };
+    const ScriptedRun run = game.Run("200 shot start\n210 quit\n", options);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_TRUE(fs::is_regular_file(shots / "start.tga"));
+    EXPECT_EQ(run.shots.count("start"), 1u) << run.output;
 }
 
 } // namespace
