@@ -38,6 +38,7 @@ struct SaveState {
     CString loadError;             // why the last load was refused
     CString refusal;               // why the last reading, a load's or a forecast's, was refused
     std::set<std::string> foretold; // the save contents (name, size, hash) whose load the page foretold
+    std::set<std::string> strays;   // the names past the slots' range that were logged
 };
 SaveState Save;
 
@@ -414,29 +415,37 @@ LoadForecast ForetellLoad(const std::string& p_Text) {
     return forecast;
 }
 
-// Slot numbers have at most this many digits: a larger one is no name the game gives.
-constexpr std::size_t SlotDigits = 9;
-
 // The numbers of the game's slots something stands at in the save folder (the data tree's, and
 // the disc's), in increasing order. Names are matched without regard to case, as the file layer
-// matches them; "game1_01.sav" is no slot name the game gives, and is not one.
+// matches them; "game1_01.sav" is no slot name the game gives, and is not one. A number past the
+// slots' range is no save of the game: its name is logged, once.
 std::vector<std::int32_t> SlotNumbers() {
     const std::string prefix = "game" + std::to_string(Save.gameNumber) + "_";
+    const std::size_t maxDigits = std::to_string(KelSave_SlotCount).size();
     std::set<std::int32_t> numbers;
     std::vector<CString> folders = {KelFile_DataRoot + "save"};
     if (!KelFile_DiscRoot.IsEmpty()) folders.push_back(KelFile_DiscRoot + "datas\\save");
     for (const CString& folder : folders) {
-        for (std::string name : platform::ListDirectory(folder.c_str())) {
+        for (const std::string& listed : platform::ListDirectory(folder.c_str())) {
+            std::string name = listed;
             for (char& c : name)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
             if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
                 name.compare(name.size() - 4, 4, ".sav") != 0)
                 continue;
             const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-            if (digits.size() > SlotDigits || digits[0] == '0' ||
-                digits.find_first_not_of("0123456789") != std::string::npos)
+            if (digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::int32_t number = digits.size() > maxDigits ? 0 : std::stoi(digits);
+            if (number < 1 || number > KelSave_SlotCount) {
+                const std::string path = platform::ResolvePath((folder + "\\" + listed.c_str()).c_str());
+                if (Save.strays.insert(path).second)
+                    KelError_Log(
+                        "%s n'est pas une sauvegarde du jeu : ses numéros vont de 1 à %d ; le fichier "
+                        "est ignoré et gardé tel quel",
+                        path.c_str(), KelSave_SlotCount);
                 continue;
-            numbers.insert(std::stoi(digits));
+            }
+            numbers.insert(number);
         }
     }
     return {numbers.begin(), numbers.end()};
@@ -670,7 +679,25 @@ bool KelSave_LoadGame(const CString& p_Name) {
 }
 
 CString KelSave_GetNewSlotName() {
-    return SlotName(ScanSlots().highest + 1);
+    // Past the highest the listing shows, what stands at a number unlisted (a folder that cannot
+    // be listed) is still passed by.
+    for (std::int32_t slot = ScanSlots().highest + 1; slot <= KelSave_SlotCount; ++slot)
+        if (InspectSlot(SlotName(slot)).holds == SlotHolds::Nothing) return SlotName(slot);
+    return CString();
+}
+
+bool KelSave_SaveNewSlot() {
+    const CString name = KelSave_GetNewSlotName();
+    if (!name.IsEmpty()) return KelSave_SaveGame(name);
+    // No number is left only when something stands at the last one.
+    const CString last = SlotName(KelSave_SlotCount);
+    KelError_Log("KelSave_SaveNewSlot() : la sauvegarde n'est pas écrite : la partie %d n'a plus de numéro "
+                 "libre, le dernier (%d, %s) est pris",
+                 Save.gameNumber, KelSave_SlotCount, last.c_str());
+    KelError_Warning("La sauvegarde n'a pas pu être écrite : cette partie n'a plus de numéro libre, le "
+                     "dernier (%d, %s) est déjà pris.\nRien n'a été écrit ; la partie continue.",
+                     KelSave_SlotCount, last.c_str());
+    return false;
 }
 
 std::vector<CString> KelSave_GetSlotNames() {
@@ -781,4 +808,5 @@ void KelSave_ResetState() {
     Save.loadError = CString();
     Save.refusal = CString();
     Save.foretold.clear();
+    Save.strays.clear();
 }

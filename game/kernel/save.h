@@ -24,11 +24,18 @@ bool KelSave_SaveGame(const CString& p_Name);
 bool KelSave_LoadGame(const CString& p_Name);
 // Why the last load was refused ("" after a load that went through).
 CString KelSave_GetLoadError();
-// The slots of the game are "save\game<g>_<k>.sav", k from 1 up; the newest
-// is the highest number, whatever numbers are missing below it (a player may remove any save).
-// A new save takes the number above the highest that anything stands at: never a gap below a
-// newer save, nor a file, a folder or anything else the game did not write or cannot read.
+// The slots of the game are "save\game<g>_<k>.sav", k from 1 to KelSave_SlotCount, one for
+// each row of the load page; a name of any other number is no save of the game (the slot scan
+// logs it once and passes it by). The newest is the highest number, whatever numbers are
+// missing below it (a player may remove any save).
+constexpr std::int32_t KelSave_SlotCount = 256;
+// A new save takes the first number above the highest that anything stands at where nothing
+// stands: never a gap below a newer save, nor a file, a folder or anything else the game did
+// not write or cannot read. "" when no number is left above the highest (the slot is full).
 CString KelSave_GetNewSlotName();
+// Writes the game at KelSave_GetNewSlotName (see KelSave_SaveGame); a full slot is told in a box
+// and the log, and nothing is written (false).
+bool KelSave_SaveNewSlot();
 // The slots of the game something stands at, newest first.
 std::vector<CString> KelSave_GetSlotNames();
 // What the last slot scan passed over: the newest thing past the save it took that is no save

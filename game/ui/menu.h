@@ -5,6 +5,7 @@
 
 #include "framework/cstring.h"
 #include "framework/pixelformat.h"
+#include "game/kernel/save.h"
 #include "game/ui/interface.h"
 
 #include <cstdint>
@@ -37,7 +38,8 @@ extern std::uint8_t Menu_ReturnGuard;
 
 // The save list of the load page: the header text and "save\" file of each save found, newest
 // first, "..." past the last one; the count found and the slider position (rows 5 x pos ..).
-constexpr int Menu_LoadListSize = 256;
+// A row for each number a save of the game takes.
+constexpr int Menu_LoadListSize = KelSave_SlotCount;
 extern CString Menu_LoadListText[Menu_LoadListSize];
 extern CString Menu_LoadListFile[Menu_LoadListSize];
 extern std::int32_t Menu_LoadListCount;

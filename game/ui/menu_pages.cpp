@@ -447,7 +447,7 @@ void P_Save() {
     if (clicked) {
         const bool yes = Named(clicked, "BT_YES");
         if (yes || Named(clicked, "BT_NO")) {
-            if (yes) KelSave_SaveGame(KelSave_GetNewSlotName());
+            if (yes) KelSave_SaveNewSlot();
             Menu_CurrentPage = 1;
             Menu_PageState = 0;
             Menu_PagePrinc.bullesOn = true;

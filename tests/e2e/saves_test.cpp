@@ -1,7 +1,8 @@
 // Saves in the real program: a full disk tells the player and keeps what was there, a damaged
 // save never ends the game nor wipes a running one, a damaged thumbnail leaves its save
 // loadable, a termination signal at the save ends the game with the save whole, Continue takes
-// the newest save whatever numbers are missing, and a named pipe in a save's place never holds
+// the newest save whatever numbers are missing, a save numbered past the load page's rows is
+// none of the game's, a full slot writes nothing, and a named pipe in a save's place never holds
 // the game.
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,9 +39,47 @@ std::string ContinueSlotOneThenMenu() {
            "27 click left\n36 expect-mode 3\n39 key-down Escape\n40 key-up Escape\n42 expect-mode 6\n";
 }
 
-// The save page from the game menu, answered yes: ends at pass 76.
-std::string SaveFromTheMenu() {
-    return MouseOnto(43, "bt_sauver") + "45 click left\n" + MouseOnto(71, "bt_oui") + "73 click left\n";
+// The save page from the game menu at the pass given, answered yes: ends 33 passes later.
+std::string SaveFromTheMenu(int p_Pass = 43) {
+    return MouseOnto(p_Pass, "bt_sauver") + std::to_string(p_Pass + 2) + " click left\n" +
+           MouseOnto(p_Pass + 28, "bt_oui") + std::to_string(p_Pass + 30) + " click left\n";
+}
+
+// The save with flag 2000 set to the value: a save made after its load carries it on.
+std::string Marked(const std::string& p_Save, int p_Value) {
+    const std::string line = "\n2000 = ";
+    const std::size_t at = p_Save.find(line);
+    if (at != std::string::npos) {
+        const std::size_t end = p_Save.find('\n', at + 1);
+        return p_Save.substr(0, at) + line + std::to_string(p_Value) + p_Save.substr(end);
+    }
+    const std::size_t flags = p_Save.find("NBFlag = ");
+    if (flags == std::string::npos) return p_Save;
+    const std::size_t end = p_Save.find('\n', flags);
+    return p_Save.substr(0, flags) + "NBFlag = " + std::to_string(std::stoi(p_Save.substr(flags + 9)) + 1) +
+           line + std::to_string(p_Value) + p_Save.substr(end);
+}
+
+// The save files of the tree, by name.
+std::map<std::string, std::string> SaveFiles(const ScriptedGame& p_Game) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(p_Game.Root() / "Datas/save"))
+        if (entry.path().extension() == ".sav")
+            files[entry.path().filename().string()] =
+                p_Game.Read("Datas/save/" + entry.path().filename().string());
+    return files;
+}
+
+// The one save of p_Now that p_Before lacks, "" unless there is exactly one.
+std::string NewSave(const std::map<std::string, std::string>& p_Before,
+                    const std::map<std::string, std::string>& p_Now) {
+    std::string found;
+    for (const auto& [name, text] : p_Now) {
+        if (p_Before.count(name)) continue;
+        if (!found.empty()) return "";
+        found = name;
+    }
+    return found;
 }
 
 testing_support::RunOptions Options(std::vector<std::string> p_Environment = {}) {
@@ -213,13 +253,8 @@ TEST(Saves, ContinueTakesTheNewestSaveWhateverNumbersAreMissingBelowIt) {
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     const std::string good = game.Read("Datas/save/game1_1.sav");
     // The newest save carries a flag the older one lacks: the save made after it carries it on.
-    const std::size_t flags = good.find("NBFlag = ");
-    ASSERT_NE(flags, std::string::npos) << good;
-    const std::size_t end = good.find('\n', flags);
-    const std::string marked =
-        good.substr(0, flags) +
-        "NBFlag = " + std::to_string(std::stoi(good.substr(flags + 9, end - flags - 9)) + 1) + "\n2000 = 77" +
-        good.substr(end);
+    const std::string marked = Marked(good, 77);
+    ASSERT_NE(marked, good) << good;
     struct Case {
         const char* name;
         std::vector<std::pair<int, const std::string*>> saves;
@@ -249,6 +284,100 @@ TEST(Saves, ContinueTakesTheNewestSaveWhateverNumbersAreMissingBelowIt) {
                 << number;
         }
     }
+}
+
+// A save of the game, the one the first run of a slot writes.
+std::string FirstSave(ScriptedGame& p_Game) {
+    const ScriptedRun run =
+        p_Game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "90 quit\n", Options());
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.log;
+    std::string save = p_Game.Read("Datas/save/game1_1.sav");
+    fs::remove(p_Game.Root() / "Datas/save/game1_1.sav");
+    return save;
+}
+
+// A stray save numbered far past the slots' range (nine digits) is none of the game's: three runs
+// that each continue and save write three saves, none over another, and each continues the save
+// the run before it wrote (the first, with none written, starts a new game).
+TEST(Saves, ThreeRunsBesideANineDigitSaveLoseNoSave) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    const std::string stray = Marked(FirstSave(game), 99);
+    ASSERT_NE(stray.find("\n2000 = 99\n"), std::string::npos) << stray;
+    game.Write("Datas/save/game1_999999999.sav", stray);
+    std::map<std::string, std::string> kept = SaveFiles(game);
+    int newest = 0; // the mark of the newest save the game wrote, 0 before the first
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE("run " + std::to_string(k));
+        const ScriptedRun run =
+            game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "90 quit\n", Options());
+        ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+        const std::map<std::string, std::string> now = SaveFiles(game);
+        EXPECT_EQ(now.size(), kept.size() + 1) << "a save was lost";
+        for (const auto& [name, text] : kept)
+            EXPECT_TRUE(now.count(name) && now.at(name) == text) << name << " was written over";
+        const std::string written = NewSave(kept, now);
+        ASSERT_FALSE(written.empty()) << "no new save";
+        const std::string& text = now.at(written);
+        if (newest == 0)
+            EXPECT_EQ(text.find("\n2000 = "), std::string::npos) << written << " continues the stray";
+        else
+            EXPECT_NE(text.find("\n2000 = " + std::to_string(newest) + "\n"), std::string::npos)
+                << written << " does not continue the newest save:\n"
+                << text;
+        game.Write("Datas/save/" + written, Marked(text, k));
+        kept = SaveFiles(game);
+        newest = k;
+    }
+    EXPECT_EQ(kept.size(), 4u);
+}
+
+// Beside a save numbered past the load page's rows, a new save takes a number the page shows:
+// Continue loads it and the page's top row lists it and loads it.
+TEST(Saves, BesideASaveNumberedPastThePagesRowsANewSaveIsContinuedAndListed) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    game.Write("Datas/save/game1_300.sav", Marked(FirstSave(game), 99));
+    ScriptedRun run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + "90 quit\n", Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_TRUE(run.LogHas("game1_300.sav n'est pas une sauvegarde du jeu")) << run.log;
+    const std::string first = game.Read("Datas/save/game1_1.sav");
+    ASSERT_FALSE(first.empty()) << "the save is not game1_1";
+    EXPECT_EQ(first.find("\n2000 = "), std::string::npos) << "Continue loaded the stray";
+    game.Write("Datas/save/game1_1.sav", Marked(first, 1));
+
+    run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() + MouseOnto(78, "bt_charger") +
+                       "80 click left\n101 log test: load page\n" + MouseOnto(102, "ligne1") +
+                       "104 click left\n121 expect-mode 3\n125 quit\n",
+                   Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    const std::string second = game.Read("Datas/save/game1_2.sav");
+    EXPECT_NE(second.find("\n2000 = 1\n"), std::string::npos) << "Continue did not load game1_1:\n" << second;
+    EXPECT_TRUE(LogInOrder(
+        run, {"-- Fin de la sauvegarde --", "test: load page", "-- Debut Load --", "-- Fin de Load --"}))
+        << run.log;
+    EXPECT_EQ(SaveFiles(game).size(), 3u);
+}
+
+// A slot whose last number is taken has no number left for a save: the player is told in a box,
+// nothing is written and the game goes on.
+TEST(Saves, AFullSlotSaysSoInABoxAndWritesNothing) {
+    ScriptedGame game;
+    game.SetWindowSize(640, 480);
+    game.Write("Datas/save/game1_256.sav", FirstSave(game));
+    const std::map<std::string, std::string> before = SaveFiles(game);
+    const ScriptedRun run = game.Run(ContinueSlotOneThenMenu() + SaveFromTheMenu() +
+                                         "76 log test: answered\n80 expect-mode 6\n90 quit\n",
+                                     Options());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_NE(run.output.find("cette partie n'a plus de numéro libre, le dernier (256, save\\game1_256.sav) "
+                              "est déjà pris"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(LogInOrder(run, {"-- Fin de Load --", "la sauvegarde n'est pas écrite", "test: answered"}))
+        << run.log;
+    EXPECT_EQ(SaveFiles(game), before);
+    EXPECT_FALSE(fs::exists(game.Root() / "Datas/menu/spr_640/32bits/save/game1_257.sav.spr"));
 }
 
 // A named pipe in the place of the first slot's only save: Continue names it, passes it over

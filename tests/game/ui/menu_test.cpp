@@ -207,6 +207,8 @@ TEST_F(MenuTest, TheLoadListShowsTheNewestSavesInGroupsOfFiveWithSixRows) {
     EXPECT_EQ(Menu_LoadListCount, 7) << "save 300 is never listed, nor another game's";
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(std::string(Menu_LoadListFile[i].c_str()), "save\\game1_" + std::to_string(7 - i) + ".sav");
+    EXPECT_EQ(std::string(KelSave_GetLastSlotName().c_str()), Menu_LoadListFile[0].c_str())
+        << "the top row is the save Continue takes";
     EXPECT_EQ(std::string(Menu_LoadListText[0].c_str()), "jour 7");
     EXPECT_EQ(std::string(Menu_LoadListFile[7].c_str()), "...");
 

@@ -206,13 +206,16 @@ TEST_F(SaveTest, ASaveThatDiesHalfwayLeavesTheOldSave) {
 }
 
 // The newest save is the highest number of the game's slots, whatever numbers a player removed
-// below it, and a new save goes above it; names the game does not give are no slots.
+// below it, and a new save goes above it, to the first number nothing stands at; names the game
+// does not give, and numbers past the load page's rows, are no slots. With the last number taken
+// no number is left.
 TEST_F(SaveTest, TheNewestSlotIsTheHighestNumberWhateverIsMissingBelowIt) {
     struct Case {
         const char* name;
         std::vector<std::string> files;
         const char* last;
-        const char* next;
+        const char* next; // "" for a full slot
+        std::vector<std::string> folders = {};
     };
     const Case cases[] = {
         {"none", {}, "Rien", "save\\game1_1.sav"},
@@ -233,6 +236,24 @@ TEST_F(SaveTest, TheNewestSlotIsTheHighestNumberWhateverIsMissingBelowIt) {
           "game1_1234567890.sav", "quick1_9.sav"},
          "Rien",
          "save\\game1_1.sav"},
+        {"nine digits alone", {"game1_999999999.sav"}, "Rien", "save\\game1_1.sav"},
+        {"nine and ten digits above a save",
+         {"game1_3.sav", "game1_999999999.sav", "game1_1000000000.sav", "game1_99999999999999999999.sav"},
+         "save\\game1_3.sav",
+         "save\\game1_4.sav"},
+        {"past the page's rows",
+         {"game1_2.sav", "game1_257.sav", "GAME1_300.SAV"},
+         "save\\game1_2.sav",
+         "save\\game1_3.sav"},
+        {"one number left", {"game1_255.sav"}, "save\\game1_255.sav", "save\\game1_256.sav"},
+        {"the last number taken", {"game1_256.sav"}, "save\\game1_256.sav", ""},
+        {"full above a gap", {"game1_1.sav", "game1_256.sav", "game1_300.sav"}, "save\\game1_256.sav", ""},
+        {"a folder at the last number", {"game1_255.sav"}, "save\\game1_255.sav", "", {"game1_256.sav"}},
+        {"a folder at the next number",
+         {"game1_4.sav"},
+         "save\\game1_4.sav",
+         "save\\game1_6.sav",
+         {"game1_5.sav"}},
     };
     const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
     for (const Case& c : cases) {
@@ -241,12 +262,84 @@ TEST_F(SaveTest, TheNewestSlotIsTheHighestNumberWhateverIsMissingBelowIt) {
         std::filesystem::create_directory(folder);
         for (const std::string& file : c.files)
             tree->Write("save/" + file, GoodSave);
+        for (const std::string& made : c.folders)
+            std::filesystem::create_directory(folder / made);
         EXPECT_EQ(std::string(KelSave_GetLastSlotName().c_str()), c.last);
         EXPECT_EQ(std::string(KelSave_GetNewSlotName().c_str()), c.next);
     }
     KelSave_SetGameNumber(2);
     EXPECT_EQ(KelSave_GetLastSlotName(), "Rien");
     EXPECT_EQ(KelSave_GetGameNumber(), 2);
+}
+
+// Saves numbered past the slots' range are no saves of the game: a new save goes below them and
+// writes over none, and each is logged once, however often the slot is scanned.
+TEST_F(SaveTest, SavesPastTheRangeAreLoggedOnceAndNeverWrittenOver) {
+    KelSave_ResetState(); // names an earlier test logged are logged again
+    KelSave_SetGameNumber(1);
+    PlaySomething();
+    const std::vector<std::string> strays = {"game1_999999999.sav", "game1_1000000000.sav", "game1_300.sav"};
+    for (const std::string& stray : strays)
+        tree->Write("save/" + stray, Replace(GoodSave, "17 = 3", "17 = 9"));
+    for (int save = 1; save <= 3; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(KelSave_SaveNewSlot());
+        EXPECT_EQ(std::string(KelSave_GetLastSlotName().c_str()),
+                  "save\\game1_" + std::to_string(save) + ".sav");
+    }
+    EXPECT_FALSE(tree->Exists("Datas/save/game1_4.sav"));
+    const std::string log = LogText();
+    for (const std::string& stray : strays) {
+        EXPECT_EQ(tree->Read("Datas/save/" + stray), Replace(GoodSave, "17 = 3", "17 = 9")) << stray;
+        const std::string said = stray + " n'est pas une sauvegarde du jeu : ses numéros vont de 1 à 256";
+        const std::size_t first = log.find(said);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(said, first + 1), std::string::npos) << "logged more than once: " << stray;
+    }
+}
+
+// A slot whose last number is taken has no number left: the save is told in a box and the log,
+// and nothing is written, neither a save nor a thumbnail.
+TEST_F(SaveTest, AFullSlotSaysSoInABoxAndWritesNothing) {
+    Screen(0x336699);
+    PlaySomething();
+    const std::filesystem::path datas = std::filesystem::path(tree->Root()) / "Datas";
+    tree->Write("save/game1_3.sav", GoodSave);
+    tree->Write("save/game1_256.sav", GoodSave);
+    auto count = [&]() {
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(datas))
+            files += entry.is_regular_file() ? 1 : 0;
+        return files;
+    };
+    const std::size_t before = count();
+    platform::ClearRecordedMessageBoxes();
+    EXPECT_FALSE(KelSave_SaveNewSlot());
+    ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_NE(
+        platform::RecordedMessageBoxes()[0].text.find(
+            "cette partie n'a plus de numéro libre, le dernier (256, save\\game1_256.sav) est déjà pris"),
+        std::string::npos)
+        << platform::RecordedMessageBoxes()[0].text;
+    EXPECT_NE(LogText().find("KelSave_SaveNewSlot() : la sauvegarde n'est pas écrite"), std::string::npos);
+    EXPECT_EQ(count(), before) << "a file was written";
+    EXPECT_EQ(tree->Read("Datas/save/game1_256.sav"), GoodSave);
+}
+
+// A save folder that cannot be listed shows no slot, but what stands at a number is still seen:
+// a new save is never written over the save already there.
+TEST_F(SaveTest, ANewSaveInAFolderThatCannotBeListedGoesPastTheSavesThere) {
+    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
+    tree->Write("save/game1_1.sav", GoodSave);
+    tree->Write("save/game1_2.sav", GoodSave);
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+    const std::string failure = testing_support::RunUnprivileged({tree->Root()}, [&]() -> std::string {
+        const CString name = KelSave_GetNewSlotName();
+        return name == "save\\game1_3.sav" ? "" : std::string("the new save is ") + name.c_str();
+    });
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(SaveTest, TheHeaderGivesTheDateAndTime) {
