@@ -89,7 +89,10 @@ endfunction()
 # sees what test.sh sees.
 # KELMORA_DEMO_TREES=prebuilt: a demo tree a test copies was written before the test started
 # (tests/support/demo_tree_cache.h); one that was not fails the test instead of costing its time.
-set(KELMORA_TEST_ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KELMORA_DEMO_TREES=prebuilt")
+# KELMORA_TEST_PROCESSORS: the cores ctest counts the test as (its PROCESSORS, 1 unless given); a
+# test that runs more games than that at once fails (tests/support/run_program.h).
+set(KELMORA_TEST_ENVIRONMENT
+    "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KELMORA_DEMO_TREES=prebuilt;KELMORA_TEST_PROCESSORS=1")
 if(KELMORA_SANITIZE)
     list(APPEND KELMORA_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endif()
@@ -143,16 +146,22 @@ function(kelmora_test_properties list_variable)
         file(APPEND "${file}" "${users}")
     endif()
     # PROCESSORS: the tests whose names match the regex keep that many cores busy (games run side
-    # by side): ctest counts them so against its -j, and starts fewer tests beside them.
+    # by side): ctest counts them so against its -j, and starts fewer tests beside them. Their
+    # environment tells the game launcher that many games may run at once.
     while(ARG_PROCESSORS)
         list(POP_FRONT ARG_PROCESSORS count regex)
         if(NOT count MATCHES "^[1-9][0-9]*$" OR regex STREQUAL "")
             message(FATAL_ERROR
                 "PROCESSORS takes pairs of a count and a regex, not \"${count}\" \"${regex}\"")
         endif()
+        set(counted ${ARG_ENVIRONMENT})
+        list(FILTER counted EXCLUDE REGEX "^KELMORA_TEST_PROCESSORS=")
+        list(APPEND counted "KELMORA_TEST_PROCESSORS=${count}")
+        string(JOIN ";" counted ${counted})
         file(APPEND "${file}" "foreach(test IN LISTS ${list_variable})\n"
             "    if(test MATCHES [=[${regex}]=])\n"
-            "        set_tests_properties(\"\${test}\" PROPERTIES PROCESSORS ${count})\n"
+            "        set_tests_properties(\"\${test}\" PROPERTIES PROCESSORS ${count}\n"
+            "            ENVIRONMENT \"${counted}\")\n"
             "    endif()\n"
             "endforeach()\n")
     endwhile()
