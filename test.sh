@@ -20,8 +20,9 @@ bash scripts/check_layers.sh
 # that the program cannot free are listed, with their reasons, in scripts/lsan.supp.
 # Each ctest run goes through scripts/run_ctest.sh: one test per core, no load threshold (beside
 # other work the tests go on, slower, instead of waiting in silence for the load to fall), and a
-# time limit on every test (ctest --timeout, and each test's own) three times its usual value, so
-# that a hang fails with its name while a busy machine still passes.
+# time limit on every test (ctest --timeout, and each test's own, the demo trees' setup tests' and
+# the benchmarks' included) three times its usual value, so that a hang fails with its name while
+# a busy machine still passes.
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 sh scripts/run_ctest.sh --preset asan "$@"

@@ -89,10 +89,27 @@ endfunction()
 # sees what test.sh sees.
 # KELMORA_DEMO_TREES=prebuilt: a demo tree a test copies was written before the test started
 # (tests/support/demo_tree_cache.h); one that was not fails the test instead of costing its time.
-set(KELMORA_TEST_ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KELMORA_DEMO_TREES=prebuilt")
+# KELMORA_TEST_PROCESSORS: the cores ctest counts the test as (its PROCESSORS, 1 unless given); a
+# test that runs more games than that at once fails (tests/support/run_program.h).
+set(KELMORA_TEST_ENVIRONMENT
+    "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KELMORA_DEMO_TREES=prebuilt;KELMORA_TEST_PROCESSORS=1")
 if(KELMORA_SANITIZE)
     list(APPEND KELMORA_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endif()
+
+# kelmora_time_scale_code(out seconds): in out, the lines of a test include file that set
+# kelmora_timeout to seconds times KELMORA_TEST_TIME_SCALE as ctest finds it when it reads the
+# tests (scripts/run_ctest.sh sets it): a whole number from 1 to 100, else 1, as
+# testing_support::TestTimeScale reads it for the programs a test starts. On a busy machine every
+# test takes longer, and the limits are there to catch a hang.
+function(kelmora_time_scale_code out seconds)
+    string(CONCAT code "set(kelmora_scale \"\$ENV{KELMORA_TEST_TIME_SCALE}\")\n"
+        "if(NOT kelmora_scale MATCHES \"^([1-9][0-9]?|100)$\")\n"
+        "    set(kelmora_scale 1)\n"
+        "endif()\n"
+        "math(EXPR kelmora_timeout \"${seconds} * \${kelmora_scale}\")\n")
+    set(${out} "${code}" PARENT_SCOPE)
+endfunction()
 
 # kelmora_test_properties(list-variable [SERIAL] [TIMEOUT seconds] [FIXTURES names...]
 # [DEMO_TREES program [PREFIX prefix]] [PROCESSORS count regex...] ENVIRONMENT items...): the
@@ -110,16 +127,11 @@ function(kelmora_test_properties list_variable)
         string(APPEND properties " FIXTURES_REQUIRED \"${fixtures}\"")
     endif()
     # A test without its own time limit takes the one ctest is given. Its own is scaled, when ctest
-    # runs, by KELMORA_TEST_TIME_SCALE (scripts/run_ctest.sh sets it): on a busy machine every
-    # test takes longer, and the limits are there to catch a hang.
+    # reads it, by KELMORA_TEST_TIME_SCALE.
     set(scale "")
     if(ARG_TIMEOUT)
         string(APPEND properties " TIMEOUT \${kelmora_timeout}")
-        string(CONCAT scale "set(kelmora_scale \"\$ENV{KELMORA_TEST_TIME_SCALE}\")\n"
-            "if(NOT kelmora_scale MATCHES \"^[1-9][0-9]?$\")\n"
-            "    set(kelmora_scale 1)\n"
-            "endif()\n"
-            "math(EXPR kelmora_timeout \"${ARG_TIMEOUT} * \${kelmora_scale}\")\n")
+        kelmora_time_scale_code(scale ${ARG_TIMEOUT})
     endif()
     # SERIAL: the tests run alone, never beside other tests (they load the machine on purpose).
     if(ARG_SERIAL)
@@ -134,19 +146,55 @@ function(kelmora_test_properties list_variable)
         file(APPEND "${file}" "${users}")
     endif()
     # PROCESSORS: the tests whose names match the regex keep that many cores busy (games run side
-    # by side): ctest counts them so against its -j, and starts fewer tests beside them.
+    # by side): ctest counts them so against its -j, and starts fewer tests beside them. Their
+    # environment tells the game launcher that many games may run at once.
     while(ARG_PROCESSORS)
         list(POP_FRONT ARG_PROCESSORS count regex)
         if(NOT count MATCHES "^[1-9][0-9]*$" OR regex STREQUAL "")
             message(FATAL_ERROR
                 "PROCESSORS takes pairs of a count and a regex, not \"${count}\" \"${regex}\"")
         endif()
+        set(counted ${ARG_ENVIRONMENT})
+        list(FILTER counted EXCLUDE REGEX "^KELMORA_TEST_PROCESSORS=")
+        list(APPEND counted "KELMORA_TEST_PROCESSORS=${count}")
+        string(JOIN ";" counted ${counted})
         file(APPEND "${file}" "foreach(test IN LISTS ${list_variable})\n"
             "    if(test MATCHES [=[${regex}]=])\n"
-            "        set_tests_properties(\"\${test}\" PROPERTIES PROCESSORS ${count})\n"
+            "        set_tests_properties(\"\${test}\" PROPERTIES PROCESSORS ${count}\n"
+            "            ENVIRONMENT \"${counted}\")\n"
             "    endif()\n"
             "endforeach()\n")
     endwhile()
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# kelmora_scaled_test(name seconds COMMAND program args... [FIXTURES_SETUP fixture] [CODE text]): a
+# test with the tests' environment whose time limit is seconds times KELMORA_TEST_TIME_SCALE, as
+# the discovered tests' limits are. A limit set here is a fixed number, and ctest reads a folder's
+# include files before the tests add_test gave it, so the test is added by an include file of its
+# own, where the scale is known. program is a target (its file) or a path. CODE: lines of that file
+# run once the test is there (a list variable kelmora_scaled_test holds its name).
+function(kelmora_scaled_test name seconds)
+    cmake_parse_arguments(ARG "" "FIXTURES_SETUP" "COMMAND;CODE" ${ARGN})
+    list(POP_FRONT ARG_COMMAND program)
+    if(TARGET ${program})
+        set(program "$<TARGET_FILE:${program}>")
+    endif()
+    set(command "[==[${program}]==]")
+    foreach(argument ${ARG_COMMAND})
+        string(APPEND command " [==[${argument}]==]")
+    endforeach()
+    string(JOIN ";" environment ${KELMORA_TEST_ENVIRONMENT})
+    set(properties "ENVIRONMENT [==[${environment}]==] TIMEOUT \${kelmora_timeout}")
+    if(ARG_FIXTURES_SETUP)
+        string(APPEND properties " FIXTURES_SETUP [==[${ARG_FIXTURES_SETUP}]==]")
+    endif()
+    kelmora_time_scale_code(scale ${seconds})
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_test.cmake")
+    string(CONCAT content "${scale}add_test([==[${name}]==] ${command})\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES ${properties})\n"
+        "set(kelmora_scaled_test [==[${name}]==])\n${ARG_CODE}")
+    file(GENERATE OUTPUT "${file}" CONTENT "${content}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
@@ -295,18 +343,17 @@ function(kelmora_bench name)
     target_link_libraries(${name} PRIVATE kelmora_options ${ARG_LIBS} benchmark::benchmark)
     # Every benchmark also runs as a test, each case for one short round: a smoke run, not a
     # timing, so that a benchmark that hangs or crashes fails the suite.
+    # Its limit, like every test's, is a usual time that ./test.sh scales.
     if(KELMORA_TESTS)
-        add_test(NAME Bench.${name} COMMAND ${name} --benchmark_min_time=0)
-        set_tests_properties(Bench.${name} PROPERTIES ENVIRONMENT "${KELMORA_TEST_ENVIRONMENT}" TIMEOUT 900)
         # A benchmark that links the tree cache requires the sets it copies, as
         # tests/support/demo_tree_users.txt lists them for its test Bench.<name> (the lines a
-        # discovered test's properties file holds, run here, where the test's name is known); one
-        # that does not copies no tree, and no tree is written before it.
+        # discovered test's properties file holds, run where the test is added); one that does not
+        # copies no tree, and no tree is written before it.
+        set(users "")
         kelmora_demo_tree_fixtures(fixtures ${name})
         if(fixtures)
-            set(tests Bench.${name})
-            kelmora_demo_tree_users(users ${name} "" tests)
-            cmake_language(EVAL CODE "${users}")
+            kelmora_demo_tree_users(users ${name} "" kelmora_scaled_test)
         endif()
+        kelmora_scaled_test(Bench.${name} 900 COMMAND ${name} --benchmark_min_time=0 CODE "${users}")
     endif()
 endfunction()

@@ -1,91 +1,45 @@
-# Checks that every end-to-end test that starts games side by side (its body starts a thread or an
-# asynchronous task: a 16-bit game beside a 32-bit one, a second copy beside the first) counts as
-# more than one core to ctest (PROCESSORS, given where tests/e2e registers its program), so that
-# ctest starts fewer tests beside it. A new test of that kind missing from the list fails here,
-# naming it. The harness's own test, which starts small shell programs, is not a game.
-#   cmake -DBUILD_DIR=<build folder> -DSOURCE_DIR=<source folder> -P check_side_by_side_processors.cmake
+# Checks that the game launcher of the tests knows the cores ctest counts each test as. The launcher
+# (testing_support::RunProgram) counts the games running at once in a test's process, whatever
+# starts them (a thread, a task, ExpectSameViews or any helper of a helper), and fails the test
+# when they outnumber its KELMORA_TEST_PROCESSORS: a test that runs games side by side without
+# PROCESSORS (given where its program is registered, tests/e2e/CMakeLists.txt) fails itself,
+# naming it, so that ctest never starts other tests on the cores its games use. No list of tests
+# or pattern of sources can miss one. The bound holds only where the environment gives it: this
+# check names every test of a program of the build whose environment does not give it, or gives
+# another number than its PROCESSORS. It reads ctest's listing once.
+#   cmake -DBUILD_DIR=<build folder> -P check_side_by_side_processors.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(variable BUILD_DIR SOURCE_DIR)
-    if(NOT IS_DIRECTORY "${${variable}}")
-        message(FATAL_ERROR "${variable} is not a folder: \"${${variable}}\"")
-    endif()
-endforeach()
-
-# The tests (Suite.Name) whose bodies start a thread or a task, from the sources, line by line.
-file(GLOB sources "${SOURCE_DIR}/tests/e2e/*.cpp")
-set(suites "")
-foreach(source ${sources})
-    # One list element a line: the characters a CMake list treats specially are set aside first.
-    file(READ "${source}" text)
-    string(REPLACE ";" "," text "${text}")
-    string(REPLACE "[" "(" text "${text}")
-    string(REPLACE "]" ")" text "${text}")
-    string(REPLACE "\\" "/" text "${text}")
-    string(REPLACE "\n" ";" lines "${text}")
-    set(suite "")
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^TEST(_F|_P)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\)")
-            set(suite "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
-        elseif(line MATCHES "^}")
-            set(suite "")
-        elseif(suite AND NOT suite MATCHES "^RunProgram\\." AND line MATCHES "std::(async|thread)")
-            list(APPEND suites "${suite}")
-        endif()
-    endforeach()
-endforeach()
-list(REMOVE_DUPLICATES suites)
-if(NOT suites)
-    message(FATAL_ERROR "no end-to-end test starts games side by side: the sources were not read")
+if(NOT IS_DIRECTORY "${BUILD_DIR}")
+    message(FATAL_ERROR "BUILD_DIR is not a folder: \"${BUILD_DIR}\"")
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/ctest_listing.cmake")
 
-execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --show-only=json-v1
-    WORKING_DIRECTORY "${BUILD_DIR}" OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "ctest cannot list the tests of ${BUILD_DIR}: ${errors}")
-endif()
-
-string(JSON count LENGTH "${listing}" tests)
-math(EXPR last "${count} - 1")
-set(found "")
+ctest_listing(tests "${BUILD_DIR}")
+get_filename_component(build "${BUILD_DIR}" REALPATH)
+set(checked 0)
 set(failures "")
-foreach(index RANGE ${last})
-    string(JSON test GET "${listing}" tests ${index})
-    string(JSON name GET "${test}" name)
-    set(suite "")
-    foreach(candidate ${suites})
-        if(name MATCHES "^([A-Za-z0-9_]+/)?${candidate}(/|$| )")
-            set(suite "${candidate}")
-        endif()
-    endforeach()
-    if(NOT suite)
+foreach(test IN LISTS tests)
+    ctest_listing_fields("${test}" name timeout processors declared program)
+    # Scripts and system programs start no game through the launcher.
+    if(NOT program MATCHES "^${build}/")
         continue()
     endif()
-    list(APPEND found "${suite}")
-    set(processors 1)
-    string(JSON properties ERROR_VARIABLE none GET "${test}" properties)
-    if(NOT none)
-        string(JSON n LENGTH "${properties}")
-        math(EXPR lastProperty "${n} - 1")
-        foreach(p RANGE ${lastProperty})
-            string(JSON property GET "${properties}" ${p} name)
-            if(property STREQUAL "PROCESSORS")
-                string(JSON processors GET "${properties}" ${p} value)
-            endif()
-        endforeach()
+    math(EXPR checked "${checked} + 1")
+    if(processors STREQUAL "")
+        set(processors 1)
     endif()
-    if(processors LESS 2)
-        string(APPEND failures "  ${name}: PROCESSORS ${processors}\n")
+    if(declared STREQUAL "")
+        string(APPEND failures "  ${name}: its environment gives no KELMORA_TEST_PROCESSORS\n")
+    elseif(NOT declared EQUAL processors)
+        string(APPEND failures
+            "  ${name}: KELMORA_TEST_PROCESSORS=${declared} in its environment, PROCESSORS ${processors}\n")
     endif()
 endforeach()
-list(REMOVE_DUPLICATES found)
-foreach(suite ${suites})
-    if(NOT suite IN_LIST found)
-        string(APPEND failures "  ${suite}: starts games side by side, but ctest lists none of its tests\n")
-    endif()
-endforeach()
-if(failures)
-    message(FATAL_ERROR "End-to-end tests that run games side by side and count as one core "
-        "(give them PROCESSORS in tests/e2e/CMakeLists.txt):\n${failures}")
+if(checked EQUAL 0)
+    message(FATAL_ERROR "ctest lists no test of a program of ${BUILD_DIR}: the listing was not read")
 endif()
-list(LENGTH suites checked)
-message(STATUS "${checked} tests that run games side by side each count as two cores or more")
+if(failures)
+    message(FATAL_ERROR "Tests whose games the launcher cannot hold to the cores ctest counts them "
+        "as (give them the tests' environment, and PROCESSORS through kelmora_test):\n${failures}")
+endif()
+message(STATUS "${checked} tests of the build's programs tell the game launcher the cores ctest counts them as")

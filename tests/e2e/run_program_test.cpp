@@ -9,13 +9,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
+using testing_support::TestProcessors;
 using testing_support::TestTimeScale;
 
 namespace {
@@ -89,6 +92,32 @@ TEST(RunProgram, TheProgramRunsInItsFolderWithTheGivenEnvironmentOverTheCurrentO
     unsetenv("KELMORA_REPLACED");
 }
 
+// Sets an environment variable (unsets it for nullptr) for as long as it lives, then puts back
+// what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* p_Name, const char* p_Value) : m_Name(p_Name) {
+        const char* kept = std::getenv(p_Name);
+        if (kept) m_Kept = kept;
+        if (p_Value)
+            setenv(p_Name, p_Value, 1);
+        else
+            unsetenv(p_Name);
+    }
+    ~ScopedVariable() {
+        if (m_Kept)
+            setenv(m_Name, m_Kept->c_str(), 1);
+        else
+            unsetenv(m_Name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_Name;
+    std::optional<std::string> m_Kept;
+};
+
 // ./test.sh runs the suite with every limit scaled, so that a busy machine passes it: only a
 // whole number from 1 to 100 scales, anything else leaves the limits as they are.
 TEST(RunProgram, TheTimeScaleIsAWholeNumberFromTheEnvironmentElseOne) {
@@ -97,19 +126,52 @@ TEST(RunProgram, TheTimeScaleIsAWholeNumberFromTheEnvironmentElseOne) {
         int scale;
     } cases[] = {{nullptr, 1}, {"", 1}, {"3", 3}, {"100", 100}, {"101", 1}, {"0", 1},
                  {"-2", 1},    {"2x", 1}, {"x", 1}};
-    const char* kept = std::getenv("KELMORA_TEST_TIME_SCALE");
-    const std::string keptValue = kept ? kept : "";
     for (const auto& c : cases) {
-        if (c.value)
-            setenv("KELMORA_TEST_TIME_SCALE", c.value, 1);
-        else
-            unsetenv("KELMORA_TEST_TIME_SCALE");
+        const ScopedVariable variable("KELMORA_TEST_TIME_SCALE", c.value);
         EXPECT_EQ(TestTimeScale(), c.scale) << (c.value ? c.value : "unset");
     }
-    if (kept)
-        setenv("KELMORA_TEST_TIME_SCALE", keptValue.c_str(), 1);
-    else
-        unsetenv("KELMORA_TEST_TIME_SCALE");
+}
+
+// A test that runs games side by side keeps as many cores busy; ctest, which counts it as its
+// PROCESSORS, would start other tests on them. Run as ctest runs it, counted as one core it fails,
+// naming itself, whatever helper started its games (here ExpectSameViews, from a task); counted as
+// two it passes.
+TEST(RunProgram, ATestRunningGamesSideBySideFailsUnlessCountedAsThatManyCores) {
+    const std::string sideBySide = "FullScreenDepthOnTheStartPage.SwitchThenNewGameShowsTheView";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const struct {
+        const char* processors;
+        bool passes;
+    } cases[] = {{"1", false}, {"2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("KELMORA_TEST_PROCESSORS=") + c.processors);
+        const ProgramResult result =
+            RunProgram(self, {"--gtest_filter=" + sideBySide},
+                       {std::string("KELMORA_TEST_PROCESSORS=") + c.processors}, {}, 600);
+        const bool named =
+            result.output.find(sideBySide + " runs 2 games side by side, but ctest counts it as 1 core") !=
+            std::string::npos;
+        if (c.passes) {
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_FALSE(named) << result.output;
+        } else {
+            EXPECT_EQ(result.exitCode, 1) << result.output;
+            EXPECT_TRUE(named) << result.output;
+        }
+    }
+}
+
+// How many games a test may run at once comes from the environment ctest gives it; without a
+// whole number from 1 to 100 (a test program started by hand) there is no bound.
+TEST(RunProgram, TheGamesATestMayRunAtOnceAreAWholeNumberFromTheEnvironmentElseUnbounded) {
+    const struct {
+        const char* value;
+        int processors;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"1", 1}, {"4", 4}, {"100", 100}, {"101", 0}, {"0", 0}, {"2x", 0}};
+    for (const auto& c : cases) {
+        const ScopedVariable variable("KELMORA_TEST_PROCESSORS", c.value);
+        EXPECT_EQ(TestProcessors(), c.processors) << (c.value ? c.value : "unset");
+    }
 }
 
 } // namespace

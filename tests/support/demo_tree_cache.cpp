@@ -30,7 +30,8 @@ namespace {
 // it would without the shared trees. The setup test of a set's fixture waits longer: writing the
 // whole tree under the sanitizers takes a while.
 constexpr auto LockWait = std::chrono::seconds(60);
-constexpr auto PrebuildWait = std::chrono::minutes(15); // times the scale: the setup tests' own limit (TIMEOUT)
+// Times the scale, as is the setup tests' own limit (TIMEOUT), which holds this wait and a write.
+constexpr auto PrebuildWait = std::chrono::minutes(15);
 
 // The sets the tests declare (tests/support/CMakeLists.txt), one string literal each.
 constexpr const char* DeclaredSets[] = {

@@ -1,7 +1,10 @@
 #include "tests/support/run_program.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -11,17 +14,68 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testing_support {
 
-int TestTimeScale() {
-    const char* value = std::getenv("KELMORA_TEST_TIME_SCALE");
-    if (value == nullptr || *value == '\0') return 1;
+namespace {
+
+// A whole number from 1 to 100 in the variable, else 0.
+int WholeNumber(const char* p_Variable) {
+    const char* value = std::getenv(p_Variable);
+    if (value == nullptr || *value == '\0') return 0;
     char* end = nullptr;
-    const long scale = std::strtol(value, &end, 10);
-    return *end == '\0' && scale >= 1 && scale <= 100 ? static_cast<int>(scale) : 1;
+    const long number = std::strtol(value, &end, 10);
+    return *end == '\0' && number >= 1 && number <= 100 ? static_cast<int>(number) : 0;
+}
+
+// Whether the program at the path is the game (a link to it is too).
+bool IsGame(const std::string& p_Path) {
+    struct stat program = {};
+    struct stat game = {};
+    return stat(p_Path.c_str(), &program) == 0 && stat(KELMORA3_PATH, &game) == 0 &&
+           program.st_dev == game.st_dev && program.st_ino == game.st_ino;
+}
+
+// The games running in this process (ctest runs each test in a process of its own).
+std::atomic<int> runningGames{0};
+
+// Counts a game for as long as it runs; one more than the test's bound fails the test.
+class RunningGame {
+public:
+    explicit RunningGame(bool p_Game) : m_Game(p_Game) {
+        if (!m_Game) return;
+        const int now = ++runningGames;
+        const int bound = TestProcessors();
+        if (bound == 0 || now <= bound) return;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name =
+            test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "a test";
+        ADD_FAILURE() << name << " runs " << now << " games side by side, but ctest counts it as " << bound
+                      << " core" << (bound == 1 ? "" : "s") << ": give it PROCESSORS " << now
+                      << " where its program is registered";
+    }
+    ~RunningGame() {
+        if (m_Game) --runningGames;
+    }
+    RunningGame(const RunningGame&) = delete;
+    RunningGame& operator=(const RunningGame&) = delete;
+
+private:
+    bool m_Game;
+};
+
+} // namespace
+
+int TestTimeScale() {
+    const int scale = WholeNumber("KELMORA_TEST_TIME_SCALE");
+    return scale == 0 ? 1 : scale;
+}
+
+int TestProcessors() {
+    return WholeNumber("KELMORA_TEST_PROCESSORS");
 }
 
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,
@@ -70,6 +124,7 @@ ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::st
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return result;
+    const bool game = IsGame(path);
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -86,6 +141,7 @@ ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::st
         _exit(127);
     }
     close(fds[1]);
+    const RunningGame running(game);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds) * TestTimeScale();
     auto nextCheck = std::chrono::steady_clock::now();

@@ -21,8 +21,16 @@ struct ProgramResult {
 // program that hangs, not one that shares the cores.
 int TestTimeScale();
 
+// How many games (the game program, by whatever path) a test may run at once: the cores ctest
+// counts it as, KELMORA_TEST_PROCESSORS, which the suite gives every test from its PROCESSORS
+// (1 unless given); 0, no bound, when the variable is not a whole number from 1 to 100 (a test
+// program started by hand).
+int TestProcessors();
+
 // Runs path with args (argument 0 is the path itself); env entries are "NAME=value" added to the
 // current environment. Gives up after timeoutSeconds times TestTimeScale(), killing the program.
+// A game started while TestProcessors() games or more run in this process fails the running test,
+// naming it and how many run at once: ctest would start other tests on the cores they use.
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,
                          const std::vector<std::string>& env = {}, const std::string& workingDir = {},
                          int timeoutSeconds = 60);
