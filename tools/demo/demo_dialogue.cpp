@@ -537,6 +537,13 @@ std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::st
         for (const auto& [voice, pattern] : AllVoicePatterns()) {
             const std::vector<std::uint8_t> apc = ApcEncodeFile(DemoVoice(pattern, seed++), false, Rate);
             files.emplace_back("loc/voix/" + languages[k] + "/hoggar/" + voice + ".apc", Bytes(apc));
+            // A tile of the Isis wall's second set is heard as it is taken, by a voice the game
+            // names after the tile (pret0390 to pret0401): the tips' voice.
+            if (voice == std::string("vtip"))
+                for (int tile = 0; tile < 12; ++tile)
+                    files.emplace_back("loc/voix/" + languages[k] + "/hoggar/pret0" +
+                                           std::to_string(390 + tile) + ".apc",
+                                       Bytes(apc));
         }
     }
     if (!p_Clips) return files;

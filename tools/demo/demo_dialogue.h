@@ -55,7 +55,7 @@ std::vector<std::pair<std::string, std::string>> DemoDialogueTables(const std::s
 
 // Every file of the demo's dialogue as (path under Datas with slashes, bytes): info.txt,
 // com.txt, dial.txt in the language's text directory, the voices of every language of the tree
-// (DemoTreeLanguages) and, with p_Clips, the clips,
+// (DemoTreeLanguages), the Isis tiles' among them, and, with p_Clips, the clips,
 // for the first world ("hoggar") at the 512-texel panorama resolution.
 std::vector<std::pair<std::string, std::string>> DemoDialogueFiles(const std::string& p_Language,
                                                                    bool p_Clips);

@@ -130,10 +130,8 @@ std::vector<std::int16_t> DemoKnockSound() {
     return Knocks({0});
 }
 
-std::vector<std::pair<std::string, std::vector<std::int16_t>>> DemoAnimationSounds() {
-    return {{"GAa1.apc", DemoGuardSound()}, {"GAb1.apc", DemoGuardSound()}, {"GAc1.apc", DemoGuardSound()},
-            {"GAd1.apc", DemoGuardSound()}, {"LAa1.apc", DemoKnockSound()}, {"PNa2.apc", DemoKnockSound()},
-            {"MAa1.apc", DemoKnockSound()}};
+std::vector<std::int16_t> DemoAnimationSound(const std::string& p_Sound) {
+    return p_Sound.starts_with("GA") ? DemoGuardSound() : DemoKnockSound();
 }
 
 } // namespace tools

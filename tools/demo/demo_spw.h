@@ -15,9 +15,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> DemoAnimationFile
 std::vector<std::int16_t> DemoGuardSound();
 // A single knock of the guard's pitch: the sound of a view animation that has no sound of its own.
 std::vector<std::int16_t> DemoKnockSound();
-// The sounds the timed animations of the demo's own worlds (demo.wam, demo2.wam) play as each
-// cycle starts, as (file name under Datas/sfx, samples): the guard's knocks for his cycles, a
-// knock for the lamp, the door's glow and the merchant.
-std::vector<std::pair<std::string, std::vector<std::int16_t>>> DemoAnimationSounds();
+// The samples of an animation's sound (its file name under Datas/sfx): the guard's double knock
+// for the guard's animations ("GA..."), a single knock for any other.
+std::vector<std::int16_t> DemoAnimationSound(const std::string& p_Sound);
 
 } // namespace tools

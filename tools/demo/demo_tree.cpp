@@ -839,21 +839,23 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
                            p_Options.panoramaNames.empty() ? DemoPanoramaNames() : p_Options.panoramaNames);
     for (const auto& [name, world] : {std::pair{"demo.wam", DemoWam()}, {"demo2.wam", DemoWam2()}})
         WriteFile(data / "wam" / name, std::string(world.Bytes().begin(), world.Bytes().end()));
-    for (const auto& [path, bytes] : DemoAnimationFiles())
+    // Every animation written gets its sound: one its world file leaves untimed is made timed by
+    // a command or a puzzle, and each timed cycle starts with the sound.
+    std::vector<std::string> animationSounds;
+    const auto addSound = [&](const std::string& p_Sound) {
+        if (std::find(animationSounds.begin(), animationSounds.end(), p_Sound) == animationSounds.end())
+            animationSounds.push_back(p_Sound);
+    };
+    for (const auto& [path, bytes] : DemoAnimationFiles()) {
         WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
+        addSound(AnimationSoundFile(fs::path(path).filename().string()));
+    }
     WriteFile(data / "scenar" / "Coorddemo.txt", DemoCoordText(1));
     WriteFile(data / "scenar" / "Coorddemo2.txt", DemoCoordText(2));
     // The chest world is reached from demo2.wam while the demo stays in its first world: its
     // files lie in that world's directories.
     // A test that asks for a few panoramas gets none of the puzzle worlds', which take long to paint.
     const bool puzzlePanoramas = p_Options.panoramas && p_Options.panoramaNames.empty();
-    // The sounds of the timed view animations of every world written, the demo's own first.
-    std::vector<std::pair<std::string, std::vector<std::int16_t>>> animationSounds = DemoAnimationSounds();
-    const auto addSound = [&](const std::string& p_Sound) {
-        if (std::none_of(animationSounds.begin(), animationSounds.end(),
-                         [&](const auto& p_Written) { return p_Written.first == p_Sound; }))
-            animationSounds.emplace_back(p_Sound, DemoKnockSound());
-    };
     const auto writeWorld = [&](const std::vector<std::string>& p_Directories, const PuzzleWorld& p_World,
                                 bool p_Panoramas) {
         WriteSharedPuzzleWorld(data.string(), p_Directories, p_World, p_Panoramas);
@@ -892,7 +894,7 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     // The demon's pawn, which the board game shows and sounds as it moves.
     for (const auto& [path, bytes] : TowerPawnFiles("hoggar")) {
         WriteFile(data / path, std::string(bytes.begin(), bytes.end()));
-        addSound(fs::path(path).filename().string().substr(0, 4) + ".apc");
+        addSound(AnimationSoundFile(fs::path(path).filename().string()));
     }
     // Over the plain rectangles and the first square's panorama label that the world's writer
     // gave the squares: their plates, and a panorama that names no square.
@@ -904,8 +906,8 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
     CopyDemoFont(data / "font" / "Kelmora.ttf");
     if (p_Options.sounds) {
         WriteApc(data / "sfx" / "sound001.apc", DemoTones(1.0, DemoChimeHertz(), 12000.0, true));
-        for (const auto& [name, samples] : animationSounds)
-            WriteApc(data / "sfx" / name, samples);
+        for (const std::string& name : animationSounds)
+            WriteApc(data / "sfx" / name, DemoAnimationSound(name));
         // The chest's lid as it opens.
         static const double lid[] = {392.0, 523.25};
         WriteApc(data / "sfx" / "sound111.apc", DemoTones(0.5, lid, 9000.0, true));
@@ -929,14 +931,21 @@ void WriteDemoTree(const std::string& p_Root, const DemoTreeOptions& p_Options) 
         WriteApc(data / "sfx" / "Sound800.APC", DemoTones(0.7, crowd1, 4000.0, true));
         WriteApc(data / "sfx" / "Sound801.APC", DemoTones(0.7, crowd2, 4000.0, true));
         // The feathers laid in the chest, the Isis tiles, the scarab case, the remote control's
-        // two sounds and the hearts given back.
+        // two sounds, the hearts given back, the star dial turned left and right, the feathers'
+        // scale tipping or levelling, the locked drawers all unlocked (or one locked again) and
+        // the drawers' cupboard opening.
         for (const auto& [name, hertz] : {std::pair{"sound010.apc", 587.0},
                                           {"sound104.apc", 698.0},
                                           {"sound105.apc", 784.0},
                                           {"sound110.apc", 932.0},
                                           {"sound050.apc", 1047.0},
                                           {"sound051.apc", 1175.0},
-                                          {"sound200.apc", 349.0}}) {
+                                          {"sound200.apc", 349.0},
+                                          {"sound101.apc", 622.0},
+                                          {"sound102.apc", 740.0},
+                                          {"sound103.apc", 415.0},
+                                          {"sound807.apc", 1397.0},
+                                          {"sound808.apc", 262.0}}) {
             const double tone[] = {hertz};
             WriteApc(data / "sfx" / name, DemoTones(0.3, tone, 7000.0, true));
         }

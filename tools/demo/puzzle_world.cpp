@@ -92,13 +92,16 @@ std::string PuzzleAnimationFile(const PuzzleAnimation& p_Animation) {
     return name;
 }
 
+std::string AnimationSoundFile(const std::string& p_AnimationFile) {
+    return p_AnimationFile.substr(0, 4) + ".apc";
+}
+
 std::vector<std::string> PuzzleWorldSounds(const PuzzleWorld& p_World) {
     std::vector<std::string> sounds;
     for (const PuzzleView& view : p_World.views)
         for (const PuzzleAnimation& a : view.animations) {
-            const std::string sound = PuzzleAnimationFile(a).substr(0, 4) + ".apc";
-            if (a.timed != 0 && std::find(sounds.begin(), sounds.end(), sound) == sounds.end())
-                sounds.push_back(sound);
+            const std::string sound = AnimationSoundFile(PuzzleAnimationFile(a));
+            if (std::find(sounds.begin(), sounds.end(), sound) == sounds.end()) sounds.push_back(sound);
         }
     return sounds;
 }

@@ -83,8 +83,11 @@ struct PuzzleWorld {
 std::string PuzzleViewPanorama(const PuzzleWorld& p_World, std::int32_t p_Vue);
 // The animation's file name: prefix, 'a', its number, the view twice on three digits, ".SPW".
 std::string PuzzleAnimationFile(const PuzzleAnimation& p_Animation);
-// The sounds the world's timed animations play as each cycle starts, each once: the animation
-// file name's first four letters and ".apc", under Datas/sfx.
+// The sound an animation plays as each of its timed cycles starts: the animation file name's
+// first four letters (owner prefix, state, number) and ".apc", under Datas/sfx.
+std::string AnimationSoundFile(const std::string& p_AnimationFile);
+// The sounds of all the world's animations, each once. An animation the world file leaves
+// untimed is made timed by a command or a puzzle, and then plays its sound too.
 std::vector<std::string> PuzzleWorldSounds(const PuzzleWorld& p_World);
 // The animation file: one frame of a rectangle per frame, on faces of p_Side texels.
 std::vector<std::uint8_t> WritePuzzleAnimation(const PuzzleAnimation& p_Animation, int p_Side);

@@ -1,11 +1,11 @@
 // Every file the demo tree's own data names is in the tree, found as the game finds it: the
 // chapters' commands (worlds, musics, sounds, voices, movies and their subtitles), the commands the
-// route's puzzles run themselves, the world files (panoramas, transition movies and sprites, view
-// animations and the sounds of the timed ones, ambient sounds, links to other world files), the
-// menu descriptions' pictures, the dialogue tables' voices and, for each language the demo offers,
-// its intro and texts. The game's path builders, world-file reader and page-description reader do
-// the looking up; the file service matches names without regard to case and turns backslashes
-// into slashes.
+// route's puzzles run themselves and the sounds and voices they load by name, the world files
+// (panoramas, transition movies and sprites, view animations and their sounds, ambient sounds,
+// links to other world files), the menu descriptions' pictures and sounds, the dialogue tables'
+// voices and, for each language the demo offers, its intro and texts. The game's path builders,
+// world-file reader and page-description reader do the looking up; the file service matches
+// names without regard to case and turns backslashes into slashes.
 #include "game/kernel/config.h"
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
@@ -73,13 +73,24 @@ std::vector<int> Numbers(const std::string& p_Argument) {
 
 // The commands the route's puzzles run by themselves, in the first world, where the demo plays
 // them: the tower board game's music and movies, the console's music, the unicorn race's movie,
-// and the sounds of the tops, the chest's feathers and lid, the Isis tiles, the scarab case, the
-// remote control, the hearts, the spear and the bear.
+// and the sounds of the tops, the chest's feathers and lid, the feathers' scale, the star dial,
+// the Isis tiles, the scarab case, the remote control, the hearts, the spear and the bear.
 const char* const PuzzleCommands[] = {
     "(StartMusik=40)", "(StartMusik=6)",  "(Cinema=67)",     "(Cinema=68)",     "(Cinema=69)",
     "(Cinema=70)",     "(Cinema=77)",     "(PlaySound=1)",   "(PlaySound=10)",  "(PlaySound=50)",
-    "(PlaySound=51)",  "(PlaySound=104)", "(PlaySound=105)", "(PlaySound=110)", "(PlaySound=111)",
-    "(PlaySound=200)", "(PlaySound=201)", "(PlaySound=202)", "(PlaySound=203)"};
+    "(PlaySound=51)",  "(PlaySound=101)", "(PlaySound=102)", "(PlaySound=103)", "(PlaySound=104)",
+    "(PlaySound=105)", "(PlaySound=110)", "(PlaySound=111)", "(PlaySound=200)", "(PlaySound=201)",
+    "(PlaySound=202)", "(PlaySound=203)"};
+
+// The effects the puzzles load by their file names: the drawers', the unicorn race's, the star
+// room's and the market's.
+const char* const PuzzleSounds[] = {"sound803.apc", "sound804.apc", "sound805.apc", "sound806.apc",
+                                    "sound807.apc", "sound808.apc", "sound809.apc", "sound810.apc",
+                                    "AmbMMA.apc",   "Sound800.APC", "Sound801.APC"};
+
+// The voices the Isis tiles of the wall's second set are heard by, in the first world: "pret0"
+// and 390 plus the tile's number.
+constexpr int IsisFirstVoice = 390, IsisTiles = 12;
 
 // The animations the tower board game loads by name in the first world, with their sounds: the
 // demon's pawn, one or two squares ahead of the player or behind him.
@@ -122,6 +133,15 @@ public:
         for (const char* animation : PuzzleAnimations) {
             Need(KelFile_GetSpwPath(CString(animation)), "the board game");
             Need(KelSpw_GetSoundPath(CString(animation)), "the board game");
+        }
+        for (const char* sound : PuzzleSounds)
+            Need(KelFile_GetSfxPath(CString(sound)), "a puzzle");
+        for (const std::string& language : tools::DemoLanguages()) {
+            KelConfig_LangueDir = CString(language + "\\");
+            for (int tile = 0; tile < IsisTiles; ++tile)
+                Need(KelFile_GetVoicePath(
+                         CString(("pret0" + std::to_string(IsisFirstVoice + tile) + ".apc").c_str())),
+                     "the Isis tiles");
         }
         WorldFiles();
         MenuPictures();
@@ -280,8 +300,9 @@ private:
                     CString spw;
                     wam_build_spw_name(spw, perso, animation);
                     Need(KelFile_GetSpwPath(spw), by);
-                    // A timed animation plays its sound each time a cycle starts.
-                    if (animation->actif != 0) Need(KelSpw_GetSoundPath(spw), by);
+                    // A timed animation plays its sound each time a cycle starts, and one the
+                    // world file leaves untimed is made timed by a command or a puzzle.
+                    Need(KelSpw_GetSoundPath(spw), by);
                 }
             for (const wam_son* son = wam_game.sons; son != nullptr; son = son->next)
                 for (const auto& file : son->fichiers) {
@@ -306,7 +327,8 @@ private:
                  p_By);
     }
 
-    // Every page description's pictures, at the three menu widths.
+    // Every page description's pictures, at the three menu widths, and the sounds its buttons
+    // play when clicked.
     void MenuPictures() {
         for (const auto& entry : std::filesystem::directory_iterator(m_Root + "/Datas/menu/desc")) {
             const std::string name = entry.path().filename().string();
@@ -314,6 +336,9 @@ private:
             page.LoadDesc(KelFile_GetMenuDescPath(CString(name)));
             EXPECT_FALSE(page.elements.empty()) << name;
             for (const CElementInterface& element : page.elements) {
+                for (const CString* sound : {&element.soundOnClickUp, &element.soundOnClickDown})
+                    if (!sound->IsEmpty())
+                        Commands("(PlaySound=" + std::string(sound->c_str()) + ")", name, 0);
                 if (element.nomspr.IsEmpty()) continue;
                 for (const char* width : {"640", "800", "1024"}) {
                     ++m_Checked;
