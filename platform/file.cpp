@@ -402,10 +402,6 @@ std::FILE* OpenHostFileForReading(const std::string& hostPath) {
     return stream;
 }
 
-bool IsFolder(const std::string& gamePath) {
-    return IsDirectory(ResolvePath(gamePath));
-}
-
 bool IsReadableDirectory(const std::string& gamePath) {
     DIR* directory = opendir(ResolvePath(gamePath).c_str());
     if (!directory) return false;

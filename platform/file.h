@@ -65,9 +65,6 @@ std::unique_ptr<FileStream> OpenHostFile(const std::string& hostPath, std::ios::
 // closes it.
 std::FILE* OpenHostFileForReading(const std::string& hostPath);
 
-// Whether a folder (or a link to one) stands at a game path, listable or not.
-bool IsFolder(const std::string& gamePath);
-
 // Whether the folder at a game path exists and its entries can be listed.
 bool IsReadableDirectory(const std::string& gamePath);
 

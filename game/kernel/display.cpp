@@ -15,8 +15,6 @@
 #include "game/kernel/error.h"
 #include "game/kernel/log.h"
 #include "game/kernel/main.h"
-#include "game/scene3d/dial.h"
-#include "game/scene3d/voice_lines.h"
 #include "media/sprite/sprlib.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -74,8 +72,17 @@ struct DisplayState {
     // Held by every operation that a presentation from the movie player's thread could meet
     // half done: the presentation itself, the stretch surface's changes, the re-openings.
     std::recursive_mutex presentation;
-    // The modules above the display told of a new size or format, in the order they registered.
-    std::vector<KelDisplay_ModeChangeHandler> modeChangeHandlers;
+    // The modules above the display told of a new size or format, in the order they registered,
+    // each with the number of its registration.
+    struct Registration {
+        KelDisplay_ModeChangeHandler handler;
+        std::uint64_t number;
+    };
+    std::vector<Registration> modeChangeHandlers;
+    std::uint64_t registrations = 0;
+    // What the modules above draw over each frame presented, in the order they registered.
+    // Guarded by the presentation mutex.
+    std::vector<const KelDisplay_Overlay*> overlays;
 };
 DisplayState Display;
 
@@ -418,24 +425,31 @@ void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, co
     // What is laid out again reads the new format.
     Display.screenFormat = back.m_PixelFormat;
     // A handler may add or remove handlers: the round goes over those registered when it began,
-    // each called only while it is still registered; one added meanwhile starts at the new size.
-    const std::vector<KelDisplay_ModeChangeHandler> round = Display.modeChangeHandlers;
-    for (const KelDisplay_ModeChangeHandler handler : round)
-        if (std::find(Display.modeChangeHandlers.begin(), Display.modeChangeHandlers.end(), handler) !=
-            Display.modeChangeHandlers.end())
-            handler(p_Width, p_Height);
+    // each called only while that registration stands; one added meanwhile, or removed and added
+    // again, starts at the new size.
+    const auto round = Display.modeChangeHandlers;
+    for (const DisplayState::Registration& registered : round) {
+        const auto& now = Display.modeChangeHandlers;
+        if (std::any_of(now.begin(), now.end(), [&](const DisplayState::Registration& p_Now) {
+                return p_Now.number == registered.number;
+            }))
+            registered.handler(p_Width, p_Height);
+    }
 }
 
 void KelDisplay_AddModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler) {
     std::lock_guard guard(Display.presentation);
     auto& handlers = Display.modeChangeHandlers;
-    if (p_Handler && std::find(handlers.begin(), handlers.end(), p_Handler) == handlers.end())
-        handlers.push_back(p_Handler);
+    if (p_Handler &&
+        std::none_of(handlers.begin(), handlers.end(),
+                     [&](const DisplayState::Registration& p_Now) { return p_Now.handler == p_Handler; }))
+        handlers.push_back({p_Handler, ++Display.registrations});
 }
 
 void KelDisplay_RemoveModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler) {
     std::lock_guard guard(Display.presentation);
-    std::erase(Display.modeChangeHandlers, p_Handler);
+    std::erase_if(Display.modeChangeHandlers,
+                  [&](const DisplayState::Registration& p_Now) { return p_Now.handler == p_Handler; });
 }
 
 bool KelDisplay_CanShowMode(std::int32_t p_Width, std::int32_t p_Height, const CPixelFormat& p_Format) {
@@ -520,8 +534,8 @@ void Flip(const CPixelRect* p_Area) {
     if (Display.stretch) StretchSurface();
     CDirectDrawSurface& back = CDirectDrawWindow::BackSurface;
     KelDebug_DisplayInfo(back);
-    if (KelConfig_SubTitleOn == 1 && KelDial_Active) KelDial_DisplayText(back);
-    KelDial_DrawSubtitles(back);
+    for (const KelDisplay_Overlay* overlay : Display.overlays)
+        overlay->draw(back);
     // A minimised window shows nothing.
     if (KelDisplay_Window.Flip(p_Area) == 0) {
         NoteShown(event);
@@ -541,7 +555,22 @@ void KelDisplay_WindowFlipArea(const CPixelRect& p_Area) {
 }
 
 bool KelDisplay_FlipDrawsOverlays() {
-    return KelDebug_InfoOn != 0 || (KelConfig_SubTitleOn == 1 && KelDial_Active) || KelDial_SubtitleShown();
+    if (KelDebug_InfoOn != 0) return true;
+    std::lock_guard guard(Display.presentation);
+    return std::any_of(Display.overlays.begin(), Display.overlays.end(),
+                       [](const KelDisplay_Overlay* p_Overlay) { return p_Overlay->shown(); });
+}
+
+void KelDisplay_AddOverlay(const KelDisplay_Overlay* p_Overlay) {
+    std::lock_guard guard(Display.presentation);
+    auto& overlays = Display.overlays;
+    if (p_Overlay && std::find(overlays.begin(), overlays.end(), p_Overlay) == overlays.end())
+        overlays.push_back(p_Overlay);
+}
+
+void KelDisplay_RemoveOverlay(const KelDisplay_Overlay* p_Overlay) {
+    std::lock_guard guard(Display.presentation);
+    std::erase(Display.overlays, p_Overlay);
 }
 
 std::uint64_t KelDisplay_GetSurfaceEvents() {

@@ -65,7 +65,7 @@ void KelDisplay_SetNewScreenSize(std::int32_t p_Width, std::int32_t p_Height, co
 // they registered, with the new size once the window re-opened (KelDisplay_GetPixelFormat gives
 // the new format). A handler registers once (a second registration is ignored); removing one
 // that is not registered does nothing. A handler removed during the round is not called; one
-// added during it is called from the next round on.
+// added during it, or removed and added again, is called from the next round on.
 using KelDisplay_ModeChangeHandler = void (*)(std::int32_t p_Width, std::int32_t p_Height);
 void KelDisplay_AddModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler);
 void KelDisplay_RemoveModeChangeHandler(KelDisplay_ModeChangeHandler p_Handler);
@@ -85,8 +85,21 @@ void KelDisplay_UnlockSurfaceObject(CBitmap& p_Surface);
 // draws (the subtitle) while another thread may present holds it meanwhile.
 std::recursive_mutex& KelDisplay_PresentationMutex();
 
-// Presents a frame: the stretch surface onto the back surface, the debug information, the
-// dialogue text and the subtitles, then the flip. Refused (logged) while the surface is locked.
+// What a module above the display draws over every frame presented (the dialogue's line and the
+// subtitles) registers while it runs and leaves when it stops: draw draws into the back surface,
+// after the debug information and the overlays registered before it; shown tells whether it would
+// draw anything now. Both are called under the presentation mutex, on whichever thread presents;
+// neither adds nor removes an overlay. A second registration is ignored; removing an overlay that
+// is not registered does nothing.
+struct KelDisplay_Overlay {
+    void (*draw)(CBitmap& p_Surface);
+    bool (*shown)();
+};
+void KelDisplay_AddOverlay(const KelDisplay_Overlay* p_Overlay);
+void KelDisplay_RemoveOverlay(const KelDisplay_Overlay* p_Overlay);
+
+// Presents a frame: the stretch surface onto the back surface, the debug information and the
+// registered overlays, then the flip. Refused (logged) while the surface is locked.
 // The game passes 0, the cinematics frame callback 1 (from the movie player's thread), the
 // dialogue 2; the value changes nothing.
 void KelDisplay_WindowFlip(std::int32_t p_Mode);
@@ -94,7 +107,7 @@ void KelDisplay_WindowFlip(std::int32_t p_Mode);
 // only within the area (inclusive pixels): only that part is sent, unless the presentation
 // draws anything over the frame or stretches it, when the whole frame is.
 void KelDisplay_WindowFlipArea(const CPixelRect& p_Area);
-// Whether presenting draws over the frame (debug information, dialogue text, a subtitle).
+// Whether presenting draws over the frame (the debug information, an overlay that is shown).
 bool KelDisplay_FlipDrawsOverlays();
 // Counts the locks of the working surface, the presentations, clears and re-openings: a
 // caller that drew the surface last sees whether anything else may have drawn it since.

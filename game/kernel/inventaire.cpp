@@ -82,12 +82,6 @@ void OpenBank(CString& p_Handle, CString& p_Path, const CString& p_NewPath) {
     p_Path = p_NewPath;
 }
 
-// Reads the bank again from its file, under the same handle.
-void ReadBankAgain(CString& p_Handle, const CString& p_Path) {
-    if (!p_Handle.IsEmpty()) KelSpr_CloseBank(p_Handle);
-    p_Handle = KelSpr_OpenBank(p_Path);
-}
-
 // The slots shown follow the screen's width.
 void FollowDisplay(std::int32_t, std::int32_t) {
     KelInventaire_SetLayout();
@@ -145,16 +139,6 @@ void KelInventaire_OpenObjetEnMainBank(const CString& p_Path) {
 
 CString KelInventaire_GetObjetEnMainBank() {
     return Inv.enMainBank;
-}
-
-void KelInventaire_ReloadSprBank() {
-    Inv.objetBank = KelSpr_ReopenBank(Inv.objetBank, Inv.objetBankPath);
-}
-
-void KelInventaire_ReloadAllSprBanks() {
-    ReadBankAgain(Inv.objetBank, Inv.objetBankPath);
-    ReadBankAgain(Inv.enMainBank, Inv.enMainBankPath);
-    ReadBankAgain(Inv.arrowBank, ArrowBankPath());
 }
 
 void KelInventaire_AddObjet(std::int32_t p_ObjetId, std::int32_t p_Param) {

@@ -33,10 +33,6 @@ void KelInventaire_SetLayout();
 void KelInventaire_OpenObjetBank(const CString& p_Path);
 void KelInventaire_OpenObjetEnMainBank(const CString& p_Path);
 CString KelInventaire_GetObjetEnMainBank();
-// The inventory objects bank closed and opened again at its path (KelSpr_ReopenBank); all three
-// banks (objects, objects in hand, arrows) read again from their files.
-void KelInventaire_ReloadSprBank();
-void KelInventaire_ReloadAllSprBanks();
 
 // Appends the object, recording the current world and the parameter; an object already carried
 // or an id outside 0..399 is refused with a log line.

@@ -182,12 +182,6 @@ void KelSujet_ReloadSprBank() {
     if (!Suj.bankPath.IsEmpty()) KelSujet_OpenSprBank(Suj.bankPath);
 }
 
-void KelSujet_ReloadSprBankForScreen() {
-    CloseBank();
-    const WidthLayout* layout = LayoutForScreen();
-    if (layout && !Suj.bankPath.IsEmpty()) OpenSizedBank(*layout);
-}
-
 void KelSujet_EnableSuj(const char* p_Argument) {
     ForEachSujet("KelSujet_EnableSuj", p_Argument,
                  [](KelSujet_Record& r, std::int32_t param, std::int32_t id) {

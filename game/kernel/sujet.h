@@ -48,8 +48,6 @@ void KelSujet_Reset();
 void KelSujet_OpenSprBank(const CString& p_Path);
 // KelSujet_OpenSprBank with the kept path, when there is one.
 void KelSujet_ReloadSprBank();
-// Reopens the bank for the current screen width without changing the layout.
-void KelSujet_ReloadSprBankForScreen();
 
 // The script commands ENABLESUJ, DISABLESUJ and KILLSUJ, given the text after their "=": the
 // character's name, then ",subject" for each subject, closed by ")".

@@ -6,7 +6,6 @@
 #include "framework/cstring.h"
 #include "game/kernel/defname.h"
 #include "game/kernel/interp_commands.h"
-#include "game/kernel/inventaire.h"
 #include "game/kernel/variables.h"
 #include "game/puzzles/unit_support.h"
 #include "game/puzzles/units.h"
@@ -136,12 +135,8 @@ constexpr BankReload BankReloads[] = {
     {"paleo.wam", 26, &PuzzleTigre_ReloadSprBank, nullptr},
     {"mmarchd.wam", 0, &PuzzleGarde_ReloadSprBank, nullptr},
     {"jardin.wam", 0, &KelCarteTour_ReloadSprBank, &KelEcrin_ReloadSprBank},
-    {"tourmagi.wam", 0, &KelCarteTour_ReloadSprBank, &KelGBoy_ReloadSprBank},
-    {"ldmorts.wam", 0, &KelCarte_ReloadSprBank, &KelScarabee_ReloadSprBank},
-    {"cfuner.wam", 0, &KelScarabee_ReloadSprBank, nullptr},
+    {"tourmagi.wam", 0, &KelCarteTour_ReloadSprBank, nullptr},
 };
-constexpr Hook AlwaysReloaded[] = {&KelInterfaceJeu_ReloadSprBank, &KelInventaire_ReloadSprBank,
-                                   &KelCraneBagdad_ReloadSprBank, &PuzzleTelecommande_ReloadSprBank};
 
 struct GardenGuard {
     std::int32_t vue;
@@ -360,8 +355,6 @@ void Puzzle_ReloadSprBank() {
         row.first();
         if (row.second != nullptr) row.second();
     }
-    for (Hook reload : AlwaysReloaded)
-        reload();
 }
 
 void Puzzle_ResetState() {

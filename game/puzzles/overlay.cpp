@@ -101,7 +101,10 @@ CString KelOverlay::BankFileName(const KelOverlayBank& p_Bank) const {
 void KelOverlay::ReloadSprBank() {
     for (std::size_t i = 0; i < m_BankDescs.size(); ++i) {
         CString& handle = m_Banks[i];
-        handle = KelSpr_ReopenBank(handle, KelFile_GetSprPath(BankFileName(m_BankDescs[i])));
+        const CString name = KelFile_GetSprPath(BankFileName(m_BankDescs[i]));
+        // A bank of a fixed name follows a change of format in the sprite cache, read once there.
+        handle = m_BankDescs[i].naming == KelOverlayBankName::Fixed ? KelSpr_OpenBank(name)
+                                                                    : KelSpr_ReopenBank(handle, name);
         if (handle.Length() == 0) KelError_Log(m_BankDescs[i].failure, handle.c_str());
     }
 }

@@ -69,8 +69,9 @@ public:
     // overlay's sprites drawn by p_Draw around the centre, the cursor, and the presentation.
     void Frame(void (*p_Draw)(std::int32_t p_CentreX, std::int32_t p_CentreY));
 
-    // Each bank closed and opened again by its file name of now (KelSpr_ReopenBank); a failure
-    // leaves its handle empty.
+    // Each bank named after the width or the depth closed and opened again by its file name of
+    // now (KelSpr_ReopenBank); each bank of a fixed name opened when it is not (KelSpr_OpenBank).
+    // A failure leaves its handle empty.
     void ReloadSprBank();
     // Every bank closed; the handles emptied.
     void CloseBanks();

@@ -24,7 +24,9 @@ void Puzzle_InitVue();
 void Puzzle_Continue();
 // A clicked zone of a kind other than view (1) and link (2), after the leave pass.
 void Puzzle_ClicZone(const wam_zclic* p_Zone);
-// After a world file load and after a change of resolution or pixel depth.
+// After a world file load and after a change of resolution or pixel depth: the banks of the
+// world's puzzles whose file names hold the window's width or the pixel depth opened again by
+// their names of now. Every other bank is made again by the sprite cache itself.
 void Puzzle_ReloadSprBank();
 
 // The puzzle units, each with one restore-from-flags byte: set by every new or loaded game, the

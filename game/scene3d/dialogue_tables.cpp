@@ -3,8 +3,11 @@
 #include "game/scene3d/scene3d_testing.h"
 
 #include "framework/random.h"
+#include "game/kernel/config.h"
+#include "game/kernel/display.h"
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
+#include "game/scene3d/dial.h"
 #include "game/scene3d/voice_lines.h"
 
 #include <string>
@@ -349,6 +352,19 @@ void CDialogue_ResetTables() {
     State().viewWidth = State().viewHeight = 0;
 }
 
+namespace {
+// Over every frame presented, in every mode and from any thread that presents: the running
+// dialogue's line (subtitles switched on), then the subtitles.
+void DrawOverFrame(CBitmap& p_Surface) {
+    if (KelConfig_SubTitleOn == 1 && KelDial_Active) KelDial_DisplayText(p_Surface);
+    KelDial_DrawSubtitles(p_Surface);
+}
+bool ShownOverFrame() {
+    return (KelConfig_SubTitleOn == 1 && KelDial_Active) || KelDial_SubtitleShown();
+}
+constexpr KelDisplay_Overlay OverFrame{&DrawOverFrame, &ShownOverFrame};
+} // namespace
+
 void KelDial_MainInit() {
     // Every world change reads the tables again; the renderer is set up once, and a second set-up
     // is a fault worth its error line, which a world change is not.
@@ -357,9 +373,11 @@ void KelDial_MainInit() {
     ReadCom();
     KelDial_FreeVoiceSlots();
     KelDial_LoadTexts();
+    KelDisplay_AddOverlay(&OverFrame);
 }
 
 void KelDial_MainClose() {
+    KelDisplay_RemoveOverlay(&OverFrame);
     CDialogue::ClearData();
 }
 

@@ -172,7 +172,9 @@ private:
     std::unique_ptr<Instance> m_Data;
 };
 
-// Loads the tables (info.txt, com.txt, then the texts); fatal on a cut info.txt block.
+// Loads the tables (info.txt, com.txt, then the texts); fatal on a cut info.txt block. From then
+// on to KelDial_MainClose every frame the display presents shows the running dialogue's line and
+// the subtitles (KelDisplay_AddOverlay).
 void KelDial_MainInit();
 void KelDial_MainClose();
 // Reads dial.txt of the subtitle language into the lines' texts; fatal on a record without "#NEW".

@@ -1,5 +1,6 @@
 // The game's sprite banks.
 #include "game/sprite/kelspr.h"
+#include "game/sprite/kelspr_testing.h"
 
 #include "game/kernel/display.h"
 #include "game/kernel/error.h"
@@ -36,18 +37,21 @@ struct Banks {
     std::optional<SprMasks> Masks;
     // Open banks prepared for earlier masks, read again at their next use.
     std::set<CString> Stale;
+    // For tests: the reads of each bank's file, and the lookups in Stale.
+    std::map<CString, std::int64_t> reads;
+    std::int64_t staleLookups = 0;
 };
 Banks& State() {
     static Banks s;
     return s;
 }
 
-bool Fresh(const CString& p_Bank);
+void Refresh(const CString& p_Bank);
 
 // The data of a bank, or null after logging the function's own message.
 std::uint8_t* Lookup(const CString& p_Bank, const char* p_Function) {
     auto& map = State().Map;
-    if (!p_Bank.IsEmpty()) Fresh(p_Bank);
+    Refresh(p_Bank);
     const auto it = p_Bank.IsEmpty() ? map.end() : map.find(p_Bank);
     if (it == map.end()) {
         KelError_Log("%s() : handle invalide.", p_Function);
@@ -66,6 +70,7 @@ bool SameMasks(const SprMasks& p_A, const SprMasks& p_B) {
 
 // The file read and prepared for the library's current masks: SPR_OK, or Spr_Load's code.
 int LoadBank(const CString& p_Name, std::vector<std::uint8_t>& p_Data) {
+    ++State().reads[p_Name];
     p_Data.assign(std::size_t(std::max(KelFile_GetSizeByName(p_Name), 0)), 0);
     return Spr_Load(KelFile_GetFullPath(p_Name).c_str(), p_Data.data(), p_Data.size());
 }
@@ -80,20 +85,21 @@ void MarkBanksStale() {
         State().Stale.insert(bank.first);
 }
 
-// The bank prepared for the library's masks: false when it is not open, or was stale and its
-// file could not be read again (then it is closed, logged).
-bool Fresh(const CString& p_Bank) {
-    auto& map = State().Map;
-    const auto it = map.find(p_Bank);
-    if (it == map.end()) return false;
-    if (State().Stale.erase(p_Bank) == 0) return true;
+// A stale bank read again, prepared for the library's masks; one whose file can no longer be read
+// is closed (logged). Banks are stale only from a change of format to their next use: the rest of
+// the time a use pays one comparison.
+void Refresh(const CString& p_Bank) {
+    Banks& s = State();
+    if (s.Stale.empty()) return;
+    ++s.staleLookups;
+    if (s.Stale.erase(p_Bank) == 0) return;
+    const auto it = s.Map.find(p_Bank);
+    if (it == s.Map.end()) return;
     if (const int result = LoadBank(it->first, it->second); result != SPR_OK) {
         KelError_Log("KelSpr : la bank %s n'a pu être refaite au nouveau format (%d), elle est fermée.",
                      it->first.c_str(), result);
-        map.erase(it);
-        return false;
+        s.Map.erase(it);
     }
-    return true;
 }
 
 // Starts the library on the masks; the banks follow a change of masks.
@@ -190,7 +196,8 @@ CString KelSpr_OpenBank(const CString& p_Name) {
         return CString();
     }
     auto& map = State().Map;
-    if (Fresh(p_Name)) return p_Name;
+    Refresh(p_Name);
+    if (map.count(p_Name)) return p_Name;
     std::vector<std::uint8_t> data;
     const int result = LoadBank(p_Name, data);
     // A bank whose file cannot be read or is not a sprite file would draw garbage: dropped.
@@ -251,7 +258,7 @@ void KelSpr_AffCentre(const CString& p_Bank, std::int32_t n, std::int32_t x, std
 
 bool KelSpr_IsValid(const CString& p_Bank, std::int32_t n) {
     auto& map = State().Map;
-    if (!p_Bank.IsEmpty()) Fresh(p_Bank);
+    Refresh(p_Bank);
     const auto it = p_Bank.IsEmpty() ? map.end() : map.find(p_Bank);
     return it != map.end() && !it->second.empty() && ValidNumber(it->second.data(), n);
 }
@@ -280,4 +287,12 @@ bool KelSpr_GetDrawnArea(CPixelRect& p_Area, bool& p_Any) {
     p_Area = drawn.area;
     p_Any = drawn.any;
     return drawn.known;
+}
+
+std::map<CString, std::int64_t> KelSpr_GetFileReads() {
+    return State().reads;
+}
+
+std::int64_t KelSpr_GetStaleLookups() {
+    return State().staleLookups;
 }

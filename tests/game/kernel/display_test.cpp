@@ -351,6 +351,12 @@ void RemovesSecondAddsThird(std::int32_t p_Width, std::int32_t) {
 void ThirdHears(std::int32_t p_Width, std::int32_t) {
     Heard.push_back("third " + std::to_string(p_Width));
 }
+// One removed and added again during the round is a new registration: it waits too.
+void AddsSecondAgain(std::int32_t p_Width, std::int32_t) {
+    Heard.push_back("again " + std::to_string(p_Width));
+    KelDisplay_RemoveModeChangeHandler(&SecondHears);
+    KelDisplay_AddModeChangeHandler(&SecondHears);
+}
 
 TEST_F(DisplayTest, AHandlerRemovedDuringTheRoundIsNotCalledAndOneAddedWaitsForTheNext) {
     Heard.clear();
@@ -362,6 +368,55 @@ TEST_F(DisplayTest, AHandlerRemovedDuringTheRoundIsNotCalledAndOneAddedWaitsForT
     KelDisplay_RemoveModeChangeHandler(&RemovesSecondAddsThird);
     KelDisplay_RemoveModeChangeHandler(&ThirdHears);
     EXPECT_EQ(Heard, (std::vector<std::string>{"first 640", "first 1024", "third 1024"}));
+
+    Heard.clear();
+    KelDisplay_AddModeChangeHandler(&AddsSecondAgain);
+    KelDisplay_AddModeChangeHandler(&SecondHears);
+    KelDisplay_SetNewScreenSize(640, 480, Format(PIXFMT_R5G6B5));
+    KelDisplay_RemoveModeChangeHandler(&AddsSecondAgain);
+    KelDisplay_SetNewScreenSize(800, 600, Format(PIXFMT_R5G6B5));
+    KelDisplay_RemoveModeChangeHandler(&SecondHears);
+    EXPECT_EQ(Heard, (std::vector<std::string>{"again 640", "second 800"}));
+}
+
+// What the modules above draw over each frame presented: drawn in the order they registered, once
+// each however often registered, only while registered; and known to draw while one is shown.
+std::vector<std::string> Overlaid;
+bool OverlayShown = false;
+void FirstOverlay(CBitmap&) {
+    Overlaid.push_back("first");
+}
+void SecondOverlay(CBitmap&) {
+    Overlaid.push_back("second");
+}
+bool Shown() {
+    return OverlayShown;
+}
+bool NeverShown() {
+    return false;
+}
+constexpr KelDisplay_Overlay First{&FirstOverlay, &NeverShown}, Second{&SecondOverlay, &Shown};
+
+TEST_F(DisplayTest, OverlaysAreDrawnOverEachFramePresentedInTheirOrderWhileRegistered) {
+    Start(640, 480);
+    Overlaid.clear();
+    KelDisplay_AddOverlay(&Second);
+    KelDisplay_AddOverlay(&First);
+    KelDisplay_AddOverlay(&Second);
+    KelDisplay_WindowFlip(0);
+    EXPECT_EQ(Overlaid, (std::vector<std::string>{"second", "first"}));
+    OverlayShown = false;
+    EXPECT_FALSE(KelDisplay_FlipDrawsOverlays());
+    OverlayShown = true;
+    EXPECT_TRUE(KelDisplay_FlipDrawsOverlays());
+    KelDisplay_RemoveOverlay(&Second);
+    KelDisplay_RemoveOverlay(&Second);
+    EXPECT_FALSE(KelDisplay_FlipDrawsOverlays());
+    Overlaid.clear();
+    KelDisplay_WindowFlipArea(CPixelRect(0, 0, 9, 9));
+    KelDisplay_RemoveOverlay(&First);
+    KelDisplay_WindowFlip(0);
+    EXPECT_EQ(Overlaid, (std::vector<std::string>{"first"}));
 }
 
 TEST_F(DisplayTest, LockedSurfaceRefusesPresentationAndChanges) {

@@ -264,27 +264,25 @@ struct BankCase {
     std::vector<std::string> reloaded;
 };
 
-TEST_F(Dispatcher, BanksAreReloadedByWorldFileAndViewThenTheSharedOnes) {
-    const std::vector<std::string> shared = {"KelInterfaceJeu", "KelInventaire", "KelCraneBagdad",
-                                             "PuzzleTelecommande"};
+// Only the banks named after the width or the depth are opened again, by world file and view; the
+// sprite cache makes every other bank again itself, once.
+TEST_F(Dispatcher, BanksNamedAfterTheWidthOrDepthAreReloadedByWorldFileAndView) {
     const BankCase cases[] = {
         {"paleo.wam", 4, {"PuzzleLance", "PuzzleTigre"}},
         {"Paleo.wam", 26, {"PuzzleTigre"}},
         {"paleo.wam", 5, {}},
         {"mmarchd.wam", 1, {"PuzzleGarde"}},
         {"jardin.wam", 1, {"KelCarteTour", "KelEcrin"}},
-        {"tourmagi.wam", 1, {"KelCarteTour", "KelGBoy"}},
-        {"ldmorts.wam", 30, {"KelCarte", "KelScarabee"}},
-        {"cfuner.wam", 2, {"KelScarabee"}},
+        {"tourmagi.wam", 1, {"KelCarteTour"}},
+        {"ldmorts.wam", 30, {}},
+        {"cfuner.wam", 2, {}},
         {"demo.wam", 1, {}},
     };
     for (const BankCase& c : cases) {
         SCOPED_TRACE(std::string(c.wam) + " view " + std::to_string(c.vue));
         In(c.wam, c.vue);
         Puzzle_ReloadSprBank();
-        std::vector<std::string> expected = c.reloaded;
-        expected.insert(expected.end(), shared.begin(), shared.end());
-        EXPECT_EQ(Reloaded(), expected);
+        EXPECT_EQ(Reloaded(), c.reloaded);
     }
 }
 

@@ -1,6 +1,7 @@
 // The game's sprite banks: opening once, the drawing rules of opacity, centring and stored
 // positions, collision, the messages, and the start of the library from the target surface.
 #include "game/sprite/kelspr.h"
+#include "game/sprite/kelspr_testing.h"
 
 #include "tests/media/sprite/sprite_fixture.h"
 #include "tests/game/kernel/kernel_fixture.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -243,6 +246,49 @@ TEST_F(KelSprTest, BanksOpenBeforeARestartOnOtherMasksAreMadeAgainForThem) {
         EXPECT_FALSE(KelSpr_IsValid("spr\\gone.spr", 0));
         EXPECT_EQ(closedLines(), ++closed);
     }
+}
+
+// Banks are stale only from a restart on other masks to their next use: until then no use looks
+// among them (a draw with no change pending pays one comparison), and each stale bank is read once,
+// at its first use, whichever use it is.
+TEST_F(KelSprTest, UsesLookAmongTheStaleBanksOnlyWhileSomeAreAndReadEachOnce) {
+    WriteSprite("spr/a.spr", {Solid(4, 4, 0xFF0000)});
+    WriteSprite("spr/b.spr", {Solid(4, 4, 0x00FF00)});
+    const std::map<CString, std::int64_t> earlier = KelSpr_GetFileReads(); // by the tests before
+    const auto reads = [&](const char* p_Bank) {
+        const auto was = earlier.find(p_Bank);
+        return KelSpr_GetFileReads().at(p_Bank) - (was == earlier.end() ? 0 : was->second);
+    };
+    const CString a = KelSpr_OpenBank("spr\\a.spr"), b = KelSpr_OpenBank("spr\\b.spr");
+    ASSERT_EQ(reads("spr\\a.spr"), 1);
+    // Every use of a bank, with nothing stale.
+    const std::vector<std::function<void()>> uses = {
+        [&] { KelSpr_Aff(a, 0, 0, 0, 1.0f); }, [&] { KelSpr_AffCentre(b, 0, 20, 20, 0.5f); },
+        [&] { KelSpr_IsValid(a, 0); },         [&] { KelSpr_Collision(b, 0, 0, 0, {1, 1}); },
+        [&] { KelSpr_OpenBank(a); },
+    };
+    const std::int64_t lookups = KelSpr_GetStaleLookups();
+    for (const auto& use : uses)
+        use();
+    EXPECT_EQ(KelSpr_GetStaleLookups(), lookups) << "nothing stale: no lookup";
+    EXPECT_EQ(reads("spr\\a.spr"), 1);
+
+    CPixelFormat f565;
+    f565.SetById(PIXFMT_R5G6B5);
+    CMemorySurface other(8, 4, f565);
+    KelSpr_LibraryStarted = false;
+    KelSpr_SetSurface(&other);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& use : uses)
+            use();
+    EXPECT_EQ(reads("spr\\a.spr"), 2) << "read again once";
+    EXPECT_EQ(reads("spr\\b.spr"), 2);
+    // Both stale banks made again, the uses stop looking.
+    const std::int64_t settled = KelSpr_GetStaleLookups();
+    EXPECT_GT(settled, lookups);
+    for (const auto& use : uses)
+        use();
+    EXPECT_EQ(KelSpr_GetStaleLookups(), settled);
 }
 
 TEST_F(KelSprTest, ATargetOf24BitsIsNeverDrawnInto) {

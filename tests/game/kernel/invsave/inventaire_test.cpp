@@ -123,7 +123,9 @@ TEST_F(InventaireTest, SlotLayoutFollowsTheScreenWidth) {
         SCOPED_TRACE(c.width);
         StartDisplay(c.width, c.height);
         KelInventaire_SetLayout();
-        KelInventaire_ReloadAllSprBanks();
+        // The display started again: the banks opened as the game opens them.
+        KelInventaire_MainInit();
+        KelInventaire_OpenObjetBank("spr\\HoggarObjets.spr");
         KelInventaire_Clear();
         CarryFirst(10);
         const std::vector<Drawn> draws = DrawStrip();
@@ -437,13 +439,14 @@ TEST_F(InventaireTest, BanksAreReopenedFromTheirPaths) {
     EXPECT_FALSE(KelSpr_IsValid("spr\\HoggarObjets.spr", 0)) << "the previous bank is closed";
     EXPECT_TRUE(KelSpr_IsValid("spr\\LDMObjets.spr", 0));
     // The files grow a picture: only a bank read again from its file has it.
-    const char* const paths[] = {"spr/LDMObjets.spr", "spr/HoggarObjetsEnMain.spr", "spr/fleche.SPR"};
+    const char* const paths[] = {"spr/LDMObjets.spr", "spr/HoggarObjetsEnMain.spr"};
     for (const char* path : paths)
         WriteBank(path, ObjetBank, 6, 4, false, BankPictures + 1);
-    for (const char* bank : {"spr\\LDMObjets.spr", "spr\\HoggarObjetsEnMain.spr", "spr\\fleche.SPR"})
+    for (const char* bank : {"spr\\LDMObjets.spr", "spr\\HoggarObjetsEnMain.spr"})
         EXPECT_FALSE(KelSpr_IsValid(bank, BankPictures)) << bank;
-    KelInventaire_ReloadAllSprBanks();
-    for (const char* bank : {"spr\\LDMObjets.spr", "spr\\HoggarObjetsEnMain.spr", "spr\\fleche.SPR"})
+    KelInventaire_OpenObjetBank("spr\\LDMObjets.spr");
+    KelInventaire_OpenObjetEnMainBank("spr\\HoggarObjetsEnMain.spr");
+    for (const char* bank : {"spr\\LDMObjets.spr", "spr\\HoggarObjetsEnMain.spr"})
         EXPECT_TRUE(KelSpr_IsValid(bank, BankPictures)) << bank;
     EXPECT_FALSE(KelSpr_IsValid("spr\\HoggarObjets.spr", 0));
 }

@@ -196,12 +196,13 @@ TEST_F(SujetTest, TheBankAndLayoutFollowTheScreenWidth) {
     EXPECT_FALSE(KelSpr_IsValid("spr\\HoggarSujets80.spr", 0));
     EXPECT_FALSE(KelSpr_IsValid("spr\\LDMSujets.spr", 0)) << "no bank of that width to open";
     EXPECT_EQ(KelSujet_GetLayout().x0, 720);
-    // The options page reopens for the current width without laying out again.
+    // Back at a width it knows (the display's change of size), the bank of the kept path opens
+    // in that size and the grid is laid out for it.
     KelDisplay_CloseStretchSurface();
     StartDisplay(640, 480);
-    KelSujet_ReloadSprBankForScreen();
+    KelSujet_ReloadSprBank();
     EXPECT_TRUE(KelSpr_IsValid("spr\\HoggarSujets52.spr", 0));
-    EXPECT_EQ(KelSujet_GetLayout().x0, 720);
+    EXPECT_EQ(KelSujet_GetLayout().x0, 450);
 }
 
 TEST_F(SujetTest, TheScenarioPassStartsAfterTheInitZone) {

@@ -15,6 +15,7 @@
 #include "media/sound/apc_codec.h"
 #include "platform/ddraw_testing.h"
 #include "platform/dsound_testing.h"
+#include "platform/present.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/subtitle_shot.h"
@@ -265,6 +266,26 @@ TEST_F(VoiceLinesTest, AnUnplayableVoiceShowsItsSubtitleForItsReadingTime) {
 }
 
 } // namespace
+
+// The subtitles are drawn over every frame the display presents, whatever the mode, from the
+// dialogue module's start to its stop; a world change, which stops and starts it, keeps them.
+TEST_F(VoiceLinesTest, EveryFramePresentedShowsTheSubtitleWhileTheDialogueModuleRuns) {
+    const auto presented = [] {
+        KelDisplay_ClearWorkingSurface();
+        KelDisplay_WindowFlip(0);
+        return platform::LastPresentedFrame().pixels;
+    };
+    const std::vector<std::uint32_t> bare = presented();
+    KelDial_SetSubtitle("partage", 200, 210, 220, false);
+    const std::vector<std::uint32_t> subtitled = presented();
+    EXPECT_NE(subtitled, bare);
+    KelDial_MainClose();
+    EXPECT_FALSE(KelDisplay_FlipDrawsOverlays());
+    EXPECT_EQ(presented(), bare) << "the module stopped draws nothing";
+    KelDial_MainInit();
+    EXPECT_TRUE(KelDisplay_FlipDrawsOverlays());
+    EXPECT_EQ(presented(), subtitled);
+}
 
 // What the presentation draws over the view is known to the display: a frame that shows a voice
 // line is never taken for the bare view that a still pass patches, or the line would stay on

@@ -113,13 +113,12 @@ protected:
     }
 
     // What the peers did since the capture was cleared, read from their log lines: the ambient
-    // sounds' position file asked for (none is written), the interface's bank opened again
-    // after a world load (no interface art is written), a view entered, the leave pass, a
-    // transition bank asked for (none is written).
+    // sounds' position file asked for (none is written), a view entered, the leave pass, a
+    // transition bank asked for (none is written). A world load opens no bank again here: its
+    // worlds have no puzzle whose bank is named after the width or the depth.
     Strings Calls() const {
         static const std::pair<std::string, std::string> marks[] = {
             {"KelFile_LoadTextFile() : impossible d'ouvrir le fichier scenar\\", "KelBruitages_InitWam("},
-            {"KelInterfaceJeu_MainInit() : pb ouverture spr de l'interface", "Puzzle_ReloadSprBank"},
             {"------- Warp ", "KelWarp_EnterVue("},
             {"# CtrlScenarOUT #", "CtrlScenarOUT"},
             {"KelSpr_InitSpf() : pb lors du chargement du spf ", "KelSpr_InitSpf("},
@@ -198,7 +197,7 @@ TEST_F(NavTest, LoadingAWorldFileResolvesItsNamesAndResetsTheView) {
         ids.push_back(perso->id);
     EXPECT_EQ(ids, (std::vector<std::int32_t>{2, 2, 1, 53}));
     EXPECT_TRUE(KelBruitages_GetActifNames().empty()) << "the view's ambient sounds are forgotten";
-    EXPECT_EQ(Calls(), (Strings{"KelBruitages_InitWam(Coordhoggar.txt)", "Puzzle_ReloadSprBank"}));
+    EXPECT_EQ(Calls(), (Strings{"KelBruitages_InitWam(Coordhoggar.txt)"}));
 
     EXPECT_THROW(KelWam_Load("missing.wam"), GameQuit) << "a missing world file ends the game";
     EXPECT_EQ(EndingError(), "<<< ERREUR : KelWam_Load(): Can't load WAM : " + WamPath("missing.wam") +
@@ -307,7 +306,7 @@ TEST_F(NavTest, ALeavePassThatLoadsAnotherWorldEndsTheClick) {
     EXPECT_EQ(Interp_Var("CLICZONE"), 0);
     EXPECT_EQ(Puzzle_ZoneCliquee.id, 0);
     ASSERT_FALSE(Calls().empty());
-    EXPECT_EQ(Calls().back(), "Puzzle_ReloadSprBank");
+    EXPECT_EQ(Calls().back(), "KelBruitages_InitWam(Coordb.txt)");
 }
 
 TEST_F(NavTest, MovesThroughViewZonesTurnTowardsTheirDepartureAngles) {
@@ -413,8 +412,7 @@ TEST_F(NavTest, LinksChangeTheWorldFileNowOrAtTheEndOfTheTurn) {
     EXPECT_EQ(Interp_Var("LASTVUE"), 0); // the load forgot the view left
     EXPECT_EQ(KelWam_PendingWam, nullptr);
     EXPECT_TRUE(KelBruitages_GetActifNames().empty()) << "view 5 has no ambient sound";
-    EXPECT_EQ(Calls(), (Strings{"KelBruitages_InitWam(Coordb.txt)", "Puzzle_ReloadSprBank",
-                                "KelWarp_EnterVue(v5.hnm)"}));
+    EXPECT_EQ(Calls(), (Strings{"KelBruitages_InitWam(Coordb.txt)", "KelWarp_EnterVue(v5.hnm)"}));
     EXPECT_TRUE(CursorCentred());
 
     // With one, the load waits for the change; the transition banks of the two views open.
