@@ -2,6 +2,7 @@
 #include "platform/clock_testing.h"
 
 #include "platform/lockstep.h"
+#include "platform/signals.h"
 #include "platform/sync.h"
 
 #include <algorithm>
@@ -32,6 +33,9 @@ public:
 
     std::atomic<std::uint64_t> elapsedMs{0};
     std::atomic<std::uint32_t> stepMs{0};
+    // Paced: when, on the system clock, the clock moved last (as the pacing counts it).
+    std::atomic<bool> paced{false};
+    std::atomic<std::uint64_t> lastMoveNs{0};
 };
 
 // Never destroyed: threads may read the clock until the process ends.
@@ -61,6 +65,22 @@ void Moved(std::uint64_t p_ElapsedMs) {
     lockstep::Settle();
     if (FixedClockListener listener = g_listener.load()) listener();
     lockstep::Settle();
+}
+
+// The most a paced clock makes up for: a pass late by less is followed by shorter waits.
+constexpr std::uint64_t kPaceCatchUpNs = 100'000'000;
+
+// Waits until the paced clock may move on by p_Ms, in short slices so that a termination signal
+// is answered at once (the shut-down then runs unpaced).
+void PaceToRealTime(std::uint32_t p_Ms) {
+    FixedClock& clock = Fixed();
+    const std::uint64_t due = clock.lastMoveNs.load() + std::uint64_t{p_Ms} * 1'000'000;
+    std::uint64_t now = SystemNanoseconds();
+    while (now < due && TerminationSignal() == 0) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::uint64_t>(due - now, 5'000'000)));
+        now = SystemNanoseconds();
+    }
+    clock.lastMoveNs = std::max(due, now > kPaceCatchUpNs ? now - kPaceCatchUpNs : 0);
 }
 
 } // namespace
@@ -126,9 +146,11 @@ void SleepMilliseconds(std::uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void UseFixedClock(std::uint32_t stepMs) {
+void UseFixedClock(std::uint32_t stepMs, bool pacedToRealTime) {
     Fixed().elapsedMs = 0;
     Fixed().stepMs = stepMs;
+    Fixed().paced = pacedToRealTime;
+    Fixed().lastMoveNs = SystemNanoseconds();
     g_source.store(&Fixed());
     g_fixed = true;
 }
@@ -137,12 +159,17 @@ bool FixedClockActive() {
     return g_fixed.load();
 }
 
+bool FixedClockPaced() {
+    return g_fixed.load() && Fixed().paced.load();
+}
+
 std::uint32_t FixedClockStep() {
     return g_fixed.load() ? Fixed().stepMs.load() : 0;
 }
 
 void AdvanceFixedClock(std::uint32_t ms) {
     if (!g_fixed.load()) return;
+    if (Fixed().paced.load()) PaceToRealTime(ms);
     // Nothing runs while the clock moves: a thread that reads it and then waits until a time
     // cannot miss the move.
     lockstep::Settle();

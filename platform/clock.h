@@ -44,8 +44,12 @@ void SleepMilliseconds(std::uint32_t ms);
 // The threads started under it run in step with the main thread (platform/lockstep.h): each move
 // of the clock, and each wait of the main thread, lasts until they have done what the move or
 // the signals they were given asked of them, so that they never race the frames.
-void UseFixedClock(std::uint32_t stepMs);
+// Paced, it moves no faster than real time, so that a person can play on it: each move waits
+// until as long has passed since the one before (a short delay is made up for, a long one such
+// as a world's load is not, so the game never hurries) or a termination signal has come.
+void UseFixedClock(std::uint32_t stepMs, bool pacedToRealTime = false);
 bool FixedClockActive();
+bool FixedClockPaced();
 std::uint32_t FixedClockStep();
 void AdvanceFixedClock(std::uint32_t ms);
 // Under the fixed clock, on the main thread: waits until every thread started under it waits

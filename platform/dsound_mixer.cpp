@@ -180,6 +180,21 @@ void ClockThread(Event* p_Wake, const std::atomic<bool>* p_Stop) {
     }
 }
 
+// On the paced clock a person hears the game: what each move mixed goes to the sound device's
+// queue, a little ahead of what it plays so that a late pass leaves no gap, and never so far
+// ahead that what is heard lags behind what is seen.
+void QueuePaced(SDL_AudioDeviceID p_Device, std::span<const std::int16_t> p_Part) {
+    constexpr Uint32 kBytesPerMs = kMixRate * kMixChannels * sizeof(std::int16_t) / 1000;
+    constexpr Uint32 kLeadBytes = 60 * kBytesPerMs, kMostBytes = 300 * kBytesPerMs;
+    const Uint32 queued = SDL_GetQueuedAudioSize(p_Device);
+    if (queued > kMostBytes) return;
+    if (queued == 0) {
+        const std::vector<std::int16_t> silence(kLeadBytes / sizeof(std::int16_t));
+        SDL_QueueAudio(p_Device, silence.data(), kLeadBytes);
+    }
+    SDL_QueueAudio(p_Device, p_Part.data(), static_cast<Uint32>(p_Part.size_bytes()));
+}
+
 // The fixed clock has moved: mix what it added and write it out, a piece at a time. The threads
 // a piece's notifications wake (streams refilling, a movie presenting) are counted as running
 // until they have done with them, and the next piece waits for that (platform/lockstep.h), as
@@ -197,6 +212,7 @@ void FixedClockMoved() {
                 static_cast<std::size_t>(std::min<std::uint64_t>(target - output.fixedMixed, 1024));
             const std::span<std::int16_t> part(scratch.data(), frames * kMixChannels);
             MixToOutput(part);
+            if (output.sdlDevice != 0) QueuePaced(output.sdlDevice, part);
             if (output.disk) {
                 std::fwrite(part.data(), sizeof(std::int16_t), part.size(), output.disk);
                 std::fflush(output.disk);
@@ -207,6 +223,8 @@ void FixedClockMoved() {
     }
 }
 
+SDL_AudioDeviceID OpenSdlOutput(SDL_AudioCallback p_Callback);
+
 void StartFixedOutput(Output& p_Output) {
     p_Output.fixedOrigin = FixedClockElapsedMs();
     p_Output.fixedMixed = 0;
@@ -214,6 +232,8 @@ void StartFixedOutput(Output& p_Output) {
     if (driver && std::strcmp(driver, "disk") == 0) {
         const char* file = std::getenv("SDL_DISKAUDIOFILE");
         p_Output.disk = std::fopen(file && *file ? file : "sdlaudio.raw", "wb");
+    } else if (FixedClockPaced()) {
+        p_Output.sdlDevice = OpenSdlOutput(nullptr);
     }
     p_Output.kind = DSOutputKind::Fixed;
     SetFixedClockListener(FixedClockMoved);
@@ -225,7 +245,7 @@ void SdlCallback(void*, Uint8* p_Stream, int p_Length) {
 
 // Opens SDL audio at the output's format unless SDL offers only its dummy driver; 0 when it
 // cannot.
-SDL_AudioDeviceID OpenSdlOutput() {
+SDL_AudioDeviceID OpenSdlOutput(SDL_AudioCallback p_Callback) {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     if (driver && std::strcmp(driver, "dummy") == 0) return 0;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
@@ -239,7 +259,7 @@ SDL_AudioDeviceID OpenSdlOutput() {
     want.format = AUDIO_S16SYS;
     want.channels = static_cast<Uint8>(kMixChannels);
     want.samples = 1024;
-    want.callback = SdlCallback;
+    want.callback = p_Callback; // none: the device plays what is queued
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
@@ -269,6 +289,11 @@ void StopOutputLocked(Output& p_Output) {
         p_Output.wake.reset();
     } else if (p_Output.kind == DSOutputKind::Fixed) {
         SetFixedClockListener(nullptr);
+        if (p_Output.sdlDevice != 0) {
+            SDL_CloseAudioDevice(p_Output.sdlDevice);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            p_Output.sdlDevice = 0;
+        }
         if (p_Output.disk) std::fclose(p_Output.disk);
         p_Output.disk = nullptr;
     }
@@ -390,7 +415,7 @@ void EnsureSoundOutput() {
         StartFixedOutput(output);
         return;
     }
-    if (const SDL_AudioDeviceID device = OpenSdlOutput()) {
+    if (const SDL_AudioDeviceID device = OpenSdlOutput(SdlCallback)) {
         output.sdlDevice = device;
         output.kind = DSOutputKind::Sdl;
         return;

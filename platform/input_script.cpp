@@ -260,8 +260,31 @@ bool IsValidShotName(std::string_view name) {
     return true;
 }
 
-std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text) {
+namespace {
+
+// A setting line ("fixed-step 20", "seed 7") into settings; an error message otherwise.
+std::string ParseSetting(std::string_view name, std::string_view rest, int p_Line, ScriptSettings& settings) {
+    const bool step = name == "fixed-step";
+    std::optional<std::uint32_t>& value = step ? settings.fixedStep : settings.seed;
+    if (value) return std::string(name) + " is set twice (line " +
+                      std::to_string(step ? settings.fixedStepLine : settings.seedLine) + " set it first)";
+    const std::string_view word = NextWord(rest);
+    std::uint32_t number = 0;
+    if (!ParseNumber(word, number) || (step && (number == 0 || number > 1000)))
+        return step ? "expected milliseconds from 1 to 1000 after fixed-step, found " + Found(word)
+                    : "expected a whole number from 0 to 4294967295 after seed, found " + Found(word);
+    if (!rest.empty()) return "expected nothing more after " + std::string(name) + ", found " + Found(rest);
+    value = number;
+    (step ? settings.fixedStepLine : settings.seedLine) = p_Line;
+    return {};
+}
+
+} // namespace
+
+std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text,
+                                                                     ScriptSettings* p_Settings) {
     std::vector<ScriptEvent> events;
+    ScriptSettings settings;
     int lineNumber = 0;
     if (IsUtf16(text)) return ScriptError{0, "UTF-16 text, UTF-8 or ASCII expected"};
     // A UTF-8 byte-order mark, as some editors save one, is no part of the first line.
@@ -279,6 +302,16 @@ std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string
         ScriptEvent e;
         e.line = lineNumber;
         const std::string_view when = NextWord(line);
+        if (when == "fixed-step" || when == "seed") {
+            // How the whole script is played: never once part of it has played another way.
+            if (!events.empty())
+                return ScriptError{lineNumber, std::string(when) + " is a setting: it comes before the first "
+                                                                   "timed line (line " +
+                                                   std::to_string(events.front().line) + ")"};
+            if (std::string message = ParseSetting(when, line, lineNumber, settings); !message.empty())
+                return ScriptError{lineNumber, std::move(message)};
+            continue;
+        }
         e.relative = when.size() > 1 && when.front() == '+';
         if (!ParseLineWhen(e.relative ? when.substr(1) : when, e))
             return ScriptError{lineNumber,
@@ -299,7 +332,15 @@ std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string
             return ScriptError{lineNumber, std::move(message)};
         events.push_back(std::move(e));
     }
+    if (p_Settings) *p_Settings = settings;
     return events;
+}
+
+std::string FormatScriptSettings(const ScriptSettings& settings) {
+    std::string out;
+    if (settings.fixedStep) out += "fixed-step " + std::to_string(*settings.fixedStep) + "\n";
+    if (settings.seed) out += "seed " + std::to_string(*settings.seed) + "\n";
+    return out;
 }
 
 std::string FormatScriptEvent(const ScriptEvent& e) {

@@ -30,11 +30,18 @@
 //                                        time
 //   quit                                 the program's quit request
 //
+// Before its first timed line a script may set how it is to be played, one setting a line, each
+// once; a recording begins with both, so that its replay runs on the clock and the random
+// generator it was played with:
+//   fixed-step MS                        the fixed clock's step (as --fixed-step MS)
+//   seed N                               the random generator's seed (as --seed N)
+//
 // Events run in the order of the file; each waits until its time has come, and until the waits
 // before it are over (a line whose time went by during a wait plays as the wait ends).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -89,9 +96,24 @@ struct ScriptError {
     std::string message; // what was expected, and what was found (its start, when long)
 };
 
+// The settings a script begins with.
+struct ScriptSettings {
+    std::optional<std::uint32_t> fixedStep; // 1 to 1000 ms
+    std::optional<std::uint32_t> seed;
+    int fixedStepLine = 0, seedLine = 0; // where the script gives them, from 1
+
+    bool operator==(const ScriptSettings&) const = default;
+};
+
 // Parses a whole script (a UTF-8 byte-order mark before it is skipped); on the first malformed
-// line gives its number and what was expected. UTF-16 text is refused as a whole.
-std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text);
+// line gives its number and what was expected. UTF-16 text is refused as a whole. The settings
+// it begins with go to settings when given.
+std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string_view text,
+                                                                     ScriptSettings* settings = nullptr);
+
+// The settings as the lines a script begins with (each with its line end); ParseInputScript reads
+// them back.
+std::string FormatScriptSettings(const ScriptSettings& settings);
 
 // One event as a script line (without the line end); ParseInputScript reads it back.
 std::string FormatScriptEvent(const ScriptEvent& event);

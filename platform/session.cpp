@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -32,6 +33,7 @@ namespace {
 
 struct SessionState {
     std::vector<ScriptEvent> script;
+    ScriptSettings settings; // what the script begins with
     std::size_t next = 0;
     // Per script line: a wait for a log line has seen its text logged.
     std::vector<bool> logSeen;
@@ -51,6 +53,7 @@ struct SessionState {
     off_t recordBytes = 0;
     int recordLines = 0;
     bool recordLost = false;
+    ScriptSettings recordSettings; // the clock's step and the seed the recording begins with
     std::optional<std::uint32_t> seed;
     std::uint64_t passes = 0;
     // The reads of the input begun in this pass: a movie's own loop reads many times in one pass,
@@ -84,7 +87,8 @@ bool LoadScript(const std::string& path, FileIdentity& identity, std::string& er
         error = "cannot read the script " + path + ": " + problem;
         return false;
     }
-    auto parsed = ParseInputScript(text);
+    ScriptSettings settings;
+    auto parsed = ParseInputScript(text, &settings);
     if (const auto* bad = std::get_if<ScriptError>(&parsed)) {
         error = "script " + path + (bad->line > 0 ? ", line " + std::to_string(bad->line) : std::string()) +
                 ": " + bad->message;
@@ -92,6 +96,7 @@ bool LoadScript(const std::string& path, FileIdentity& identity, std::string& er
     }
     const std::lock_guard<std::mutex> hold(LogSeenLock());
     S().script = std::move(std::get<std::vector<ScriptEvent>>(parsed));
+    S().settings = settings;
     S().next = 0;
     S().logSeen.assign(S().script.size(), false);
     return true;
@@ -385,19 +390,25 @@ void LoseRecording(int cause) {
 // what was played, and a write that fails is seen at that line. The line names the pass and the
 // read that took the event, so that its replay gives it to the same loop at the same moment (a
 // key read in a movie, which holds the passes, plays in that movie again).
+bool WriteRecording(const std::string& p_Text) {
+    for (std::size_t written = 0; written < p_Text.size();) {
+        const ssize_t n = write(S().record, p_Text.data() + written, p_Text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            LoseRecording(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    S().recordBytes += static_cast<off_t>(p_Text.size());
+    return true;
+}
+
 void Record(ScriptEvent e) {
     if (S().record < 0) return;
     e.when = S().passes;
     e.read = CurrentRead();
-    const std::string line = FormatScriptEvent(e) + "\n";
-    for (std::size_t written = 0; written < line.size();) {
-        const ssize_t n = write(S().record, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return LoseRecording(n < 0 ? errno : ENOSPC);
-        written += static_cast<std::size_t>(n);
-    }
-    S().recordBytes += static_cast<off_t>(line.size());
-    ++S().recordLines;
+    if (WriteRecording(FormatScriptEvent(e) + "\n")) ++S().recordLines;
 }
 
 } // namespace
@@ -410,6 +421,7 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
     };
     std::string script, record;
     std::optional<std::uint32_t> step;
+    std::string seedGiven; // the option or setting that gave the seed, "" for none
     if (const char* env = std::getenv("KELMORA_SCRIPT"); env && *env) script = env;
     if (const char* env = std::getenv("KELMORA_SEED"); env && *env) {
         std::uint32_t seed = 0;
@@ -419,6 +431,7 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
             return refuse(SessionRefusal::Environment);
         }
         S().seed = seed;
+        seedGiven = "KELMORA_SEED";
     }
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -456,6 +469,7 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
                 return refuse(SessionRefusal::CommandLine);
             }
             S().seed = seed;
+            seedGiven = "--seed";
         }
     }
     argc = kept;
@@ -464,6 +478,26 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
     if (!script.empty()) {
         scriptFile.emplace();
         if (!LoadScript(script, *scriptFile, error)) return refuse(SessionRefusal::Script);
+        // A recording replays only on the clock and with the seed it was played with: another
+        // given beside it would play another game, so it is refused rather than one of them
+        // taken in silence.
+        const ScriptSettings& settings = S().settings;
+        const auto differs = [&](const char* p_Name, std::uint32_t p_Given, std::uint32_t p_Set, int p_Line) {
+            error = std::string(p_Name) + " " + std::to_string(p_Given) + " differs from the script " + script +
+                    ", line " + std::to_string(p_Line) + ": " + (p_Name[0] == '-' ? p_Name + 2 : "seed") + " " +
+                    std::to_string(p_Set) + " (a replay runs as its script says: leave " + p_Name + " out)";
+            return refuse(SessionRefusal::Script);
+        };
+        if (settings.fixedStep) {
+            if (step && *step != *settings.fixedStep)
+                return differs("--fixed-step", *step, *settings.fixedStep, settings.fixedStepLine);
+            step = settings.fixedStep;
+        }
+        if (settings.seed) {
+            if (S().seed && *S().seed != *settings.seed)
+                return differs(seedGiven.c_str(), *S().seed, *settings.seed, settings.seedLine);
+            S().seed = settings.seed;
+        }
     }
     if (!record.empty()) {
         if (const std::string problem = RecordingProblem(record, scriptFile); !problem.empty()) {
@@ -474,7 +508,20 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
         std::error_code ignored;
         S().recordFullPath = std::filesystem::absolute(record, ignored);
     }
-    if (step) UseFixedClock(*step);
+    if (!record.empty()) {
+        // A recording is played on the fixed clock, paced to real time unless a step is given,
+        // and with a known seed, both written at its head: its replay then meets every input at
+        // the same pass and moment of the same game, on any machine.
+        if (!step) {
+            UseFixedClock(kRecordingStepMs, true);
+            step = kRecordingStepMs;
+        }
+        if (!S().seed)
+            S().seed = static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        S().recordSettings.fixedStep = step;
+        S().recordSettings.seed = S().seed;
+    }
+    if (step && !FixedClockActive()) UseFixedClock(*step);
     S().startMs = TimeMilliseconds();
     return true;
 }
@@ -499,6 +546,8 @@ bool OpenSessionRecording(std::string& error) {
     }
     if (const int flags = fcntl(file, F_GETFL); flags >= 0) fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
     s.record = file;
+    // A header that cannot be written is told as any line is, and the game plays on.
+    WriteRecording(FormatScriptSettings(s.recordSettings));
     return true;
 }
 
@@ -580,7 +629,8 @@ void EndIdlePass(double p_Seconds) {
         AdvanceFixedClock(FixedClockStep());
         // A wait in real time, which moves nothing the run depends on: the clock has moved by its
         // step already.
-        if (S().next >= S().script.size() && S().releases.empty())
+        // (A paced clock has waited as long already.)
+        if (S().next >= S().script.size() && S().releases.empty() && !FixedClockPaced())
             WaitForSystemEventsInRealTime(FixedClockStep() / 1000.0);
         return;
     }

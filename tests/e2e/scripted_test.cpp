@@ -3,10 +3,12 @@
 #include "tests/e2e/route_start.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scripted_game.h"
+#include "tools/demo/demo_dialogue.h"
 #include "tools/demo/demo_menus.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,11 @@ std::string WithShots(const std::string& p_Recorded, const std::string& p_Shots)
     const auto pass = [](const std::string& p_Line) { return std::stoi(p_Line); };
     bool pending = static_cast<bool>(std::getline(shots, shot));
     for (std::string line; std::getline(recorded, line);) {
+        // The head's settings ("fixed-step 20", "seed 1") stay first.
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line.front()))) {
+            out += line + "\n";
+            continue;
+        }
         for (; pending && pass(shot) <= pass(line); pending = static_cast<bool>(std::getline(shots, shot)))
             out += shot + "\n";
         out += line + "\n";
@@ -333,7 +340,7 @@ TEST(ScriptedRun, ARecordedSessionReplaysToTheSameCapturesAndLog) {
                  {.record = "session.script"});
     ASSERT_EQ(played.exitCode, 0) << played.output;
     const std::string recorded = game.Read("session.script");
-    EXPECT_EQ(recorded, "3 key-down Escape\n4 key-up Escape\n6 move-by 15 -7\n7 button-down left\n"
+    EXPECT_EQ(recorded, "fixed-step 20\nseed 1\n3 key-down Escape\n4 key-up Escape\n6 move-by 15 -7\n7 button-down left\n"
                         "9 button-up left\n10 wheel -2\n14 close\n");
 
     // The recording holds the input only: the shots go back in at their passes.
@@ -367,7 +374,7 @@ TEST(ScriptedRun, ARecordedAbsolutePointerReplaysToTheSameCapturesAndLog) {
     EXPECT_TRUE(LogInOrder(played, {"Bouton Load 1", "Chargement d'un fichier init", "Return to game demandé",
                                     "Exiting Kelmora 3."}));
     const std::string recorded = game.Read("session.script");
-    EXPECT_EQ(recorded, input);
+    EXPECT_EQ(recorded, "fixed-step 20\nseed 1\n" + input);
 
     const ScriptedRun replayed = game.Run(WithShots(recorded, shots));
     EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
@@ -444,6 +451,46 @@ TEST(ScriptedRun, ARecordingReplaysEveryMomentToTheSameShotsAndLog) {
     EXPECT_EQ(replayed.shotFiles.size(), 6u);
     for (const auto& [name, bytes] : played.shotFiles)
         EXPECT_TRUE(replayed.shotFiles.count(name) && replayed.shotFiles.at(name) == bytes) << name;
+}
+
+// A session recorded as a player records one (no step, no seed: the recording keeps both), its
+// input timed in milliseconds as a person gives it: the demo's walk into the guard's dialogue,
+// the intro skipped, a new game, views 1 to 4, the dialogue's lines, the close box. Its replay,
+// given nothing but the recording, plays the same game: the same log, line for line, every
+// dialogue line in it.
+TEST(ScriptedRun, ASessionRecordedAsAPlayerPlaysItReplaysTheSameGame) {
+    tools::DemoTreeOptions tree;
+    tree.movies = true;
+    ScriptedGame game(tree);
+    game.SetWindowSize(640, 480);
+    // The demo's walk into the dialogue with each line timed from the one before, as a person
+    // gives it; no shots (the recording holds input only).
+    std::string start;
+    std::istringstream startLines(tools::DemoStartGameLines(640, 0));
+    for (std::string line; std::getline(startLines, line);)
+        if (line.find("expect-mode") == std::string::npos) start += "+40ms" + line.substr(line.find(' ')) + "\n";
+    const std::string timed = "300ms key-down Space\n340ms key-up Space\n+0 wait 5000ms mode 6\n+400ms" +
+                              start.substr(start.find(' ')) +
+                              "+0 wait 5000ms mode 3\n"
+                              "+400ms move-by -785 0\n+800ms click left\n"
+                              "+3200ms move-by 785 0\n+800ms click left\n"
+                              "+900ms move-by -785 0\n+1200ms click left\n+16700ms close\n";
+    testing_support::RunOptions options;
+    options.stepMs = 0;
+    options.seed.reset();
+    options.record = "session.script";
+    options.timeoutSeconds = 300;
+    const ScriptedRun played = game.Run(timed, options);
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_TRUE(LogInOrder(played, {"KelHnm_Start() : hnm hnm\\intro.hnm", "dial0101",
+                                    "dial0102", "dial0103", "dial0104", "Exiting Kelmora 3."}));
+    const std::string recorded = game.Read("session.script");
+    EXPECT_EQ(recorded.rfind("fixed-step 20\nseed ", 0), 0u) << recorded;
+
+    options.record.clear();
+    const ScriptedRun replayed = game.Run(recorded, options);
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+    EXPECT_EQ(replayed.log, played.log);
 }
 
 // A recording whose folder is removed while the game runs took every line into nothing: the end of

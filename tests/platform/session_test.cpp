@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -313,6 +314,14 @@ TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
         {"1 shot\n", 1, "expected a shot name (letters, digits, '-', '_', '.') after shot, found the end"},
         {"1 log\n", 1, "expected a text after log"},
         {"1 close 2\n", 1, "expected nothing more after close, found '2'"},
+        // The settings come before the first timed line, each once, with a value in range.
+        {"0 quit\nseed 4\n", 2, "seed is a setting: it comes before the first timed line (line 1)"},
+        {"# head\nfixed-step 20\nfixed-step 20\n", 3, "fixed-step is set twice (line 2 set it first)"},
+        {"fixed-step 0\n", 1, "expected milliseconds from 1 to 1000 after fixed-step, found '0'"},
+        {"fixed-step 1001\n", 1, "expected milliseconds from 1 to 1000 after fixed-step, found '1001'"},
+        {"seed\n", 1, "expected a whole number from 0 to 4294967295 after seed, found the end of the line"},
+        {"seed 4294967296\n", 1, "after seed, found '4294967296'"},
+        {"seed 4 5\n", 1, "expected nothing more after seed, found '5'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -449,7 +458,7 @@ TEST_F(SessionTest, AScriptOrRecordingThatCannotServeIsRefusedWithItsCause) {
     EXPECT_EQ(read(recording), "an older recording\n");
     std::string error;
     EXPECT_TRUE(OpenSessionRecording(error)) << error;
-    EXPECT_EQ(read(recording), "");
+    EXPECT_EQ(read(recording).rfind("fixed-step 20\nseed ", 0), 0u) << read(recording);
     EndSession();
     const std::string fresh = (dir / "fresh.script").string();
     ASSERT_TRUE(Start({"game", "--record", fresh}).ok);
@@ -466,6 +475,114 @@ TEST_F(SessionTest, AScriptOrRecordingThatCannotServeIsRefusedWithItsCause) {
     EXPECT_EQ(error, "--record: cannot write " + late + ": is a named pipe, not a file");
     EndSession();
     std::filesystem::remove_all(dir);
+}
+
+// A script's head sets its clock and seed; its lines keep their numbers, and the settings written
+// back read as the same.
+TEST(InputScript, SettingsAtTheHeadGiveTheClockAndTheSeed) {
+    ScriptSettings settings;
+    auto parsed = ParseInputScript("# recorded\nfixed-step 20\r\nseed 4294967295\n3 key-down Escape\n", &settings);
+    ASSERT_NE(std::get_if<std::vector<ScriptEvent>>(&parsed), nullptr);
+    const auto& events = std::get<std::vector<ScriptEvent>>(parsed);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].line, 4);
+    EXPECT_EQ(settings.fixedStep, 20u);
+    EXPECT_EQ(settings.seed, 4294967295u);
+    EXPECT_EQ(FormatScriptSettings(settings), "fixed-step 20\nseed 4294967295\n");
+    ScriptSettings again;
+    (void)ParseInputScript(FormatScriptSettings(settings), &again);
+    EXPECT_EQ(again.fixedStep, settings.fixedStep);
+    EXPECT_EQ(again.seed, settings.seed);
+    // A script without them sets nothing.
+    ScriptSettings none{.fixedStep = 5, .seed = 5};
+    (void)ParseInputScript("0 quit\n", &none);
+    EXPECT_EQ(none, ScriptSettings{});
+}
+
+// A recording runs on the fixed clock with a known seed, both written at its head: paced to real
+// time at the recording's step when no step is given (a person plays it), as given otherwise.
+// Its replay runs on them without being told, and a step or seed given beside it that differs is
+// refused, naming both.
+TEST_F(SessionTest, ARecordingCarriesItsClockAndSeedAndItsReplayRunsOnThem) {
+    unsetenv("KELMORA_SCRIPT");
+    unsetenv("KELMORA_SEED");
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kelmora-session-head-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string recording = (dir / "session.script").string();
+    const auto read = [](const std::string& p_Path) {
+        std::ostringstream bytes;
+        bytes << std::ifstream(p_Path).rdbuf();
+        return bytes.str();
+    };
+    std::string error;
+
+    ASSERT_TRUE(Start({"game", "--record", recording}).ok);
+    EXPECT_TRUE(FixedClockActive());
+    EXPECT_TRUE(FixedClockPaced());
+    EXPECT_EQ(FixedClockStep(), kRecordingStepMs);
+    ASSERT_TRUE(SessionSeed().has_value());
+    const std::uint32_t seed = *SessionSeed();
+    ASSERT_TRUE(OpenSessionRecording(error)) << error;
+    EndSession();
+    const std::string head = "fixed-step 20\nseed " + std::to_string(seed) + "\n";
+    EXPECT_EQ(read(recording), head);
+
+    ASSERT_TRUE(Start({"game", "--record", recording, "--fixed-step", "40", "--seed", "3"}).ok);
+    EXPECT_FALSE(FixedClockPaced());
+    ASSERT_TRUE(OpenSessionRecording(error)) << error;
+    EndSession();
+    EXPECT_EQ(read(recording), "fixed-step 40\nseed 3\n");
+
+    std::ofstream(recording) << head << "3 key-down Escape\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"game", "--script", recording},
+          {"game", "--script", recording, "--fixed-step", "20", "--seed", std::to_string(seed)}}) {
+        ASSERT_TRUE(Start(args).ok);
+        EXPECT_TRUE(FixedClockActive());
+        EXPECT_FALSE(FixedClockPaced());
+        EXPECT_EQ(FixedClockStep(), 20u);
+        EXPECT_EQ(SessionSeed(), seed);
+        EndSession();
+    }
+    const std::string other = std::to_string(seed + 1);
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } refused[] = {
+        {{"--fixed-step", "40"},
+         "--fixed-step 40 differs from the script " + recording +
+             ", line 1: fixed-step 20 (a replay runs as its script says: leave --fixed-step out)"},
+        {{"--seed", other},
+         "--seed " + other + " differs from the script " + recording + ", line 2: seed " +
+             std::to_string(seed) + " (a replay runs as its script says: leave --seed out)"},
+    };
+    for (const auto& r : refused) {
+        std::vector<std::string> args = {"game", "--script", recording};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const Started started = Start(args);
+        EXPECT_FALSE(started.ok);
+        EXPECT_EQ(started.refusal, SessionRefusal::Script);
+        EXPECT_EQ(started.error, r.error);
+        EndSession();
+    }
+    setenv("KELMORA_SEED", other.c_str(), 1);
+    const Started fromEnvironment = Start({"game", "--script", recording});
+    unsetenv("KELMORA_SEED");
+    EXPECT_FALSE(fromEnvironment.ok);
+    EXPECT_NE(fromEnvironment.error.find("KELMORA_SEED " + other + " differs"), std::string::npos)
+        << fromEnvironment.error;
+    std::filesystem::remove_all(dir);
+}
+
+// The paced clock moves no faster than real time: five passes of 20 ms take 100 ms at least.
+TEST_F(SessionTest, APacedFixedClockMovesNoFasterThanRealTime) {
+    const auto before = std::chrono::steady_clock::now();
+    UseFixedClock(20, true);
+    for (int i = 0; i < 5; ++i)
+        EndFramePass(0.0);
+    EXPECT_EQ(FixedClockElapsedMs(), 100u);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
 }
 
 TEST_F(SessionTest, TheFixedClockMovesByItsStepPerPassAndByTheMainThreadsWaits) {

@@ -253,12 +253,12 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
         EndSession();
         return reads;
     };
-    const auto played = run({"--record", file, "--fixed-step", "20"}, true);
+    const auto played = run({"--record", file, "--fixed-step", "20", "--seed", "1"}, true);
     std::ostringstream recorded;
     recorded << std::ifstream(file).rdbuf();
     // The desktop pointer's moves are judged at the ask after them, when any motion that moved it
     // has arrived: read one pass later.
-    EXPECT_EQ(recorded.str(), "2 point 300 200\n3 move-by 5 -3\n6 point 50 400\n7 button-down left\n"
+    EXPECT_EQ(recorded.str(), "fixed-step 20\nseed 1\n2 point 300 200\n3 move-by 5 -3\n6 point 50 400\n7 button-down left\n"
                               "8 button-up left\n");
     EXPECT_EQ(played[2], std::vector<int>({1, 300, 200, 0, 0, 0}));
     EXPECT_EQ(played[6], std::vector<int>({1, 50, 400, -250, 200, 0}));
@@ -318,10 +318,10 @@ TEST_F(WindowTest, AKeyIsRecordedAtTheReadThatTookItAndItsReplayGivesItThere) {
         EndSession();
         return reads;
     };
-    const auto played = run({"--record", file, "--fixed-step", "20"}, true);
+    const auto played = run({"--record", file, "--fixed-step", "20", "--seed", "1"}, true);
     std::ostringstream recorded;
     recorded << std::ifstream(file).rdbuf();
-    EXPECT_EQ(recorded.str(), "0:3 key-down A\n1 key-up A\n1:2 key-down B\n2:4 key-up B\n");
+    EXPECT_EQ(recorded.str(), "fixed-step 20\nseed 1\n0:3 key-down A\n1 key-up A\n1:2 key-down B\n2:4 key-up B\n");
     EXPECT_EQ(played[3], std::vector<std::uint32_t>{0x1E80u}) << "A down at the fourth read of pass 0";
     const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
     EXPECT_EQ(replayed, played);
@@ -391,9 +391,11 @@ TEST_F(WindowTest, ARecordingThatCannotBeWrittenIsToldAtTheFailedWriteAndKeepsIt
     hooks.tell = [&](const std::string& p_Message) { told.push_back(p_Message); };
     SetSessionHooks(hooks);
     const auto start = [](std::string p_File) {
-        std::string program = "game", option = "--record";
-        char* argv[] = {program.data(), option.data(), p_File.data(), nullptr};
-        int argc = 3;
+        std::string program = "game", option = "--record", step = "--fixed-step", ms = "20", seed = "--seed",
+                    one = "1";
+        char* argv[] = {program.data(), option.data(), p_File.data(), step.data(), ms.data(), seed.data(),
+                        one.data(), nullptr};
+        int argc = 7;
         std::string error;
         EXPECT_TRUE(StartSession(argc, argv, error)) << error;
         EXPECT_TRUE(OpenSessionRecording(error)) << error;
@@ -418,8 +420,8 @@ TEST_F(WindowTest, ARecordingThatCannotBeWrittenIsToldAtTheFailedWriteAndKeepsIt
     EndSession();
     EXPECT_FALSE(SessionRecordingLost());
 
-    // A file that can grow by 30 bytes only: the third line is cut at its seventh byte, and taken
-    // off again.
+    // A file that can grow by 30 bytes past its head only: the third line is cut at its seventh
+    // byte, and taken off again.
     told.clear();
     const std::string file =
         (std::filesystem::temp_directory_path() / ("kelmora-full-" + std::to_string(::getpid()) + ".script"))
@@ -427,7 +429,8 @@ TEST_F(WindowTest, ARecordingThatCannotBeWrittenIsToldAtTheFailedWriteAndKeepsIt
     start(file);
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit small{30, limit.rlim_max};
+    const std::string head = "fixed-step 20\nseed 1\n";
+    const rlimit small{30 + head.size(), limit.rlim_max};
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     for (const SDL_Scancode code : {SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C}) {
@@ -442,7 +445,7 @@ TEST_F(WindowTest, ARecordingThatCannotBeWrittenIsToldAtTheFailedWriteAndKeepsIt
     EXPECT_TRUE(CloseSessionRecording(error)) << error;
     std::ostringstream recorded;
     recorded << std::ifstream(file).rdbuf();
-    EXPECT_EQ(recorded.str(), "0 key-down A\n1 key-up A\n");
+    EXPECT_EQ(recorded.str(), head + "0 key-down A\n1 key-up A\n");
     EndSession();
     SetSessionHooks({});
     std::filesystem::remove(file);

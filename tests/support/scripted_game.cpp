@@ -303,7 +303,8 @@ ScriptedRun ScriptedGame::Run(const std::string& script, const RunOptions& optio
     for (const auto& entry : fs::directory_iterator(m_Root / "Datas", ignored))
         if (entry.path().extension() == ".log") fs::remove(entry.path(), ignored);
     Write("run.script", script);
-    std::vector<std::string> args = {"--script", "run.script", "--seed", std::to_string(options.seed)};
+    std::vector<std::string> args = {"--script", "run.script"};
+    if (options.seed) args.insert(args.end(), {"--seed", std::to_string(*options.seed)});
     if (options.stepMs) args.insert(args.end(), {"--fixed-step", std::to_string(options.stepMs)});
     if (!options.record.empty()) args.insert(args.end(), {"--record", options.record});
     std::vector<std::string> env = {

@@ -68,8 +68,8 @@ struct ScriptedRun {
 };
 
 struct RunOptions {
-    std::uint32_t stepMs = 20; // the fixed clock's step; 0 runs on the real clock
-    std::uint32_t seed = 1;
+    std::uint32_t stepMs = 20; // the fixed clock's step; 0 gives none (a recording paces its own)
+    std::optional<std::uint32_t> seed = 1; // none: the game's own (a recording's, or the time's)
     std::string record; // a file name in the tree for --record, none when empty
     int timeoutSeconds = 60;
     // Whether ScriptedRun::shotFiles gets the bytes of the shots; a test that compares only the
