@@ -687,6 +687,13 @@ bool PlayInputEvent(const ScriptEvent& event) {
     return true;
 }
 
+void RecordTerminationSignal(int p_Signal) {
+    ScriptEvent e;
+    e.action = ScriptAction::Signal;
+    e.signal = p_Signal;
+    Record(e);
+}
+
 void RecordInputEvent(const SDL_Event& ev) {
     if (S().record < 0) return;
     ScriptEvent e;

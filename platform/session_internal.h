@@ -12,5 +12,8 @@ void PlayDueScriptEvents();
 // Writes an input event the pump takes from SDL's queue into the recording, at the pass and the
 // read under way.
 void RecordInputEvent(const SDL_Event& event);
+// Writes the termination signal the pump turns into the close request into the recording, at the
+// read just made: its replay raises it there, and the next read closes the game as this one did.
+void RecordTerminationSignal(int signal);
 
 } // namespace platform

@@ -785,7 +785,10 @@ void PumpSystemEvents() {
 
 bool PeekMessage(Msg& msg, bool remove) {
     // A termination signal closes the program as the close box does, whichever loop reads.
-    if (TakeTerminationRequest()) PostCloseRequest();
+    if (TakeTerminationRequest()) {
+        RecordTerminationSignal(TerminationSignal());
+        PostCloseRequest();
+    }
     PumpSystemEvents();
     PresentPendingFrame();
     std::lock_guard lock(S().queueMutex);

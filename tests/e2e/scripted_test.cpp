@@ -501,7 +501,8 @@ TEST(ScriptedRun, ARecordingWhoseFolderIsRemovedWhileTheGameRunsIsToldAndTheRunF
     fs::create_directories(folder);
     testing_support::RunOptions options;
     options.record = "recordings/session.script";
-    // Once the game has taken both keys the folder goes, then the game is asked to end.
+    // Once the game has taken both keys the folder goes, then the game is asked to end (the
+    // signal it takes is the third line).
     options.terminateWhen = [&] {
         if (game.RunningLog().find("test: recorded") == std::string::npos) return false;
         fs::remove_all(folder);
@@ -510,9 +511,33 @@ TEST(ScriptedRun, ARecordingWhoseFolderIsRemovedWhileTheGameRunsIsToldAndTheRunF
     const ScriptedRun run = game.Run("3 key-down Escape\n4 key-up Escape\n6 log test: recorded\n", options);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     const std::string message = "--record: cannot write recordings/session.script: it was removed while the "
-                                "game ran, and the 2 lines recorded with it";
+                                "game ran, and the 3 lines recorded with it";
     EXPECT_NE(run.output.find("kelmora3: " + message), std::string::npos) << run.output;
     EXPECT_TRUE(LogInOrder(run, {"test: recorded", message.c_str(), "Exiting Kelmora 3."}));
+}
+
+// A session ended by a termination signal (a player's Ctrl+C, a kill): the recording ends with the
+// signal, at the read that took it, so that its replay ends where the session ended, through the
+// same shut-down.
+TEST(ScriptedRun, ASessionEndedByASignalIsRecordedToItsEnd) {
+    ScriptedGame game;
+    testing_support::RunOptions options;
+    options.record = "session.script";
+    options.terminateWhen = [&] { return game.RunningLog().find("test: recorded") != std::string::npos; };
+    const ScriptedRun played = game.Run("3 key-down Escape\n4 key-up Escape\n6 log test: recorded\n", options);
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    const std::string recorded = game.Read("session.script");
+    ASSERT_EQ(recorded.rfind("fixed-step 20\nseed 1\n3 key-down Escape\n4 key-up Escape\n", 0), 0u) << recorded;
+    ASSERT_NE(recorded.find(" signal TERM\n"), std::string::npos) << recorded;
+    EXPECT_TRUE(recorded.ends_with(" signal TERM\n")) << recorded;
+
+    options.record.clear();
+    options.terminateWhen = {};
+    const ScriptedRun replayed = game.Run(recorded, options);
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+    std::string log = played.log;
+    log.erase(log.find("test: recorded"), log.find('\n', log.find("test: recorded")) + 1 - log.find("test: recorded"));
+    EXPECT_EQ(replayed.log, log);
 }
 
 TEST(RegionCompare, FindsTheRegionThatDiffersAndWritesBothFrames) {
