@@ -281,6 +281,25 @@ TEST_F(MenuTest, TheLoadPageListsTheSavesContinueFindsAndNamesWhatIsNoSave) {
     EXPECT_TRUE(std::filesystem::is_fifo(folder / "game1_8.sav"));
 }
 
+// A save's thumbnail is written by the game and may be removed: its row shows an empty picture,
+// and the log names the thumbnail's own file, which is missing, not the save, which is there.
+TEST_F(MenuTest, ASaveWithoutItsThumbnailIsLoggedByTheThumbnailsFile) {
+    LoadPage();
+    Save(1, 2);
+    KelSave_SetGameNumber(1);
+    EnterLoadPage();
+    ASSERT_EQ(Menu_LoadListCount, 1);
+    const std::string thumbnail = Menu_SprPath("save\\game1_2.sav").c_str();
+    EXPECT_TRUE(thumbnail.ends_with("\\save\\game1_2.sav.spr")) << thumbnail;
+    EXPECT_FALSE(tree->Exists(thumbnail));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("la vignette " + thumbnail + " de la sauvegarde save\\game1_2.sav n'existe pas"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("SPR save\\game1_2.sav n'existe pas"), std::string::npos) << log;
+    EXPECT_FALSE(Menu_PageLoad.FindElement("SPR_SAVE1")->spriteData) << "an empty picture";
+}
+
 TEST_F(MenuTest, ARowLoadsTheSaveItShowsEvenAfterOneWasDeletedByHand) {
     LoadPage();
     for (int n : {1, 2, 4, 5})
