@@ -99,13 +99,14 @@ endif()
 
 # kelmora_time_scale_code(out seconds): in out, the lines of a test include file that set
 # kelmora_timeout to seconds times KELMORA_TEST_TIME_SCALE as ctest finds it when it reads the
-# tests (scripts/run_ctest.sh sets it): a whole number from 1 to 100, else 1, as
-# testing_support::TestTimeScale reads it for the programs a test starts. On a busy machine every
+# tests (scripts/run_ctest.sh sets it), read by scripts/time_scale.cmake: a whole number from 1 to
+# 100, 1 when unset; any other value stops ctest with a message naming it. On a busy machine every
 # test takes longer, and the limits are there to catch a hang.
 function(kelmora_time_scale_code out seconds)
-    string(CONCAT code "set(kelmora_scale \"\$ENV{KELMORA_TEST_TIME_SCALE}\")\n"
-        "if(NOT kelmora_scale MATCHES \"^([1-9][0-9]?|100)$\")\n"
-        "    set(kelmora_scale 1)\n"
+    string(CONCAT code "include([==[${CMAKE_SOURCE_DIR}/scripts/time_scale.cmake]==])\n"
+        "kelmora_time_scale(kelmora_scale kelmora_refusal 1)\n"
+        "if(kelmora_refusal)\n"
+        "    message(FATAL_ERROR \"\${kelmora_refusal}\")\n"
         "endif()\n"
         "math(EXPR kelmora_timeout \"${seconds} * \${kelmora_scale}\")\n")
     set(${out} "${code}" PARENT_SCOPE)

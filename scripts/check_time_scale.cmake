@@ -1,7 +1,8 @@
 # Checks that every test's own time limit (TIMEOUT) scales with KELMORA_TEST_TIME_SCALE, as
 # ./test.sh and scripts/run_ctest.sh promise: ctest's listing at a scale of 5 gives each test
 # five times its limit at 1. A test without a limit of its own takes ctest's --timeout, which
-# run_ctest.sh scales (scripts/check_ctest_flags.sh checks it).
+# run_ctest.sh scales (scripts/check_ctest_flags.sh checks it). A scale outside the rule (0, 101,
+# 2.5, empty, text) stops ctest with a message naming it.
 #   cmake -DBUILD_DIR=<build folder> -P check_time_scale.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT IS_DIRECTORY "${BUILD_DIR}")
@@ -38,4 +39,21 @@ if(failures)
     message(FATAL_ERROR "Time limits that KELMORA_TEST_TIME_SCALE leaves as they are "
         "(give them through kelmora_test's TIMEOUT or kelmora_scaled_test):\n${failures}")
 endif()
-message(STATUS "The ${checked} tests' own time limits are ${factor} times longer at a scale of ${factor}")
+
+# A value outside the rule of scripts/time_scale.cmake stops ctest as it reads the tests, naming
+# the variable, the value and the range, instead of leaving the limits as they are.
+foreach(value 0 101 2.5 "" text)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "KELMORA_TEST_TIME_SCALE=${value}"
+        ${CMAKE_CTEST_COMMAND} --show-only=json-v1
+        WORKING_DIRECTORY "${BUILD_DIR}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+    string(REGEX REPLACE "[ \n]+" " " errors "${errors}") # cmake wraps its messages
+    string(FIND "${errors}" "KELMORA_TEST_TIME_SCALE=\"${value}\" is refused: the time scale is a whole number from 1 to 100, or unset" said)
+    if(status EQUAL 0 OR said EQUAL -1)
+        string(APPEND failures "  \"${value}\": ctest ends with ${status}, saying: ${errors}\n")
+    endif()
+endforeach()
+if(failures)
+    message(FATAL_ERROR "Time scales outside the rule that ctest takes:\n${failures}")
+endif()
+message(STATUS "The ${checked} tests' own time limits are ${factor} times longer at a scale of ${factor}, "
+    "and a scale outside the rule stops ctest")

@@ -8,8 +8,15 @@
 # The limits are there to catch a test that hangs, not one that shares the cores: every limit (the
 # tests' own, the demo trees' setup tests' and the benchmarks' included, and that of each program
 # a test starts) is KELMORA_TEST_TIME_SCALE times its usual value, 3 unless set, so that a machine
-# running twice its cores of other work still passes.
+# running twice its cores of other work still passes. scripts/time_scale.cmake reads the factor,
+# for ctest and the test programs alike: what it refuses stops the run here, with exit code 2.
 #   scripts/run_ctest.sh [ctest arguments: a preset, -R ...]
-scale=${KELMORA_TEST_TIME_SCALE:-3}
+scale=$(cmake -DUNSET=3 -P "$(dirname "$0")/time_scale.cmake") || exit 2
+case $scale in
+    '' | *[!0-9]*) # not the factor: the refusal
+        echo "run_ctest.sh: $scale" >&2
+        exit 2
+        ;;
+esac
 export KELMORA_TEST_TIME_SCALE="$scale"
 exec ctest --timeout $((120 * scale)) -j"$(nproc)" "$@"

@@ -460,6 +460,7 @@ struct SlotScan {
     CString newest = "Rien"; // the newest save that opens
     std::int32_t newestNumber = 0;
     std::int32_t highest = 0;       // the highest number something stands at
+    std::vector<CString> saves;     // the saves that open, in order
     std::vector<PassedSlot> passed; // what is no save the game can open, in order
 };
 // Every slot something stands at, whatever numbers are missing between them.
@@ -473,6 +474,7 @@ SlotScan ScanSlots() {
         if (state.holds == SlotHolds::Save) {
             scan.newest = name;
             scan.newestNumber = slot;
+            scan.saves.push_back(name);
         } else {
             scan.passed.push_back({slot, name, std::move(state)});
         }
@@ -706,6 +708,14 @@ std::vector<CString> KelSave_GetSlotNames() {
     for (auto number = numbers.rbegin(); number != numbers.rend(); ++number)
         names.push_back(SlotName(*number));
     return names;
+}
+
+std::vector<CString> KelSave_GetSaveNames() {
+    const SlotScan scan = ScanSlots();
+    for (const PassedSlot& passed : scan.passed)
+        KelError_Log("KelSave_GetSaveNames() : %s ; il est passé et gardé tel quel",
+                     passed.state.Said().c_str());
+    return {scan.saves.rbegin(), scan.saves.rend()};
 }
 
 CString KelSave_GetLastSlotName(KelSave_PassedSlot* p_Passed) {

@@ -38,6 +38,11 @@ CString KelSave_GetNewSlotName();
 bool KelSave_SaveNewSlot();
 // The slots of the game something stands at, newest first.
 std::vector<CString> KelSave_GetSlotNames();
+// The saves of the game's slots that open, newest first: the rows of the load page, the first of
+// them the save Continue takes (KelSave_GetLastSlotName). What stands at a slot and is no save the
+// game can open (a file it may not read, a folder, a named pipe, a device) is logged with its
+// cause and passed by, as a name of a number past the slots is (logged once).
+std::vector<CString> KelSave_GetSaveNames();
 // What the last slot scan passed over: the newest thing past the save it took that is no save
 // the game can open (a file it may not read, a folder, a named pipe, a device), and why.
 struct KelSave_PassedSlot {

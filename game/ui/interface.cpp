@@ -73,11 +73,18 @@ SpriteLookup SpriteFileSize(const CElementInterface& p_Element, std::int32_t& p_
     if (p_Element.nomspr.IsEmpty()) return SpriteLookup::Skipped;
     const CString path = Menu_SprPath(p_Element.nomspr);
     if (CInterface_SpriteFileSize(path, p_Size)) return SpriteLookup::Found;
+    bool missing = false;
+    const std::string problem = platform::FileReadProblem(path.c_str(), &missing);
     if (IsSaveThumbnail(p_Element)) {
-        KelError_Log("le fichier SPR %s n'existe pas", p_Element.nomspr.c_str());
+        // Named by its own file: the save it shows is there.
+        if (missing)
+            KelError_Log("la vignette %s de la sauvegarde %s n'existe pas", path.c_str(),
+                         p_Element.nomspr.c_str());
+        else
+            KelError_Log("la vignette %s de la sauvegarde %s ne s'ouvre pas : %s", path.c_str(),
+                         p_Element.nomspr.c_str(), problem.empty() ? "cannot be read" : problem.c_str());
         return SpriteLookup::Skipped;
     }
-    const std::string problem = platform::FileReadProblem(path.c_str());
     KelError_Quit("CInterface.ReloadSpr() : le fichier SPR %s ne s'ouvre pas : %s", path.c_str(),
                   problem.empty() ? "cannot be read" : problem.c_str());
     return SpriteLookup::Ended;

@@ -295,14 +295,12 @@ void P_Princ() {
 void P_LoadListe() {
     for (int i = 0; i < Menu_LoadListSize; ++i)
         Menu_LoadListText[i] = Menu_LoadListFile[i] = "...";
+    // The slots' saves as Continue finds them: the top row is the save it takes.
     std::int32_t count = 0;
-    for (int n = Menu_LoadListSize; n >= 1; --n) {
-        char name[48];
-        std::snprintf(name, sizeof name, "game%d_%d.sav", KelSave_GetGameNumber(), n);
-        const CString path = KelFile_GetSavePath(name);
-        if (!KelFile_Exists(path)) continue;
-        Menu_LoadListText[count] = KelSave_ReadHeader(path);
-        Menu_LoadListFile[count] = CString("save\\") + name;
+    for (const CString& save : KelSave_GetSaveNames()) {
+        if (count == Menu_LoadListSize) break;
+        Menu_LoadListText[count] = KelSave_ReadHeader(save);
+        Menu_LoadListFile[count] = save;
         ++count;
     }
     Menu_LoadListCount = count;

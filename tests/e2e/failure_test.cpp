@@ -3,6 +3,7 @@
 // and a failure code; a lock folder that cannot hold the single-instance lock is no second copy; a
 // configuration that cannot be written is a warning and play goes on; a termination signal sent
 // twice at once ends the game through its shut-down.
+#include "tests/support/output_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_menus.h"
@@ -17,9 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -362,8 +361,7 @@ TEST(InstanceLock, ASecondCopyStartedBesideTheFirstLeavesItsLogWhole) {
     for (const auto& entry : fs::directory_iterator(game.Root() / "Datas"))
         if (entry.path().filename().string().starts_with("KeLog_")) kept.push_back(entry.path().string());
     ASSERT_EQ(kept.size(), 1u);
-    std::ifstream file(kept[0], std::ios::binary);
-    const std::string secondLog((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string secondLog = testing_support::ReadOutputFile(kept[0]).value_or("");
     EXPECT_NE(secondLog.find("Instance Kelmora 3 déjà prise"), std::string::npos) << secondLog;
     EXPECT_EQ(secondLog.find("KelDisplay_OpenWindow()"), std::string::npos) << secondLog;
 }

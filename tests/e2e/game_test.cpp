@@ -4,6 +4,7 @@
 #include "platform/gdi_text.h"
 #include "tests/support/demo_tree_cache.h"
 #include "tests/support/noise.h"
+#include "tests/support/output_file.h"
 #include "tests/support/run_program.h"
 #include "tools/demo/demo_tree.h"
 
@@ -19,15 +20,9 @@
 
 namespace fs = std::filesystem;
 using testing_support::ProgramResult;
+using testing_support::ReadOutputFile;
 
 namespace {
-
-std::string ReadFile(const fs::path& p_Path) {
-    std::ifstream in(p_Path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::size_t Count(const std::string& p_Text, const std::string& p_Fragment) {
     std::size_t count = 0;
@@ -91,7 +86,7 @@ public:
     }
 
     // The log of a game that ran through its shut-down, and the running log of one that did not.
-    std::string FinalLog() const { return ReadFile(m_Root / "Datas" / "kelmora3.log"); }
+    std::string FinalLog() const { return ReadOutputFile(m_Root / "Datas" / "kelmora3.log").value_or(""); }
     std::string RunningLog() const { return LogStartingWith("KeLog_Crash"); }
     bool ReportedAnError() const { return !LogStartingWith("KeLog_ERR").empty(); }
 
@@ -108,7 +103,8 @@ private:
     std::string LogStartingWith(const std::string& p_Prefix) const {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(m_Root / "Datas", error))
-            if (entry.path().filename().string().rfind(p_Prefix, 0) == 0) return ReadFile(entry.path());
+            if (entry.path().filename().string().rfind(p_Prefix, 0) == 0)
+                return ReadOutputFile(entry.path()).value_or("");
         return {};
     }
 
@@ -314,7 +310,7 @@ TEST(GameProgram, AnUnusableLanguageQuitsThroughTheShutDown) {
 
 TEST(GameProgram, BadDataAtStartEndsWithAClearMessageAndAFailureCode) {
     const auto badResolution = [](const fs::path& p_Root) {
-        std::string config = ReadFile(p_Root / "Datas" / "Kelmora3.cfg");
+        std::string config = ReadOutputFile(p_Root / "Datas" / "Kelmora3.cfg").value_or("");
         config.replace(config.find("Resolution = 800 600"), 20, "Resolution = 123 456");
         std::ofstream(p_Root / "Datas" / "Kelmora3.cfg", std::ios::binary) << config;
     };

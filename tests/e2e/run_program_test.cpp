@@ -10,8 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,17 +120,35 @@ private:
     std::optional<std::string> m_Kept;
 };
 
-// ./test.sh runs the suite with every limit scaled, so that a busy machine passes it: only a
-// whole number from 1 to 100 scales, anything else leaves the limits as they are.
-TEST(RunProgram, TheTimeScaleIsAWholeNumberFromTheEnvironmentElseOne) {
+// ./test.sh runs the suite with every limit scaled, so that a busy machine passes it: a whole
+// number from 1 to 100 scales, unset is 1, and anything else is refused, naming the variable, its
+// value and the range (the rule of scripts/time_scale.cmake, as ctest and scripts/run_ctest.sh
+// take it), before a program is started.
+TEST(RunProgram, TheTimeScaleIsAWholeNumberFrom1To100AndAnythingElseIsRefused) {
     const struct {
         const char* value;
-        int scale;
-    } cases[] = {{nullptr, 1}, {"", 1}, {"3", 3}, {"100", 100}, {"101", 1}, {"0", 1},
-                 {"-2", 1},    {"2x", 1}, {"x", 1}};
+        int scale; // 0: refused
+    } cases[] = {{nullptr, 1}, {"1", 1},  {"3", 3},  {"100", 100}, {"", 0},   {"0", 0},  {"101", 0},
+                 {"2.5", 0},   {"-2", 0}, {"2x", 0}, {"x", 0},     {"05", 0}, {" 5", 0}, {"1e2", 0}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? std::string("\"") + c.value + "\"" : "unset");
         const ScopedVariable variable("KELMORA_TEST_TIME_SCALE", c.value);
-        EXPECT_EQ(TestTimeScale(), c.scale) << (c.value ? c.value : "unset");
+        if (c.scale != 0) {
+            EXPECT_EQ(TestTimeScale(), c.scale);
+            continue;
+        }
+        const std::string refusal = std::string("KELMORA_TEST_TIME_SCALE=\"") + c.value +
+                                    "\" is refused: the time scale is a whole number from 1 to 100, or unset";
+        // Read alone, and by the launcher before it starts the program.
+        for (const auto& read : std::vector<std::function<void()>>{[] { TestTimeScale(); },
+                                                                   [] { RunProgram("/bin/true", {}); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "the value was taken";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(e.what(), refusal);
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The game's sound end to end: the demo's first chapter starts its music and rings the chime,
 // and the audio the program writes through SDL's disk driver holds them.
+#include "tests/support/output_file.h"
 #include "tests/support/scripted_game.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,7 +71,7 @@ TEST(GameSound, UnderTheFixedClockTheAudioIsTheSameEveryRun) {
     tools::DemoTreeOptions options;
     options.sounds = true;
     ScriptedGame game(options);
-    std::vector<std::vector<char>> runs;
+    std::vector<std::string> runs;
     for (int run = 0; run < 2; ++run) {
         const std::string audio = (game.Root() / ("fixed" + std::to_string(run) + ".raw")).string();
         testing_support::RunOptions fixed;
@@ -80,9 +80,9 @@ TEST(GameSound, UnderTheFixedClockTheAudioIsTheSameEveryRun) {
         const ScriptedRun result =
             game.Run("0 log demo: start\n" + tools::DemoStartGameLines(800, 2) + "70 close\n", fixed);
         ASSERT_EQ(result.exitCode, 0) << result.output;
-        std::ifstream in(audio, std::ios::binary);
-        ASSERT_TRUE(in) << "the audio file was written";
-        runs.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::optional<std::string> written = testing_support::ReadOutputFile(audio);
+        ASSERT_TRUE(written) << "the audio file was written";
+        runs.push_back(std::move(*written));
     }
     EXPECT_EQ(runs[0], runs[1]);
     // 70 passes of 20 ms, less what passed before the first sound started the output (the new game

@@ -1,12 +1,13 @@
 // The framework's demonstration program, run headless: it draws, presents, saves its last
 // frame and quits.
 #include "framework/tga.h"
+#include "tests/support/output_file.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 TEST(FrameworkDemo, RunsHeadlessForSomeFramesAndSavesTheLastOne) {
@@ -14,7 +15,7 @@ TEST(FrameworkDemo, RunsHeadlessForSomeFramesAndSavesTheLastOne) {
     const auto result = testing_support::RunProgram(FW_DEMO_PATH, {"--frames", "10", "--screenshot", shot.string()},
                                                     {"SDL_VIDEODRIVER=dummy"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    std::ifstream in(shot, std::ios::binary);
+    std::istringstream in(testing_support::ReadOutputFile(shot).value_or(""));
     CTgaHeader header;
     ASSERT_TRUE(TgaReadHeader(in, header));
     EXPECT_EQ(header.m_Width, 640);

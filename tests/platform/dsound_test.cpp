@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/dsound.h"
 #include "platform/dsound_testing.h"
+#include "tests/support/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -731,9 +731,9 @@ TEST(DSoundOutput, SdlDiskOutputWritesTheMix) {
     }
     std::vector<std::int16_t> written((kFrames + kLeadIn) * 2);
     {
-        std::ifstream in(file, std::ios::binary);
-        in.read(reinterpret_cast<char*>(written.data()), static_cast<std::streamsize>(written.size() * 2));
-        ASSERT_TRUE(in) << "the file holds fewer frames than waited for";
+        const std::string bytes = testing_support::ReadOutputFile(file).value_or("");
+        ASSERT_GE(bytes.size(), written.size() * 2) << "the file holds fewer frames than waited for";
+        std::memcpy(written.data(), bytes.data(), written.size() * 2);
     }
     std::filesystem::remove(file);
     // The tone's frame 0 is silent, frame 1 is not.

@@ -1,6 +1,7 @@
 // Game paths resolved without regard to case, drive letters and disc folders.
 #include "platform/file.h"
 #include "platform/file_testing.h"
+#include "tests/support/output_file.h"
 #include "tests/support/pipe_readers.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <sys/stat.h>
@@ -96,8 +96,7 @@ TEST_F(PathTest, DirectoriesDoNotOpenAsFilesAndDeleteRemovesFiles) {
 }
 
 std::string Contents(const std::string& p_Path) {
-    std::ifstream in(p_Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testing_support::ReadOutputFile(p_Path).value_or("");
 }
 
 TEST_F(PathTest, AReplacedFileHoldsTheOldBytesOrTheNewOnesNeverPart) {

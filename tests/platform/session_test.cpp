@@ -7,6 +7,7 @@
 #include "platform/session_testing.h"
 #include "platform/sync.h"
 #include "platform/timer.h"
+#include "tests/support/output_file.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -432,9 +432,7 @@ TEST_F(SessionTest, AScriptOrRecordingThatCannotServeIsRefusedWithItsCause) {
     EXPECT_EQ(fromEnvironment.error, "cannot read the script " + folder + ": is a folder");
 
     const auto read = [](const std::string& p_Path) {
-        std::ostringstream bytes;
-        bytes << std::ifstream(p_Path).rdbuf();
-        return bytes.str();
+        return testing_support::ReadOutputFile(p_Path).value_or("");
     };
     // The script's own file as the recording: by the same text, another path, a hard link, a
     // symbolic one; through KELMORA_SCRIPT too.
@@ -511,9 +509,7 @@ TEST_F(SessionTest, ARecordingCarriesItsClockAndSeedAndItsReplayRunsOnThem) {
     std::filesystem::create_directories(dir);
     const std::string recording = (dir / "session.script").string();
     const auto read = [](const std::string& p_Path) {
-        std::ostringstream bytes;
-        bytes << std::ifstream(p_Path).rdbuf();
-        return bytes.str();
+        return testing_support::ReadOutputFile(p_Path).value_or("");
     };
     std::string error;
 

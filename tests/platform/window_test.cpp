@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "platform/window_internal.h"
 #include "platform/window_testing.h"
+#include "tests/support/output_file.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -254,12 +254,11 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
         return reads;
     };
     const auto played = run({"--record", file, "--fixed-step", "20", "--seed", "1"}, true);
-    std::ostringstream recorded;
-    recorded << std::ifstream(file).rdbuf();
+    const std::string recorded = testing_support::ReadOutputFile(file).value_or("");
     // The desktop pointer's moves are judged at the ask after them, when any motion that moved it
     // has arrived: read one pass later.
-    EXPECT_EQ(recorded.str(), "fixed-step 20\nseed 1\n2 point 300 200\n3 move-by 5 -3\n6 point 50 400\n7 button-down left\n"
-                              "8 button-up left\n");
+    EXPECT_EQ(recorded, "fixed-step 20\nseed 1\n2 point 300 200\n3 move-by 5 -3\n6 point 50 400\n"
+                        "7 button-down left\n8 button-up left\n");
     EXPECT_EQ(played[2], std::vector<int>({1, 300, 200, 0, 0, 0}));
     EXPECT_EQ(played[6], std::vector<int>({1, 50, 400, -250, 200, 0}));
     const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
@@ -319,9 +318,8 @@ TEST_F(WindowTest, AKeyIsRecordedAtTheReadThatTookItAndItsReplayGivesItThere) {
         return reads;
     };
     const auto played = run({"--record", file, "--fixed-step", "20", "--seed", "1"}, true);
-    std::ostringstream recorded;
-    recorded << std::ifstream(file).rdbuf();
-    EXPECT_EQ(recorded.str(), "fixed-step 20\nseed 1\n0:3 key-down A\n1 key-up A\n1:2 key-down B\n2:4 key-up B\n");
+    const std::string recorded = testing_support::ReadOutputFile(file).value_or("");
+    EXPECT_EQ(recorded, "fixed-step 20\nseed 1\n0:3 key-down A\n1 key-up A\n1:2 key-down B\n2:4 key-up B\n");
     EXPECT_EQ(played[3], std::vector<std::uint32_t>{0x1E80u}) << "A down at the fourth read of pass 0";
     const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
     EXPECT_EQ(replayed, played);
@@ -443,9 +441,7 @@ TEST_F(WindowTest, ARecordingThatCannotBeWrittenIsToldAtTheFailedWriteAndKeepsIt
                                              ": File too large (the recording stops after 2 lines)"});
     EXPECT_TRUE(SessionRecordingLost());
     EXPECT_TRUE(CloseSessionRecording(error)) << error;
-    std::ostringstream recorded;
-    recorded << std::ifstream(file).rdbuf();
-    EXPECT_EQ(recorded.str(), head + "0 key-down A\n1 key-up A\n");
+    EXPECT_EQ(testing_support::ReadOutputFile(file).value_or(""), head + "0 key-down A\n1 key-up A\n");
     EndSession();
     SetSessionHooks({});
     std::filesystem::remove(file);

@@ -5,14 +5,15 @@
 #include "framework/bitmap.h"
 #include "framework/tga.h"
 #include "raster_test_support.h"
+#include "tests/support/output_file.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct Picture {
 // Reads and removes a screenshot; an empty picture when it cannot be read.
 Picture ReadShot(const std::filesystem::path& p_Path) {
     Picture picture;
-    std::ifstream in(p_Path, std::ios::binary);
+    std::istringstream in(testing_support::ReadOutputFile(p_Path).value_or(""));
     CTgaHeader header;
     if (!TgaReadHeader(in, header)) return picture;
     CPixelFormat format;

@@ -1,10 +1,11 @@
 #include "tests/support/data_tree.h"
 
+#include "tests/support/output_file.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
@@ -45,10 +46,7 @@ void DataTree::WriteAt(const std::string& path, const std::string& bytes) {
 }
 
 std::string DataTree::Read(const std::string& path) const {
-    std::ifstream file(std::filesystem::path(m_root) / Slashes(path), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return ReadOutputFile(std::filesystem::path(m_root) / Slashes(path)).value_or(std::string());
 }
 
 bool DataTree::Exists(const std::string& path) const {

@@ -24,7 +24,8 @@ public:
     void WriteAt(const std::string& path, const std::string& bytes);
     // The folder's absolute path, without a trailing slash.
     const std::string& Root() const { return m_root; }
-    // A file's bytes from the folder itself; empty when it does not exist.
+    // A file's bytes from the folder itself; empty when it does not exist (what is no file there
+    // fails the test: ReadOutputFile).
     std::string Read(const std::string& path) const;
     bool Exists(const std::string& path) const;
     // The names of the entries of a directory of the folder, sorted.

@@ -25,6 +25,7 @@
 #include "tests/support/data_tree.h"
 #include "tests/support/demo_tree_cache.h"
 #include "tests/support/game_reset.h"
+#include "tests/support/output_file.h"
 #include "tools/writers/scenario_writer.h"
 #include "tools/writers/text_tables.h"
 
@@ -34,7 +35,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
+#include <sstream>
 #include <variant>
 
 // The program's shut-down callback (the process entry registers it in the game itself).
@@ -51,7 +52,7 @@ bool KitAlive = false;
 
 // The game's quit path: the exception carries the end of the log, which says why.
 [[noreturn]] void ThrowQuit() {
-    std::ifstream in(std::string("Datas/") + KelDebug_GetLogPath(), std::ios::binary);
+    std::istringstream in(ReadOutputFile(std::string("Datas/") + KelDebug_GetLogPath()).value_or(""));
     std::deque<std::string> last;
     for (std::string line; std::getline(in, line);) {
         last.push_back(line);

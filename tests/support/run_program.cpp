@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <fcntl.h>
@@ -21,6 +23,9 @@
 namespace testing_support {
 
 namespace {
+
+// TimeScalePattern and TimeScaleRange: the rule of scripts/time_scale.cmake.
+#include "time_scale_rule.inc"
 
 // A whole number from 1 to 100 in the variable, else 0.
 int WholeNumber(const char* p_Variable) {
@@ -70,8 +75,12 @@ private:
 } // namespace
 
 int TestTimeScale() {
-    const int scale = WholeNumber("KELMORA_TEST_TIME_SCALE");
-    return scale == 0 ? 1 : scale;
+    const char* value = std::getenv("KELMORA_TEST_TIME_SCALE");
+    if (value == nullptr) return 1;
+    if (!std::regex_match(value, std::regex(TimeScalePattern)))
+        throw std::runtime_error(std::string("KELMORA_TEST_TIME_SCALE=\"") + value +
+                                 "\" is refused: the time scale is " + TimeScaleRange);
+    return std::stoi(value);
 }
 
 int TestProcessors() {
@@ -87,6 +96,7 @@ ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::st
                               const std::vector<std::string>& env, const std::string& workingDir,
                               const std::function<bool()>& p_CloseWhen, int timeoutSeconds) {
     ProgramResult result;
+    const int scale = TestTimeScale(); // a refusal is thrown before anything is started
     // Everything the child needs is made before the fork: tests start programs from several
     // threads at once, and a child forked while another thread holds the allocator's lock would
     // wait for it for ever at its first allocation. Between fork and exec the child only calls
@@ -142,8 +152,7 @@ ProgramResult RunProgramUntil(const std::string& path, const std::vector<std::st
     }
     close(fds[1]);
     const RunningGame running(game);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds) * TestTimeScale();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds) * scale;
     auto nextCheck = std::chrono::steady_clock::now();
     char buffer[4096];
     for (;;) {

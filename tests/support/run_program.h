@@ -16,9 +16,12 @@ struct ProgramResult {
     long peakKilobytes = 0; // the most resident memory the program held, as the kernel counted it
 };
 
-// How many times its usual time a program started by a test may take: KELMORA_TEST_TIME_SCALE
-// (1 to 100), else 1. A busy machine runs everything slower; the limits are there to catch a
-// program that hangs, not one that shares the cores.
+// How many times its usual time a program started by a test may take: KELMORA_TEST_TIME_SCALE,
+// by the rule of scripts/time_scale.cmake (a whole number from 1 to 100), 1 when it is unset. Any
+// other value throws std::runtime_error naming the variable, its value and the range, which fails
+// the running test: a limit the suite was not given is never taken instead. A busy machine runs
+// everything slower; the limits are there to catch a program that hangs, not one that shares the
+// cores.
 int TestTimeScale();
 
 // How many games (the game program, by whatever path) a test may run at once: the cores ctest
@@ -28,7 +31,8 @@ int TestTimeScale();
 int TestProcessors();
 
 // Runs path with args (argument 0 is the path itself); env entries are "NAME=value" added to the
-// current environment. Gives up after timeoutSeconds times TestTimeScale(), killing the program.
+// current environment. Gives up after timeoutSeconds times TestTimeScale(), killing the program
+// (a refused time scale is thrown before the program starts).
 // A game started while TestProcessors() games or more run in this process fails the running test,
 // naming it and how many run at once: ctest would start other tests on the cores they use.
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,

@@ -3,6 +3,7 @@
 #include "framework/bitmap.h"
 #include "framework/tga.h"
 #include "tests/support/demo_tree_cache.h"
+#include "tests/support/output_file.h"
 #include "tests/support/run_program.h"
 #include "tools/demo/demo_menus.h"
 #include "tools/writers/text_tables.h"
@@ -20,16 +21,9 @@ namespace fs = std::filesystem;
 namespace testing_support {
 namespace {
 
-// Read in one piece at the file's size: a run's shots come to hundreds of megabytes, which a
-// growing string stream would copy over and over.
+// The bytes of a file of the run, empty when it is missing; what is no file fails the test.
 std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    return ReadOutputFile(path).value_or(std::string());
 }
 
 std::string Hex(std::uint32_t rgb) {

@@ -29,7 +29,9 @@ struct Capture {
     }
 };
 
-// Reads an uncompressed 24- or 32-bit TGA (the program's shots); nullopt for anything else.
+// Reads an uncompressed 24- or 32-bit TGA (the program's shots); nullopt for anything else. The
+// files of a run are read without waiting on what stands at their names: what is no file there (a
+// named pipe, a folder) fails the running test, naming it (ReadOutputFile).
 std::optional<Capture> ReadCapture(const std::filesystem::path& path);
 // Writes a capture as a 24-bit TGA; false when it cannot be written.
 bool WriteCapture(const std::filesystem::path& path, const Capture& capture);
@@ -113,6 +115,7 @@ public:
     void SetWindowSize(int width, int height) const;
     // Writes a file of the tree (a path from the root, "Datas/..." for the game's data).
     void Write(const std::string& path, const std::string& bytes) const;
+    // The bytes of a file of the tree, empty when it is missing (see ReadOutputFile).
     std::string Read(const std::string& path) const;
     // The log of the run in progress (the game writes it as it goes), empty when there is none.
     std::string RunningLog() const;

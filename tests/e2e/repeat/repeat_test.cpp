@@ -2,6 +2,7 @@
 // sound and subtitles, twice, while every core is kept busy, give the same log, shots and audio
 // byte for byte. The movie player's and the sound streams' threads run in step with the fixed
 // clock; nothing they do may depend on how fast they run.
+#include "tests/support/output_file.h"
 #include "tests/support/scripted_game.h"
 #include "tools/demo/demo_tree.h"
 
@@ -11,13 +12,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 using testing_support::LogInOrder;
+using testing_support::ReadOutputFile;
 using testing_support::ScriptedGame;
 using testing_support::ScriptedRun;
 
@@ -48,11 +48,6 @@ private:
     std::atomic<unsigned long> m_Sink{0};
     std::vector<std::thread> m_Burners;
 };
-
-std::string ReadFile(const std::filesystem::path& p_Path) {
-    std::ifstream file(p_Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 TEST(Repeat, TheFirstCinematicRunsTheSameUnderLoad) {
     tools::DemoTreeOptions options;
@@ -85,7 +80,7 @@ TEST(Repeat, TheFirstCinematicRunsTheSameUnderLoad) {
         for (int i = 0; i < 2; ++i) {
             std::filesystem::remove(audio);
             runs.push_back(game.Run(script, run));
-            sound.push_back(ReadFile(audio));
+            sound.push_back(ReadOutputFile(audio).value_or(""));
         }
     }
     const ScriptedRun& first = runs[0];

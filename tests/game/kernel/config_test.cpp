@@ -5,13 +5,13 @@
 
 #include "platform/message_box_testing.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/output_file.h"
 #include "tests/support/unprivileged.h"
 #include "tools/writers/text_tables.h"
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -307,8 +307,7 @@ TEST_F(ConfigTest, WhatIsLeftInTheTemporarysPlaceIsNeverWrittenThrough) {
         KelConfig_MainWrite();
         EXPECT_EQ(Written(), "WarpRes\t\t= 512\r\nLogFile\t\t= true\r\nTime\t\t0 0 0 0 0\r\n") << i;
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << i;
-        std::ifstream in(kept, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's") << i;
+        EXPECT_EQ(testing_support::ReadOutputFile(kept).value_or(""), "the user's") << i;
     }
     EXPECT_TRUE(platform::RecordedMessageBoxes().empty());
 }

@@ -150,7 +150,11 @@ TEST_F(PageFilesTest, MissingPageFilesEndTheGameNamingThemAndMissingThumbnailsAr
     CInterface thumbnails;
     Describe(thumbnails, Block("type ZONE_TEXT\nnomref PAGE0\n") + Block("nomspr save\\vide\n"));
     thumbnails.ReloadSpr();
-    EXPECT_EQ(Count("le fichier SPR save\\\\vide n'existe pas"), 2u); // read, then looked for again
+    EXPECT_EQ(Count("le fichier SPR save\\\\vide n'existe pas"), 1u); // read
+    // Looked for again: a thumbnail is named by its own file.
+    const std::string thumbnail = std::string("la vignette ") + Menu_SprPath("save\\vide").c_str() +
+                                  " de la sauvegarde save\\vide n'existe pas";
+    EXPECT_NE(LogText().find(thumbnail), std::string::npos) << LogText();
     EXPECT_EQ(Count("le fichier SPR  n'existe pas"), 0u) << "a text zone has no sprite to look for";
     EXPECT_EQ(box(), "");
 

@@ -6,6 +6,7 @@
 #include "game/kernel/chapter.h"
 #include "game/kernel/config.h"
 #include "game/kernel/interp_frame.h"
+#include "game/kernel/kernel_testing.h"
 #include "game/kernel/main.h"
 #include "game/kernel/save.h"
 #include "game/kernel/variables.h"
@@ -19,6 +20,9 @@
 #include "tools/writers/scenario_writer.h"
 
 #include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -242,6 +246,58 @@ TEST_F(MenuTest, TheLoadListShowsTheNewestSavesInGroupsOfFiveWithSixRows) {
     ASSERT_EQ(platform::RecordedMessageBoxes().size(), 1u);
     EXPECT_NE(platform::RecordedMessageBoxes()[0].text.find("save\\game1_1.sav ne peut pas être chargée"),
               std::string::npos);
+}
+
+// The load page lists the saves Continue finds, by the same rules: numbers 1 to 256 whatever is
+// missing between them, the newest on top. What stands at a slot's name and is no save (a folder,
+// a named pipe) is named in the log and passed by, as a number past the slots is; a name the game
+// never gives (game1_01.sav) is no slot at all.
+TEST_F(MenuTest, TheLoadPageListsTheSavesContinueFindsAndNamesWhatIsNoSave) {
+    LoadPage();
+    KelSave_ResetState(); // a number past the slots that an earlier test logged is logged again
+    for (int n : {1, 2, 4, 7})
+        Save(1, n);
+    Save(1, 300);
+    tree->Write("save/game1_01.sav", "CurrentCD = 0\nDateAndTime = jour 01\n");
+    const std::filesystem::path folder = std::filesystem::path(tree->Root()) / "Datas" / "save";
+    ASSERT_TRUE(std::filesystem::create_directory(folder / "game1_5.sav"));
+    ASSERT_EQ(::mkfifo((folder / "game1_8.sav").c_str(), 0600), 0);
+    KelSave_SetGameNumber(1);
+    EnterLoadPage();
+    const std::vector<std::string> expected = {"save\\game1_7.sav", "save\\game1_4.sav", "save\\game1_2.sav",
+                                               "save\\game1_1.sav"};
+    std::vector<std::string> rows;
+    for (int i = 0; i < Menu_LoadListCount; ++i)
+        rows.emplace_back(Menu_LoadListFile[i].c_str());
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(std::string(Menu_LoadListText[0].c_str()), "jour 7");
+    EXPECT_EQ(std::string(KelSave_GetLastSlotName().c_str()), expected[0]) << "the save Continue takes";
+    EXPECT_EQ(Count("game1_5[.]sav est un dossier, pas une sauvegarde ; il est passé"), 2u)
+        << "named by the load page, then by Continue";
+    EXPECT_EQ(Count("game1_8[.]sav est un tube nommé, pas une sauvegarde ; il est passé"), 2u);
+    EXPECT_EQ(Count("game1_300[.]sav n'est pas une sauvegarde du jeu"), 1u) << "named once";
+    EXPECT_EQ(Count("game1_01[.]sav"), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "game1_5.sav"));
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "game1_8.sav"));
+}
+
+// A save's thumbnail is written by the game and may be removed: its row shows an empty picture,
+// and the log names the thumbnail's own file, which is missing, not the save, which is there.
+TEST_F(MenuTest, ASaveWithoutItsThumbnailIsLoggedByTheThumbnailsFile) {
+    LoadPage();
+    Save(1, 2);
+    KelSave_SetGameNumber(1);
+    EnterLoadPage();
+    ASSERT_EQ(Menu_LoadListCount, 1);
+    const std::string thumbnail = Menu_SprPath("save\\game1_2.sav").c_str();
+    EXPECT_TRUE(thumbnail.ends_with("\\save\\game1_2.sav.spr")) << thumbnail;
+    EXPECT_FALSE(tree->Exists(thumbnail));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("la vignette " + thumbnail + " de la sauvegarde save\\game1_2.sav n'existe pas"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("SPR save\\game1_2.sav n'existe pas"), std::string::npos) << log;
+    EXPECT_FALSE(Menu_PageLoad.FindElement("SPR_SAVE1")->spriteData) << "an empty picture";
 }
 
 TEST_F(MenuTest, ARowLoadsTheSaveItShowsEvenAfterOneWasDeletedByHand) {
