@@ -402,6 +402,35 @@ std::FILE* OpenHostFileForReading(const std::string& hostPath) {
     return stream;
 }
 
+std::unique_ptr<HostFileReader> HostFileReader::Open(const std::string& hostPath, std::string& problem) {
+    struct stat status {};
+    const int file = OpenRegular(hostPath, O_RDONLY, problem, &status);
+    if (file < 0) return nullptr;
+    return std::unique_ptr<HostFileReader>(new HostFileReader(
+        file, std::uint64_t(status.st_size), std::uint64_t(status.st_dev), std::uint64_t(status.st_ino),
+        std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec));
+}
+
+bool HostFileReader::SameFileAs(const HostFileReader& other) const {
+    return m_Device == other.m_Device && m_Inode == other.m_Inode && m_Size == other.m_Size &&
+           m_ChangedNs == other.m_ChangedNs;
+}
+
+HostFileReader::~HostFileReader() {
+    close(m_File);
+}
+
+std::size_t HostFileReader::ReadAt(std::uint64_t offset, void* to, std::size_t count) const {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(m_File, static_cast<char*>(to) + done, count - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += std::size_t(got);
+    }
+    return done;
+}
+
 bool IsReadableDirectory(const std::string& gamePath) {
     DIR* directory = opendir(ResolvePath(gamePath).c_str());
     if (!directory) return false;

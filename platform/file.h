@@ -65,6 +65,38 @@ std::unique_ptr<FileStream> OpenHostFile(const std::string& hostPath, std::ios::
 // closes it.
 std::FILE* OpenHostFileForReading(const std::string& hostPath);
 
+// A file open for reading at any offset, through the checked open of OpenHostFileForReading: only
+// a regular file opens, and nothing else is waited on. It reads the file that was opened for as
+// long as it lives, whatever the path names later (a file renamed over it, a removal).
+class HostFileReader {
+public:
+    // Opens the file at a path of this system (taken as given); null with the cause in problem
+    // ("is a named pipe, not a file", "is a folder", the system's text).
+    static std::unique_ptr<HostFileReader> Open(const std::string& hostPath, std::string& problem);
+    ~HostFileReader();
+    HostFileReader(const HostFileReader&) = delete;
+    HostFileReader& operator=(const HostFileReader&) = delete;
+
+    // The file's size when it was opened.
+    std::uint64_t Size() const { return m_Size; }
+    // Whether both are open on the same file, unchanged in between as far as its size and time of
+    // change tell.
+    bool SameFileAs(const HostFileReader& other) const;
+    // Reads count bytes at offset into to; returns how many were read, fewer only at the end of
+    // the file or on a read error.
+    std::size_t ReadAt(std::uint64_t offset, void* to, std::size_t count) const;
+
+private:
+    HostFileReader(int p_File, std::uint64_t p_Size, std::uint64_t p_Device, std::uint64_t p_Inode,
+                   std::int64_t p_ChangedNs)
+        : m_File(p_File), m_Size(p_Size), m_Device(p_Device), m_Inode(p_Inode), m_ChangedNs(p_ChangedNs) {}
+    int m_File;
+    std::uint64_t m_Size;
+    std::uint64_t m_Device;
+    std::uint64_t m_Inode;
+    std::int64_t m_ChangedNs;
+};
+
 // Whether the folder at a game path exists and its entries can be listed.
 bool IsReadableDirectory(const std::string& gamePath);
 

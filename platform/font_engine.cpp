@@ -1,11 +1,13 @@
 // Realising font descriptions: fontconfig finds the face, FreeType sizes it the way the
 // Windows font mapper does (cell or em height, average width) and renders the glyphs. A font
-// file drawn from or added is read whole through the checked open of the files, FreeType reads
-// its faces from those bytes and fontconfig is given their description: neither library opens it
-// by its path, so what stands in a font's place is never waited on.
+// file drawn from or added is opened through the checked open of the files and FreeType reads
+// its faces from that descriptor as it needs them; fontconfig is given their description. Neither
+// library opens a font by its path, so what stands in a font's place is never waited on, and a
+// file is never held whole: one that is no font costs the few bytes that tell so.
 #include "platform/font_engine.h"
 #include "platform/debug_output.h"
 #include "platform/file.h"
+#include "platform/gdi_text_testing.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -16,6 +18,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -30,19 +33,33 @@ namespace {
 
 void (*logHandler)(const char*) = nullptr;
 
-// The bytes of a font file, shared by the faces read from them.
-using FontBytes = std::shared_ptr<const std::string>;
+// An open font file, shared by the faces read from it: it stays open while any of them lives.
+using FontFile = std::shared_ptr<const HostFileReader>;
+
+// The pattern element that names the add a face of an added file came from.
+constexpr const char* AddedFileObject = "kelmoraadded";
 
 // The one FreeType library and the faces opened from it, freed in order at exit.
 struct Engine {
     FT_Library library = nullptr;
     std::uint64_t generation = 1; // bumped when a font file is added
     std::map<FontDescription, std::shared_ptr<RealizedFont>> realized;
-    // The faces of the files added, described for fontconfig's match beside the system's.
+    // The faces of the files added, described for fontconfig's match beside the system's; the
+    // latest add first, so that where two adds describe the same face the later one is drawn.
     FcFontSet* added = nullptr;
-    // Every font file read, by host path: an added file is drawn from the bytes it was added
-    // with, and a system font is read once.
-    std::map<std::string, FontBytes> files;
+    // Each add, by the number its faces' descriptions carry: a face is drawn from the file open
+    // when it was added, whatever its path names since (a path added again has an add of its own).
+    struct Add {
+        std::string path;
+        FontFile file;
+        int faces = 0;
+    };
+    std::map<int, Add> adds;
+    int lastAdd = 0;
+    // The system's font files drawn from, by host path, each opened once.
+    std::map<std::string, FontFile> files;
+    // Bytes FreeType read from the font files, for the tests.
+    std::atomic<std::uint64_t> bytesRead{0};
     Engine() {
         FcInit();
         FT_Init_FreeType(&library);
@@ -107,6 +124,7 @@ bool SameFamily(const char* a, const char* b) {
 // what the face lacks (weight, slant) so that it can be synthesised.
 struct Match {
     std::string file;
+    int added = 0; // the add whose file holds the face; 0 for a system font
     int index = 0;
     std::string family;
     bool familyFound = false;
@@ -137,6 +155,7 @@ Match FindFace(const FontDescription& d) {
     FcChar8* text = nullptr;
     if (FcPatternGetString(found, FC_FILE, 0, &text) == FcResultMatch)
         m.file = reinterpret_cast<const char*>(text);
+    FcPatternGetInteger(found, AddedFileObject, 0, &m.added);
     FcPatternGetInteger(found, FC_INDEX, 0, &m.index);
     FcPatternGetInteger(found, FC_WEIGHT, 0, &m.weight);
     FcPatternGetInteger(found, FC_SLANT, 0, &m.slant);
@@ -153,37 +172,67 @@ int Round(double v) {
     return static_cast<int>(std::lround(v));
 }
 
-// The bytes of the font file at a host path, read once; null with the cause in p_Problem when it
-// is no file that can be read.
-FontBytes ReadFontFile(const std::string& p_Path, std::string& p_Problem) {
+// The file a match names: the add's own, or the system font at its path, opened once; null with
+// the cause in p_Problem when it is no file that can be read.
+FontFile OpenFontFile(const Match& p_Match, std::string& p_Problem) {
     Engine& engine = TheEngine();
-    if (const auto known = engine.files.find(p_Path); known != engine.files.end()) return known->second;
-    std::string bytes;
-    p_Problem = ReadHostFile(p_Path, bytes);
-    if (!p_Problem.empty()) return nullptr;
-    auto read = std::make_shared<const std::string>(std::move(bytes));
-    engine.files[p_Path] = read;
-    return read;
+    if (p_Match.added) {
+        const auto add = engine.adds.find(p_Match.added);
+        return add != engine.adds.end() ? add->second.file : nullptr;
+    }
+    if (const auto known = engine.files.find(p_Match.file); known != engine.files.end()) return known->second;
+    FontFile file = HostFileReader::Open(p_Match.file, p_Problem);
+    if (file) engine.files[p_Match.file] = file;
+    return file;
 }
 
-// A face of font bytes; FreeType reads them for as long as the face lives.
-FT_Face NewFace(const FontBytes& p_Bytes, FT_Long p_Index) {
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(TheEngine().library, reinterpret_cast<const FT_Byte*>(p_Bytes->data()),
-                           static_cast<FT_Long>(p_Bytes->size()), p_Index, &face) != 0)
-        return nullptr;
-    return face;
+// FreeType's read of a font stream: a count of 0 is a seek, refused past the end.
+unsigned long ReadFontStream(FT_Stream p_Stream, unsigned long p_Offset, unsigned char* p_Buffer,
+                             unsigned long p_Count) {
+    if (p_Count == 0) return p_Offset > p_Stream->size ? 1 : 0;
+    const auto* file = static_cast<const HostFileReader*>(p_Stream->descriptor.pointer);
+    const std::size_t got = file->ReadAt(p_Offset, p_Buffer, p_Count);
+    TheEngine().bytesRead += got;
+    return got;
 }
+
+// A face of a font file that FreeType reads through a stream of its own (a stream keeps the
+// position of the face's reads); the file stays open while the face lives. Neither copied nor
+// moved: the face holds the stream's address.
+class StreamFace {
+public:
+    StreamFace(FontFile p_File, FT_Long p_Index) : m_File(std::move(p_File)) {
+        if (!m_File) return;
+        m_Stream.descriptor.pointer = const_cast<HostFileReader*>(m_File.get());
+        m_Stream.size = static_cast<unsigned long>(m_File->Size());
+        m_Stream.read = ReadFontStream;
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = &m_Stream;
+        if (FT_Open_Face(TheEngine().library, &args, p_Index, &m_Face) != 0) m_Face = nullptr;
+    }
+    ~StreamFace() {
+        if (m_Face) FT_Done_Face(m_Face);
+    }
+    StreamFace(const StreamFace&) = delete;
+    StreamFace& operator=(const StreamFace&) = delete;
+    FT_Face Get() const { return m_Face; }
+
+private:
+    FontFile m_File;
+    FT_StreamRec m_Stream{};
+    FT_Face m_Face = nullptr;
+};
 
 } // namespace
 
-struct RealizedFont::Face {
-    FontBytes bytes; // outlives the face, which reads them
-    FT_Face face = nullptr;
-    ~Face() {
-        if (face) FT_Done_Face(face);
-    }
+struct RealizedFont::Face : StreamFace {
+    using StreamFace::StreamFace;
 };
+
+std::uint64_t FontFileBytesRead() {
+    return TheEngine().bytesRead.load();
+}
 
 bool FontDescription::operator<(const FontDescription& o) const {
     return std::tie(height, width, weight, italic, charSet, quality, face) <
@@ -211,12 +260,11 @@ void FontLog(const std::string& line) {
 RealizedFont::RealizedFont(const FontDescription& d, std::uint64_t generation)
     : table_(&CodePageTable::Get(CodePageOfCharset(d.charSet))), generation_(generation) {
     Match m = FindFace(d);
-    face_ = std::make_shared<Face>();
     std::string problem;
-    if (!m.file.empty()) face_->bytes = ReadFontFile(m.file, problem);
+    FontFile file = m.file.empty() ? nullptr : OpenFontFile(m, problem);
     if (!problem.empty()) FontLog("font: cannot read " + m.file + " (" + problem + ")");
-    if (face_->bytes) face_->face = NewFace(face_->bytes, m.index);
-    if (!face_->face) {
+    face_ = std::make_shared<Face>(std::move(file), m.index);
+    if (!face_->Get()) {
         FontLog("font: no face found for \"" + d.face + "\"");
         fellBack_ = true;
         return;
@@ -225,7 +273,7 @@ RealizedFont::RealizedFont(const FontDescription& d, std::uint64_t generation)
         fellBack_ = true;
         FontLog("font: face \"" + d.face + "\" is not installed, using \"" + m.family + "\"");
     }
-    FT_Face face = face_->face;
+    FT_Face face = face_->Get();
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     FT_Size size = nullptr;
     FT_New_Size(face, &size);
@@ -281,15 +329,15 @@ RealizedFont::~RealizedFont() {
 
 std::uint32_t RealizedFont::GlyphOfCode(UINT code) {
     char32_t c = table_->ToUnicode(code);
-    if (!face_->face || c < 0x20) return 0;
-    return FT_Get_Char_Index(face_->face, c);
+    if (!face_->Get() || c < 0x20) return 0;
+    return FT_Get_Char_Index(face_->Get(), c);
 }
 
 const GlyphImage& RealizedFont::Glyph(std::uint32_t glyphIndex) {
     auto it = glyphs_.find(glyphIndex);
     if (it != glyphs_.end()) return it->second;
     GlyphImage& g = glyphs_[glyphIndex];
-    FT_Face face = face_->face;
+    FT_Face face = face_->Get();
     if (!face) {
         g.advance = metrics_.tmAveCharWidth;
         return g;
@@ -358,7 +406,9 @@ RealizedFont& Realize(FontObject& font) {
     if (font.realized && (!font.realized->FellBack() || font.realized->Generation() == engine.generation))
         return *font.realized;
     auto& slot = engine.realized[font.desc];
-    if (!slot || (slot->FellBack() && slot->Generation() != engine.generation))
+    // A font file added since the slot was realised may hold the face now (a path added again
+    // with other bytes, or the face that was missing); font objects realised before keep theirs.
+    if (!slot || slot->Generation() != engine.generation)
         slot = std::make_shared<RealizedFont>(font.desc, engine.generation);
     font.realized = slot;
     return *slot;
@@ -369,33 +419,51 @@ int AddFontResourceA(const char* path) {
     const std::string file = ResolvePath(path); // a game path ("Datas\font\x.ttf") or a host path
     std::lock_guard lock(FontLock());
     Engine& engine = TheEngine();
-    // Read anew: the file added is the one at the path now, whatever was read there before.
-    std::string read;
-    const std::string problem = ReadHostFile(file, read);
-    if (!problem.empty()) {
+    // Opened anew: the file added is the one at the path now, whatever was added from there before.
+    std::string problem;
+    const FontFile opened = HostFileReader::Open(file, problem);
+    if (!opened) {
         FontLog("font: cannot add " + file + " (" + problem + ")");
         return 0;
     }
-    const auto bytes = std::make_shared<const std::string>(std::move(read));
+    // The same file added again, unchanged, is the add it was (the game adds its font each time it
+    // sets its fonts up): nothing more is kept open or described.
+    for (auto earlier = engine.adds.rbegin(); earlier != engine.adds.rend(); ++earlier)
+        if (earlier->second.path == file) {
+            if (earlier->second.file->SameFileAs(*opened)) return earlier->second.faces;
+            break;
+        }
+    const int add = engine.lastAdd + 1;
     std::vector<FcPattern*> patterns;
-    FT_Face probe = NewFace(bytes, -1);
-    const FT_Long faces = probe ? probe->num_faces : 0;
-    if (probe) FT_Done_Face(probe);
+    FT_Long faces = 0;
+    if (const StreamFace probe(opened, -1); probe.Get()) faces = probe.Get()->num_faces;
     for (FT_Long index = 0; index < faces; ++index) {
-        FT_Face face = NewFace(bytes, index);
-        FcPattern* pattern = face ? FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(file.c_str()),
-                                                        static_cast<unsigned>(index), nullptr)
-                                  : nullptr;
-        if (face) FT_Done_Face(face);
+        const StreamFace face(opened, index);
+        FcPattern* pattern =
+            face.Get() ? FcFreeTypeQueryFace(face.Get(), reinterpret_cast<const FcChar8*>(file.c_str()),
+                                             static_cast<unsigned>(index), nullptr)
+                       : nullptr;
+        if (pattern && !FcPatternAddInteger(pattern, AddedFileObject, add)) {
+            FcPatternDestroy(pattern);
+            pattern = nullptr;
+        }
         if (pattern) patterns.push_back(pattern);
     }
     if (patterns.empty()) {
         FontLog("font: cannot add " + file + " (not a font file)");
         return 0;
     }
+    FcFontSet* set = FcFontSetCreate();
     for (FcPattern* pattern : patterns)
-        if (!FcFontSetAdd(engine.added, pattern)) FcPatternDestroy(pattern);
-    engine.files[file] = bytes;
+        if (!FcFontSetAdd(set, pattern)) FcPatternDestroy(pattern);
+    for (int i = 0; i < engine.added->nfont; ++i) {
+        FcPatternReference(engine.added->fonts[i]);
+        if (!FcFontSetAdd(set, engine.added->fonts[i])) FcPatternDestroy(engine.added->fonts[i]);
+    }
+    FcFontSetDestroy(engine.added);
+    engine.added = set;
+    engine.adds[add] = {file, opened, static_cast<int>(patterns.size())};
+    engine.lastAdd = add;
     ++engine.generation;
     return static_cast<int>(patterns.size());
 }

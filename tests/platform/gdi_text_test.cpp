@@ -1,9 +1,11 @@
 // The GDI text stand-in: font sizes, widths, code pages, placement and drawing into pixels.
 #include "platform/gdi_text.h"
+#include "platform/gdi_text_testing.h"
 #include "tests/support/pipe_readers.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -461,9 +463,24 @@ TEST(GdiText, AMissingFaceFallsBackAndIsLogged) {
 
 namespace {
 
-std::string DejaVuBytes() {
-    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+// A system font file's bytes with its family renamed (to a name of the same length), so that only
+// the file carrying them holds that family; empty when the file cannot be read or does not name
+// the family.
+std::string RenamedFont(const char* p_File, const std::string& p_Family, const std::string& p_Renamed) {
+    std::ifstream file(std::string("/usr/share/fonts/truetype/dejavu/") + p_File, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (p_Family.size() != p_Renamed.size()) return {};
+    std::string wide, wideRenamed; // the name table's UTF-16 big-endian records
+    for (std::size_t i = 0; i < p_Family.size(); ++i) {
+        wide += {'\0', p_Family[i]};
+        wideRenamed += {'\0', p_Renamed[i]};
+    }
+    int renames = 0;
+    for (const auto& [from, to] : {std::pair{p_Family, p_Renamed}, std::pair{wide, wideRenamed}})
+        for (std::size_t at = bytes.find(from); at != std::string::npos;
+             at = bytes.find(from, at + 1), ++renames)
+            bytes.replace(at, from.size(), to);
+    return renames > 0 ? bytes : std::string();
 }
 
 // A fresh folder of its own for a test's font files.
@@ -526,20 +543,9 @@ TEST(GdiText, WhatIsNoFontFileIsNamedAndNeverWaitedOn) {
 // name of its own, so that only the added file carries it.
 TEST(GdiText, AnAddedFontIsDrawnFromTheBytesItWasAddedWith) {
     namespace fs = std::filesystem;
-    std::string bytes = DejaVuBytes();
+    const std::string renamed = "Kelmora Xyz";
+    const std::string bytes = RenamedFont("DejaVuSans.ttf", "DejaVu Sans", renamed);
     ASSERT_FALSE(bytes.empty());
-    const std::string family = "DejaVu Sans", renamed = "Kelmora Xyz";
-    std::string wide, wideRenamed; // the name table's UTF-16 big-endian records
-    for (std::size_t i = 0; i < family.size(); ++i) {
-        wide += {'\0', family[i]};
-        wideRenamed += {'\0', renamed[i]};
-    }
-    int renames = 0;
-    for (const auto& [from, to] : {std::pair{family, renamed}, std::pair{wide, wideRenamed}})
-        for (std::size_t at = bytes.find(from); at != std::string::npos;
-             at = bytes.find(from, at + 1), ++renames)
-            bytes.replace(at, from.size(), to);
-    ASSERT_GT(renames, 0);
     const fs::path folder = FontFolder();
     ASSERT_FALSE(folder.empty());
     const std::string path = (folder / "Kelmora.ttf").string();
@@ -563,6 +569,140 @@ TEST(GdiText, AnAddedFontIsDrawnFromTheBytesItWasAddedWith) {
     EXPECT_LT(canvas.Ink().left, canvas.view.width) << "nothing was drawn";
     EXPECT_EQ(readers.Stop(), 0) << "the font's path was opened again";
     fs::remove_all(folder);
+}
+
+namespace {
+
+// The pixels of a few letters drawn in a face at an em height.
+std::vector<std::uint32_t> Drawn(const std::string& p_Face, int p_Em) {
+    Canvas canvas;
+    Selection s(&canvas.dc, Font(-p_Em, ANSI_CHARSET, p_Face.c_str()));
+    ExtTextOutA(&canvas.dc, 2, 2, 0, nullptr, "Rag", 3, nullptr);
+    return canvas.pixels;
+}
+
+// The descriptors the process has open.
+long OpenDescriptors() {
+    return static_cast<long>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// The process' peak resident memory, in kilobytes.
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// A font file is read only as far as its faces need, however large it is: one that is no font is
+// refused from the few bytes that tell so, with its name in the log, and a font followed by
+// gigabytes of zeros is added from its own bytes. The large files are sparse: they cost no disk.
+TEST(GdiText, FontFilesAreReadOnlyAsFarAsTheirFacesNeed) {
+    namespace fs = std::filesystem;
+    const std::string font = RenamedFont("DejaVuSans.ttf", "DejaVu Sans", "Kelmora Pad");
+    ASSERT_GT(font.size(), 65536u);
+    constexpr std::uint64_t large = 2ull << 30;
+    const struct {
+        const char* name;
+        std::string start;  // the file's first bytes
+        std::uint64_t size; // zeros up to that size
+        int faces;          // what the add gives; 0: refused as no font
+    } cases[] = {
+        {"empty.ttf", "", 0, 0},
+        {"cut.ttf", font.substr(0, 4096), 4096, 0},
+        {"zeros.ttf", "", large, 0},
+        {"padded.ttf", font, large, 1},
+    };
+    const fs::path folder = FontFolder();
+    ASSERT_FALSE(folder.empty());
+    SetFontLogHandler(Capture);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        std::ofstream(path, std::ios::binary) << c.start;
+        fs::resize_file(path, c.size);
+        const std::uint64_t readBefore = FontFileBytesRead();
+        const long peakBefore = PeakKilobytes();
+        logged.clear();
+        EXPECT_EQ(AddFontResourceA(path.c_str()), c.faces);
+        const std::uint64_t read = FontFileBytesRead() - readBefore;
+        EXPECT_LT(read, c.start.size() + (1u << 20)) << "bytes read of a " << c.size << "-byte file";
+        EXPECT_LT(PeakKilobytes() - peakBefore, 256 * 1024) << "kilobytes more at the peak";
+        if (c.faces == 0) {
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0], "font: cannot add " + path + " (not a font file)");
+        } else {
+            EXPECT_TRUE(logged.empty()) << logged.front();
+        }
+    }
+    SetFontLogHandler(nullptr);
+    {
+        Canvas canvas;
+        Selection s(&canvas.dc, Font(-16, ANSI_CHARSET, "Kelmora Pad"));
+        EXPECT_TRUE(ExtTextOutA(&canvas.dc, 2, 2, 0, nullptr, "Rag", 3, nullptr));
+        EXPECT_EQ(canvas.pixels, Drawn("DejaVu Sans", 16)) << "the padded font as drawn";
+    }
+    fs::remove_all(folder);
+}
+
+// A font file added again at its path, after another file was renamed over it, adds the new file
+// (the same file again is the same add);
+// the faces realised from the first add keep drawing the first file (which the rename unlinked),
+// and so do new fonts of its family when the new file names another. Where both name the same
+// family, new fonts of it, at the size realised before as at another, are drawn from the file
+// added last.
+TEST(GdiText, AFontAddedAgainAtItsPathLeavesTheFirstAddsFacesTheirFile) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::string first;          // family of the first file (DejaVu Sans renamed)
+        std::string second;         // family of the second file (DejaVu Serif renamed)
+        std::string firstFamilyNow; // the system face new fonts of the first family draw as
+    } cases[] = {
+        {"another family", "Kelmora Aaa", "Kelmora Bbbb", "DejaVu Sans"},
+        {"the same family", "Kelmora Ccc", "Kelmora Ccc ", "DejaVu Serif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = RenamedFont("DejaVuSans.ttf", "DejaVu Sans", c.first);
+        const std::string second = RenamedFont("DejaVuSerif.ttf", "DejaVu Serif", c.second);
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        const fs::path folder = FontFolder();
+        ASSERT_FALSE(folder.empty());
+        const std::string path = (folder / "Kelmora.ttf").string();
+        std::ofstream(path, std::ios::binary) << first;
+        ASSERT_EQ(AddFontResourceA(path.c_str()), 1);
+        // The same file again, unchanged (the game adds its font each time it sets its fonts up),
+        // is the add it was: nothing more is read or kept open.
+        const long descriptors = OpenDescriptors();
+        const std::uint64_t read = FontFileBytesRead();
+        for (int again = 0; again < 3; ++again)
+            EXPECT_EQ(AddFontResourceA(path.c_str()), 1);
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+        EXPECT_EQ(FontFileBytesRead(), read);
+
+        Canvas held;
+        Selection kept(&held.dc, Font(-16, ANSI_CHARSET, c.first.c_str()));
+        ASSERT_TRUE(ExtTextOutA(&held.dc, 2, 2, 0, nullptr, "Rag", 3, nullptr));
+        EXPECT_EQ(held.pixels, Drawn("DejaVu Sans", 16));
+
+        const std::string next = (folder / "next.ttf").string();
+        std::ofstream(next, std::ios::binary) << second;
+        fs::rename(next, path);
+        ASSERT_EQ(AddFontResourceA(path.c_str()), 1);
+
+        std::fill(held.pixels.begin(), held.pixels.end(), 0u);
+        ASSERT_TRUE(ExtTextOutA(&held.dc, 2, 2, 0, nullptr, "Rag", 3, nullptr));
+        EXPECT_EQ(held.pixels, Drawn("DejaVu Sans", 16)) << "the face realised first";
+        EXPECT_EQ(Drawn(c.first, 16), Drawn(c.firstFamilyNow, 16)) << "a new font of the first family";
+        EXPECT_EQ(Drawn(c.first, 24), Drawn(c.firstFamilyNow, 24)) << "a new size of the first family";
+        EXPECT_EQ(Drawn(c.second, 20), Drawn("DejaVu Serif", 20)) << "the second family";
+        EXPECT_NE(Drawn("DejaVu Sans", 24), Drawn("DejaVu Serif", 24));
+        fs::remove_all(folder);
+    }
 }
 
 TEST(GdiText, AddFontResourceAcceptsFontFilesOnly) {

@@ -1,0 +1,12 @@
+// What tests read of the font layer.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The bytes FreeType has read from font files since the process started, added ones and the
+// system's alike.
+std::uint64_t FontFileBytesRead();
+
+} // namespace platform
