@@ -159,7 +159,7 @@ FontBytes ReadFontFile(const std::string& p_Path, std::string& p_Problem) {
     Engine& engine = TheEngine();
     if (const auto known = engine.files.find(p_Path); known != engine.files.end()) return known->second;
     std::string bytes;
-    p_Problem = ReadHostFile(p_Path, bytes);
+    p_Problem = ReadHostFile(p_Path, bytes, FileKind::Font);
     if (!p_Problem.empty()) return nullptr;
     auto read = std::make_shared<const std::string>(std::move(bytes));
     engine.files[p_Path] = read;
@@ -371,7 +371,7 @@ int AddFontResourceA(const char* path) {
     Engine& engine = TheEngine();
     // Read anew: the file added is the one at the path now, whatever was read there before.
     std::string read;
-    const std::string problem = ReadHostFile(file, read);
+    const std::string problem = ReadHostFile(file, read, FileKind::Font);
     if (!problem.empty()) {
         FontLog("font: cannot add " + file + " (" + problem + ")");
         return 0;
