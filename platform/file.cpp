@@ -253,10 +253,18 @@ int OpenFlags(std::ios::openmode p_Mode) {
 // A stream over a descriptor it owns (closed with it).
 class DescriptorStream : public FileStream {
 public:
-    DescriptorStream(int p_File, std::ios::openmode p_Mode) : m_Buffer(p_File, p_Mode) { init(&m_Buffer); }
+    DescriptorStream(int p_File, std::ios::openmode p_Mode) : m_File(p_File), m_Buffer(p_File, p_Mode) {
+        init(&m_Buffer);
+    }
     bool IsOpen() const { return m_Buffer.is_open(); }
+    std::optional<std::uint64_t> Size() const override {
+        struct stat status {};
+        if (fstat(m_File, &status) != 0) return std::nullopt;
+        return static_cast<std::uint64_t>(status.st_size);
+    }
 
 private:
+    int m_File;
     __gnu_cxx::stdio_filebuf<char> m_Buffer;
 };
 
@@ -344,6 +352,13 @@ void ResetDiscFolders() {
     std::lock_guard<std::mutex> guard(state.lock);
     state.folders.reset();
     state.withMounts = true;
+}
+
+std::string SizeProblem(std::uint64_t size, FileKind kind) {
+    const FileKindBound& bound = BoundOf(kind);
+    if (size <= bound.maxBytes) return {};
+    return std::string("too large for ") + bound.name + ": " + std::to_string(size) + " bytes, at most " +
+           std::to_string(bound.maxBytes);
 }
 
 const char* EntryKindName(EntryKind kind) {
@@ -469,6 +484,15 @@ std::string FileReadProblem(const std::string& gamePath, bool* missing) {
     return {};
 }
 
+std::string FileSizeProblem(const std::string& gamePath, FileKind kind) {
+    std::string problem;
+    struct stat status {};
+    const int file = OpenRegular(ResolvePath(gamePath), O_RDONLY, problem, &status);
+    if (file < 0) return {};
+    close(file);
+    return SizeProblem(static_cast<std::uint64_t>(status.st_size), kind);
+}
+
 bool IsWritableDirectory(const std::string& gamePath) {
     const std::string path = ResolvePath(gamePath);
     return IsDirectory(path) && access(path.empty() ? "." : path.c_str(), W_OK | X_OK) == 0;
@@ -536,7 +560,8 @@ std::vector<std::string> ListDirectory(const std::string& gamePath) {
     return names;
 }
 
-std::string ReadHostFile(const std::string& hostPath, std::string& text, FileIdentity* identity) {
+std::string ReadHostFile(const std::string& hostPath, std::string& text, FileKind kind,
+                         FileIdentity* identity) {
     struct stat status {};
     std::string problem;
     const int file = OpenRegular(hostPath, O_RDONLY, problem, &status);
@@ -547,6 +572,11 @@ std::string ReadHostFile(const std::string& hostPath, std::string& text, FileIde
         return problem;
     }
     if (identity) *identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+    problem = SizeProblem(static_cast<std::uint64_t>(status.st_size), kind);
+    if (!problem.empty()) {
+        close(file);
+        return problem;
+    }
     char buffer[4096];
     for (;;) {
         const ssize_t got = read(file, buffer, sizeof buffer);

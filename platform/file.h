@@ -2,6 +2,8 @@
 // regard to case as on the original file system; disc drives are folders named in a setting.
 #pragma once
 
+#include "platform/file_limits.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -49,6 +51,10 @@ EntryKind KindAt(const std::string& gamePath);
 
 // A data file open as a stream.
 class FileStream : public std::iostream {
+public:
+    // The file's size from its open descriptor, without reading it; nullopt when unknown.
+    virtual std::optional<std::uint64_t> Size() const { return std::nullopt; }
+
 protected:
     FileStream() : std::iostream(nullptr) {}
 };
@@ -112,6 +118,10 @@ std::string FolderProblem(const std::string& gamePath, bool* missing = nullptr);
 // found no such file (ENOENT, a link to nothing too) rather than one it may not open.
 std::string FileReadProblem(const std::string& gamePath, bool* missing = nullptr);
 
+// Why the file at a game path cannot be read whole as one of that kind, from its size alone (see
+// SizeProblem); empty when it is within the bound or does not open.
+std::string FileSizeProblem(const std::string& gamePath, FileKind kind);
+
 // Whether files can be created in the folder at a game path.
 bool IsWritableDirectory(const std::string& gamePath);
 
@@ -141,10 +151,13 @@ struct FileIdentity {
 };
 
 // The whole file at a path of this system (taken as given, not as a game path) appended to
-// text, or why it cannot be read ("is a folder", "is a named pipe, not a file", the system's
-// text); "" when it was read. Only a regular file is read, without waiting on what stands
-// there. When given, identity receives the file's, also for a folder or what else stands there.
-std::string ReadHostFile(const std::string& hostPath, std::string& text, FileIdentity* identity = nullptr);
+// text, or why it cannot be read ("is a folder", "is a named pipe, not a file", "too large for
+// a font file: ...", the system's text); "" when it was read. Only a regular file is read,
+// without waiting on what stands there, and only when its size (from the open descriptor) is
+// within its kind's bound: nothing of a larger one is read. When given, identity receives the
+// file's, also for a folder or what else stands there.
+std::string ReadHostFile(const std::string& hostPath, std::string& text, FileKind kind,
+                         FileIdentity* identity = nullptr);
 // The identity of the file (or folder) at a path of this system; the system's error code (ENOENT
 // when there is none) in error when it cannot be had.
 std::optional<FileIdentity> HostFileIdentity(const std::string& hostPath, int& error);

@@ -90,7 +90,7 @@ std::string NotRegistryText(const std::string& p_Text, std::size_t p_Start) {
 RegistryData Load() {
     RegistryData data;
     std::string text;
-    data.problem = ReadHostFile(RegistryFilePath(), text);
+    data.problem = ReadHostFile(RegistryFilePath(), text, FileKind::Registry);
     if (!data.problem.empty()) return data;
     const std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     if (text.find_first_not_of(" \t\r\n", start) == std::string::npos) {

@@ -83,7 +83,8 @@ template <typename T> bool ParseWhole(const std::string& text, T& out) {
 
 bool LoadScript(const std::string& path, FileIdentity& identity, std::string& error) {
     std::string text;
-    if (const std::string problem = ReadHostFile(path, text, &identity); !problem.empty()) {
+    if (const std::string problem = ReadHostFile(path, text, FileKind::InputScript, &identity);
+        !problem.empty()) {
         error = "cannot read the script " + path + ": " + problem;
         return false;
     }

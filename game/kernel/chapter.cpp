@@ -215,17 +215,18 @@ bool LoadCurrentChap(std::int32_t p_Chapter) {
     path.CopyTo(Chapter.path);
     KelFileHandle file = KelFile_Open(path, 1);
     if (file == nullptr) return false;
+    // The bound of a chapter in the table of file kinds is the buffer's.
+    static_assert(platform::BoundOf(platform::FileKind::Chapter).maxBytes == Interp_MaxChapterLength);
+    // Taken whole from the descriptor: a size past 2 GiB is told as it is, never wrapped.
+    const std::int64_t fullSize = KelFile_GetFullSize(file);
+    if (!KelFile_SizeFault(file, platform::FileKind::Chapter).IsEmpty()) {
+        KelFile_Close(&file);
+        KelError_Quit(
+            "LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : %s (%lld octets, %d au plus)",
+            Chapter.path, static_cast<long long>(fullSize), Interp_MaxChapterLength);
+        return false;
+    }
     const std::int32_t size = KelFile_GetSize(file);
-    if (size > Interp_MaxChapterLength) {
-        KelFile_Close(&file);
-        KelError_Quit("LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : %s (%d octets, %d au plus)",
-                      Chapter.path, size, Interp_MaxChapterLength);
-        return false;
-    }
-    if (size < 0) {
-        KelFile_Close(&file);
-        return false;
-    }
     if (Interp_ChapterBuffer == nullptr) {
         Interp_ChapterBuffer = static_cast<char*>(KelMemory_Alloc(Interp_ChapterBufferSize, ChapterTag));
         if (Interp_ChapterBuffer == nullptr) {

@@ -259,7 +259,10 @@ void KelConfig_MainRead() {
         Reading.fault = KelFile_ReadFault(Reading.file);
         if (!Reading.fault.IsEmpty()) return;
     }
-    if (!KelFile_LoadTextFile(Reading.file, text)) return;
+    // One too large for a configuration is refused before any of it is read, and kept as well.
+    Reading.fault = KelFile_SizeFault(Reading.file, platform::FileKind::Configuration);
+    if (!Reading.fault.IsEmpty()) return;
+    if (!KelFile_LoadTextFile(Reading.file, text, platform::FileKind::Configuration)) return;
     while (!text.EndOfText()) {
         CString line = text.ReadLine();
         if (line.IsEmpty() || std::strncmp(line.c_str(), "//", 2) == 0) continue;

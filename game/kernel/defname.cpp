@@ -384,6 +384,11 @@ void LoadDefNames() {
         return;
     }
     DefName_Release();
+    if (const CString fault = KelFile_SizeFault(file, platform::FileKind::NameTable); !fault.IsEmpty()) {
+        KelFile_Close(&file);
+        KelError_Quit("LoadDefNames(): ERREUR dans <defnames.con> : %s", fault.c_str());
+        return;
+    }
     const std::int32_t size = KelFile_GetSize(file);
     // An empty file takes no block: it is rejected below like any text without its end marker.
     if (size > 0) {

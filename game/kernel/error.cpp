@@ -65,7 +65,7 @@ CString ErrorsFilePath() {
 bool FindErrorText(int p_Code, CString& p_Text) {
     const CString path = ErrorsFilePath();
     CString text;
-    if (path.IsEmpty() || !KelFile_LoadTextFile(path, text)) return false;
+    if (path.IsEmpty() || !KelFile_LoadTextFile(path, text, platform::FileKind::TextTable)) return false;
     for (auto& [number, line] : KelFile_NumberedLines(text)) {
         CString content = line.ReadLine();
         if (content.IsEmpty() || std::strncmp(content.c_str(), "//", 2) == 0) continue;

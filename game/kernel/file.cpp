@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +114,18 @@ const char* CurrentWorldDirectory(const char* p_What) {
         KelError_Log("le monde courant (%d) ne permet pas de determiner le répertoire %s",
                      Interp_CurrentWorld, p_What);
     return directory;
+}
+
+// A stream offset as the data-file layer's 32-bit size: negative (unknown) as 0, past INT32_MAX
+// as INT32_MAX, never wrapped.
+std::int32_t ClampedSize(std::streamoff p_Size) {
+    return static_cast<std::int32_t>(std::clamp<std::streamoff>(p_Size, 0, INT32_MAX));
+}
+
+// "<path> : too large for ..." when the open file is past its kind's bound, from its descriptor.
+CString SizeFaultAt(const CString& p_Path, const platform::FileStream& p_Stream, platform::FileKind p_Kind) {
+    const std::string problem = platform::SizeProblem(p_Stream.Size().value_or(0), p_Kind);
+    return problem.empty() ? CString() : p_Path + " : " + problem.c_str();
 }
 
 // The open file's path for an error report; a handle that is not open has none.
@@ -274,7 +285,36 @@ std::int32_t KelFile_GetSize(KelFileHandle p_File) {
     const std::streamoff size = stream.tellg();
     stream.seekg(position);
     stream.clear();
-    return size < 0 ? 0 : static_cast<std::int32_t>(size);
+    return ClampedSize(size);
+}
+
+std::int64_t KelFile_GetFullSize(KelFileHandle p_File) {
+    return p_File ? static_cast<std::int64_t>(p_File->stream->Size().value_or(0)) : 0;
+}
+
+CString KelFile_SizeFault(KelFileHandle p_File, platform::FileKind p_Kind) {
+    return p_File ? SizeFaultAt(KelFile_GetOpenFileName(p_File), *p_File->stream, p_Kind) : CString();
+}
+
+CString KelFile_SizeFault(const CString& p_Name, platform::FileKind p_Kind) {
+    CString path;
+    const std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path);
+    return stream ? SizeFaultAt(path, *stream, p_Kind) : CString();
+}
+
+CString KelFile_ReadWhole(const CString& p_Name, platform::FileKind p_Kind, std::string& p_Bytes,
+                          bool* p_Missing) {
+    p_Bytes.clear();
+    if (p_Missing) *p_Missing = false;
+    CString path;
+    const std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path);
+    if (!stream) return KelFile_LoadProblem(p_Name, p_Missing);
+    if (const CString fault = SizeFaultAt(path, *stream, p_Kind); !fault.IsEmpty()) return fault;
+    // Within the bound, so the size fits memory and a 32-bit count.
+    p_Bytes.resize(static_cast<std::size_t>(stream->Size().value_or(0)));
+    stream->read(p_Bytes.data(), static_cast<std::streamsize>(p_Bytes.size()));
+    p_Bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(stream->gcount(), 0)));
+    return "";
 }
 
 std::int32_t KelFile_Seek(KelFileHandle p_File, std::int32_t p_Offset, std::int32_t p_Origin) {
@@ -309,13 +349,21 @@ bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t 
     return true;
 }
 
-bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text) {
+bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text, platform::FileKind p_Kind) {
     KelFileHandle file = KelFile_Open(p_Name, 1);
     if (!file) {
-        KelError_Log("KelFile_LoadTextFile() : impossible d'ouvrir le fichier %s.", p_Name.c_str());
+        // What stands there and is no file is named with its kind; an absent file is just absent.
+        const CString fault = KelFile_ReadFault(p_Name);
+        KelError_Log("KelFile_LoadTextFile() : impossible d'ouvrir le fichier %s%s%s%s.", p_Name.c_str(),
+                     fault.IsEmpty() ? "" : " (", fault.c_str(), fault.IsEmpty() ? "" : ")");
         return false;
     }
     const CloseOnExit closing(file);
+    if (const CString fault = KelFile_SizeFault(file, p_Kind); !fault.IsEmpty()) {
+        KelError_Log("KelFile_LoadTextFile() : fichier refusé, %s.", fault.c_str());
+        KelFile_Close(&file);
+        return false;
+    }
     const std::int32_t size = KelFile_GetSize(file);
     if (size == 0) {
         p_Text = "";
@@ -340,14 +388,23 @@ CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing) {
     return FirstPlace(p_Name) + " : " + (problem.empty() ? "cannot be read" : problem.c_str());
 }
 
-CString KelFile_TextFault(const CString& p_Name) {
-    CString path;
-    const std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path);
-    if (!stream) return "";
-    const std::string bytes{std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) return "empty";
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
+CString KelFile_LoadProblem(const CString& p_Name, platform::FileKind p_Kind, bool* p_Missing) {
+    if (const CString fault = KelFile_SizeFault(p_Name, p_Kind); !fault.IsEmpty()) {
+        if (p_Missing) *p_Missing = false;
+        return fault;
+    }
+    return KelFile_LoadProblem(p_Name, p_Missing);
+}
+
+CString KelFile_TextFault(const CString& p_Name, platform::FileKind p_Kind) {
+    std::string bytes;
+    return KelFile_ReadWhole(p_Name, p_Kind, bytes).IsEmpty() ? KelFile_TextFaultOf(bytes) : CString();
+}
+
+CString KelFile_TextFaultOf(std::string_view p_Bytes) {
+    if (p_Bytes.empty()) return "empty";
+    for (std::size_t at = 0; at < p_Bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(p_Bytes[at]);
         if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F) {
             char where[64];
             std::snprintf(where, sizeof where, "not text: byte 0x%02X at offset %zu", byte, at);
@@ -371,6 +428,11 @@ bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixe
     if (!file) return false;
     const CloseOnExit closing(file);
     p_Surface.Release();
+    if (const CString fault = KelFile_SizeFault(file, platform::FileKind::Image); !fault.IsEmpty()) {
+        KelError_Log("KelFile_LoadTgaFile() : la TGA est refusée, %s.", fault.c_str());
+        KelFile_Close(&file);
+        return false;
+    }
     CTgaHeader header;
     if (!TgaReadHeader(*file->stream, header)) {
         KelError_Log("KelFile_LoadTgaFile() : la TGA %s est illisible.", p_Name.c_str());
@@ -415,8 +477,7 @@ std::int32_t KelFile_GetSizeByName(const CString& p_Name) {
     std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path);
     if (!stream) return 0;
     stream->seekg(0, std::ios::end);
-    const std::streamoff size = stream->tellg();
-    return size < 0 ? 0 : static_cast<std::int32_t>(size);
+    return ClampedSize(stream->tellg());
 }
 
 bool KelFile_Exists(const CString& p_Name) {

@@ -4,8 +4,11 @@
 
 #include "framework/cstring.h"
 #include "framework/pixelformat.h"
+#include "platform/file_limits.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,24 +62,46 @@ void KelFile_Read(KelFileHandle p_File, void* p_Buffer, std::int32_t p_Size);
 void KelFile_Write(KelFileHandle p_File, const void* p_Buffer, std::int32_t p_Size);
 // Closes the file and nulls the caller's variable; a null handle does nothing.
 void KelFile_Close(KelFileHandle* p_File);
-// The size in bytes; the position stays.
+// The size in bytes, from the open descriptor; the position stays. A file past INT32_MAX bytes
+// gives INT32_MAX, never a wrapped size: a reader of the whole file checks KelFile_SizeFault first.
 std::int32_t KelFile_GetSize(KelFileHandle p_File);
+// The size in bytes from the open descriptor, whole (past INT32_MAX too); 0 for a null handle.
+std::int64_t KelFile_GetFullSize(KelFileHandle p_File);
+// Why the open file cannot be read whole as one of that kind, from its size alone (nothing is
+// read): "<path> : too large for a text table: N bytes, at most M"; "" within the kind's bound
+// or for a null handle.
+CString KelFile_SizeFault(KelFileHandle p_File, platform::FileKind p_Kind);
+// The same for a data file by name, where it opens first; "" when it opens nowhere.
+CString KelFile_SizeFault(const CString& p_Name, platform::FileKind p_Kind);
+// The whole data file of that kind into p_Bytes (empty for an empty file): "" when it was read,
+// else why not, as KelFile_LoadProblem tells it, p_Bytes then empty. A file past its kind's
+// bound is refused from its size, before any of it is read.
+CString KelFile_ReadWhole(const CString& p_Name, platform::FileKind p_Kind, std::string& p_Bytes,
+                          bool* p_Missing = nullptr);
 // Origin 0 start, 1 current, 2 end. Returns the new read position (-1 when the seek failed).
 std::int32_t KelFile_Seek(KelFileHandle p_File, std::int32_t p_Offset, std::int32_t p_Origin);
 // Whole-file operations; false when the file does not open.
 bool KelFile_LoadFile(const CString& p_Name, void* p_Buffer, std::int32_t p_Size);
 bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t p_Size);
-// The whole file as text (up to a zero byte); true when it opened and was not empty.
-bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text);
+// The whole file as text (up to a zero byte); true when it opened, was within its kind's bound
+// and was not empty. A file that does not open is logged, with its cause when it is there (a
+// folder, a named pipe...), and so is one too large, with its size; an empty one is not.
+bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text, platform::FileKind p_Kind);
 // Why a data file cannot be loaded, for an error report: "<path> : <reason>" with the path where
 // the file was first looked for and the reason ("No such file or directory", "is a folder",
 // "empty"); "" when it opens and holds bytes. When given, p_Missing tells whether the system
 // found no such file there, rather than one it may not read.
 CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing = nullptr);
+// The same for a file read whole as one of that kind: a file past its kind's bound is told too
+// large, with its size.
+CString KelFile_LoadProblem(const CString& p_Name, platform::FileKind p_Kind, bool* p_Missing = nullptr);
 // What a data text holds that no text does, for the report of a text that yielded none of its
 // entries: "empty", or "not text: byte 0x.. at offset N" for its first control byte (tab, CR and
-// LF are text); "" when it is plain text or does not open (its load tells that).
-CString KelFile_TextFault(const CString& p_Name);
+// LF are text); "" when it is plain text, or does not open or is too large for its kind (its
+// load tells that).
+CString KelFile_TextFault(const CString& p_Name, platform::FileKind p_Kind);
+// The same for bytes already read.
+CString KelFile_TextFaultOf(std::string_view p_Bytes);
 // The lines of a loaded text with their numbers from 1, for readers that report where a line is
 // bad: CR LF, CR and LF each end a line; the line ends are not kept.
 std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text);
@@ -84,7 +109,7 @@ std::vector<std::pair<int, CString>> KelFile_NumberedLines(const CString& p_Text
 // size in p_Format). False, with the surface left empty, when the file does not open, is
 // palettised (logged), or is damaged or cut short (logged).
 bool KelFile_LoadTgaFile(const CString& p_Name, CMemorySurface& p_Surface, CPixelFormat p_Format);
-// The size of a data file, 0 when it opens nowhere.
+// The size of a data file, 0 when it opens nowhere; INT32_MAX past that, as KelFile_GetSize.
 std::int32_t KelFile_GetSizeByName(const CString& p_Name);
 // The file opens for reading: false alike for a file that is absent and one that is there but
 // may not be read (see KelFile_ReadFault).

@@ -5,6 +5,9 @@
 #include "game/kernel/file.h"
 #include "game/kernel/memory.h"
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 // Lives from KelMessage_MainInit to KelMessage_MainClose.
@@ -18,10 +21,11 @@ MessageState Messages;
 
 void KelMessage_MainInit() {
     const CString path = KelFile_GetTextPath("messages.txt");
-    const std::int32_t size = KelFile_GetSizeByName(path);
-    if (size == 0) {
-        bool missing = false;
-        const CString problem = KelFile_LoadProblem(path, &missing);
+    std::string bytes;
+    bool missing = false;
+    CString problem = KelFile_ReadWhole(path, platform::FileKind::TextTable, bytes, &missing);
+    if (problem.IsEmpty() && bytes.empty()) problem = KelFile_LoadProblem(path);
+    if (!problem.IsEmpty()) {
         if (missing)
             KelError_Log("KelMessage_MainInit(): fichier messages.txt introuvable");
         else
@@ -29,14 +33,14 @@ void KelMessage_MainInit() {
         return;
     }
     // The game reads no message, so a file of noise would go unseen: it is told, and kept.
-    if (const CString fault = KelFile_TextFault(path); !fault.IsEmpty())
+    if (const CString fault = KelFile_TextFaultOf(bytes); !fault.IsEmpty())
         KelError_Log("KelMessage_MainInit(): %s n'est pas un texte de messages (%s)", path.c_str(),
                      fault.c_str());
-    // The size is bounded by the 32-bit file size; the product is taken in 64 bits.
-    Messages.block = static_cast<char*>(KelMemory_Alloc(static_cast<std::size_t>(size) * 4, "txt_messages"));
+    // Within a text table's bound: four times the size fits the block's count.
+    Messages.block = static_cast<char*>(KelMemory_Alloc(bytes.size() * 4, "txt_messages"));
     if (!Messages.block) return;
-    Messages.size = size;
-    KelFile_LoadFile(path, Messages.block, size);
+    Messages.size = static_cast<std::int32_t>(bytes.size());
+    std::memcpy(Messages.block, bytes.data(), bytes.size());
 }
 
 void KelMessage_MainClose() {

@@ -46,7 +46,8 @@ constexpr char ThumbnailMagic[] = "SPRVESK1";
 // Thumbnail i of the display service is the picture of the save for width ThumbnailWidths[i].
 constexpr std::int32_t ThumbnailWidths[3] = {1024, 800, 640};
 // No game writes a save this large; a larger file is refused before it is read.
-constexpr std::int32_t MaxSaveSize = 64 * 1024 * 1024;
+constexpr std::int32_t MaxSaveSize =
+    static_cast<std::int32_t>(platform::BoundOf(platform::FileKind::Save).maxBytes);
 // Log lines a load gives about the lines of its file; the others are only counted.
 constexpr std::int32_t LoggedLines = 32;
 // Of a line quoted in the log, the first characters only.
@@ -301,9 +302,9 @@ bool AcceptOrientation(const KelSave_Lines& p_Lines, CQuaternion& p_Orientation)
 
 // The whole file, up to its first zero byte; false, refused, when it cannot be read.
 bool ReadWhole(const CString& p_Name, std::string& p_Text) {
+    if (const CString fault = KelFile_SizeFault(p_Name, platform::FileKind::Save); !fault.IsEmpty())
+        return Refuse(nullptr, "la sauvegarde %s est trop grande (%s)", p_Name.c_str(), fault.c_str());
     const std::int32_t size = KelFile_GetSizeByName(p_Name);
-    if (size > MaxSaveSize)
-        return Refuse(nullptr, "la sauvegarde %s est trop grande (%d octets)", p_Name.c_str(), size);
     if (size <= 0) return Refuse(nullptr, "la sauvegarde %s est vide", p_Name.c_str());
     p_Text.assign(std::size_t(size), '\0');
     if (!KelFile_LoadFile(p_Name, p_Text.data(), size))

@@ -89,7 +89,7 @@ bool IsNew(const std::string& p_Token) {
 // separators and empty lines vanish, "//" lines are comments. Each line comes with its number.
 template <class Each> void ForEachLine(const CString& p_Path, Each p_Each) {
     CString text;
-    if (!KelFile_LoadTextFile(p_Path, text)) return;
+    if (!KelFile_LoadTextFile(p_Path, text, platform::FileKind::TextTable)) return;
     for (auto& [number, numbered] : KelFile_NumberedLines(text)) {
         CString line = numbered.ReadLine();
         if (line.IsEmpty() || line.Mid(0, 2) == "//") continue;

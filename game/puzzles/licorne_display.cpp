@@ -61,7 +61,7 @@ void LoadDepth(const CString& p_Path, CMemorySurface& p_Target) {
     if (file == nullptr) return;
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = SceneFile_ReadAll(file);
+        bytes = SceneFile_ReadAll(file, platform::FileKind::DepthImage);
     } catch (...) {
         KelFile_Close(&file);
         throw;

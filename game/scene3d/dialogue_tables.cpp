@@ -72,7 +72,7 @@ CString Word(CString& p_Line) {
 void ReadInfo() {
     const CString path = KelFile_GetScenarPath("info.txt");
     CString text;
-    KelFile_LoadTextFile(path, text);
+    KelFile_LoadTextFile(path, text, platform::FileKind::ScenarioTable);
     while (!text.EndOfText()) {
         CString line = text.ReadLine();
         if (line.IsEmpty() || IsComment(line)) continue;
@@ -128,7 +128,7 @@ void ReadInfo() {
 
 void ReadCom() {
     CString text;
-    KelFile_LoadTextFile(KelFile_GetScenarPath("com.txt"), text);
+    KelFile_LoadTextFile(KelFile_GetScenarPath("com.txt"), text, platform::FileKind::ScenarioTable);
     while (!text.EndOfText()) {
         CString line = text.ReadLine();
         if (line.IsEmpty() || IsComment(line)) continue;
@@ -384,7 +384,7 @@ void KelDial_MainClose() {
 void KelDial_LoadTexts() {
     const CString path = KelFile_GetTextPath("dial.txt");
     CString text;
-    KelFile_LoadTextFile(path, text);
+    KelFile_LoadTextFile(path, text, platform::FileKind::TextTable);
     for (auto& [lineNumber, numbered] : KelFile_NumberedLines(text)) {
         CString line = numbered.ReadLine();
         if (line.IsEmpty() || IsComment(line)) continue;

@@ -202,7 +202,14 @@ int ReadInfo(const char* p_Name, LoadState& p_State, std::int32_t* p_Bytes, std:
 
 int KelSound_AdpcmInfo(const char* p_Name, std::int32_t* p_Bytes, std::int32_t* p_Rate, std::int32_t* p_Bits,
                        std::int32_t* p_Channels, void* p_User) {
-    return ReadInfo(p_Name, static_cast<SfxEntry*>(p_User)->load, p_Bytes, p_Rate, p_Bits, p_Channels);
+    LoadState& load = static_cast<SfxEntry*>(p_User)->load;
+    if (!ReadInfo(p_Name, load, p_Bytes, p_Rate, p_Bits, p_Channels)) return 0;
+    // Decoded whole: a file too large for a sound is refused before its bytes are read.
+    if (const CString fault = KelFile_SizeFault(load.file, platform::FileKind::Sound); !fault.IsEmpty()) {
+        load.problem = fault.c_str();
+        return 0;
+    }
+    return 1;
 }
 
 // The ADPCM bytes a sound of the header needs after it: one 4-bit code a sample.

@@ -71,6 +71,12 @@ bool SameMasks(const SprMasks& p_A, const SprMasks& p_B) {
 // The file read and prepared for the library's current masks: SPR_OK, or Spr_Load's code.
 int LoadBank(const CString& p_Name, std::vector<std::uint8_t>& p_Data) {
     ++State().reads[p_Name];
+    // One too large for a bank is refused from its size, before a buffer of that size is made.
+    if (const CString fault = KelFile_SizeFault(p_Name, platform::FileKind::SpriteBank); !fault.IsEmpty()) {
+        KelError_Log("KelSpr : la bank %s est refusée, %s.", p_Name.c_str(), fault.c_str());
+        p_Data.clear();
+        return SPR_ERR_FILE;
+    }
     p_Data.assign(std::size_t(std::max(KelFile_GetSizeByName(p_Name), 0)), 0);
     return Spr_Load(KelFile_GetFullPath(p_Name).c_str(), p_Data.data(), p_Data.size());
 }

@@ -7,6 +7,7 @@
 #include "framework/bitmap.h"
 #include "game/kernel/config.h"
 #include "game/kernel/display.h"
+#include "game/kernel/error.h"
 #include "game/kernel/file.h"
 #include "game/kernel/log.h"
 #include "game/kernel/main.h"
@@ -190,8 +191,16 @@ void KelFont_MainInit() {
                   KelFile_GetFontPath("Kelmora").c_str());
     CTextFont::InstallFontFile(path, true, "Kelmora");
 
+    const CString list = KelFile_GetFontPath("font.txt");
     CString text;
-    if (!KelFile_LoadTextFile(KelFile_GetFontPath("font.txt"), text)) return;
+    if (!KelFile_LoadTextFile(list, text, platform::FileKind::FontList)) {
+        // The load tells a list that does not open or is too large; an empty one makes no font of
+        // the game's all the same, and is told here.
+        if (KelFile_Exists(list) && KelFile_GetSizeByName(list) == 0)
+            KelError_Log("KelFont_MainInit() : %s : empty, aucune police du jeu n'est créée.",
+                         KelFile_GetFullPath(list).c_str());
+        return;
+    }
     while (!text.EndOfText()) {
         CString line = text.ReadLine();
         CString fields[7];

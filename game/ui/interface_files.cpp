@@ -203,9 +203,10 @@ CString ReadTexte(CString& p_File) {
 
 void CInterface::LoadDesc(const CString& p_Path) {
     CString file;
-    if (!KelFile_LoadTextFile(p_Path, file)) {
+    if (!KelFile_LoadTextFile(p_Path, file, platform::FileKind::MenuDescription)) {
         // A page without its description has no element to draw or click.
-        KelError_Quit("description de page illisible : %s", KelFile_LoadProblem(p_Path).c_str());
+        KelError_Quit("description de page illisible : %s",
+                      KelFile_LoadProblem(p_Path, platform::FileKind::MenuDescription).c_str());
         return;
     }
     CElementInterface e;
@@ -247,7 +248,8 @@ void CInterface::LoadDesc(const CString& p_Path) {
 void CInterface::LoadText(const CString& p_Path) {
     CString file;
     // A file that does not open is told by the load.
-    const bool opened = KelFile_LoadTextFile(p_Path, file) || KelFile_Exists(p_Path);
+    const bool opened =
+        KelFile_LoadTextFile(p_Path, file, platform::FileKind::TextTable) || KelFile_Exists(p_Path);
     std::int32_t entries = 0;
     while (!file.EndOfText()) {
         Line top = NextLine(file);
@@ -278,7 +280,7 @@ void CInterface::LoadText(const CString& p_Path) {
     }
     // Without one, the page shows none of its texts and bubbles.
     if (opened && entries == 0) {
-        const CString fault = KelFile_TextFault(p_Path);
+        const CString fault = KelFile_TextFault(p_Path, platform::FileKind::TextTable);
         KelError_Log("CInterface::LoadText() : %s ne contient aucune entrée #ELEMENT%s%s%s", p_Path.c_str(),
                      fault.IsEmpty() ? "" : " (", fault.c_str(), fault.IsEmpty() ? "" : ")");
     }

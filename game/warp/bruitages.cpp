@@ -147,7 +147,7 @@ std::string SoundName(const wam_son& p_Son) {
 void KelBruitages_InitWam(const CString& p_FileName) {
     const CString path = KelFile_GetScenarPath(p_FileName);
     CString text;
-    const bool loaded = KelFile_LoadTextFile(path, text);
+    const bool loaded = KelFile_LoadTextFile(path, text, platform::FileKind::ScenarioTable);
     State.warpPos.clear();
     Reader reader(std::string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
     std::int32_t lists = 0;
@@ -178,7 +178,7 @@ void KelBruitages_InitWam(const CString& p_FileName) {
     }
     // Without a list every view listens at (0, 0, 0) and no character sound is placed.
     if (loaded && lists == 0) {
-        const CString fault = KelFile_TextFault(path);
+        const CString fault = KelFile_TextFault(path, platform::FileKind::ScenarioTable);
         KelError_Log("KelBruitages_InitWam() : %s ne contient ni [WarpList] ni [PersoList]%s%s%s",
                      path.c_str(), fault.IsEmpty() ? "" : " (", fault.c_str(), fault.IsEmpty() ? "" : ")");
     }

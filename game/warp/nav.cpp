@@ -255,7 +255,8 @@ void KelWam_Load(const CString& p_Name) {
     const CString path = KelCdPath_GetDataRoot() + KelFile_GetWamPath(p_Name);
     if (wam_load_game(path) == 0) {
         // The player is told what is wrong: a file that does not open, or one that holds no world.
-        const std::string problem = platform::FileReadProblem(path.c_str());
+        std::string problem = platform::FileReadProblem(path.c_str());
+        if (problem.empty()) problem = platform::FileSizeProblem(path.c_str(), platform::FileKind::WorldFile);
         KelError_Quit("KelWam_Load(): Can't load WAM : %s : %s", path.c_str(),
                       problem.empty() ? "damaged (no world in it)" : problem.c_str());
         return;

@@ -92,6 +92,11 @@ bool LoadSPW(const CString& p_Path, void*& p_Data) {
             KelDebug_Log("LoadSPW() : fichier %s introuvable.", p_Path.c_str());
         return false;
     }
+    if (const CString fault = KelFile_SizeFault(p_Path, platform::FileKind::ViewAnimation);
+        !fault.IsEmpty()) {
+        KelDebug_Log("LoadSPW() : fichier %s refusé, %s.", p_Path.c_str(), fault.c_str());
+        return false;
+    }
     const std::int32_t size = KelFile_GetSizeByName(p_Path);
     // A failed allocation never reaches the parser.
     void* block = size > 0 ? KelMemory_Alloc(static_cast<std::size_t>(size), SpwTag) : nullptr;

@@ -29,10 +29,12 @@ struct WamState {
 };
 WamState Wam;
 
-// The whole file at a game path, opened as it stands (no data-root lookup).
+// The whole file at a game path, opened as it stands (no data-root lookup); false, with nothing
+// read, for one too large for a world file.
 bool ReadWholeFile(const CString& p_Path, std::vector<std::uint8_t>& p_Bytes) {
     auto file = platform::OpenFile(p_Path.c_str(), std::ios::in | std::ios::binary);
     if (!file) return false;
+    if (!platform::SizeProblem(file->Size().value_or(0), platform::FileKind::WorldFile).empty()) return false;
     file->seekg(0, std::ios::end);
     const std::streamoff length = file->tellg();
     if (length < 0) return false;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -264,5 +265,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::size_t>& p_Info) {
         return CaseName(p_Info, {"CutGarbledAndMissing", "EmptyFirstFrameWrongWidthAFolder"});
     });
+
+// A data file too large for its kind, here a sparse file of 2 GiB that costs no disk, is refused
+// from its size before any of it is read, and named with its size: the dialogue table in the log
+// as the game plays on without it; the configuration in a box, the defaults serving the session
+// (their LogFile is off) and the file kept as it is.
+struct TooLargeFile {
+    const char* what;
+    const char* path;
+    const char* told;
+    bool inTheBox; // else in the log
+};
+
+void PrintTo(const TooLargeFile& p_Case, std::ostream* p_Out) {
+    *p_Out << p_Case.what;
+}
+
+const TooLargeFile TooLargeFiles[] = {
+    {"TheDialogueTable", "Datas/scenar/com.txt",
+     "KelFile_LoadTextFile() : fichier refusé, Datas\\scenar\\com.txt : "
+     "too large for a scenario table: 2147483648 bytes, at most 8388608.",
+     false},
+    {"TheConfiguration", "Datas/Kelmora3.cfg",
+     "\nDatas\\Kelmora3.cfg : too large for a configuration: 2147483648 bytes, at most 1048576\n", true},
+};
+
+class DataFileTooLarge : public ::testing::TestWithParam<TooLargeFile> {};
+
+TEST_P(DataFileTooLarge, IsNamedWithItsSizeAndTheGamePlaysOn) {
+    const TooLargeFile& c = GetParam();
+    ScriptedGame game;
+    const std::filesystem::path path = game.Root() / c.path;
+    // The tree may share its files with others through hard links: a file of its own is made.
+    std::filesystem::remove(path);
+    game.Write(c.path, "");
+    constexpr std::uintmax_t TwoGib = std::uintmax_t{1} << 31;
+    std::filesystem::resize_file(path, TwoGib);
+    const ScriptedRun run = game.Run("10 quit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.log;
+    if (c.inTheBox) {
+        EXPECT_NE(run.output.find(std::string("[message box, warning] Kelmora3 - Error: ")),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(c.told), std::string::npos) << c.told << "\n" << run.output;
+    } else {
+        EXPECT_TRUE(run.LogHas(c.told)) << c.told << "\n" << run.log;
+        EXPECT_EQ(run.output.find("[message box, error]"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), TwoGib) << "the file is kept as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedData, DataFileTooLarge, ::testing::ValuesIn(TooLargeFiles),
+                         [](const ::testing::TestParamInfo<TooLargeFile>& p_Info) {
+                             return p_Info.param.what;
+                         });
 
 } // namespace

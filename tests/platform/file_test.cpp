@@ -13,7 +13,9 @@
 #include <fstream>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -206,7 +208,7 @@ TEST_F(PathTest, OnlyARegularFileOpensAndWhatElseStandsThereIsNamed) {
         EXPECT_EQ(platform::OpenHostFileForReading(path), nullptr);
         EXPECT_EQ(platform::FileReadProblem(path), c.problem);
         std::string text;
-        EXPECT_EQ(platform::ReadHostFile(path, text), c.problem);
+        EXPECT_EQ(platform::ReadHostFile(path, text, platform::FileKind::TextTable), c.problem);
         EXPECT_EQ(platform::ReplaceFile(path + ".x", "bytes"), "") << "a file beside it is written";
     }
     // The temporary's name is the writer's own: a pipe left there is taken away, never opened
@@ -254,6 +256,65 @@ TEST_F(PathTest, ARegularFileOpensInEachStreamMode) {
         if (c.after) {
             EXPECT_EQ(Contents(root + "/f"), c.after);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A file of that size that costs no disk: its bytes are a hole.
+void Sparse(const std::string& p_Path, std::uint64_t p_Size) {
+    const int file = ::open(p_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0) << p_Path;
+    ASSERT_EQ(::ftruncate(file, static_cast<off_t>(p_Size)), 0) << p_Path;
+    ::close(file);
+}
+
+// Every kind of file read whole holds a file at its bound; one byte past it is refused, named
+// with its size and the bound, from the size alone.
+TEST_F(PathTest, EachKindOfFileReadWholeHoldsItsBoundAndRefusesOneBytePast) {
+    const std::string path = root + "/sparse";
+    for (const platform::FileKindBound& bound : platform::FileKindBounds) {
+        SCOPED_TRACE(bound.name);
+        EXPECT_GT(bound.maxBytes, 0u);
+        Sparse(path, bound.maxBytes);
+        EXPECT_EQ(platform::FileSizeProblem(path, bound.kind), "");
+        Sparse(path, bound.maxBytes + 1);
+        EXPECT_EQ(platform::FileSizeProblem(path, bound.kind),
+                  "too large for " + std::string(bound.name) + ": " + std::to_string(bound.maxBytes + 1) +
+                      " bytes, at most " + std::to_string(bound.maxBytes));
+    }
+    EXPECT_EQ(platform::SizeProblem(16 * 1024 * 1024 + 1, platform::FileKind::Registry),
+              "too large for a registry file: 16777217 bytes, at most 16777216");
+}
+
+// A whole-file read of the registry, a script or a font checks the size from the open file
+// first: nothing of one too large is read, and a size past 4 GiB is told whole, not wrapped to
+// the few bytes of its low word.
+TEST_F(PathTest, AWholeFileReadRefusesAFileTooLargeForItsKindWithoutReadingIt) {
+    const std::string path = root + "/registry.ini";
+    const std::uint64_t bound = platform::BoundOf(platform::FileKind::Registry).maxBytes;
+    const struct {
+        std::uint64_t size;
+        const char* problem;
+    } cases[] = {
+        {bound, ""},
+        {bound + 1, "too large for a registry file: 16777217 bytes, at most 16777216"},
+        {std::uint64_t{1} << 31, "too large for a registry file: 2147483648 bytes, at most 16777216"},
+        {(std::uint64_t{1} << 32) + 1, "too large for a registry file: 4294967297 bytes, at most 16777216"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        Sparse(path, c.size);
+        std::string text = "kept ";
+        platform::FileIdentity identity;
+        EXPECT_EQ(platform::ReadHostFile(path, text, platform::FileKind::Registry, &identity), c.problem);
+        EXPECT_EQ(text.size(), *c.problem ? 5u : 5u + c.size);
+        EXPECT_NE(identity.inode, 0u) << "the identity is had all the same";
+        const auto stream = platform::OpenFile(path, std::ios::in | std::ios::binary);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->Size(), c.size) << "the size of the open file, from its descriptor";
     }
 }
 

@@ -6,9 +6,14 @@
 #include "tools/writers/text_tables.h"
 #include "platform/message_box_testing.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <string>
 
 namespace {
 
@@ -259,24 +264,126 @@ TEST_F(FileTest, ReadWriteSeekAndSize) {
 
 TEST_F(FileTest, LoadTextFile) {
     CString text = "unchanged";
-    EXPECT_FALSE(KelFile_LoadTextFile("scenar\\missing.txt", text));
+    EXPECT_FALSE(KelFile_LoadTextFile("scenar\\missing.txt", text, platform::FileKind::ScenarioTable));
     EXPECT_EQ(text, "unchanged");
     EXPECT_NE(LogText().find("<<< erreur : KelFile_LoadTextFile() : impossible d'ouvrir le fichier "
                              "scenar\\missing.txt. >>>"),
               std::string::npos);
 
     tree->Write("scenar/empty.txt", "");
-    EXPECT_FALSE(KelFile_LoadTextFile("scenar\\empty.txt", text));
+    EXPECT_FALSE(KelFile_LoadTextFile("scenar\\empty.txt", text, platform::FileKind::ScenarioTable));
     EXPECT_TRUE(text.IsEmpty());
 
     tree->Write("scenar/zero.txt", std::string("before\r\n\0after", 14));
-    EXPECT_TRUE(KelFile_LoadTextFile("scenar\\zero.txt", text));
+    EXPECT_TRUE(KelFile_LoadTextFile("scenar\\zero.txt", text, platform::FileKind::ScenarioTable));
     EXPECT_EQ(std::string(text.c_str()), "before\r\n");
 
     debug.Clear();
     KelFile_MainClose();
     EXPECT_TRUE(debug.Contains("Nombre de fichiers non fermés : "));
     EXPECT_FALSE(debug.Contains(".txt")) << "no text file stays open";
+}
+
+// A file of that size under Datas that costs no disk: its bytes are a hole.
+void WriteSparse(const testing_support::DataTree& p_Tree, const std::string& p_Path, std::uint64_t p_Size) {
+    const std::filesystem::path path = p_Tree.Root() + "/Datas/" + p_Path;
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::remove(path);
+    { std::ofstream created(path); }
+    std::filesystem::resize_file(path, p_Size);
+}
+
+std::string TooLarge(const char* p_Path, const platform::FileKindBound& p_Bound, std::uint64_t p_Size) {
+    return std::string("Datas\\") + p_Path + " : too large for " + p_Bound.name + ": " +
+           std::to_string(p_Size) + " bytes, at most " + std::to_string(p_Bound.maxBytes);
+}
+
+// Every kind of file read whole is bounded from its size alone, nothing read: a file at its
+// bound is within it, one byte past is named with its path, its size and the bound.
+TEST_F(FileTest, EveryKindIsBoundedFromTheSizeOfItsOpenFile) {
+    for (const platform::FileKindBound& bound : platform::FileKindBounds) {
+        SCOPED_TRACE(bound.name);
+        WriteSparse(*tree, "scenar/file", bound.maxBytes);
+        EXPECT_EQ(KelFile_SizeFault("scenar\\file", bound.kind), "");
+        EXPECT_EQ(KelFile_LoadProblem("scenar\\file", bound.kind), "") << "it holds bytes";
+        WriteSparse(*tree, "scenar/file", bound.maxBytes + 1);
+        const std::string told = TooLarge("scenar\\file", bound, bound.maxBytes + 1);
+        EXPECT_EQ(KelFile_SizeFault("scenar\\file", bound.kind), told.c_str());
+        bool missing = true;
+        EXPECT_EQ(KelFile_LoadProblem("scenar\\file", bound.kind, &missing), told.c_str());
+        EXPECT_FALSE(missing);
+        KelFileHandle file = KelFile_Open("scenar\\file", 1);
+        EXPECT_EQ(KelFile_SizeFault(file, bound.kind), told.c_str());
+        EXPECT_EQ(KelFile_GetFullSize(file), static_cast<std::int64_t>(bound.maxBytes + 1));
+        KelFile_Close(&file);
+    }
+}
+
+// The texts are read whole at their bound and refused one byte past it, the log naming the file
+// and its size; nothing of a refused file is handed to the reader.
+TEST_F(FileTest, ATextOfEachKindIsReadAtItsBoundAndRefusedOneBytePast) {
+    for (const platform::FileKind kind :
+         {platform::FileKind::Configuration, platform::FileKind::FontList, platform::FileKind::TextTable,
+          platform::FileKind::ScenarioTable, platform::FileKind::MenuDescription}) {
+        const platform::FileKindBound& bound = platform::BoundOf(kind);
+        SCOPED_TRACE(bound.name);
+        for (const std::uint64_t size : {bound.maxBytes, bound.maxBytes + 1}) {
+            const bool within = size == bound.maxBytes;
+            tree->Write("scenar/text.txt", std::string(static_cast<std::size_t>(size), 'x'));
+            debug.Clear();
+            CString text = "before";
+            EXPECT_EQ(KelFile_LoadTextFile("scenar\\text.txt", text, kind), within);
+            EXPECT_EQ(static_cast<std::uint64_t>(text.Length()), within ? size : 6u);
+            const std::string told =
+                "KelFile_LoadTextFile() : fichier refusé, " + TooLarge("scenar\\text.txt", bound, size) + ".";
+            EXPECT_EQ(debug.Contains(told), !within) << told;
+            std::string bytes = "before";
+            EXPECT_EQ(KelFile_ReadWhole("scenar\\text.txt", kind, bytes).IsEmpty(), within);
+            EXPECT_EQ(bytes.size(), within ? size : 0u);
+            EXPECT_EQ(KelFile_TextFault("scenar\\text.txt", kind), "") << "told by the load, not here";
+        }
+    }
+}
+
+// A size past 2 GiB or 4 GiB is never wrapped: the 32-bit sizes hold at INT32_MAX, the whole size
+// is told, and a file of 4 GiB and one byte is not taken for a one-byte file.
+TEST_F(FileTest, ASizePastTwoOrFourGibIsNeverWrapped) {
+    const platform::FileKindBound& bound = platform::BoundOf(platform::FileKind::TextTable);
+    for (const std::uint64_t size : {std::uint64_t{1} << 31, (std::uint64_t{1} << 32) + 1}) {
+        SCOPED_TRACE(size);
+        WriteSparse(*tree, "loc/text/fra/big.txt", size);
+        EXPECT_EQ(KelFile_GetSizeByName("loc\\text\\fra\\big.txt"), INT32_MAX);
+        KelFileHandle file = KelFile_Open("loc\\text\\fra\\big.txt", 1);
+        EXPECT_EQ(KelFile_GetSize(file), INT32_MAX);
+        EXPECT_EQ(KelFile_GetFullSize(file), static_cast<std::int64_t>(size));
+        KelFile_Close(&file);
+        CString text = "before";
+        EXPECT_FALSE(KelFile_LoadTextFile("loc\\text\\fra\\big.txt", text, platform::FileKind::TextTable));
+        EXPECT_EQ(text, "before");
+        EXPECT_TRUE(debug.Contains(TooLarge("loc\\text\\fra\\big.txt", bound, size)));
+    }
+}
+
+// What stands in a text's place and is no file is named with its kind; an absent file is only
+// absent, as before.
+TEST_F(FileTest, AnOpenThatFailsNamesTheKindOfWhatStandsThere) {
+    std::filesystem::create_directories(tree->Root() + "/Datas/scenar/folder.txt");
+    ASSERT_EQ(::mkfifo((tree->Root() + "/Datas/scenar/pipe.txt").c_str(), 0600), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"scenar\\folder.txt",
+         "impossible d'ouvrir le fichier scenar\\folder.txt (Datas\\scenar\\folder.txt : is "
+         "a folder)."},
+        {"scenar\\pipe.txt",
+         "impossible d'ouvrir le fichier scenar\\pipe.txt (Datas\\scenar\\pipe.txt : is a "
+         "named pipe, not a file)."},
+        {"scenar\\absent.txt", "impossible d'ouvrir le fichier scenar\\absent.txt."},
+    };
+    for (const auto& [name, told] : cases) {
+        SCOPED_TRACE(name);
+        CString text;
+        EXPECT_FALSE(KelFile_LoadTextFile(name, text, platform::FileKind::ScenarioTable));
+        EXPECT_TRUE(debug.Contains(told)) << told;
+    }
 }
 
 } // namespace

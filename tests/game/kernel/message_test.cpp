@@ -5,7 +5,10 @@
 #include "tests/support/noise.h"
 #include "tools/writers/text_tables.h"
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -71,6 +74,33 @@ TEST_F(MessageTest, AFileThatIsNoTextIsToldAndKept) {
         }
         ASSERT_NE(KelMessage_GetBlock(), nullptr);
         EXPECT_EQ(std::memcmp(KelMessage_GetBlock(), c.bytes.data(), c.bytes.size()), 0);
+        KelMessage_MainClose();
+    }
+}
+
+// A messages.txt too large for a text table is refused from its size, before any of it is read
+// or a block is asked for: the log names it with its whole size, never a size wrapped below zero
+// (2 GiB) nor to its low word (4 GiB and one byte, taken for one byte), and the game goes on.
+TEST_F(MessageTest, AFileTooLargeIsToldWithItsWholeSizeAndNothingIsAllocated) {
+    const std::filesystem::path path = tree->Root() + "/Datas/loc/text/fra/messages.txt";
+    const platform::FileKindBound& bound = platform::BoundOf(platform::FileKind::TextTable);
+    for (const std::uint64_t size :
+         {bound.maxBytes + 1, std::uint64_t{1} << 31, (std::uint64_t{1} << 32) + 1}) {
+        SCOPED_TRACE(size);
+        tree->Write("loc/text/fra/messages.txt", "");
+        std::filesystem::resize_file(path, size);
+        const std::size_t before = LogText().size();
+        KelMessage_MainInit();
+        const std::string log = LogText().substr(before);
+        EXPECT_NE(log.find("KelMessage_MainInit(): fichier messages.txt illisible : "
+                           "Datas\\loc\\text\\fra\\messages.txt : too large for a text table: " +
+                           std::to_string(size) + " bytes, at most " + std::to_string(bound.maxBytes)),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("octets refusés"), std::string::npos) << log;
+        EXPECT_EQ(KelMessage_GetBlock(), nullptr);
+        EXPECT_EQ(KelMemory_Count, 0);
+        EXPECT_FALSE(KelError_IsBusy());
         KelMessage_MainClose();
     }
 }

@@ -22,13 +22,13 @@ TEST_F(DbFileHandleTest, ReadsAWholeDataFileAndRefusesAnEmptyOne) {
     KelFileHandle handle = KelFile_Open("mesh\\scene.db", 1);
     ASSERT_NE(handle, nullptr);
     CDbFile file;
-    file.Load(SceneFile_ReadAll(handle));
+    file.Load(SceneFile_ReadAll(handle, platform::FileKind::Scene));
     KelFile_Close(&handle);
     EXPECT_EQ(TableEntries(file), 7u);
 
     handle = KelFile_Open("mesh\\empty.db", 1);
     ASSERT_NE(handle, nullptr);
-    EXPECT_THROW(file.Load(SceneFile_ReadAll(handle)), Pelmar::CException);
+    EXPECT_THROW(file.Load(SceneFile_ReadAll(handle, platform::FileKind::Scene)), Pelmar::CException);
     KelFile_Close(&handle);
     EXPECT_EQ(TableEntries(file), 0u);
 }

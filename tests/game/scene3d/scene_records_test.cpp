@@ -379,7 +379,7 @@ TEST_F(SceneRecordsTest, TheDemoCubeSceneBuildsWhole) {
     KelFileHandle handle = KelFile_Open(KelFile_GetMeshPath("cube.db"), 1);
     ASSERT_NE(handle, nullptr);
     CDbFile file;
-    file.Load(SceneFile_ReadAll(handle));
+    file.Load(SceneFile_ReadAll(handle, platform::FileKind::Scene));
     KelFile_Close(&handle);
 
     TextureTable textures;

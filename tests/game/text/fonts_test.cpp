@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -255,3 +259,47 @@ TEST_F(FontsTest, TheGamesFontFileIsFoundByItsGamePath) {
     EXPECT_TRUE(CTextFont::InstallFontFile("Datas\\font\\Kelmora.ttf", true, "Kelmora"));
     EXPECT_FALSE(CTextFont::InstallFontFile("Datas\\font\\Missing.ttf", true, "Kelmora"));
 }
+
+namespace {
+
+// A font.txt that yields no font is told naming the file: empty, or what stands there in its
+// place with its kind, or too large with its size. The game goes on with the default faces.
+TEST_F(FontsTest, AFontListThatYieldsNoFontIsNamedWithWhyNot) {
+    const std::string path = tree->Root() + "/Datas/font/font.txt";
+    const std::uint64_t bound = platform::BoundOf(platform::FileKind::FontList).maxBytes;
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string told;
+    } cases[] = {
+        {"empty", [&] { tree->Write("font/font.txt", ""); },
+         "KelFont_MainInit() : Datas\\font\\font.txt : empty, aucune police du jeu n'est créée."},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "impossible d'ouvrir le fichier font\\font.txt (Datas\\font\\font.txt : is a named pipe, not a "
+         "file)."},
+        {"a folder", [&] { std::filesystem::create_directory(path); },
+         "impossible d'ouvrir le fichier font\\font.txt (Datas\\font\\font.txt : is a folder)."},
+        // Sparse past the list's text: it costs no disk.
+        {"one byte too large",
+         [&] {
+             tree->Write("font/font.txt", WriteFontTxt(DemoFontTxtEntries()));
+             std::filesystem::resize_file(path, bound + 1);
+         },
+         "fichier refusé, Datas\\font\\font.txt : too large for a font list: " + std::to_string(bound + 1) +
+             " bytes, at most " + std::to_string(bound) + "."},
+    };
+    OpenLog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.make();
+        const std::size_t before = LogText().size();
+        KelFont_MainInit();
+        const std::string log = LogText().substr(before);
+        EXPECT_NE(log.find(c.told), std::string::npos) << log;
+        EXPECT_EQ(KelFont_GetFont("KelFont_Default"), nullptr) << "no font of the list is made";
+        KelFont_MainClose();
+    }
+}
+
+} // namespace
