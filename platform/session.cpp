@@ -387,10 +387,7 @@ void LoseRecording(int cause) {
          (s.recordLines == 1 ? " line)" : " lines)"));
 }
 
-// Each line goes to the file as it is recorded, with no buffer of ours: a run cut short keeps
-// what was played, and a write that fails is seen at that line. The line names the pass and the
-// read that took the event, so that its replay gives it to the same loop at the same moment (a
-// key read in a movie, which holds the passes, plays in that movie again).
+// Writes text into the recording as a whole, or loses the recording at the write that failed.
 bool WriteRecording(const std::string& p_Text) {
     for (std::size_t written = 0; written < p_Text.size();) {
         const ssize_t n = write(S().record, p_Text.data() + written, p_Text.size() - written);
@@ -405,6 +402,10 @@ bool WriteRecording(const std::string& p_Text) {
     return true;
 }
 
+// Each line goes to the file as it is recorded, with no buffer of ours: a run cut short keeps
+// what was played, and a write that fails is seen at that line. The line names the pass and the
+// read that took the event, so that its replay gives it to the same loop at the same moment (a
+// key read in a movie, which holds the passes, plays in that movie again).
 void Record(ScriptEvent e) {
     if (S().record < 0) return;
     e.when = S().passes;
