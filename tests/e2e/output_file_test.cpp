@@ -1,6 +1,7 @@
 // The tests read the files a run wrote without ever waiting on what stands at their names: what
 // is no file there (a named pipe no one writes to, a folder, a link) fails the test, naming it
 // and its kind, where a plain stream would wait on the pipe for ever.
+#include "tests/support/data_tree.h"
 #include "tests/support/output_file.h"
 #include "tests/support/scripted_game.h"
 
@@ -43,29 +44,9 @@ std::vector<std::string> FailuresOf(const std::function<void()>& p_Call) {
     return messages;
 }
 
-// A folder of its own, removed with what it holds.
-class Folder {
-public:
-    Folder() {
-        char pattern[] = "/tmp/kelmora-output-XXXXXX";
-        if (::mkdtemp(pattern)) m_Path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(m_Path, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const fs::path& Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
-
 TEST(OutputFiles, WhatIsNoFileAtAShotsNameFailsNamingItInsteadOfWaiting) {
-    const Folder folder;
-    ASSERT_FALSE(folder.Path().empty());
-    const fs::path shots = folder.Path() / "shots";
+    const testing_support::DataTree folder;
+    const fs::path shots = fs::path(folder.Root()) / "shots";
     fs::create_directories(shots);
     Capture picture;
     picture.width = 2;
@@ -78,7 +59,8 @@ TEST(OutputFiles, WhatIsNoFileAtAShotsNameFailsNamingItInsteadOfWaiting) {
         std::function<bool(const fs::path&)> make;
         const char* said;
     } cases[] = {
-        {"pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, " is a named pipe, not a file"},
+        {"pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+         " is a named pipe, not a file"},
         {"folder", [](const fs::path& p) { return fs::create_directory(p); }, " is a folder, not a file"},
         {"link", [&](const fs::path& p) { return ::symlink((shots / "good.tga").c_str(), p.c_str()) == 0; },
          " is a symbolic link, not a file"},
