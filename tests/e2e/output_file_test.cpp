@@ -1,8 +1,11 @@
 // The tests read the files a run wrote without ever waiting on what stands at their names: what
 // is no file there (a named pipe no one writes to, a folder, a link) fails the test, naming it
-// and its kind, where a plain stream would wait on the pipe for ever.
+// and its kind, where a plain stream would wait on the pipe for ever. Here a writer comes and
+// goes on each pipe while it is read, so that a reader that waits there is let go and the test
+// fails instead of hanging.
 #include "tests/support/data_tree.h"
 #include "tests/support/output_file.h"
+#include "tests/support/pipe_readers.h"
 #include "tests/support/scripted_game.h"
 
 #include <gtest/gtest-spi.h>
@@ -69,6 +72,8 @@ TEST(OutputFiles, WhatIsNoFileAtAShotsNameFailsNamingItInsteadOfWaiting) {
         SCOPED_TRACE(c.name);
         const fs::path shot = shots / (std::string(c.name) + ".tga");
         ASSERT_TRUE(c.make(shot));
+        std::optional<testing_support::PipeReaders> writer;
+        if (fs::is_fifo(fs::symlink_status(shot))) writer.emplace(shot.string());
         std::optional<Capture> capture;
         const std::vector<std::string> failures = FailuresOf([&] { capture = ReadCapture(shot); });
         EXPECT_FALSE(capture);
@@ -99,6 +104,7 @@ TEST(OutputFiles, ARunsShotsFolderHoldingWhatIsNoFileFailsNamingIt) {
     ScriptedGame game;
     const fs::path pipe = game.Root() / "shots" / "stray.tga";
     const fs::path folder = game.Root() / "shots" / "folder.tga";
+    const testing_support::PipeReaders writer(pipe.string());
     testing_support::RunOptions options;
     options.terminateWhen = [&] {
         std::error_code ignored;
