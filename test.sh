@@ -7,6 +7,12 @@
 # same way: cmake --preset asan && cmake --build --preset asan && ctest --preset asan.
 set -e
 cd "$(dirname "$0")"
+# A time scale outside the rule (scripts/time_scale.cmake) stops the run before anything is
+# installed or built; the sh reader of the rule needs no cmake, which may be missing yet.
+refusal=$(sh scripts/time_scale.sh) || {
+    printf 'test.sh: %s\n' "$refusal" >&2
+    exit 2
+}
 sh scripts/install-deps.sh
 jobs=$(nproc)
 

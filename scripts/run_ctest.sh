@@ -14,7 +14,7 @@
 scale=$(cmake -DUNSET=3 -P "$(dirname "$0")/time_scale.cmake") || exit 2
 case $scale in
     '' | *[!0-9]*) # not the factor: the refusal
-        echo "run_ctest.sh: $scale" >&2
+        printf 'run_ctest.sh: %s\n' "$scale" >&2
         exit 2
         ;;
 esac

@@ -7,7 +7,8 @@
 #   cmake [-DUNSET=n] -P time_scale.cmake: prints the factor (n, else 1, when the variable is
 #   unset) or the refusal, for scripts/run_ctest.sh.
 # The test programs' launcher (tests/support/run_program.h) takes the pattern and the range from
-# here, through a file the build writes.
+# here, through a file the build writes; scripts/time_scale.sh, for ./test.sh before cmake is
+# installed, reads them from the two lines below, which keep their one-line form.
 set(KELMORA_TIME_SCALE_PATTERN "^([1-9][0-9]?|100)$")
 set(KELMORA_TIME_SCALE_RANGE "a whole number from 1 to 100, or unset")
 
