@@ -199,6 +199,10 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
     for (const char* option : {"--script FILE", "--record FILE", "--fixed-step MS", "--seed N", "--help"})
         EXPECT_NE(help.output.find("\n  " + std::string(option) + " "), std::string::npos)
             << option << help.output;
+    // What a recording runs on and begins with; what a fixed step repeats, and where.
+    for (const char* words :
+         {"paced to real time", "its step, its seed", "date and time it began", "same video driver"})
+        EXPECT_NE(help.output.find(words), std::string::npos) << words << help.output;
 }
 
 // A script's own fault names its file and line, without the usage line that answers a mistaken
