@@ -262,12 +262,65 @@ bool IsValidShotName(std::string_view name) {
 
 namespace {
 
-// A setting line ("fixed-step 20", "seed 7") into settings; an error message otherwise.
+// p_Count digits at p_At of the word into p_Value.
+bool ParseDigits(std::string_view p_Word, std::size_t p_At, std::size_t p_Count, int& p_Value) {
+    p_Value = 0;
+    for (std::size_t i = p_At; i < p_At + p_Count; ++i) {
+        if (i >= p_Word.size() || p_Word[i] < '0' || p_Word[i] > '9') return false;
+        p_Value = p_Value * 10 + (p_Word[i] - '0');
+    }
+    return true;
+}
+
+// A day of the calendar as YYYY-MM-DD, from 1900-01-01 to 9999-12-31.
+bool ParseDate(std::string_view p_Word, LocalTime& p_Time) {
+    if (p_Word.size() != 10 || p_Word[4] != '-' || p_Word[7] != '-' ||
+        !ParseDigits(p_Word, 0, 4, p_Time.year) || !ParseDigits(p_Word, 5, 2, p_Time.month) ||
+        !ParseDigits(p_Word, 8, 2, p_Time.day))
+        return false;
+    if (p_Time.year < 1900 || p_Time.month < 1 || p_Time.month > 12 || p_Time.day < 1) return false;
+    constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = p_Time.year % 4 == 0 && (p_Time.year % 100 != 0 || p_Time.year % 400 == 0);
+    return p_Time.day <=
+           kDays[static_cast<std::size_t>(p_Time.month - 1)] + (leap && p_Time.month == 2 ? 1 : 0);
+}
+
+// A time of day as HH:MM:SS, from 00:00:00 to 23:59:59.
+bool ParseTimeOfDay(std::string_view p_Word, LocalTime& p_Time) {
+    return p_Word.size() == 8 && p_Word[2] == ':' && p_Word[5] == ':' &&
+           ParseDigits(p_Word, 0, 2, p_Time.hour) && ParseDigits(p_Word, 3, 2, p_Time.minute) &&
+           ParseDigits(p_Word, 6, 2, p_Time.second) && p_Time.hour < 24 && p_Time.minute < 60 &&
+           p_Time.second < 60;
+}
+
+// "start 2026-12-17 19:40:05" into p_Start; an error message otherwise.
+std::string ParseStart(std::string_view p_Rest, std::optional<LocalTime>& p_Start) {
+    LocalTime start{};
+    const std::string_view date = NextWord(p_Rest);
+    if (!ParseDate(date, start))
+        return "expected a date from 1900-01-01 to 9999-12-31 (YYYY-MM-DD) after start, found " + Found(date);
+    const std::string_view time = NextWord(p_Rest);
+    if (!ParseTimeOfDay(time, start))
+        return "expected a time of day from 00:00:00 to 23:59:59 (HH:MM:SS) after the date of start, found " +
+               Found(time);
+    if (!p_Rest.empty()) return "expected nothing more after start, found " + Found(p_Rest);
+    p_Start = start;
+    return {};
+}
+
+// A setting line ("fixed-step 20", "seed 7", "start 2026-12-17 19:40:05") into settings; an error
+// message otherwise.
 std::string ParseSetting(std::string_view name, std::string_view rest, int p_Line, ScriptSettings& settings) {
-    const bool step = name == "fixed-step";
+    const bool step = name == "fixed-step", start = name == "start";
+    int& line = step ? settings.fixedStepLine : start ? settings.startLine : settings.seedLine;
+    if (line != 0)
+        return std::string(name) + " is set twice (line " + std::to_string(line) + " set it first)";
+    if (start) {
+        if (std::string message = ParseStart(rest, settings.start); !message.empty()) return message;
+        line = p_Line;
+        return {};
+    }
     std::optional<std::uint32_t>& value = step ? settings.fixedStep : settings.seed;
-    if (value) return std::string(name) + " is set twice (line " +
-                      std::to_string(step ? settings.fixedStepLine : settings.seedLine) + " set it first)";
     const std::string_view word = NextWord(rest);
     std::uint32_t number = 0;
     if (!ParseNumber(word, number) || (step && (number == 0 || number > 1000)))
@@ -275,7 +328,7 @@ std::string ParseSetting(std::string_view name, std::string_view rest, int p_Lin
                     : "expected a whole number from 0 to 4294967295 after seed, found " + Found(word);
     if (!rest.empty()) return "expected nothing more after " + std::string(name) + ", found " + Found(rest);
     value = number;
-    (step ? settings.fixedStepLine : settings.seedLine) = p_Line;
+    line = p_Line;
     return {};
 }
 
@@ -302,7 +355,7 @@ std::variant<std::vector<ScriptEvent>, ScriptError> ParseInputScript(std::string
         ScriptEvent e;
         e.line = lineNumber;
         const std::string_view when = NextWord(line);
-        if (when == "fixed-step" || when == "seed") {
+        if (when == "fixed-step" || when == "seed" || when == "start") {
             // How the whole script is played: never once part of it has played another way.
             if (!events.empty())
                 return ScriptError{lineNumber, std::string(when) + " is a setting: it comes before the first "
@@ -340,6 +393,12 @@ std::string FormatScriptSettings(const ScriptSettings& settings) {
     std::string out;
     if (settings.fixedStep) out += "fixed-step " + std::to_string(*settings.fixedStep) + "\n";
     if (settings.seed) out += "seed " + std::to_string(*settings.seed) + "\n";
+    if (const std::optional<LocalTime>& start = settings.start) {
+        char line[48];
+        std::snprintf(line, sizeof line, "start %04d-%02d-%02d %02d:%02d:%02d\n", start->year, start->month,
+                      start->day, start->hour, start->minute, start->second);
+        out += line;
+    }
     return out;
 }
 

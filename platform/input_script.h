@@ -31,14 +31,19 @@
 //   quit                                 the program's quit request
 //
 // Before its first timed line a script may set how it is to be played, one setting a line, each
-// once; a recording begins with both, so that its replay runs on the clock and the random
-// generator it was played with:
+// once; a recording begins with all three, so that its replay runs on the clock, the random
+// generator and the calendar it was played with:
 //   fixed-step MS                        the fixed clock's step (as --fixed-step MS)
 //   seed N                               the random generator's seed (as --seed N)
+//   start YYYY-MM-DD HH:MM:SS            where the fixed clock's calendar starts (a recording:
+//                                        the local date and time it began), which the log and
+//                                        the saves read; without it 2001-01-01 00:00:00
 //
 // Events run in the order of the file; each waits until its time has come, and until the waits
 // before it are over (a line whose time went by during a wait plays as the wait ends).
 #pragma once
+
+#include "platform/local_time.h"
 
 #include <cstdint>
 #include <optional>
@@ -100,7 +105,8 @@ struct ScriptError {
 struct ScriptSettings {
     std::optional<std::uint32_t> fixedStep; // 1 to 1000 ms
     std::optional<std::uint32_t> seed;
-    int fixedStepLine = 0, seedLine = 0; // where the script gives them, from 1
+    std::optional<LocalTime> start;                     // 1900-01-01 00:00:00 to 9999-12-31 23:59:59
+    int fixedStepLine = 0, seedLine = 0, startLine = 0; // where the script gives them, from 1
 
     bool operator==(const ScriptSettings&) const = default;
 };

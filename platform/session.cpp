@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/input_script.h"
+#include "platform/local_time.h"
 #include "platform/present.h"
 #include "platform/session_internal.h"
 #include "platform/window_internal.h"
@@ -522,7 +523,16 @@ bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* re
             S().seed = static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
         S().recordSettings.fixedStep = step;
         S().recordSettings.seed = S().seed;
+        // Its calendar starts at the moment it began, as the player's clock read it (or where the
+        // script it plays starts it), so that its saves and log carry the date a player reads.
+        S().recordSettings.start = S().settings.start;
+        if (!S().recordSettings.start) {
+            LocalTime now = SystemLocalTime();
+            now.second = std::min(now.second, 59); // a leap second, which a head cannot hold
+            S().recordSettings.start = now;
+        }
     }
+    SetFixedCalendarStart(record.empty() ? S().settings.start : S().recordSettings.start);
     if (step && !FixedClockActive()) UseFixedClock(*step);
     S().startMs = TimeMilliseconds();
     return true;
@@ -592,6 +602,7 @@ bool SessionRecordingLost() {
 void EndSession() {
     if (S().record >= 0) close(S().record);
     if (FixedClockActive()) SetClockSource(nullptr);
+    SetFixedCalendarStart(std::nullopt);
     SessionHooks hooks = std::move(S().hooks);
     const std::lock_guard<std::mutex> hold(LogSeenLock());
     S() = SessionState{};

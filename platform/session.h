@@ -27,16 +27,17 @@ constexpr std::uint32_t kRecordingStepMs = 20;
 // and checks the script (with the settings it begins with: a step or a seed given beside it
 // must be the same), checks that the recording can be written (without touching it: not the
 // script's own file, under any path) and installs the fixed clock: a recording runs on one,
-// paced to real time at kRecordingStepMs unless a step is given, and with a seed, chosen here
-// unless one is given. False with a message,
+// paced to real time at kRecordingStepMs unless a step is given, with a seed, chosen here
+// unless one is given, and with the clock's calendar starting at the local date and time of now
+// unless the script sets its start. False with a message,
 // and what it was about in refusal when given, when an option, the script or the recording is
 // wrong ("cannot read the script x: is a folder" names the cause); nothing has been started
 // then.
 bool StartSession(int& argc, char** argv, std::string& error, SessionRefusal* refusal = nullptr);
 
 // Opens (empties) the recording the command line named, if any, and writes its head (the
-// clock's step and the seed): the program calls it once it runs, so that a start that ends at
-// once (--help, a second copy) leaves the file as it was.
+// clock's step, the seed and the calendar's start): the program calls it once it runs, so that a
+// start that ends at once (--help, a second copy) leaves the file as it was.
 // False, with why, when it cannot be written after all.
 bool OpenSessionRecording(std::string& error);
 

@@ -66,9 +66,13 @@ constexpr const char* Usage = "[--script FILE] [--record FILE] [--fixed-step MS]
 
 constexpr const char* Help =
     "  --script FILE      plays an input script: keys, mouse, clicks, the close box, shots, mode checks\n"
-    "  --record FILE      records what you play in the same format\n"
+    "  --record FILE      records what you play in the same format, for --script to replay; the game\n"
+    "                     runs on the fixed clock, paced to real time at 20 ms a frame (unless\n"
+    "                     --fixed-step is given), and the recording begins with its step, its seed\n"
+    "                     and the date and time it began (which the saves and the log carry)\n"
     "  --fixed-step MS    every clock of the program moves MS milliseconds per frame, so a script\n"
-    "                     gives the same frames, audio and log on any machine\n"
+    "                     gives the same log and audio on any machine, and the same frames with the\n"
+    "                     same video driver\n"
     "  --seed N           seeds the random generator instead of the time\n"
     "  --help             prints these options and quits\n";
 

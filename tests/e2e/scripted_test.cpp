@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using testing_support::Capture;
@@ -45,6 +48,42 @@ std::string WithShots(const std::string& p_Recorded, const std::string& p_Shots)
     for (; pending; pending = static_cast<bool>(std::getline(shots, shot)))
         out += shot + "\n";
     return out;
+}
+
+// The head of a recording made with --fixed-step 20 --seed 1, its start (the moment it began)
+// taken from the recording itself.
+std::string RecordedHead(const std::string& p_Recorded) {
+    const std::string head = "fixed-step 20\nseed 1\nstart ";
+    if (p_Recorded.rfind(head, 0) != 0) return head;
+    return p_Recorded.substr(0, p_Recorded.find('\n', head.size()) + 1);
+}
+
+// The local date and time now, as a recording's head writes it.
+std::string LocalStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+// The dates a player reads (p_Format, as strftime writes it) from a head's start (YYYY-MM-DD
+// HH:MM:SS) to p_Seconds after it, on the recording's calendar.
+std::vector<std::string> DatesAfter(const std::string& p_Start, int p_Seconds, const char* p_Format) {
+    std::tm start{};
+    if (!strptime(p_Start.c_str(), "%Y-%m-%d %H:%M:%S", &start)) return {};
+    const std::time_t first = timegm(&start);
+    std::vector<std::string> dates;
+    for (int second = 0; second <= p_Seconds; ++second) {
+        const std::time_t at = first + second;
+        std::tm parts{};
+        gmtime_r(&at, &parts);
+        char text[32];
+        std::strftime(text, sizeof text, p_Format, &parts);
+        dates.push_back(text);
+    }
+    return dates;
 }
 
 TEST(ScriptedRun, TheDemoScriptDrivesTheGameAndRepeatsByteForByte) {
@@ -160,6 +199,10 @@ TEST(CommandLine, AMistakeIsRefusedWithTheUsageAndHelpListsTheOptions) {
     for (const char* option : {"--script FILE", "--record FILE", "--fixed-step MS", "--seed N", "--help"})
         EXPECT_NE(help.output.find("\n  " + std::string(option) + " "), std::string::npos)
             << option << help.output;
+    // What a recording runs on and begins with; what a fixed step repeats, and where.
+    for (const char* words :
+         {"paced to real time", "its step, its seed", "date and time it began", "same video driver"})
+        EXPECT_NE(help.output.find(words), std::string::npos) << words << help.output;
 }
 
 // A script's own fault names its file and line, without the usage line that answers a mistaken
@@ -340,8 +383,9 @@ TEST(ScriptedRun, ARecordedSessionReplaysToTheSameCapturesAndLog) {
                  {.record = "session.script"});
     ASSERT_EQ(played.exitCode, 0) << played.output;
     const std::string recorded = game.Read("session.script");
-    EXPECT_EQ(recorded, "fixed-step 20\nseed 1\n3 key-down Escape\n4 key-up Escape\n6 move-by 15 -7\n7 button-down left\n"
-                        "9 button-up left\n10 wheel -2\n14 close\n");
+    EXPECT_EQ(recorded, RecordedHead(recorded) +
+                            "3 key-down Escape\n4 key-up Escape\n6 move-by 15 -7\n7 button-down left\n"
+                            "9 button-up left\n10 wheel -2\n14 close\n");
 
     // The recording holds the input only: the shots go back in at their passes.
     const ScriptedRun replayed = game.Run(WithShots(recorded, shots));
@@ -353,8 +397,10 @@ TEST(ScriptedRun, ARecordedSessionReplaysToTheSameCapturesAndLog) {
 
 // A session played with an absolute pointer (a tablet, a remote desktop) as well as a mouse: the
 // pointer onto the first slot, a click, a turn of the view by the mouse, Escape, the pointer onto
-// "Retour au jeu" and a click. The recording holds the pointer's places; played back it starts the
-// same game and goes back to it, to the same frames and log, byte for byte.
+// "Retour au jeu" and a click, then Escape again and a save from the game menu. The recording holds
+// the pointer's places and the local date and time it began, which dates the save and the log (not
+// 2001-01-01, the calendar of a script that sets no start); played back on that start it starts the
+// same game, goes back to it and saves it, to the same frames, log and save, byte for byte.
 TEST(ScriptedRun, ARecordedAbsolutePointerReplaysToTheSameCapturesAndLog) {
     ScriptedGame game;
     game.SetWindowSize(640, 480);
@@ -366,21 +412,49 @@ TEST(ScriptedRun, ARecordedAbsolutePointerReplaysToTheSameCapturesAndLog) {
     const std::string input = "4 point " + centre("bt_load1") +
                               "\n6 button-down left\n7 button-up left\n16 move-by -200 0\n"
                               "32 key-down Escape\n33 key-up Escape\n36 point " +
-                              centre("bt_retour") + "\n38 button-down left\n39 button-up left\n52 close\n";
+                              centre("bt_retour") +
+                              "\n38 button-down left\n39 button-up left\n"
+                              "52 key-down Escape\n53 key-up Escape\n56 point " +
+                              centre("bt_sauver") + "\n58 button-down left\n59 button-up left\n96 point " +
+                              centre("bt_oui") + "\n98 button-down left\n99 button-up left\n110 close\n";
     const std::string shots = "2 shot start\n5 shot pointed\n14 shot view\n30 shot turned\n35 shot menu\n"
-                              "50 shot back\n";
+                              "50 shot back\n94 shot save\n";
+    const std::string before = LocalStamp();
     const ScriptedRun played = game.Run(WithShots(input, shots), {.record = "session.script"});
+    const std::string after = LocalStamp();
     ASSERT_EQ(played.exitCode, 0) << played.output;
     EXPECT_TRUE(LogInOrder(played, {"Bouton Load 1", "Chargement d'un fichier init", "Return to game demandé",
-                                    "Exiting Kelmora 3."}));
+                                    "-- Fin de la sauvegarde --", "Exiting Kelmora 3."}));
     const std::string recorded = game.Read("session.script");
-    EXPECT_EQ(recorded, "fixed-step 20\nseed 1\n" + input);
+    EXPECT_EQ(recorded, RecordedHead(recorded) + input);
+    const std::string start = RecordedHead(recorded).substr(RecordedHead(recorded).rfind("start ") + 6, 19);
+    EXPECT_LE(before, start);
+    EXPECT_GE(after, start);
+    // The save and the log read the recording's calendar: its start, moved on by the few seconds of
+    // the game's clock the session took.
+    const std::string save = game.Read("Datas/save/game1_1.sav");
+    const std::size_t date = save.find("DateAndTime = ");
+    ASSERT_NE(date, std::string::npos) << save;
+    const auto dated = [&](const char* p_Format, const std::string& p_Date) {
+        const std::vector<std::string> dates = DatesAfter(start, 60, p_Format);
+        return std::find(dates.begin(), dates.end(), p_Date) != dates.end();
+    };
+    EXPECT_TRUE(dated("%m/%d/%y %H:%M:%S", save.substr(date + 14, 17)))
+        << save.substr(date, 31) << " for a recording begun at " << start;
+    const std::size_t banner = played.log.find("Kelmora3.Log - ");
+    ASSERT_NE(banner, std::string::npos) << played.log;
+    EXPECT_TRUE(dated("%m/%d/%y - %H:%M:%S", played.log.substr(banner + 15, 19)))
+        << played.log.substr(banner, 34) << " for a recording begun at " << start;
 
+    // The replay starts from the tree the recording started from: no save.
+    for (const char* file : {"Datas/save/game1_1.sav", "Datas/menu/spr_640/32bits/save/game1_1.sav.spr"})
+        ASSERT_TRUE(fs::remove(game.Root() / file)) << file;
     const ScriptedRun replayed = game.Run(WithShots(recorded, shots));
     EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
     EXPECT_EQ(replayed.log, played.log);
     EXPECT_EQ(replayed.shotFiles, played.shotFiles);
-    EXPECT_EQ(replayed.shotFiles.size(), 6u);
+    EXPECT_EQ(replayed.shotFiles.size(), 7u);
+    EXPECT_EQ(game.Read("Datas/save/game1_1.sav"), save);
     // The view turned, and came back as it was left.
     EXPECT_NE(played.shotFiles.at("view"), played.shotFiles.at("turned"));
 }
@@ -527,7 +601,8 @@ TEST(ScriptedRun, ASessionEndedByASignalIsRecordedToItsEnd) {
     const ScriptedRun played = game.Run("3 key-down Escape\n4 key-up Escape\n6 log test: recorded\n", options);
     ASSERT_EQ(played.exitCode, 0) << played.output;
     const std::string recorded = game.Read("session.script");
-    ASSERT_EQ(recorded.rfind("fixed-step 20\nseed 1\n3 key-down Escape\n4 key-up Escape\n", 0), 0u) << recorded;
+    ASSERT_EQ(recorded.rfind(RecordedHead(recorded) + "3 key-down Escape\n4 key-up Escape\n", 0), 0u)
+        << recorded;
     ASSERT_NE(recorded.find(" signal TERM\n"), std::string::npos) << recorded;
     EXPECT_TRUE(recorded.ends_with(" signal TERM\n")) << recorded;
 

@@ -15,12 +15,16 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -64,6 +68,14 @@ Started Start(std::vector<std::string> args) {
     for (int i = 0; i < argc; ++i)
         s.left.emplace_back(argv[static_cast<std::size_t>(i)]);
     return s;
+}
+
+// A date and time as a script's head writes it.
+std::string Stamp(const LocalTime& p_Time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p_Time.year, p_Time.month, p_Time.day,
+                  p_Time.hour, p_Time.minute, p_Time.second);
+    return text;
 }
 
 class SessionTest : public testing::Test {
@@ -322,6 +334,32 @@ TEST(InputScript, NamesTheFirstBadLineAndWhatWasExpected) {
         {"seed\n", 1, "expected a whole number from 0 to 4294967295 after seed, found the end of the line"},
         {"seed 4294967296\n", 1, "after seed, found '4294967296'"},
         {"seed 4 5\n", 1, "expected nothing more after seed, found '5'"},
+        {"0 quit\nstart 2026-12-17 19:40:05\n", 2,
+         "start is a setting: it comes before the first timed line (line 1)"},
+        {"start 2026-12-17 19:40:05\nseed 1\nstart 2026-12-17 19:40:05\n", 3,
+         "start is set twice (line 1 set it first)"},
+        // A day of the calendar, then a time of day, each in its fixed form.
+        {"start\n", 1,
+         "expected a date from 1900-01-01 to 9999-12-31 (YYYY-MM-DD) after start, found the end of the line"},
+        {"start 17/12/2026 19:40:05\n", 1, "after start, found '17/12/2026'"},
+        {"start 2026-12-7 19:40:05\n", 1, "after start, found '2026-12-7'"},
+        {"start 2026-12-17T19:40:05\n", 1, "after start, found '2026-12-17T19:40:05'"},
+        {"start 1899-12-31 23:59:59\n", 1, "after start, found '1899-12-31'"},
+        {"start 2026-00-10 10:00:00\n", 1, "after start, found '2026-00-10'"},
+        {"start 2026-13-01 10:00:00\n", 1, "after start, found '2026-13-01'"},
+        {"start 2026-12-00 10:00:00\n", 1, "after start, found '2026-12-00'"},
+        {"start 2026-04-31 10:00:00\n", 1, "after start, found '2026-04-31'"},
+        {"start 2026-02-29 10:00:00\n", 1, "after start, found '2026-02-29'"},
+        {"start 2100-02-29 10:00:00\n", 1, "after start, found '2100-02-29'"},
+        {"start 2026-12-17\n", 1,
+         "expected a time of day from 00:00:00 to 23:59:59 (HH:MM:SS) after the date of start, found the end "
+         "of the line"},
+        {"start 2026-12-17 24:00:00\n", 1, "after the date of start, found '24:00:00'"},
+        {"start 2026-12-17 19:60:00\n", 1, "after the date of start, found '19:60:00'"},
+        {"start 2026-12-17 19:40:60\n", 1, "after the date of start, found '19:40:60'"},
+        {"start 2026-12-17 7:40:05\n", 1, "after the date of start, found '7:40:05'"},
+        {"start 2026-12-17 19:40\n", 1, "after the date of start, found '19:40'"},
+        {"start 2026-12-17 19:40:05 +0100\n", 1, "expected nothing more after start, found '+0100'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -492,9 +530,28 @@ TEST(InputScript, SettingsAtTheHeadGiveTheClockAndTheSeed) {
     EXPECT_EQ(again.fixedStep, settings.fixedStep);
     EXPECT_EQ(again.seed, settings.seed);
     // A script without them sets nothing.
-    ScriptSettings none{.fixedStep = 5, .seed = 5};
+    ScriptSettings none{.fixedStep = 5, .seed = 5, .start = LocalTime{2026, 1, 1, 0, 0, 0}};
     (void)ParseInputScript("0 quit\n", &none);
     EXPECT_EQ(none, ScriptSettings{});
+
+    // The calendar's start, in any order with the others; leap days where the calendar has them.
+    for (const auto& [line, start] :
+         {std::pair{"start 2026-12-17 19:40:05", LocalTime{2026, 12, 17, 19, 40, 5}},
+          {"start 2024-02-29 00:00:00", LocalTime{2024, 2, 29, 0, 0, 0}},
+          {"start 2000-02-29 23:59:59", LocalTime{2000, 2, 29, 23, 59, 59}},
+          {"start 1900-01-01 00:00:00", LocalTime{1900, 1, 1, 0, 0, 0}},
+          {"start 9999-12-31 23:59:59", LocalTime{9999, 12, 31, 23, 59, 59}}}) {
+        SCOPED_TRACE(line);
+        ScriptSettings dated;
+        parsed = ParseInputScript("seed 3\n" + std::string(line) + "\nfixed-step 20\n0 quit\n", &dated);
+        ASSERT_NE(std::get_if<std::vector<ScriptEvent>>(&parsed), nullptr);
+        EXPECT_EQ(dated.start, start);
+        EXPECT_EQ(dated.startLine, 2);
+        EXPECT_EQ(FormatScriptSettings(dated), "fixed-step 20\nseed 3\n" + std::string(line) + "\n");
+        ScriptSettings back;
+        (void)ParseInputScript(FormatScriptSettings(dated), &back);
+        EXPECT_EQ(back.start, start);
+    }
 }
 
 // A recording runs on the fixed clock with a known seed, both written at its head: paced to real
@@ -519,16 +576,17 @@ TEST_F(SessionTest, ARecordingCarriesItsClockAndSeedAndItsReplayRunsOnThem) {
     EXPECT_EQ(FixedClockStep(), kRecordingStepMs);
     ASSERT_TRUE(SessionSeed().has_value());
     const std::uint32_t seed = *SessionSeed();
+    const LocalTime began = CurrentLocalTime();
     ASSERT_TRUE(OpenSessionRecording(error)) << error;
     EndSession();
-    const std::string head = "fixed-step 20\nseed " + std::to_string(seed) + "\n";
+    const std::string head = "fixed-step 20\nseed " + std::to_string(seed) + "\nstart " + Stamp(began) + "\n";
     EXPECT_EQ(read(recording), head);
 
     ASSERT_TRUE(Start({"game", "--record", recording, "--fixed-step", "40", "--seed", "3"}).ok);
     EXPECT_FALSE(FixedClockPaced());
     ASSERT_TRUE(OpenSessionRecording(error)) << error;
     EndSession();
-    EXPECT_EQ(read(recording), "fixed-step 40\nseed 3\n");
+    EXPECT_EQ(read(recording).rfind("fixed-step 40\nseed 3\nstart ", 0), 0u) << read(recording);
 
     std::ofstream(recording) << head << "3 key-down Escape\n";
     for (const std::vector<std::string>& args :
@@ -539,6 +597,7 @@ TEST_F(SessionTest, ARecordingCarriesItsClockAndSeedAndItsReplayRunsOnThem) {
         EXPECT_FALSE(FixedClockPaced());
         EXPECT_EQ(FixedClockStep(), 20u);
         EXPECT_EQ(SessionSeed(), seed);
+        EXPECT_EQ(CurrentLocalTime(), began);
         EndSession();
     }
     const std::string other = std::to_string(seed + 1);
@@ -568,6 +627,86 @@ TEST_F(SessionTest, ARecordingCarriesItsClockAndSeedAndItsReplayRunsOnThem) {
     EXPECT_FALSE(fromEnvironment.ok);
     EXPECT_NE(fromEnvironment.error.find("KELMORA_SEED " + other + " differs"), std::string::npos)
         << fromEnvironment.error;
+    std::filesystem::remove_all(dir);
+}
+
+// The fixed clock's calendar, which the log and the saves read: 2001-01-01 for a script that sets
+// no start (and once a session that set one has ended); the start a script sets, moved on by the
+// clock's seconds as a calendar on a wall (across a year's end, through the night a time zone
+// changes its hour), the same whatever the zone of the run; for a recording, the local date and
+// time it began (here 14 hours from UTC), which its head carries and its replay starts at, or the
+// start of the script it plays.
+TEST_F(SessionTest, TheFixedClocksCalendarStartsWhereTheHeadSaysInAnyTimeZone) {
+    unsetenv("KELMORA_SCRIPT");
+    unsetenv("KELMORA_SEED");
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kelmora-session-start-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string script = (dir / "play.script").string(), recording = (dir / "session.script").string();
+    const char* zoneBefore = std::getenv("TZ");
+    const std::optional<std::string> zone =
+        zoneBefore ? std::optional<std::string>(zoneBefore) : std::nullopt;
+    const auto useZone = [](const char* p_Zone) {
+        if (p_Zone)
+            setenv("TZ", p_Zone, 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    };
+    const LocalTime y2001{2001, 1, 1, 0, 0, 0};
+
+    std::ofstream(script) << "fixed-step 20\n0 quit\n";
+    ASSERT_TRUE(Start({"game", "--script", script}).ok);
+    EXPECT_EQ(CurrentLocalTime(), y2001);
+    EndSession();
+
+    for (const char* runZone : {"UTC0", "XYZ-14", "EST5EDT,M3.2.0,M11.1.0"}) {
+        SCOPED_TRACE(runZone);
+        useZone(runZone);
+        std::ofstream(script) << "fixed-step 20\nstart 2026-12-31 23:59:58\n0 quit\n";
+        ASSERT_TRUE(Start({"game", "--script", script}).ok);
+        EXPECT_EQ(CurrentLocalTime(), (LocalTime{2026, 12, 31, 23, 59, 58}));
+        SleepMilliseconds(1990);
+        EXPECT_EQ(CurrentLocalTime(), (LocalTime{2026, 12, 31, 23, 59, 59}));
+        EndFramePass(0.0);
+        EXPECT_EQ(CurrentLocalTime(), (LocalTime{2027, 1, 1, 0, 0, 0}));
+        EndSession();
+        // The night of 2026-03-08, when that zone's clocks go from 02:00 to 03:00.
+        std::ofstream(script) << "fixed-step 20\nstart 2026-03-08 01:59:59\n0 quit\n";
+        ASSERT_TRUE(Start({"game", "--script", script}).ok);
+        SleepMilliseconds(1000);
+        EXPECT_EQ(CurrentLocalTime(), (LocalTime{2026, 3, 8, 2, 0, 0}));
+        EndSession();
+    }
+    UseFixedClock(20);
+    EXPECT_EQ(CurrentLocalTime(), y2001);
+    SetClockSource(nullptr);
+
+    useZone("XYZ-14");
+    const std::string before = Stamp(SystemLocalTime());
+    ASSERT_TRUE(Start({"game", "--record", recording, "--seed", "1"}).ok);
+    const std::string after = Stamp(SystemLocalTime());
+    const LocalTime began = CurrentLocalTime();
+    EXPECT_LE(before, Stamp(began));
+    EXPECT_GE(after, Stamp(began));
+    std::string error;
+    ASSERT_TRUE(OpenSessionRecording(error)) << error;
+    EndSession();
+    const std::string head = testing_support::ReadOutputFile(recording).value_or("");
+    EXPECT_EQ(head, "fixed-step 20\nseed 1\nstart " + Stamp(began) + "\n");
+    useZone("UTC0");
+    ASSERT_TRUE(Start({"game", "--script", recording}).ok);
+    EXPECT_EQ(CurrentLocalTime(), began);
+    EndSession();
+    // A recording of a script that sets its start runs on that start, and carries it.
+    ASSERT_TRUE(Start({"game", "--script", script, "--record", recording, "--seed", "1"}).ok);
+    EXPECT_EQ(CurrentLocalTime(), (LocalTime{2026, 3, 8, 1, 59, 59}));
+    ASSERT_TRUE(OpenSessionRecording(error)) << error;
+    EndSession();
+    EXPECT_EQ(testing_support::ReadOutputFile(recording).value_or(""),
+              "fixed-step 20\nseed 1\nstart 2026-03-08 01:59:59\n");
+
+    useZone(zone ? zone->c_str() : nullptr);
     std::filesystem::remove_all(dir);
 }
 

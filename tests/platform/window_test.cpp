@@ -74,6 +74,14 @@ protected:
     HWND hwnd = nullptr;
 };
 
+// The head of a recording made with --fixed-step 20 --seed 1, its start (the moment it was made)
+// taken from the recording itself.
+std::string RecordedHead(const std::string& p_Recorded) {
+    const std::string head = "fixed-step 20\nseed 1\nstart ";
+    if (p_Recorded.rfind(head, 0) != 0) return head;
+    return p_Recorded.substr(0, p_Recorded.find('\n', head.size()) + 1);
+}
+
 } // namespace
 
 TEST_F(WindowTest, AdjustedWindowRectGivesTheExactClientSize) {
@@ -257,8 +265,8 @@ TEST_F(WindowTest, AnAbsolutePointerIsRecordedAndItsReplayGivesTheSameReads) {
     const std::string recorded = testing_support::ReadOutputFile(file).value_or("");
     // The desktop pointer's moves are judged at the ask after them, when any motion that moved it
     // has arrived: read one pass later.
-    EXPECT_EQ(recorded, "fixed-step 20\nseed 1\n2 point 300 200\n3 move-by 5 -3\n6 point 50 400\n"
-                        "7 button-down left\n8 button-up left\n");
+    EXPECT_EQ(recorded, RecordedHead(recorded) + "2 point 300 200\n3 move-by 5 -3\n6 point 50 400\n"
+                                                 "7 button-down left\n8 button-up left\n");
     EXPECT_EQ(played[2], std::vector<int>({1, 300, 200, 0, 0, 0}));
     EXPECT_EQ(played[6], std::vector<int>({1, 50, 400, -250, 200, 0}));
     const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
@@ -319,7 +327,8 @@ TEST_F(WindowTest, AKeyIsRecordedAtTheReadThatTookItAndItsReplayGivesItThere) {
     };
     const auto played = run({"--record", file, "--fixed-step", "20", "--seed", "1"}, true);
     const std::string recorded = testing_support::ReadOutputFile(file).value_or("");
-    EXPECT_EQ(recorded, "fixed-step 20\nseed 1\n0:3 key-down A\n1 key-up A\n1:2 key-down B\n2:4 key-up B\n");
+    EXPECT_EQ(recorded,
+              RecordedHead(recorded) + "0:3 key-down A\n1 key-up A\n1:2 key-down B\n2:4 key-up B\n");
     EXPECT_EQ(played[3], std::vector<std::uint32_t>{0x1E80u}) << "A down at the fourth read of pass 0";
     const auto replayed = run({"--script", file, "--fixed-step", "20"}, false);
     EXPECT_EQ(replayed, played);
@@ -427,7 +436,8 @@ TEST_F(WindowTest, ARecordingThatCannotBeWrittenIsToldAtTheFailedWriteAndKeepsIt
     start(file);
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const std::string head = "fixed-step 20\nseed 1\n";
+    const std::string head = testing_support::ReadOutputFile(file).value_or("");
+    ASSERT_EQ(head, RecordedHead(head));
     const rlimit small{30 + head.size(), limit.rlim_max};
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
