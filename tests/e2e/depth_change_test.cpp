@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <map>
+#include <future>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -51,8 +51,7 @@ std::function<void(const ScriptedGame&)> FromSave(route_start::RouteStart p_Star
     };
 }
 
-std::function<void(const ScriptedGame&)> StartIn(std::string p_Wam, int p_Vue,
-                                                 std::vector<std::string> p_Sets) {
+std::function<void(const ScriptedGame&)> StartIn(std::string p_Wam, int p_Vue, std::vector<std::string> p_Sets) {
     return [=](const ScriptedGame& p_Game) { puzzle_runs::StartIn(p_Game, p_Wam, p_Vue, p_Sets); };
 }
 
@@ -78,12 +77,10 @@ const std::vector<Moment>& Moments() {
          HandOverlayStart,
          false,
          20,
-         TakeFromSlot(10, 6) +
-             "17 shot bar\n24 expect-mode 13\n25 shot scarab\n36 click left\n"
-             "40 shot scarab-open\n52 click right\n62 expect-mode 3\n" +
+         TakeFromSlot(10, 6) + "17 shot bar\n24 expect-mode 13\n25 shot scarab\n36 click left\n"
+                               "40 shot scarab-open\n52 click right\n62 expect-mode 3\n" +
              TakeFromSlot(66, 7) + "80 expect-mode 18\n81 shot remote\n92 click right\n100 expect-mode 3\n" +
-             TakeFromSlot(104, 5) +
-             "118 expect-mode 15\n119 shot skull\n130 click right\n138 expect-mode 3\n" +
+             TakeFromSlot(104, 5) + "118 expect-mode 15\n119 shot skull\n130 click right\n138 expect-mode 3\n" +
              TakeFromSlot(142, 4) + "156 expect-mode 9\n157 shot map\n168 expect-mode 9\n169 quit\n",
          {"bar", "scarab", "scarab-open", "remote", "skull", "map"},
          {"(PlaySound=110)", "(killsuj,CHF_PSYCHOP,DIAL_ECRIN_SCARABEE)"}},
@@ -126,12 +123,10 @@ const std::vector<Moment>& Moments() {
          FromSave({"couloir.wam", 20, Flags(garden), Bag({"BAG_SAPHIR", "BAG_RUBIS", "BAG_EMERAUDE"})}),
          true,
          40,
-         "1 move-by -1085 0\n31 click left\n34 shot board\n46 move-by 994 -274\n76 click left\n90 shot "
-         "console\n"
+         "1 move-by -1085 0\n31 click left\n34 shot board\n46 move-by 994 -274\n76 click left\n90 shot console\n"
          "102 quit\n",
          {"board", "console"},
-         {"------- Warp tour39.tga", "---------------- DemonGotoCase",
-          "-------- Lancement console portable"}},
+         {"------- Warp tour39.tga", "---------------- DemonGotoCase", "-------- Lancement console portable"}},
         // The merchant of demo2.wam's view 5 and his grid of subjects.
         {"Subjects",
          {},
@@ -152,8 +147,7 @@ const std::vector<Moment>& Moments() {
 std::string DepthRound(int p_Pass, std::uint32_t p_StepMs, int p_Bits, int& p_End) {
     const auto at = [&](int p_At40) { return p_Pass + p_At40 * 40 / int(p_StepMs); };
     const auto click = [&](int p_At40, const std::string& p_Sprite) {
-        return route_start::MouseOnto(at(p_At40), p_Sprite) + std::to_string(at(p_At40) + 2) +
-               " click left\n";
+        return route_start::MouseOnto(at(p_At40), p_Sprite) + std::to_string(at(p_At40) + 2) + " click left\n";
     };
     p_End = at(70);
     return std::to_string(at(0)) + " key-down Escape\n" + std::to_string(at(0) + 1) + " key-up Escape\n" +
@@ -241,8 +235,8 @@ TEST_P(DepthChangeAtMoments, EveryShotIsTheGameStartedAtTheNewDepths) {
         const std::size_t off = Differing(shot->second, expected->second);
         EXPECT_EQ(off, 0u) << "pixels of the shot " << name << " unlike the " << to << "-bit game's";
         if (off != 0) {
-            const std::string folder = "frames/DepthChangeAtMoments/" + moment.name + "-" +
-                                       std::to_string(from) + (fullScreen ? "-fs" : "-window");
+            const std::string folder = "frames/DepthChangeAtMoments/" + moment.name + "-" + std::to_string(from) +
+                                       (fullScreen ? "-fs" : "-window");
             testing_support::WriteCapture(folder + "/" + name + "-changed.tga", shot->second);
             testing_support::WriteCapture(folder + "/" + name + "-started.tga", expected->second);
         }

@@ -3,10 +3,10 @@
 #include "game/sprite/kelspr.h"
 #include "game/sprite/kelspr_testing.h"
 
+#include "tests/media/sprite/sprite_fixture.h"
+#include "tests/game/kernel/kernel_fixture.h"
 #include "platform/dynlib.h"
 #include "platform/message_box_testing.h"
-#include "tests/game/kernel/kernel_fixture.h"
-#include "tests/media/sprite/sprite_fixture.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -137,16 +137,10 @@ TEST_F(KelSprTest, OpacityChoosesNothingTranslucentOrOpaque) {
     struct Case {
         float Opacity;
         std::uint32_t Want;
-    } cases[] = {{-1.0f, BACKGROUND},
-                 {0.0f, BACKGROUND},
-                 {0.5f, blend(15)},
-                 {0.999f, blend(30)},
-                 {1.0f, 0xF08040},
-                 {3.0f, 0xF08040},
+    } cases[] = {{-1.0f, BACKGROUND}, {0.0f, BACKGROUND}, {0.5f, blend(15)},
+                 {0.999f, blend(30)}, {1.0f, 0xF08040},   {3.0f, 0xF08040},
                  // Just below k / 31: level k - 1, although the single-precision product is k.
-                 {0.0322580636f, BACKGROUND},
-                 {0.516129017f, blend(15)},
-                 {0.967741907f, blend(29)}};
+                 {0.0322580636f, BACKGROUND}, {0.516129017f, blend(15)}, {0.967741907f, blend(29)}};
     for (const Case& c : cases) {
         Fill();
         KelSpr_Aff(bank, 0, 10, 10, c.Opacity);
@@ -239,9 +233,8 @@ TEST_F(KelSprTest, BanksOpenBeforeARestartOnOtherMasksAreMadeAgainForThem) {
         const CPixelFormat from = CPixelFormat().SetById(c.from), to = CPixelFormat().SetById(c.to);
         CMemorySurface before(8, 4, from), after(8, 4, to);
         KelSpr_SetSurface(&before);
-        const tools::SprPicture brown = MakePicture(4, 4, [](int x, int y) {
-            return 0xFF000000u | ((y < 2 ? 0x8C5A2Bu : 0xD2B48Cu) + std::uint32_t(x));
-        });
+        const tools::SprPicture brown = MakePicture(
+            4, 4, [](int x, int y) { return 0xFF000000u | ((y < 2 ? 0x8C5A2Bu : 0xD2B48Cu) + std::uint32_t(x)); });
         WriteSprite("spr/kept.spr", {brown});
         WriteSprite("spr/gone.spr", {brown});
         const CString kept = KelSpr_OpenBank("spr\\kept.spr");
