@@ -72,8 +72,9 @@ struct Engine {
     std::map<std::string, HostFileReader::Version> refused;
     // The system's font files drawn from, by host path, while faces made from them live.
     std::map<std::string, std::weak_ptr<const std::string>> files;
-    // Bytes read from the font files, for the tests.
+    // Bytes read from the font files, and those held now, for the tests.
     std::atomic<std::uint64_t> bytesRead{0};
+    std::atomic<std::uint64_t> bytesHeld{0};
     Engine() {
         FcInit();
         FT_Init_FreeType(&library);
@@ -215,12 +216,21 @@ void DropUnusedAdds() {
     engine.added = kept;
 }
 
+// A font file's bytes, counted while they are held.
+struct HeldBytes : std::string {
+    HeldBytes() = default;
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+    ~HeldBytes() { TheEngine().bytesHeld -= size(); }
+};
+
 // The whole of an open font file; null with the cause in p_Problem (one too large for a font is
 // refused from its size, before any of it is read).
 FontBytes ReadFontFile(const HostFileReader& p_File, std::string& p_Problem) {
-    auto bytes = std::make_shared<std::string>();
+    auto bytes = std::make_shared<HeldBytes>();
     p_Problem = p_File.ReadWhole(*bytes, FileKind::Font);
     TheEngine().bytesRead += bytes->size();
+    TheEngine().bytesHeld += bytes->size();
     if (!p_Problem.empty()) return nullptr;
     return bytes;
 }
@@ -294,6 +304,10 @@ struct RealizedFont::Face : MemoryFace {
 
 std::uint64_t FontFileBytesRead() {
     return TheEngine().bytesRead.load();
+}
+
+std::uint64_t FontFileBytesHeld() {
+    return TheEngine().bytesHeld.load();
 }
 
 bool FontDescription::operator<(const FontDescription& o) const {

@@ -593,7 +593,7 @@ long OpenDescriptors() {
                                            std::filesystem::directory_iterator()));
 }
 
-// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); -1 when it cannot be read.
+// A line of /proc/self/status in kilobytes ("VmHWM"); -1 when it cannot be read.
 long StatusKilobytes(const std::string& p_Name) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -754,7 +754,8 @@ TEST(GdiText, AFontFileChangedAtEveryAddKeepsDescriptorsAndMemoryFlat) {
     ASSERT_FALSE(folder.empty());
     const std::string path = (folder / "Kelmora.ttf").string(), next = (folder / "next.ttf").string();
     const std::vector<std::uint32_t> expected = Drawn("DejaVu Sans", 16);
-    long descriptors = 0, memory = 0;
+    long descriptors = 0;
+    std::uint64_t held = 0;
     constexpr int settled = 20, changes = 220;
     for (int change = 0; change < changes; ++change) {
         std::ofstream(next, std::ios::binary) << font;
@@ -763,13 +764,13 @@ TEST(GdiText, AFontFileChangedAtEveryAddKeepsDescriptorsAndMemoryFlat) {
         ASSERT_EQ(Drawn("Kelmora Chg", 16), expected) << "change " << change;
         if (change == settled) {
             descriptors = OpenDescriptors();
-            memory = StatusKilobytes("VmRSS");
+            held = FontFileBytesHeld();
         }
     }
     EXPECT_EQ(OpenDescriptors(), descriptors) << "descriptors after " << changes - settled << " more changes";
-    EXPECT_LT(StatusKilobytes("VmRSS") - memory, 16 * 1024)
-        << "kilobytes more after " << changes - settled << " more changes of a " << font.size()
-        << "-byte font";
+    EXPECT_EQ(FontFileBytesHeld(), held) << "bytes of fonts held after " << changes - settled
+                                         << " more changes of a " << font.size() << "-byte font";
+    EXPECT_GE(held, font.size()) << "the font drawn is held";
     fs::remove_all(folder);
 }
 
