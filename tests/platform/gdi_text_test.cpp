@@ -602,6 +602,14 @@ long StatusKilobytes(const std::string& p_Name) {
     return -1;
 }
 
+// What each byte of a font read whole may cost at the peak: itself and room to spare, and under
+// ThreadSanitizer the shadow it keeps of every byte written too.
+#if defined(__SANITIZE_THREAD__)
+constexpr long PeakPerByteRead = 6;
+#else
+constexpr long PeakPerByteRead = 2;
+#endif
+
 // Starts the process' peak resident memory again from what it holds now, so that each case of a
 // test measures its own peak (the kernel's high-water mark is otherwise the whole run's).
 bool ResetPeak() {
@@ -725,7 +733,8 @@ TEST(GdiText, FontFilesAreReadWholeWithinTheBoundOfAFont) {
         // A file within the bound is read whole, once; nothing of one past it is read.
         const std::uint64_t whole = c.refused.rfind("too large", 0) == 0 ? 0 : c.size;
         EXPECT_EQ(FontFileBytesRead() - readBefore, whole) << "bytes read";
-        EXPECT_LT(StatusKilobytes("VmHWM") - peakBefore, static_cast<long>(whole / 1024) + 32 * 1024)
+        EXPECT_LT(StatusKilobytes("VmHWM") - peakBefore,
+                  static_cast<long>(whole / 1024) * PeakPerByteRead + 32 * 1024)
             << "kilobytes more at the peak";
         if (c.faces == 0) {
             EXPECT_EQ(logged, std::vector<std::string>{"font: cannot add " + path + " (" + c.refused + ")"});
