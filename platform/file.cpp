@@ -421,14 +421,10 @@ std::unique_ptr<HostFileReader> HostFileReader::Open(const std::string& hostPath
     struct stat status {};
     const int file = OpenRegular(hostPath, O_RDONLY, problem, &status);
     if (file < 0) return nullptr;
-    return std::unique_ptr<HostFileReader>(new HostFileReader(
-        file, std::uint64_t(status.st_size), std::uint64_t(status.st_dev), std::uint64_t(status.st_ino),
-        std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec));
-}
-
-bool HostFileReader::SameFileAs(const HostFileReader& other) const {
-    return m_Device == other.m_Device && m_Inode == other.m_Inode && m_Size == other.m_Size &&
-           m_ChangedNs == other.m_ChangedNs;
+    const Version version{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino),
+                          std::uint64_t(status.st_size),
+                          std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    return std::unique_ptr<HostFileReader>(new HostFileReader(file, version));
 }
 
 HostFileReader::~HostFileReader() {
@@ -444,6 +440,24 @@ std::size_t HostFileReader::ReadAt(std::uint64_t offset, void* to, std::size_t c
         done += std::size_t(got);
     }
     return done;
+}
+
+std::string HostFileReader::ReadWhole(std::string& bytes, FileKind kind) const {
+    if (std::string problem = SizeProblem(m_Version.size, kind); !problem.empty()) return problem;
+    const std::size_t start = bytes.size();
+    bytes.resize(start + std::size_t(m_Version.size));
+    std::size_t done = 0;
+    std::string problem;
+    while (done < m_Version.size) {
+        const ssize_t got =
+            pread(m_File, bytes.data() + start + done, std::size_t(m_Version.size) - done, off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) problem = std::strerror(errno);
+        if (got <= 0) break;
+        done += std::size_t(got);
+    }
+    bytes.resize(start + done);
+    return problem;
 }
 
 bool IsReadableDirectory(const std::string& gamePath) {

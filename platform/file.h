@@ -76,6 +76,16 @@ std::FILE* OpenHostFileForReading(const std::string& hostPath);
 // long as it lives, whatever the path names later (a file renamed over it, a removal).
 class HostFileReader {
 public:
+    // What tells the file from another, or from itself changed since: its device and inode, its
+    // size and its time of change, from the open descriptor when it was opened.
+    struct Version {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t changedNs = 0;
+        bool operator==(const Version&) const = default;
+    };
+
     // Opens the file at a path of this system (taken as given); null with the cause in problem
     // ("is a named pipe, not a file", "is a folder", the system's text).
     static std::unique_ptr<HostFileReader> Open(const std::string& hostPath, std::string& problem);
@@ -84,23 +94,21 @@ public:
     HostFileReader& operator=(const HostFileReader&) = delete;
 
     // The file's size when it was opened.
-    std::uint64_t Size() const { return m_Size; }
-    // Whether both are open on the same file, unchanged in between as far as its size and time of
-    // change tell.
-    bool SameFileAs(const HostFileReader& other) const;
+    std::uint64_t Size() const { return m_Version.size; }
+    const Version& Opened() const { return m_Version; }
     // Reads count bytes at offset into to; returns how many were read, fewer only at the end of
     // the file or on a read error.
     std::size_t ReadAt(std::uint64_t offset, void* to, std::size_t count) const;
+    // Appends the whole file, as a file of that kind, to bytes; "" when it was read, else why not:
+    // one past its kind's bound when it was opened is refused from that size before any of it is
+    // read ("too large for a font: ..."), and a failed read gives the system's text. A file cut
+    // since it was opened gives what it still holds, one grown the size it had.
+    std::string ReadWhole(std::string& bytes, FileKind kind) const;
 
 private:
-    HostFileReader(int p_File, std::uint64_t p_Size, std::uint64_t p_Device, std::uint64_t p_Inode,
-                   std::int64_t p_ChangedNs)
-        : m_File(p_File), m_Size(p_Size), m_Device(p_Device), m_Inode(p_Inode), m_ChangedNs(p_ChangedNs) {}
+    HostFileReader(int p_File, const Version& p_Version) : m_File(p_File), m_Version(p_Version) {}
     int m_File;
-    std::uint64_t m_Size;
-    std::uint64_t m_Device;
-    std::uint64_t m_Inode;
-    std::int64_t m_ChangedNs;
+    Version m_Version;
 };
 
 // Whether the folder at a game path exists and its entries can be listed.
@@ -152,7 +160,7 @@ struct FileIdentity {
 
 // The whole file at a path of this system (taken as given, not as a game path) appended to
 // text, or why it cannot be read ("is a folder", "is a named pipe, not a file", "too large for
-// a font file: ...", the system's text); "" when it was read. Only a regular file is read,
+// a text table: ...", the system's text); "" when it was read. Only a regular file is read,
 // without waiting on what stands there, and only when its size (from the open descriptor) is
 // within its kind's bound: nothing of a larger one is read. When given, identity receives the
 // file's, also for a folder or what else stands there.

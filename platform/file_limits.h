@@ -31,6 +31,7 @@ enum class FileKind {
     ViewAnimation,   // spw\*.spw
     Sound,           // a sound effect or voice decoded whole (*.apc)
     Save,            // save\*.sav
+    Font,            // a font file added or drawn from (font\*.ttf, the system's fonts)
 };
 
 struct FileKindBound {
@@ -60,6 +61,7 @@ inline constexpr std::array FileKindBounds = {
     FileKindBound{FileKind::ViewAnimation, "a view animation", 256 * MiB},
     FileKindBound{FileKind::Sound, "a sound", 64 * MiB},
     FileKindBound{FileKind::Save, "a save", 64 * MiB},
+    FileKindBound{FileKind::Font, "a font", 64 * MiB},
 };
 
 constexpr const FileKindBound& BoundOf(FileKind kind) {

@@ -1,13 +1,14 @@
 // Realising font descriptions: fontconfig finds the face, FreeType sizes it the way the
 // Windows font mapper does (cell or em height, average width) and renders the glyphs. A font
-// file drawn from or added is opened through the checked open of the files and FreeType reads
-// its faces from that descriptor as it needs them; fontconfig is given their description. Neither
-// library opens a font by its path, so what stands in a font's place is never waited on, and a
-// file is never held whole: one that is no font costs the few bytes that tell so.
+// file drawn from or added is read whole through the checked open of the files, bounded by what a
+// font can be, and closed; FreeType reads its faces from those bytes and fontconfig is given their
+// descriptions. Neither library opens a font by its path, so what stands in a font's place is never
+// waited on, no font keeps a descriptor, and a face draws the bytes it was made from whatever its
+// file becomes.
 #include "platform/font_engine.h"
 #include "platform/debug_output.h"
 #include "platform/file.h"
-#include "platform/gdi_text_testing.h"
+#include "platform/font_engine_testing.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -23,7 +24,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -33,8 +36,9 @@ namespace {
 
 void (*logHandler)(const char*) = nullptr;
 
-// An open font file, shared by the faces read from it: it stays open while any of them lives.
-using FontFile = std::shared_ptr<const HostFileReader>;
+// A font file's bytes, shared by the faces made from them: FreeType reads a face's bytes for as
+// long as it lives, and the bytes go with the last face and add that hold them.
+using FontBytes = std::shared_ptr<const std::string>;
 
 // The pattern element that names the add a face of an added file came from.
 constexpr const char* AddedFileObject = "kelmoraadded";
@@ -43,23 +47,34 @@ constexpr const char* AddedFileObject = "kelmoraadded";
 struct Engine {
     FT_Library library = nullptr;
     std::uint64_t generation = 1; // bumped when a font file is added
+    // The fonts realised since the last add, by description (those realised before are found no
+    // more: the font objects that hold them keep them).
     std::map<FontDescription, std::shared_ptr<RealizedFont>> realized;
     // The faces of the files added, described for fontconfig's match beside the system's; the
     // latest add first, so that where two adds describe the same face the later one is drawn.
     FcFontSet* added = nullptr;
-    // Each add, by the number its faces' descriptions carry: a face is drawn from the file open
-    // when it was added, whatever its path names since (a path added again has an add of its own).
+    // Each add, by the number its faces' descriptions carry: a face is drawn from the bytes read
+    // when it was added, whatever its file or its path holds since (a path added again with other
+    // bytes has an add of its own).
     struct Add {
         std::string path;
-        FontFile file;
+        HostFileReader::Version version;
+        // Held while this is the latest add at its path; once another file was added there, only
+        // the faces made from it hold its bytes, and it leaves the match with the last of them.
+        FontBytes bytes;
+        std::weak_ptr<const std::string> used;
         int faces = 0;
     };
     std::map<int, Add> adds;
     int lastAdd = 0;
-    // The system's font files drawn from, by host path, each opened once.
-    std::map<std::string, FontFile> files;
-    // Bytes FreeType read from the font files, for the tests.
+    // The file last refused at each path: offered again unchanged (the game adds its font each time
+    // it sets its fonts up), it is refused without reading it or telling it again.
+    std::map<std::string, HostFileReader::Version> refused;
+    // The system's font files drawn from, by host path, while faces made from them live.
+    std::map<std::string, std::weak_ptr<const std::string>> files;
+    // Bytes read from the font files, and those held now, for the tests.
     std::atomic<std::uint64_t> bytesRead{0};
+    std::atomic<std::uint64_t> bytesHeld{0};
     Engine() {
         FcInit();
         FT_Init_FreeType(&library);
@@ -132,7 +147,10 @@ struct Match {
     int slant = FC_SLANT_ROMAN;
 };
 
+void DropUnusedAdds();
+
 Match FindFace(const FontDescription& d) {
+    DropUnusedAdds();
     Match m;
     FcPattern* pattern = FcPatternCreate();
     bool named = !d.face.empty();
@@ -172,66 +190,124 @@ int Round(double v) {
     return static_cast<int>(std::lround(v));
 }
 
-// The file a match names: the add's own, or the system font at its path, opened once; null with
-// the cause in p_Problem when it is no file that can be read.
-FontFile OpenFontFile(const Match& p_Match, std::string& p_Problem) {
+// The adds superseded at their path whose faces are all gone leave the match, and their bytes
+// are gone with them.
+void DropUnusedAdds() {
+    Engine& engine = TheEngine();
+    std::set<int> unused;
+    for (auto add = engine.adds.begin(); add != engine.adds.end();)
+        if (!add->second.bytes && add->second.used.expired()) {
+            unused.insert(add->first);
+            add = engine.adds.erase(add);
+        } else {
+            ++add;
+        }
+    if (unused.empty()) return;
+    FcFontSet* kept = FcFontSetCreate();
+    for (int i = 0; i < engine.added->nfont; ++i) {
+        FcPattern* pattern = engine.added->fonts[i];
+        int add = 0;
+        FcPatternGetInteger(pattern, AddedFileObject, 0, &add);
+        if (unused.count(add)) continue;
+        FcPatternReference(pattern);
+        if (!FcFontSetAdd(kept, pattern)) FcPatternDestroy(pattern);
+    }
+    FcFontSetDestroy(engine.added);
+    engine.added = kept;
+}
+
+// A font file's bytes, counted while they are held.
+struct HeldBytes : std::string {
+    HeldBytes() = default;
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+    ~HeldBytes() { TheEngine().bytesHeld -= size(); }
+};
+
+// The whole of an open font file; null with the cause in p_Problem (one too large for a font is
+// refused from its size, before any of it is read).
+FontBytes ReadFontFile(const HostFileReader& p_File, std::string& p_Problem) {
+    auto bytes = std::make_shared<HeldBytes>();
+    p_Problem = p_File.ReadWhole(*bytes, FileKind::Font);
+    TheEngine().bytesRead += bytes->size();
+    TheEngine().bytesHeld += bytes->size();
+    if (!p_Problem.empty()) return nullptr;
+    return bytes;
+}
+
+// The bytes of the file a match names: the add's own, or the system font at its path, read while
+// faces made from it live; null with the cause in p_Problem when it is no file that can be read.
+FontBytes FontBytesOf(const Match& p_Match, std::string& p_Problem) {
     Engine& engine = TheEngine();
     if (p_Match.added) {
         const auto add = engine.adds.find(p_Match.added);
-        return add != engine.adds.end() ? add->second.file : nullptr;
+        if (add == engine.adds.end()) return nullptr;
+        return add->second.bytes ? add->second.bytes : add->second.used.lock();
     }
-    if (const auto known = engine.files.find(p_Match.file); known != engine.files.end()) return known->second;
-    FontFile file = HostFileReader::Open(p_Match.file, p_Problem);
-    if (file) engine.files[p_Match.file] = file;
-    return file;
+    std::weak_ptr<const std::string>& known = engine.files[p_Match.file];
+    if (FontBytes bytes = known.lock()) return bytes;
+    const std::unique_ptr<HostFileReader> file = HostFileReader::Open(p_Match.file, p_Problem);
+    FontBytes bytes = file ? ReadFontFile(*file, p_Problem) : nullptr;
+    known = bytes;
+    return bytes;
 }
 
-// FreeType's read of a font stream: a count of 0 is a seek, refused past the end.
-unsigned long ReadFontStream(FT_Stream p_Stream, unsigned long p_Offset, unsigned char* p_Buffer,
-                             unsigned long p_Count) {
-    if (p_Count == 0) return p_Offset > p_Stream->size ? 1 : 0;
-    const auto* file = static_cast<const HostFileReader*>(p_Stream->descriptor.pointer);
-    const std::size_t got = file->ReadAt(p_Offset, p_Buffer, p_Count);
-    TheEngine().bytesRead += got;
-    return got;
-}
-
-// A face of a font file that FreeType reads through a stream of its own (a stream keeps the
-// position of the face's reads); the file stays open while the face lives. Neither copied nor
-// moved: the face holds the stream's address.
-class StreamFace {
+// A face of a font file's bytes, which it holds for as long as FreeType reads them.
+class MemoryFace {
 public:
-    StreamFace(FontFile p_File, FT_Long p_Index) : m_File(std::move(p_File)) {
-        if (!m_File) return;
-        m_Stream.descriptor.pointer = const_cast<HostFileReader*>(m_File.get());
-        m_Stream.size = static_cast<unsigned long>(m_File->Size());
-        m_Stream.read = ReadFontStream;
-        FT_Open_Args args{};
-        args.flags = FT_OPEN_STREAM;
-        args.stream = &m_Stream;
-        if (FT_Open_Face(TheEngine().library, &args, p_Index, &m_Face) != 0) m_Face = nullptr;
+    MemoryFace(FontBytes p_Bytes, FT_Long p_Index) : m_Bytes(std::move(p_Bytes)) {
+        if (m_Bytes &&
+            FT_New_Memory_Face(TheEngine().library, reinterpret_cast<const FT_Byte*>(m_Bytes->data()),
+                               static_cast<FT_Long>(m_Bytes->size()), p_Index, &m_Face) != 0)
+            m_Face = nullptr;
     }
-    ~StreamFace() {
+    ~MemoryFace() {
         if (m_Face) FT_Done_Face(m_Face);
     }
-    StreamFace(const StreamFace&) = delete;
-    StreamFace& operator=(const StreamFace&) = delete;
+    MemoryFace(const MemoryFace&) = delete;
+    MemoryFace& operator=(const MemoryFace&) = delete;
     FT_Face Get() const { return m_Face; }
 
 private:
-    FontFile m_File;
-    FT_StreamRec m_Stream{};
+    FontBytes m_Bytes;
     FT_Face m_Face = nullptr;
 };
 
+// Whether the face draws any of a few common letters and digits (or, where it maps none of them,
+// any of its first glyphs): a face whose glyph table or glyph places lie past its bytes opens, and
+// loads every glyph empty.
+bool DrawsALetter(FT_Face p_Face) {
+    std::vector<FT_UInt> glyphs;
+    for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
+        if (const FT_UInt glyph = FT_Get_Char_Index(p_Face, static_cast<FT_ULong>(c)))
+            glyphs.push_back(glyph);
+    if (glyphs.empty())
+        for (FT_Long glyph = 1; glyph < std::min<FT_Long>(p_Face->num_glyphs, 64); ++glyph)
+            glyphs.push_back(static_cast<FT_UInt>(glyph));
+    const bool scalable = FT_IS_SCALABLE(p_Face);
+    if (!scalable && p_Face->num_fixed_sizes > 0) FT_Select_Size(p_Face, 0);
+    for (const FT_UInt glyph : glyphs) {
+        if (FT_Load_Glyph(p_Face, glyph, scalable ? FT_LOAD_NO_SCALE : FT_LOAD_DEFAULT) != 0) continue;
+        const FT_GlyphSlot slot = p_Face->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE ? slot->outline.n_points > 0
+                                                    : slot->bitmap.rows > 0 && slot->bitmap.width > 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-struct RealizedFont::Face : StreamFace {
-    using StreamFace::StreamFace;
+struct RealizedFont::Face : MemoryFace {
+    using MemoryFace::MemoryFace;
 };
 
 std::uint64_t FontFileBytesRead() {
     return TheEngine().bytesRead.load();
+}
+
+std::uint64_t FontFileBytesHeld() {
+    return TheEngine().bytesHeld.load();
 }
 
 bool FontDescription::operator<(const FontDescription& o) const {
@@ -261,9 +337,9 @@ RealizedFont::RealizedFont(const FontDescription& d, std::uint64_t generation)
     : table_(&CodePageTable::Get(CodePageOfCharset(d.charSet))), generation_(generation) {
     Match m = FindFace(d);
     std::string problem;
-    FontFile file = m.file.empty() ? nullptr : OpenFontFile(m, problem);
+    FontBytes bytes = m.file.empty() ? nullptr : FontBytesOf(m, problem);
     if (!problem.empty()) FontLog("font: cannot read " + m.file + " (" + problem + ")");
-    face_ = std::make_shared<Face>(std::move(file), m.index);
+    face_ = std::make_shared<Face>(std::move(bytes), m.index);
     if (!face_->Get()) {
         FontLog("font: no face found for \"" + d.face + "\"");
         fellBack_ = true;
@@ -421,24 +497,40 @@ int AddFontResourceA(const char* path) {
     Engine& engine = TheEngine();
     // Opened anew: the file added is the one at the path now, whatever was added from there before.
     std::string problem;
-    const FontFile opened = HostFileReader::Open(file, problem);
+    std::unique_ptr<HostFileReader> opened = HostFileReader::Open(file, problem);
     if (!opened) {
         FontLog("font: cannot add " + file + " (" + problem + ")");
         return 0;
     }
+    const HostFileReader::Version version = opened->Opened();
     // The same file added again, unchanged, is the add it was (the game adds its font each time it
-    // sets its fonts up): nothing more is kept open or described.
+    // sets its fonts up), and the same file refused is refused again: nothing of it is read again.
     for (auto earlier = engine.adds.rbegin(); earlier != engine.adds.rend(); ++earlier)
-        if (earlier->second.path == file) {
-            if (earlier->second.file->SameFileAs(*opened)) return earlier->second.faces;
+        if (earlier->second.path == file && earlier->second.bytes) {
+            if (earlier->second.version == version) return earlier->second.faces;
             break;
         }
+    if (const auto refused = engine.refused.find(file);
+        refused != engine.refused.end() && refused->second == version)
+        return 0;
+    const auto refuse = [&](const std::string& p_Why) {
+        FontLog("font: cannot add " + file + " (" + p_Why + ")");
+        engine.refused[file] = version;
+        return 0;
+    };
+    const FontBytes bytes = ReadFontFile(*opened, problem);
+    opened.reset();
+    if (!bytes) return refuse(problem);
     const int add = engine.lastAdd + 1;
     std::vector<FcPattern*> patterns;
-    FT_Long faces = 0;
-    if (const StreamFace probe(opened, -1); probe.Get()) faces = probe.Get()->num_faces;
+    FT_Long faces = 0, blank = 0;
+    if (const MemoryFace probe(bytes, -1); probe.Get()) faces = probe.Get()->num_faces;
     for (FT_Long index = 0; index < faces; ++index) {
-        const StreamFace face(opened, index);
+        const MemoryFace face(bytes, index);
+        if (face.Get() && !DrawsALetter(face.Get())) {
+            ++blank;
+            continue;
+        }
         FcPattern* pattern =
             face.Get() ? FcFreeTypeQueryFace(face.Get(), reinterpret_cast<const FcChar8*>(file.c_str()),
                                              static_cast<unsigned>(index), nullptr)
@@ -449,10 +541,11 @@ int AddFontResourceA(const char* path) {
         }
         if (pattern) patterns.push_back(pattern);
     }
-    if (patterns.empty()) {
-        FontLog("font: cannot add " + file + " (not a font file)");
-        return 0;
-    }
+    if (patterns.empty()) return refuse(blank ? "no letter of it can be drawn" : "not a font file");
+    if (blank)
+        FontLog("font: " + file + ": " + std::to_string(blank) + " of its " + std::to_string(faces) +
+                " faces draw no letter and are left out");
+    engine.refused.erase(file);
     FcFontSet* set = FcFontSetCreate();
     for (FcPattern* pattern : patterns)
         if (!FcFontSetAdd(set, pattern)) FcPatternDestroy(pattern);
@@ -462,9 +555,14 @@ int AddFontResourceA(const char* path) {
     }
     FcFontSetDestroy(engine.added);
     engine.added = set;
-    engine.adds[add] = {file, opened, static_cast<int>(patterns.size())};
+    // The adds before at this path are held by their faces only from now on.
+    for (auto& [number, earlier] : engine.adds)
+        if (earlier.path == file) earlier.bytes.reset();
+    engine.adds[add] = {file, version, bytes, bytes, static_cast<int>(patterns.size())};
     engine.lastAdd = add;
     ++engine.generation;
+    engine.realized.clear();
+    DropUnusedAdds();
     return static_cast<int>(patterns.size());
 }
 

@@ -259,8 +259,10 @@ DWORD GetCharacterPlacementA(HDC dc, const char* text, int count, int maxExtent,
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                  const int* dx);
 
-// Registers a font file for this process only (nothing is copied or written anywhere).
-// Returns the number of faces added, 0 when the file cannot be used.
+// Registers a font file for this process only (nothing is copied or written anywhere): it is read
+// whole, at most a font's bound of file_limits.h, and its faces draw those bytes whatever the file
+// becomes. Returns the number of faces added, 0 when the file cannot be used (told in the font
+// log, once for the same file unchanged).
 int AddFontResourceA(const char* path);
 
 // Code pages of the character sets, and the double-byte rules of the code pages.

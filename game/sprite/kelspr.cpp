@@ -114,7 +114,8 @@ void Start(const SprMasks& p_Masks) {
     const bool remake = s.Masks && !SameMasks(*s.Masks, p_Masks);
     if (Spr_InitGDI(SPR_LIBVERSION, p_Masks, nullptr) != SPR_OK) {
         KelSpr_LibraryStarted = false;
-        KelError_FatalText(1, "KelSpr_SetSurface() : Spr_InitGDI() failed");
+        KelError_FatalText(1, "KelSpr_SetSurface() : Spr_InitGDI() failed : %s",
+                           Spr_GetStartProblem().c_str());
         return;
     }
     KelSpr_LibraryStarted = true;

@@ -67,6 +67,7 @@ struct FrontEnd {
     int Class = 0;
     std::string Name;
     std::string Directory; // empty: the program's directory
+    std::string Problem;   // why the last start failed; empty after one that succeeded
 };
 FrontEnd& State() {
     static FrontEnd s;
@@ -92,12 +93,17 @@ int LoadDll(const std::string& p_Name) {
     FrontEnd& s = State();
     const std::string dir = s.Directory.empty() ? platform::ProgramDirectory() : s.Directory;
     s.Name = p_Name;
-    if (!s.Library.Open(dir + platform::SharedLibraryFileName(p_Name))) return SPR_ERR_LOADDLL;
+    const std::string path = dir + platform::SharedLibraryFileName(p_Name);
+    if (!s.Library.Open(path)) {
+        s.Problem = s.Library.Error(); // the loader names the file and the cause
+        return SPR_ERR_LOADDLL;
+    }
     std::array<void*, EXPORT_NAMES.size()> slots{};
     for (std::size_t i = 0; i < EXPORT_NAMES.size(); ++i) {
         slots[i] = s.Library.Symbol(EXPORT_NAMES[i]);
         if (!slots[i]) {
             s.Library.Close();
+            s.Problem = path + ": no export " + EXPORT_NAMES[i];
             return SPR_ERR_EXPORT;
         }
     }
@@ -189,12 +195,19 @@ bool Spr_MakeFormat(const SprMasks& p_Masks, SprFormat& p_Format) {
 }
 
 int Spr_InitGDI(std::int32_t p_Version, const SprMasks& p_Masks, SprAllocator p_Allocator) {
+    FrontEnd& s = State();
+    s.Problem.clear();
     SprFormat format{};
-    if (!Spr_MakeFormat(p_Masks, format)) return SPR_ERR_MASKS;
-    if (p_Version != SPR_LIBVERSION) return SPR_ERR_VERSION;
+    if (!Spr_MakeFormat(p_Masks, format)) {
+        s.Problem = "masks of no 15-, 16-, 24- or 32-bit format";
+        return SPR_ERR_MASKS;
+    }
+    if (p_Version != SPR_LIBVERSION) {
+        s.Problem = "version " + std::to_string(p_Version) + ", not " + std::to_string(SPR_LIBVERSION);
+        return SPR_ERR_VERSION;
+    }
     const SprCpuClass cpu = Spr_DetectClass(platform::QueryCpu());
     if (const int r = LoadDll(cpu.Class >= 4 ? "spr_p6" : "spr_p5"); r != SPR_OK) return r;
-    FrontEnd& s = State();
     s.Class = cpu.Class < 0 ? 0 : cpu.Class;
     s.Mmx = cpu.Mmx;
     s.Allocator = p_Allocator;
@@ -203,8 +216,16 @@ int Spr_InitGDI(std::int32_t p_Version, const SprMasks& p_Masks, SprAllocator p_
     const int r = format.Mode == 2 && !s.Mmx
                       ? int(SPR_ERR_NOMMX)
                       : LowByte(s.Fn.Init(Spr_ClassName(s.Class), &s.Format, p_Allocator));
-    if (r != SPR_OK) Spr_FreeDll();
+    if (r != SPR_OK) {
+        Spr_FreeDll();
+        s.Problem = r == SPR_ERR_NOMMX ? "a 24- or 32-bit target on a processor without MMX"
+                                       : s.Name + " refused to start (" + std::to_string(r) + ")";
+    }
     return r;
+}
+
+const std::string& Spr_GetStartProblem() {
+    return State().Problem;
 }
 
 void Spr_FreeDll() {

@@ -47,6 +47,9 @@ bool Spr_MakeFormat(const SprMasks& p_Masks, SprFormat& p_Format);
 // Starts the library for a target: see SprResult, or the library's own nonzero start result
 // (its low byte, sign-extended). A second call unloads the library and loads it again.
 int Spr_InitGDI(std::int32_t p_Version, const SprMasks& p_Masks, SprAllocator p_Allocator);
+// Why the last Spr_InitGDI failed, naming what failed ("<path>: cannot open shared object file: Too
+// many open files", "<path>: no export AFF_SPR"); empty after one that succeeded.
+const std::string& Spr_GetStartProblem();
 // Calls the library's SprDll_Free, unloads it and forgets every export. Safe when unloaded.
 void Spr_FreeDll();
 bool Spr_IsLoaded();

@@ -11,9 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <future>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -244,5 +251,95 @@ INSTANTIATE_TEST_SUITE_P(Moments, DepthChangeAtMoments,
                                     std::to_string(std::get<1>(p_Info.param)) +
                                     (std::get<2>(p_Info.param) ? "_FullScreen" : "_Window");
                          });
+
+// The descriptors open in the game this test started (the one child of this process), -1 when it
+// runs no more.
+long GameDescriptors() {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.find(") ") == std::string::npos) continue;
+        std::istringstream fields(line.substr(line.rfind(") ") + 2));
+        std::string state;
+        long parent = 0;
+        if (!(fields >> state >> parent) || parent != ::getpid() || state == "Z") continue;
+        long count = 0;
+        for (fs::directory_iterator fd(entry.path() / "fd", ignored), end; !ignored && fd != end;
+             fd.increment(ignored))
+            ++count;
+        return ignored ? -1 : count;
+    }
+    return -1;
+}
+
+// The game adds its font again at every change of depth, where it sets its fonts up anew: a font
+// file renamed over again and again meanwhile (as an update of the game would) leaves the game's
+// descriptors as they were, and under a limit of 40 the game changes its depth to the end of its
+// rounds.
+TEST(DepthChangeLoop, AFontRenamedOverAtEveryChangeOfDepthKeepsTheGamesDescriptorsFlat) {
+    ScriptedGame game;
+    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
+                                         .Set("Resolution", "640 480")
+                                         .Set("PixelFormat", "32bits")
+                                         .Set("FullScreen", "false")
+                                         .Set("Langue", "fra")
+                                         .Set("SousTitre", "fra")
+                                         .Set("LogFile", "true")
+                                         .Text());
+    constexpr int rounds = 40;
+    std::string script = tools::DemoStartGameLines(640, 2) + "12 expect-mode 3\n";
+    for (int round = 0, pass = 14; round < rounds; ++round) {
+        int end = 0;
+        std::string lines = DepthRound(pass, 40, round % 2 ? 32 : 16, end);
+        lines.replace(lines.rfind(" shot view\n"), 11, " log depth round done\n");
+        script += lines;
+        pass = end + 2;
+        if (round + 1 == rounds) script += std::to_string(pass) + " quit\n";
+    }
+    const std::filesystem::path font = game.Root() / "Datas/font/Kelmora.ttf";
+    const std::string bytes = game.Read("Datas/font/Kelmora.ttf");
+    ASSERT_FALSE(bytes.empty());
+    int renames = 0;
+    long least = -1, most = -1;
+    testing_support::RunOptions options;
+    options.stepMs = 40;
+    options.timeoutSeconds = 110;
+    options.keepShotFiles = false;
+    options.terminateWhen = [&] {
+        std::ofstream(font.string() + ".next", std::ios::binary) << bytes;
+        std::filesystem::rename(font.string() + ".next", font);
+        ++renames;
+        // Counted once the game changes its depth: before, it is still opening what it holds.
+        if (game.RunningLog().find("depth round done") == std::string::npos) return false;
+        if (const long open = GameDescriptors(); open > 0) {
+            least = least < 0 ? open : std::min(least, open);
+            most = std::max(most, open);
+        }
+        return false;
+    };
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lowered = limit;
+    lowered.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 40); // the game inherits it
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const ScriptedRun run = game.Run(script, options);
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(testing_support::NoSanitizerReport(run));
+    EXPECT_FALSE(run.LogHas("<<< erreur : expect-mode")) << run.log;
+    EXPECT_EQ(std::count_if(
+                  run.logLines.begin(), run.logLines.end(),
+                  [](const std::string& line) { return line.find("depth round done") != std::string::npos; }),
+              rounds)
+        << run.log;
+    EXPECT_FALSE(run.LogHas("font: ")) << run.log;
+    EXPECT_GE(renames, rounds / 2) << "the font was renamed over too rarely for the test to mean anything";
+    ASSERT_GT(least, 0) << "the game's descriptors were never counted";
+    EXPECT_LE(most - least, 8) << "descriptors from " << least << " to " << most << " over " << renames
+                               << " renames";
+}
 
 } // namespace

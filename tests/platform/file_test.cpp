@@ -289,9 +289,9 @@ TEST_F(PathTest, EachKindOfFileReadWholeHoldsItsBoundAndRefusesOneBytePast) {
               "too large for a registry file: 16777217 bytes, at most 16777216");
 }
 
-// A whole-file read of the registry, a script or a font checks the size from the open file
-// first: nothing of one too large is read, and a size past 4 GiB is told whole, not wrapped to
-// the few bytes of its low word.
+// A whole-file read (here of the registry) checks the size from the open file first: nothing of
+// one too large is read, and a size past 4 GiB is told whole, not wrapped to the few bytes of its
+// low word.
 TEST_F(PathTest, AWholeFileReadRefusesAFileTooLargeForItsKindWithoutReadingIt) {
     const std::string path = root + "/registry.ini";
     const std::uint64_t bound = platform::BoundOf(platform::FileKind::Registry).maxBytes;

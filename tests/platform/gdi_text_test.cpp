@@ -1,11 +1,10 @@
 // The GDI text stand-in: font sizes, widths, code pages, placement and drawing into pixels.
+#include "platform/font_engine_testing.h"
 #include "platform/gdi_text.h"
-#include "platform/gdi_text_testing.h"
 #include "tests/support/pipe_readers.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -574,11 +573,18 @@ TEST(GdiText, AnAddedFontIsDrawnFromTheBytesItWasAddedWith) {
 namespace {
 
 // The pixels of a few letters drawn in a face at an em height.
-std::vector<std::uint32_t> Drawn(const std::string& p_Face, int p_Em) {
+std::vector<std::uint32_t> Drawn(const std::string& p_Face, int p_Em, const std::string& p_Text = "Rag") {
     Canvas canvas;
     Selection s(&canvas.dc, Font(-p_Em, ANSI_CHARSET, p_Face.c_str()));
-    ExtTextOutA(&canvas.dc, 2, 2, 0, nullptr, "Rag", 3, nullptr);
+    ExtTextOutA(&canvas.dc, 2, 2, 0, nullptr, p_Text.c_str(), static_cast<UINT>(p_Text.size()), nullptr);
     return canvas.pixels;
+}
+
+// The pixels of a text drawn by a font object already selected into a canvas.
+std::vector<std::uint32_t> DrawnBy(Canvas& p_Canvas, const std::string& p_Text) {
+    std::fill(p_Canvas.pixels.begin(), p_Canvas.pixels.end(), 0u);
+    ExtTextOutA(&p_Canvas.dc, 2, 2, 0, nullptr, p_Text.c_str(), static_cast<UINT>(p_Text.size()), nullptr);
+    return p_Canvas.pixels;
 }
 
 // The descriptors the process has open.
@@ -587,33 +593,129 @@ long OpenDescriptors() {
                                            std::filesystem::directory_iterator()));
 }
 
-// The process' peak resident memory, in kilobytes.
-long PeakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// A line of /proc/self/status in kilobytes ("VmHWM"); -1 when it cannot be read.
+long StatusKilobytes(const std::string& p_Name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(p_Name + ":", 0) == 0)
+            return std::strtol(line.c_str() + p_Name.size() + 1, nullptr, 10);
+    return -1;
+}
+
+// What each byte of a font read whole may cost at the peak: itself and room to spare, and under
+// ThreadSanitizer the shadow it keeps of every byte written too.
+#if defined(__SANITIZE_THREAD__)
+constexpr long PeakPerByteRead = 6;
+#else
+constexpr long PeakPerByteRead = 2;
+#endif
+
+// Starts the process' peak resident memory again from what it holds now, so that each case of a
+// test measures its own peak (the kernel's high-water mark is otherwise the whole run's).
+bool ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return !clear.fail();
+}
+
+// The font's bytes with the table of a tag placed and sized anew in the table directory.
+std::string WithTable(std::string p_Font, const char* p_Tag, std::uint32_t p_Offset, std::uint32_t p_Length) {
+    const auto at = [&](std::size_t p) { return static_cast<unsigned char>(p_Font[p]); };
+    const std::size_t tables = std::size_t(at(4)) << 8 | at(5);
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (p_Font.compare(record, 4, p_Tag) != 0) continue;
+        for (int b = 0; b < 4; ++b) {
+            p_Font[record + 8 + b] = static_cast<char>(p_Offset >> (24 - 8 * b));
+            p_Font[record + 12 + b] = static_cast<char>(p_Length >> (24 - 8 * b));
+        }
+        return p_Font;
+    }
+    return {};
+}
+
+// A collection of two fonts: a collection header, then each font with its tables' offsets moved to
+// where it lies.
+std::string Collection(const std::string& p_First, const std::string& p_Second) {
+    const auto put = [](std::string& p_To, std::size_t p_At, std::uint32_t p_Value) {
+        for (std::size_t b = 0; b < 4; ++b)
+            p_To[p_At + b] = static_cast<char>(p_Value >> (24 - 8 * b));
+    };
+    const auto moved = [&](std::string p_Font, std::uint32_t p_Base) {
+        const std::size_t tables =
+            std::size_t(static_cast<unsigned char>(p_Font[4])) << 8 | static_cast<unsigned char>(p_Font[5]);
+        for (std::size_t i = 0; i < tables; ++i) {
+            std::uint32_t offset = 0;
+            for (std::size_t b = 0; b < 4; ++b)
+                offset = offset << 8 | static_cast<unsigned char>(p_Font[12 + 16 * i + 8 + b]);
+            put(p_Font, 12 + 16 * i + 8, offset + p_Base);
+        }
+        return p_Font;
+    };
+    std::string collection = "ttcf" + std::string(16, '\0');
+    put(collection, 4, 0x00010000);
+    put(collection, 8, 2);
+    const std::uint32_t first = 20,
+                        second = first + static_cast<std::uint32_t>((p_First.size() + 3) & ~std::size_t(3));
+    put(collection, 12, first);
+    put(collection, 16, second);
+    collection += moved(p_First, first);
+    collection.resize(second, '\0');
+    return collection + moved(p_Second, second);
+}
+
+// Where the table of a tag lies in the font's bytes: its offset and length; zeros when it has none.
+std::pair<std::uint32_t, std::uint32_t> TableOf(const std::string& p_Font, const char* p_Tag) {
+    const auto word = [&](std::size_t p) {
+        std::uint32_t v = 0;
+        for (std::size_t b = 0; b < 4; ++b)
+            v = v << 8 | static_cast<unsigned char>(p_Font[p + b]);
+        return v;
+    };
+    const std::size_t tables = word(4) >> 16;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (p_Font.compare(record, 4, p_Tag) == 0) return {word(record + 8), word(record + 12)};
+    }
+    return {0, 0};
 }
 
 } // namespace
 
-// A font file is read only as far as its faces need, however large it is: one that is no font is
-// refused from the few bytes that tell so, with its name in the log, and a font followed by
-// gigabytes of zeros is added from its own bytes. The large files are sparse: they cost no disk.
-TEST(GdiText, FontFilesAreReadOnlyAsFarAsTheirFacesNeed) {
+// A font file is read whole, bounded by what a font can be: one larger is refused from its size,
+// before any of it is read, with its name, its size and the bound in the log; one that is no font
+// is refused with its name; a font whose table runs to the end of its file up to the bound is added
+// and costs that much. Each case's reads and peak memory are its own. The large files are sparse:
+// they cost no disk.
+TEST(GdiText, FontFilesAreReadWholeWithinTheBoundOfAFont) {
     namespace fs = std::filesystem;
     const std::string font = RenamedFont("DejaVuSans.ttf", "DejaVu Sans", "Kelmora Pad");
     ASSERT_GT(font.size(), 65536u);
-    constexpr std::uint64_t large = 2ull << 30;
+    constexpr std::uint64_t large = 2ull << 30, bound = 64ull << 20;
+    const std::uint32_t cmap = TableOf(font, "cmap").first;
+    ASSERT_NE(cmap, 0u);
+    // The font with its character map running to the end of the file, zeros after the font's bytes.
+    const auto tableTo = [&](std::uint64_t p_Size) {
+        return WithTable(font, "cmap", cmap, static_cast<std::uint32_t>(p_Size - cmap));
+    };
+    const auto tooLarge = [](std::uint64_t p_Size) {
+        return "too large for a font: " + std::to_string(p_Size) + " bytes, at most 67108864";
+    };
     const struct {
         const char* name;
-        std::string start;  // the file's first bytes
-        std::uint64_t size; // zeros up to that size
-        int faces;          // what the add gives; 0: refused as no font
+        std::string start;   // the file's first bytes
+        std::uint64_t size;  // zeros up to that size
+        int faces;           // what the add gives
+        std::string refused; // why it is refused when it gives none
     } cases[] = {
-        {"empty.ttf", "", 0, 0},
-        {"cut.ttf", font.substr(0, 4096), 4096, 0},
-        {"zeros.ttf", "", large, 0},
-        {"padded.ttf", font, large, 1},
+        {"empty.ttf", "", 0, 0, "not a font file"},
+        {"cut.ttf", font.substr(0, 4096), 4096, 0, "not a font file"},
+        {"zeros.ttf", "", large, 0, tooLarge(large)},
+        {"padded.ttf", font, large, 0, tooLarge(large)},
+        {"table-past-the-padding.ttf", tableTo(large), large, 0, tooLarge(large)},
+        {"table-past-the-bound.ttf", tableTo(bound + 1), bound + 1, 0, tooLarge(bound + 1)},
+        {"table-to-the-bound.ttf", tableTo(bound), bound, 1, ""},
     };
     const fs::path folder = FontFolder();
     ASSERT_FALSE(folder.empty());
@@ -624,15 +726,18 @@ TEST(GdiText, FontFilesAreReadOnlyAsFarAsTheirFacesNeed) {
         std::ofstream(path, std::ios::binary) << c.start;
         fs::resize_file(path, c.size);
         const std::uint64_t readBefore = FontFileBytesRead();
-        const long peakBefore = PeakKilobytes();
+        ASSERT_TRUE(ResetPeak()) << "the peak memory cannot be measured";
+        const long peakBefore = StatusKilobytes("VmHWM");
         logged.clear();
         EXPECT_EQ(AddFontResourceA(path.c_str()), c.faces);
-        const std::uint64_t read = FontFileBytesRead() - readBefore;
-        EXPECT_LT(read, c.start.size() + (1u << 20)) << "bytes read of a " << c.size << "-byte file";
-        EXPECT_LT(PeakKilobytes() - peakBefore, 256 * 1024) << "kilobytes more at the peak";
+        // A file within the bound is read whole, once; nothing of one past it is read.
+        const std::uint64_t whole = c.refused.rfind("too large", 0) == 0 ? 0 : c.size;
+        EXPECT_EQ(FontFileBytesRead() - readBefore, whole) << "bytes read";
+        EXPECT_LT(StatusKilobytes("VmHWM") - peakBefore,
+                  static_cast<long>(whole / 1024) * PeakPerByteRead + 32 * 1024)
+            << "kilobytes more at the peak";
         if (c.faces == 0) {
-            ASSERT_EQ(logged.size(), 1u);
-            EXPECT_EQ(logged[0], "font: cannot add " + path + " (not a font file)");
+            EXPECT_EQ(logged, std::vector<std::string>{"font: cannot add " + path + " (" + c.refused + ")"});
         } else {
             EXPECT_TRUE(logged.empty()) << logged.front();
         }
@@ -642,7 +747,154 @@ TEST(GdiText, FontFilesAreReadOnlyAsFarAsTheirFacesNeed) {
         Canvas canvas;
         Selection s(&canvas.dc, Font(-16, ANSI_CHARSET, "Kelmora Pad"));
         EXPECT_TRUE(ExtTextOutA(&canvas.dc, 2, 2, 0, nullptr, "Rag", 3, nullptr));
-        EXPECT_EQ(canvas.pixels, Drawn("DejaVu Sans", 16)) << "the padded font as drawn";
+        EXPECT_EQ(canvas.pixels, Drawn("DejaVu Sans", 16)) << "the font at the bound as drawn";
+    }
+    fs::remove_all(folder);
+}
+
+// The game adds its font at every set-up of its fonts, and makes its fonts again: a file changed
+// before each add (here a copy renamed over it) keeps no descriptor open and no more memory than
+// the one file drawn, however often it changes.
+TEST(GdiText, AFontFileChangedAtEveryAddKeepsDescriptorsAndMemoryFlat) {
+    namespace fs = std::filesystem;
+    const std::string font = RenamedFont("DejaVuSans.ttf", "DejaVu Sans", "Kelmora Chg");
+    ASSERT_FALSE(font.empty());
+    const fs::path folder = FontFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = (folder / "Kelmora.ttf").string(), next = (folder / "next.ttf").string();
+    const std::vector<std::uint32_t> expected = Drawn("DejaVu Sans", 16);
+    long descriptors = 0;
+    std::uint64_t held = 0;
+    constexpr int settled = 20, changes = 220;
+    for (int change = 0; change < changes; ++change) {
+        std::ofstream(next, std::ios::binary) << font;
+        fs::rename(next, path);
+        ASSERT_EQ(AddFontResourceA(path.c_str()), 1) << "change " << change;
+        ASSERT_EQ(Drawn("Kelmora Chg", 16), expected) << "change " << change;
+        if (change == settled) {
+            descriptors = OpenDescriptors();
+            held = FontFileBytesHeld();
+        }
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "descriptors after " << changes - settled << " more changes";
+    EXPECT_EQ(FontFileBytesHeld(), held) << "bytes of fonts held after " << changes - settled
+                                         << " more changes of a " << font.size() << "-byte font";
+    EXPECT_GE(held, font.size()) << "the font drawn is held";
+    fs::remove_all(folder);
+}
+
+// A face drawn before its file changed in place (another font copied over it, the file cut or
+// overwritten) keeps drawing what it drew, and so do new fonts of its family: the change is seen
+// when the file is added again, where a font replaces the add and what is no font is refused,
+// told once with the file's name, the add before standing.
+TEST(GdiText, AFaceKeepsDrawingWhatItDrewWhenItsFileChangesInPlace) {
+    namespace fs = std::filesystem;
+    const std::string other = RenamedFont("DejaVuSans.ttf", "DejaVu Sans", "Kelmora Oth");
+    ASSERT_FALSE(other.empty());
+    const struct {
+        const char* name;
+        std::string family;  // of the first file (DejaVu Serif renamed)
+        std::string bytes;   // what is written over it, in place
+        std::string refused; // why the file is refused when added again; none: it is added
+    } cases[] = {
+        {"another font copied over it", "Kelmora Srfa", other, ""},
+        {"cut to nothing", "Kelmora Srfb", "", "not a font file"},
+        {"cut short", "Kelmora Srfc", other.substr(0, 4096), "not a font file"},
+        {"zeros written over it", "Kelmora Srfd", std::string(other.size(), '\0'), "not a font file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = RenamedFont("DejaVuSerif.ttf", "DejaVu Serif", c.family);
+        ASSERT_FALSE(first.empty());
+        const fs::path folder = FontFolder();
+        ASSERT_FALSE(folder.empty());
+        const std::string path = (folder / "Kelmora.ttf").string();
+        std::ofstream(path, std::ios::binary) << first;
+        ASSERT_EQ(AddFontResourceA(path.c_str()), 1);
+        Canvas held;
+        Selection kept(&held.dc, Font(-16, ANSI_CHARSET, c.family.c_str()));
+        ASSERT_EQ(DrawnBy(held, "Rag"), Drawn("DejaVu Serif", 16));
+
+        const fs::file_status before = fs::status(path);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes; // the same file, rewritten
+        ASSERT_EQ(fs::status(path).type(), before.type());
+        EXPECT_EQ(DrawnBy(held, "Wfk"), Drawn("DejaVu Serif", 16, "Wfk")) << "the face drawn before";
+        EXPECT_EQ(Drawn(c.family, 24), Drawn("DejaVu Serif", 24)) << "a new size of its family";
+
+        logged.clear();
+        SetFontLogHandler(Capture);
+        EXPECT_EQ(AddFontResourceA(path.c_str()), c.refused.empty() ? 1 : 0);
+        EXPECT_EQ(AddFontResourceA(path.c_str()), c.refused.empty() ? 1 : 0) << "the same file again";
+        SetFontLogHandler(nullptr);
+        if (c.refused.empty()) {
+            EXPECT_TRUE(logged.empty()) << logged.front();
+            EXPECT_EQ(Drawn("Kelmora Oth", 20), Drawn("DejaVu Sans", 20)) << "the font copied over it";
+        } else {
+            ASSERT_EQ(logged.size(), 1u) << "told once";
+            EXPECT_EQ(logged[0], "font: cannot add " + path + " (" + c.refused + ")");
+        }
+        EXPECT_EQ(DrawnBy(held, "Mop"), Drawn("DejaVu Serif", 16, "Mop")) << "the face drawn before";
+        EXPECT_EQ(Drawn(c.family, 20), Drawn("DejaVu Serif", 20)) << "a new font of its family";
+        fs::remove_all(folder);
+    }
+}
+
+// A font whose glyph table, or whose glyphs' places, lie past its end opens and loads every glyph
+// empty: it is refused, told once with its name, and its family is found among the installed
+// fonts, which draw. Such a face of a collection is left out of it.
+TEST(GdiText, AFontThatCanDrawNoLetterIsRefusedAndToldOnce) {
+    namespace fs = std::filesystem;
+    const std::string font = RenamedFont("DejaVuSans.ttf", "DejaVu Sans", "Kelmora Nol");
+    ASSERT_FALSE(font.empty());
+    const auto [loca, places] = TableOf(font, "loca");
+    const std::uint32_t head = TableOf(font, "head").first;
+    ASSERT_TRUE(loca && head);
+    ASSERT_EQ(font[head + 51], 1) << "glyph places of four bytes";
+    std::string placesPast = font; // every glyph's place far past the end
+    for (std::size_t at = loca; at + 4 <= loca + places; at += 4)
+        placesPast.replace(at, 4, "\x7f\xff\x00\x00", 4);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"glyph-table-past-the-end.ttf",
+         WithTable(font, "glyf", static_cast<std::uint32_t>(font.size()) + 4096, 65536)},
+        {"glyph-places-past-the-end.ttf", placesPast},
+    };
+    const fs::path folder = FontFolder();
+    ASSERT_FALSE(folder.empty());
+    // In a collection, a face that draws no letter is left out, and told once with the file's name.
+    {
+        const std::string collected = RenamedFont("DejaVuSans.ttf", "DejaVu Sans", "Kelmora Col");
+        ASSERT_FALSE(collected.empty());
+        const std::string path = (folder / "collection.ttc").string();
+        std::ofstream(path, std::ios::binary)
+            << Collection(collected, WithTable(collected, "glyf", 0x7fff0000, 65536));
+        logged.clear();
+        SetFontLogHandler(Capture);
+        EXPECT_EQ(AddFontResourceA(path.c_str()), 1);
+        EXPECT_EQ(AddFontResourceA(path.c_str()), 1) << "the same file again";
+        SetFontLogHandler(nullptr);
+        EXPECT_EQ(logged, std::vector<std::string>{"font: " + path +
+                                                   ": 1 of its 2 faces draw no letter and are left out"});
+        EXPECT_EQ(Drawn("Kelmora Col", 16), Drawn("DejaVu Sans", 16)) << "the face that draws";
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const std::string path = (folder / c.name).string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        logged.clear();
+        SetFontLogHandler(Capture);
+        EXPECT_EQ(AddFontResourceA(path.c_str()), 0);
+        EXPECT_EQ(AddFontResourceA(path.c_str()), 0) << "the same file again";
+        SetFontLogHandler(nullptr);
+        ASSERT_EQ(logged.size(), 1u) << "told once";
+        EXPECT_EQ(logged[0], "font: cannot add " + path + " (no letter of it can be drawn)");
+        Canvas canvas;
+        Selection s(&canvas.dc, Font(-16, ANSI_CHARSET, "Kelmora Nol"));
+        ASSERT_TRUE(ExtTextOutA(&canvas.dc, 2, 2, 0, nullptr, "Rag", 3, nullptr));
+        EXPECT_LT(canvas.Ink().left, canvas.view.width) << "nothing was drawn";
     }
     fs::remove_all(folder);
 }

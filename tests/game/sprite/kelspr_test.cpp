@@ -5,13 +5,23 @@
 
 #include "tests/media/sprite/sprite_fixture.h"
 #include "tests/game/kernel/kernel_fixture.h"
+#include "platform/dynlib.h"
 #include "platform/message_box_testing.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -314,16 +324,80 @@ TEST_F(KelSprTest, ATargetOf24BitsIsNeverDrawnInto) {
     EXPECT_EQ(At(7, 3), 0xFFFFFFu);
 }
 
-TEST_F(KelSprTest, AFailedLibraryStartIsFatal) {
-    KelSpr_MainClose();
-    Spr_SetLibraryDirectory(tree->Root() + "/");
-    EXPECT_THROW(KelSpr_SetSurface(&m_Surface), GameQuit);
-    EXPECT_FALSE(KelSpr_LibraryStarted);
-    ASSERT_FALSE(platform::RecordedMessageBoxes().empty());
-    EXPECT_EQ(platform::RecordedMessageBoxes().back().title, "Kelmora3 - Error");
-    EXPECT_NE(
-        platform::RecordedMessageBoxes().back().text.find(" (KelSpr_SetSurface() : Spr_InitGDI() failed)"),
-        std::string::npos);
+// Every descriptor the process may open in use, under its limit lowered to a few more than it held,
+// until destroyed.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        getrlimit(RLIMIT_NOFILE, &m_Limit);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+        rlimit lowered = m_Limit;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 16;
+        m_Lowered = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        for (int taken; m_Lowered && (taken = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_Taken.push_back(taken);
+    }
+    ~NoDescriptorLeft() {
+        for (const int taken : m_Taken)
+            ::close(taken);
+        setrlimit(RLIMIT_NOFILE, &m_Limit);
+    }
+    NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+    NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+    bool Taken() const { return m_Lowered && errno == EMFILE && !m_Taken.empty(); }
+
+private:
+    rlimit m_Limit{};
+    bool m_Lowered = false;
+    std::vector<int> m_Taken;
+};
+
+// A library that cannot start ends the game with an error box naming what failed: the library's
+// file and the loader's cause, a file that is missing as a process out of descriptors.
+TEST_F(KelSprTest, AFailedLibraryStartIsFatalNamingWhatFailed) {
+    // A copy of the libraries in a folder of their own: one the process has not loaded yet, which
+    // the loader must open.
+    const std::filesystem::path copies = std::filesystem::path(tree->Root()) / "libraries";
+    std::filesystem::create_directories(copies);
+    for (const char* library : {"spr_p5", "spr_p6"}) {
+        const std::string file = platform::SharedLibraryFileName(library);
+        std::filesystem::copy_file(platform::ProgramDirectory() + file, copies / file);
+    }
+    const struct {
+        const char* name;
+        std::string folder; // where the libraries are looked for
+        bool descriptors;   // every descriptor in use
+        const char* cause;  // the loader's cause
+    } cases[] = {
+        {"no library", tree->Root() + "/", false,
+         "cannot open shared object file: No such file or directory"},
+        {"no descriptor left", copies.string() + "/", true, "Too many open files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KelSpr_MainClose();
+        KelError_Reset(); // the error before has ended its game
+        Spr_SetLibraryDirectory(c.folder);
+        platform::ClearRecordedMessageBoxes();
+        {
+            std::optional<NoDescriptorLeft> full;
+            if (c.descriptors) {
+                full.emplace();
+                ASSERT_TRUE(full->Taken());
+            }
+            EXPECT_THROW(KelSpr_SetSurface(&m_Surface), GameQuit);
+        }
+        EXPECT_FALSE(KelSpr_LibraryStarted);
+        ASSERT_FALSE(platform::RecordedMessageBoxes().empty());
+        const platform::RecordedMessageBox box = platform::RecordedMessageBoxes().back();
+        EXPECT_EQ(box.title, "Kelmora3 - Error");
+        EXPECT_NE(box.text.find(" (KelSpr_SetSurface() : Spr_InitGDI() failed : "), std::string::npos)
+            << box.text;
+        EXPECT_NE(box.text.find(c.folder + "libspr_p6.so: "), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(c.cause), std::string::npos) << box.text;
+    }
 }
 
 } // namespace

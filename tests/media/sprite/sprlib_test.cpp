@@ -98,11 +98,17 @@ TEST(SprInit, UnknownFamilyLoadsTheOlderLibraryAsI386) {
 TEST(SprInit, RefusesBadArgumentsAndMissingLibraries) {
     LibraryScope lib;
     EXPECT_EQ(Spr_InitGDI(12200, RGB565.Masks, nullptr), SPR_ERR_VERSION);
+    EXPECT_EQ(Spr_GetStartProblem(), "version 12200, not 12201");
     EXPECT_EQ(Spr_InitGDI(SPR_LIBVERSION, SprMasks{0, 0, 0}, nullptr), SPR_ERR_MASKS);
+    EXPECT_EQ(Spr_GetStartProblem(), "masks of no 15-, 16-, 24- or 32-bit format");
     EXPECT_EQ(Spr_InitGDI(SPR_LIBVERSION, SprMasks{0xF, 0xF0, 0xF00}, nullptr), SPR_ERR_MASKS);
 
+    // What failed to load is named: the file and what it lacks, or the loader's cause.
     Spr_SetLibraryDirectory(SPR_MISSING_EXPORT_DIR);
     EXPECT_EQ(lib.Start(RGB565, "pentium2"), SPR_ERR_EXPORT);
+    EXPECT_EQ(Spr_GetStartProblem().rfind(std::string(SPR_MISSING_EXPORT_DIR)), 0u) << Spr_GetStartProblem();
+    EXPECT_NE(Spr_GetStartProblem().find("libspr_p6.so: no export "), std::string::npos)
+        << Spr_GetStartProblem();
     EXPECT_FALSE(Spr_IsLoaded());
     int nothing[2] = {0, 0};
     EXPECT_EQ(Spr_Aff(nullptr, nullptr, 0, 0, 0), SPR_ERR_DRAW); // no library: refused, not a crash
@@ -112,10 +118,13 @@ TEST(SprInit, RefusesBadArgumentsAndMissingLibraries) {
     std::filesystem::create_directories(empty);
     Spr_SetLibraryDirectory(empty.string());
     EXPECT_EQ(lib.Start(RGB565, "pentium2"), SPR_ERR_LOADDLL);
+    EXPECT_EQ(Spr_GetStartProblem(),
+              empty.string() + "libspr_p6.so: cannot open shared object file: No such file or directory");
     EXPECT_FALSE(Spr_IsLoaded());
 
     Spr_SetLibraryDirectory("");
     EXPECT_EQ(lib.Start(RGB565, "pentium2"), SPR_OK);
+    EXPECT_EQ(Spr_GetStartProblem(), "");
     EXPECT_TRUE(Spr_IsLoaded());
     Spr_FreeDll();
     Spr_FreeDll(); // twice is harmless
