@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,13 +31,8 @@ struct Scene {
         for (int i = 0; i < kSize * kSize; ++i)
             pic.Pixels.push_back(0xFF000000u | std::uint32_t(i * 2654435761u) >> 8);
         const std::vector<std::uint8_t> file = tools::WriteSpriteFile({pic});
-        const std::string path =
-            (std::filesystem::temp_directory_path() / "kelmora_sprite_bench.spr").string();
-        tools::SaveBytes(path, file);
         Sprite.resize(file.size());
-        const int r = Spr_Load(path, Sprite.data(), Sprite.size());
-        std::filesystem::remove(path);
-        if (r != SPR_OK) return;
+        if (Spr_Load(file.data(), file.size(), Sprite.data(), Sprite.size()) != SPR_OK) return;
         const int side = kSize * scale;
         Pixels.assign(std::size_t(side) * side * (wide ? 4 : 2), 0x33);
         Target = SprTarget{Pixels.data(), side, 0, side, 0, side};

@@ -126,6 +126,39 @@ std::optional<std::string> DriveFolder(char letter) {
     return discs[index];
 }
 
+// The place of a whole-file read in a container, made the size of the file.
+template <class Bytes> std::function<void*(std::size_t)> Resizing(Bytes& p_Bytes) {
+    return [&p_Bytes](std::size_t p_Count) {
+        p_Bytes.assign(p_Count, typename Bytes::value_type{});
+        return static_cast<void*>(p_Bytes.data());
+    };
+}
+
+// What CountFiles counts; on only while a test counts.
+struct Counting {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    FileCounts counts;
+};
+Counting& Counted() {
+    static Counting state;
+    return state;
+}
+
+void CountOpen(const std::string& p_Path) {
+    Counting& counting = Counted();
+    if (!counting.on.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> guard(counting.lock);
+    ++counting.counts.opens[p_Path];
+}
+
+void CountBytesRead(std::size_t p_Bytes) {
+    Counting& counting = Counted();
+    if (!counting.on.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> guard(counting.lock);
+    counting.counts.bytesReadWhole += p_Bytes;
+}
+
 // The bytes ReplaceFile may still write; negative: no bound. Read from the setting once.
 std::atomic<long long>& WriteBudget() {
     static std::atomic<long long> budget = [] {
@@ -230,6 +263,7 @@ int OpenRegular(const std::string& p_Path, int p_Flags, std::string& p_Problem,
     const int flags = fcntl(file, F_GETFL);
     if (flags >= 0) fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
     if (p_Status) *p_Status = status;
+    CountOpen(p_Path);
     return file;
 }
 
@@ -417,6 +451,67 @@ std::FILE* OpenHostFileForReading(const std::string& hostPath) {
     return stream;
 }
 
+std::optional<std::uint64_t> HostFileSize(std::FILE* file) {
+    struct stat status {};
+    if (!file || fstat(fileno(file), &status) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+namespace {
+
+// The one bounded whole read, whatever reads the bytes: the size taken from the open descriptor
+// is checked against the kind's bound before anything is placed or read, and no more than the
+// size taken is read, however the file grows meanwhile.
+std::string ReadBounded(std::uint64_t size, std::uint64_t from, FileKind kind,
+                        const std::function<void*(std::size_t)>& place,
+                        const std::function<std::size_t(char*, std::size_t)>& readInto, std::size_t& read) {
+    read = 0;
+    if (std::string problem = SizeProblem(size, kind); !problem.empty()) return problem;
+    // Within the bound, so the count fits memory's sizes and a stream's.
+    const std::size_t count = static_cast<std::size_t>(size > from ? size - from : 0);
+    char* block = static_cast<char*>(place(count));
+    if (!block && count > 0) return "no memory for " + std::to_string(count) + " bytes";
+    if (count > 0) read = readInto(block, count);
+    CountBytesRead(read);
+    return {};
+}
+
+} // namespace
+
+std::string ReadRest(FileStream& stream, FileKind kind, const std::function<void*(std::size_t)>& place,
+                     std::size_t& read) {
+    read = 0;
+    const std::optional<std::uint64_t> size = stream.Size();
+    if (!size) return "its size cannot be had";
+    stream.clear();
+    const std::streamoff at = stream.tellg();
+    const std::uint64_t from = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+    std::string problem = ReadBounded(
+        *size, from, kind, place,
+        [&](char* block, std::size_t count) {
+            stream.read(block, static_cast<std::streamsize>(count));
+            return static_cast<std::size_t>(std::max<std::streamsize>(stream.gcount(), 0));
+        },
+        read);
+    // A file cut meanwhile reads short; the stream stays usable.
+    stream.clear();
+    return problem;
+}
+
+std::string ReadRest(FileStream& stream, FileKind kind, std::string& bytes) {
+    std::size_t read = 0;
+    const std::string problem = ReadRest(stream, kind, Resizing(bytes), read);
+    bytes.resize(problem.empty() ? read : 0);
+    return problem;
+}
+
+std::string ReadRest(FileStream& stream, FileKind kind, std::vector<std::uint8_t>& bytes) {
+    std::size_t read = 0;
+    const std::string problem = ReadRest(stream, kind, Resizing(bytes), read);
+    bytes.resize(problem.empty() ? read : 0);
+    return problem;
+}
+
 std::unique_ptr<HostFileReader> HostFileReader::Open(const std::string& hostPath, std::string& problem) {
     struct stat status {};
     const int file = OpenRegular(hostPath, O_RDONLY, problem, &status);
@@ -443,21 +538,29 @@ std::size_t HostFileReader::ReadAt(std::uint64_t offset, void* to, std::size_t c
 }
 
 std::string HostFileReader::ReadWhole(std::string& bytes, FileKind kind) const {
-    if (std::string problem = SizeProblem(m_Version.size, kind); !problem.empty()) return problem;
     const std::size_t start = bytes.size();
-    bytes.resize(start + std::size_t(m_Version.size));
-    std::size_t done = 0;
-    std::string problem;
-    while (done < m_Version.size) {
-        const ssize_t got =
-            pread(m_File, bytes.data() + start + done, std::size_t(m_Version.size) - done, off_t(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) problem = std::strerror(errno);
-        if (got <= 0) break;
-        done += std::size_t(got);
-    }
-    bytes.resize(start + done);
-    return problem;
+    std::string failure;
+    std::size_t read = 0;
+    std::string problem = ReadBounded(
+        m_Version.size, 0, kind,
+        [&](std::size_t count) -> void* {
+            bytes.resize(start + count);
+            return bytes.data() + start;
+        },
+        [&](char* block, std::size_t count) {
+            std::size_t done = 0;
+            while (done < count) {
+                const ssize_t got = pread(m_File, block + done, count - done, off_t(done));
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) failure = std::strerror(errno);
+                if (got <= 0) break;
+                done += std::size_t(got);
+            }
+            return done;
+        },
+        read);
+    bytes.resize(start + read);
+    return problem.empty() ? failure : problem;
 }
 
 bool IsReadableDirectory(const std::string& gamePath) {
@@ -496,15 +599,6 @@ std::string FileReadProblem(const std::string& gamePath, bool* missing) {
     if (file < 0) return problem;
     close(file);
     return {};
-}
-
-std::string FileSizeProblem(const std::string& gamePath, FileKind kind) {
-    std::string problem;
-    struct stat status {};
-    const int file = OpenRegular(ResolvePath(gamePath), O_RDONLY, problem, &status);
-    if (file < 0) return {};
-    close(file);
-    return SizeProblem(static_cast<std::uint64_t>(status.st_size), kind);
 }
 
 bool IsWritableDirectory(const std::string& gamePath) {
@@ -558,6 +652,28 @@ std::string ReplaceFile(const std::string& gamePath, std::string_view bytes, boo
     return {};
 }
 
+int FileCounts::OpensOf(std::string_view suffix) const {
+    int count = 0;
+    for (const auto& [path, opens] : this->opens)
+        if (path.size() >= suffix.size() &&
+            path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            count += opens;
+    return count;
+}
+
+void CountFiles(bool on) {
+    Counting& counting = Counted();
+    std::lock_guard<std::mutex> guard(counting.lock);
+    counting.counts = {};
+    counting.on = on;
+}
+
+FileCounts CountedFiles() {
+    Counting& counting = Counted();
+    std::lock_guard<std::mutex> guard(counting.lock);
+    return counting.counts;
+}
+
 void SetWriteLimit(long long bytes) {
     WriteBudget().store(bytes < 0 ? -1 : bytes);
 }
@@ -586,20 +702,21 @@ std::string ReadHostFile(const std::string& hostPath, std::string& text, FileKin
         return problem;
     }
     if (identity) *identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
-    problem = SizeProblem(static_cast<std::uint64_t>(status.st_size), kind);
-    if (!problem.empty()) {
+    DescriptorStream stream(file, std::ios::in | std::ios::binary);
+    if (!stream.IsOpen()) {
         close(file);
-        return problem;
+        return "cannot be read";
     }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(file, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) problem = std::strerror(errno);
-        if (got <= 0) break;
-        text.append(buffer, std::size_t(got));
-    }
-    close(file);
+    const std::size_t kept = text.size();
+    std::size_t read = 0;
+    problem = ReadRest(
+        stream, kind,
+        [&text, kept](std::size_t p_Count) {
+            text.resize(kept + p_Count);
+            return static_cast<void*>(text.data() + kept);
+        },
+        read);
+    text.resize(kept + read);
     return problem;
 }
 

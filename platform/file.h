@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -71,6 +72,23 @@ std::unique_ptr<FileStream> OpenHostFile(const std::string& hostPath, std::ios::
 // closes it.
 std::FILE* OpenHostFileForReading(const std::string& hostPath);
 
+// The one reader of files read whole: the rest of an open file, from its read position to its end,
+// read at once as a file of that kind. The file's size is taken from the open descriptor that
+// reads, and a file past its kind's bound is refused ("too large for a sprite bank: N bytes, at
+// most M") before any of it is read. The bytes go to the block that place gives for their count
+// (called once, only within the bound; null for a count above 0 refuses with "no memory for N
+// bytes"); read tells how many came, fewer than the count only when the file was cut meanwhile,
+// never more than the size taken, however the file grows. "" when read, else why not.
+std::string ReadRest(FileStream& stream, FileKind kind, const std::function<void*(std::size_t)>& place,
+                     std::size_t& read);
+// The same into bytes, resized to what was read (empty when refused).
+std::string ReadRest(FileStream& stream, FileKind kind, std::string& bytes);
+std::string ReadRest(FileStream& stream, FileKind kind, std::vector<std::uint8_t>& bytes);
+
+// The size of a file open through OpenHostFileForReading, from its descriptor, for the readers
+// that decode it as they read; nullopt when it cannot be had.
+std::optional<std::uint64_t> HostFileSize(std::FILE* file);
+
 // A file open for reading at any offset, through the checked open of OpenHostFileForReading: only
 // a regular file opens, and nothing else is waited on. It reads the file that was opened for as
 // long as it lives, whatever the path names later (a file renamed over it, a removal).
@@ -126,10 +144,6 @@ std::string FolderProblem(const std::string& gamePath, bool* missing = nullptr);
 // found no such file (ENOENT, a link to nothing too) rather than one it may not open.
 std::string FileReadProblem(const std::string& gamePath, bool* missing = nullptr);
 
-// Why the file at a game path cannot be read whole as one of that kind, from its size alone (see
-// SizeProblem); empty when it is within the bound or does not open.
-std::string FileSizeProblem(const std::string& gamePath, FileKind kind);
-
 // Whether files can be created in the folder at a game path.
 bool IsWritableDirectory(const std::string& gamePath);
 
@@ -160,9 +174,9 @@ struct FileIdentity {
 
 // The whole file at a path of this system (taken as given, not as a game path) appended to
 // text, or why it cannot be read ("is a folder", "is a named pipe, not a file", "too large for
-// a text table: ...", the system's text); "" when it was read. Only a regular file is read,
-// without waiting on what stands there, and only when its size (from the open descriptor) is
-// within its kind's bound: nothing of a larger one is read. When given, identity receives the
+// a registry file: ...", the system's text); "" when it was read. Only a regular file is read,
+// without waiting on what stands there, through ReadRest: nothing of one too large for its kind
+// is read. When given, identity receives the
 // file's, also for a folder or what else stands there.
 std::string ReadHostFile(const std::string& hostPath, std::string& text, FileKind kind,
                          FileIdentity* identity = nullptr);

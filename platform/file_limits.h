@@ -32,6 +32,10 @@ enum class FileKind {
     Sound,           // a sound effect or voice decoded whole (*.apc)
     Save,            // save\*.sav
     Font,            // a font file added or drawn from (font\*.ttf, the system's fonts)
+    MenuSprite,      // menu\spr_<width>\32bits\*.spr
+    Thumbnail,       // a save's thumbnail, menu\spr_<width>\32bits\save\*.sav.spr
+    CubeImage,       // a JP6 panorama, its six faces each read whole
+    Log,             // the running log, copied whole at the end of a run
 };
 
 struct FileKindBound {
@@ -62,6 +66,10 @@ inline constexpr std::array FileKindBounds = {
     FileKindBound{FileKind::Sound, "a sound", 64 * MiB},
     FileKindBound{FileKind::Save, "a save", 64 * MiB},
     FileKindBound{FileKind::Font, "a font", 64 * MiB},
+    FileKindBound{FileKind::MenuSprite, "a menu sprite", 64 * MiB},
+    FileKindBound{FileKind::Thumbnail, "a save thumbnail", 1 * MiB},
+    FileKindBound{FileKind::CubeImage, "a cube image", 64 * MiB},
+    FileKindBound{FileKind::Log, "a log", 256 * MiB},
 };
 
 constexpr const FileKindBound& BoundOf(FileKind kind) {

@@ -217,27 +217,33 @@ bool LoadCurrentChap(std::int32_t p_Chapter) {
     if (file == nullptr) return false;
     // The bound of a chapter in the table of file kinds is the buffer's.
     static_assert(platform::BoundOf(platform::FileKind::Chapter).maxBytes == Interp_MaxChapterLength);
+    // Read into the chapter buffer, made at the first load; one too large for it is refused from
+    // its size before anything is read or made.
+    std::size_t read = 0;
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    KelFile_ReadRest(
+        file, platform::FileKind::Chapter,
+        [](std::size_t) -> void* {
+            if (Interp_ChapterBuffer == nullptr) {
+                Interp_ChapterBuffer =
+                    static_cast<char*>(KelMemory_Alloc(Interp_ChapterBufferSize, ChapterTag));
+                // Positions kept across a load may lie past the new text; the last byte ends every walk.
+                if (Interp_ChapterBuffer != nullptr) Interp_ChapterBuffer[Interp_ChapterBufferSize - 1] = 0;
+            }
+            return Interp_ChapterBuffer;
+        },
+        read, &end);
     // Taken whole from the descriptor: a size past 2 GiB is told as it is, never wrapped.
     const std::int64_t fullSize = KelFile_GetFullSize(file);
-    if (!KelFile_SizeFault(file, platform::FileKind::Chapter).IsEmpty()) {
-        KelFile_Close(&file);
+    KelFile_Close(&file);
+    if (end == KelFile_ReadEnd::TooLarge) {
         KelError_Quit(
             "LoadCurrentChap(): Buffer scenario insuffisant!!!!! pour : %s (%lld octets, %d au plus)",
             Chapter.path, static_cast<long long>(fullSize), Interp_MaxChapterLength);
         return false;
     }
-    const std::int32_t size = KelFile_GetSize(file);
-    if (Interp_ChapterBuffer == nullptr) {
-        Interp_ChapterBuffer = static_cast<char*>(KelMemory_Alloc(Interp_ChapterBufferSize, ChapterTag));
-        if (Interp_ChapterBuffer == nullptr) {
-            KelFile_Close(&file);
-            return false;
-        }
-        // Positions kept across a load may lie past the new text; the last byte ends every walk.
-        Interp_ChapterBuffer[Interp_ChapterBufferSize - 1] = 0;
-    }
-    if (size > 0) KelFile_Read(file, Interp_ChapterBuffer, size);
-    KelFile_Close(&file);
+    if (end != KelFile_ReadEnd::Read || Interp_ChapterBuffer == nullptr) return false;
+    const auto size = static_cast<std::int32_t>(read);
     const std::int32_t length = WithCrLfEnds(Interp_ChapterBuffer, size, Interp_MaxChapterLength);
     if (length < 0) {
         Interp_ChapterBuffer[0] = 0;

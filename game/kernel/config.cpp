@@ -260,9 +260,18 @@ void KelConfig_MainRead() {
         if (!Reading.fault.IsEmpty()) return;
     }
     // One too large for a configuration is refused before any of it is read, and kept as well.
-    Reading.fault = KelFile_SizeFault(Reading.file, platform::FileKind::Configuration);
-    if (!Reading.fault.IsEmpty()) return;
-    if (!KelFile_LoadTextFile(Reading.file, text, platform::FileKind::Configuration)) return;
+    std::string bytes;
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    const CString problem = KelFile_ReadWhole(Reading.file, platform::FileKind::Configuration, bytes, &end);
+    if (end == KelFile_ReadEnd::TooLarge) {
+        Reading.fault = problem;
+        return;
+    }
+    // Gone or changed since it was found.
+    if (!problem.IsEmpty())
+        KelError_Log("KelConfig_MainRead() : configuration illisible, %s.", problem.c_str());
+    if (!problem.IsEmpty() || bytes.empty()) return;
+    text = CString(bytes.c_str());
     while (!text.EndOfText()) {
         CString line = text.ReadLine();
         if (line.IsEmpty() || std::strncmp(line.c_str(), "//", 2) == 0) continue;

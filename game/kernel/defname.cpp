@@ -384,18 +384,23 @@ void LoadDefNames() {
         return;
     }
     DefName_Release();
-    if (const CString fault = KelFile_SizeFault(file, platform::FileKind::NameTable); !fault.IsEmpty()) {
-        KelFile_Close(&file);
+    // An empty file takes no block: it is rejected below like any text without its end marker.
+    std::size_t read = 0;
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    const CString fault = KelFile_ReadRest(
+        file, platform::FileKind::NameTable,
+        [](std::size_t p_Count) -> void* {
+            if (p_Count > 0) DefName.block = static_cast<char*>(KelMemory_Alloc(p_Count, DefNamesTag));
+            return DefName.block;
+        },
+        read, &end);
+    KelFile_Close(&file);
+    if (end == KelFile_ReadEnd::TooLarge) {
         KelError_Quit("LoadDefNames(): ERREUR dans <defnames.con> : %s", fault.c_str());
         return;
     }
-    const std::int32_t size = KelFile_GetSize(file);
-    // An empty file takes no block: it is rejected below like any text without its end marker.
-    if (size > 0) {
-        DefName.block = static_cast<char*>(KelMemory_Alloc(static_cast<std::size_t>(size), DefNamesTag));
-        if (DefName.block != nullptr) KelFile_Read(file, DefName.block, size);
-    }
-    KelFile_Close(&file);
+    // Within a name table's bound: the count fits.
+    const auto size = static_cast<std::int32_t>(read);
     if (DefName.block == nullptr || DefName_Init(DefName.block, size) == 0) {
         KelError_Quit("LoadDefNames(): ERREUR dans <defnames.con> : %s : %s", path.c_str(),
                       size > 0 ? "pas de fin de liste ou nom avant la première section" : "fichier vide");

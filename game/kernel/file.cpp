@@ -128,6 +128,14 @@ CString SizeFaultAt(const CString& p_Path, const platform::FileStream& p_Stream,
     return problem.empty() ? CString() : p_Path + " : " + problem.c_str();
 }
 
+// The place of a whole-file read in a container, made the size of the file.
+template <class Bytes> KelFile_Place Resizing(Bytes& p_Bytes) {
+    return [&p_Bytes](std::size_t p_Count) {
+        p_Bytes.assign(p_Count, typename Bytes::value_type{});
+        return static_cast<void*>(p_Bytes.data());
+    };
+}
+
 // The open file's path for an error report; a handle that is not open has none.
 CString FileName(KelFileHandle p_File) {
     const CString name = KelFile_GetOpenFileName(p_File);
@@ -296,25 +304,67 @@ CString KelFile_SizeFault(KelFileHandle p_File, platform::FileKind p_Kind) {
     return p_File ? SizeFaultAt(KelFile_GetOpenFileName(p_File), *p_File->stream, p_Kind) : CString();
 }
 
-CString KelFile_SizeFault(const CString& p_Name, platform::FileKind p_Kind) {
-    CString path;
-    const std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path);
-    return stream ? SizeFaultAt(path, *stream, p_Kind) : CString();
+CString KelFile_ReadRest(KelFileHandle p_File, platform::FileKind p_Kind, const KelFile_Place& p_Place,
+                         std::size_t& p_Read, KelFile_ReadEnd* p_End) {
+    p_Read = 0;
+    if (!p_File) {
+        if (p_End) *p_End = KelFile_ReadEnd::Failed;
+        return FileName(p_File);
+    }
+    platform::FileStream& stream = *p_File->stream;
+    const std::string problem = platform::ReadRest(stream, p_Kind, p_Place, p_Read);
+    if (p_End)
+        *p_End = problem.empty() ? KelFile_ReadEnd::Read
+                 : !platform::SizeProblem(stream.Size().value_or(0), p_Kind).empty()
+                     ? KelFile_ReadEnd::TooLarge
+                     : KelFile_ReadEnd::Failed;
+    return problem.empty() ? CString() : FileName(p_File) + " : " + problem.c_str();
+}
+
+CString KelFile_ReadRest(KelFileHandle p_File, platform::FileKind p_Kind, std::string& p_Bytes,
+                         KelFile_ReadEnd* p_End) {
+    std::size_t read = 0;
+    const CString problem = KelFile_ReadRest(p_File, p_Kind, Resizing(p_Bytes), read, p_End);
+    p_Bytes.resize(problem.IsEmpty() ? read : 0);
+    return problem;
+}
+
+CString KelFile_ReadRest(KelFileHandle p_File, platform::FileKind p_Kind, std::vector<std::uint8_t>& p_Bytes,
+                         KelFile_ReadEnd* p_End) {
+    std::size_t read = 0;
+    const CString problem = KelFile_ReadRest(p_File, p_Kind, Resizing(p_Bytes), read, p_End);
+    p_Bytes.resize(problem.IsEmpty() ? read : 0);
+    return problem;
+}
+
+CString KelFile_ReadWhole(const CString& p_Name, platform::FileKind p_Kind, const KelFile_Place& p_Place,
+                          std::size_t& p_Read, KelFile_ReadEnd* p_End) {
+    p_Read = 0;
+    KelFileHandle file = KelFile_Open(p_Name, 1);
+    if (!file) {
+        bool missing = false;
+        const CString problem = KelFile_LoadProblem(p_Name, &missing);
+        if (p_End) *p_End = missing ? KelFile_ReadEnd::Missing : KelFile_ReadEnd::NotOpened;
+        return problem;
+    }
+    const CloseOnExit closing(file);
+    return KelFile_ReadRest(file, p_Kind, p_Place, p_Read, p_End);
 }
 
 CString KelFile_ReadWhole(const CString& p_Name, platform::FileKind p_Kind, std::string& p_Bytes,
-                          bool* p_Missing) {
-    p_Bytes.clear();
-    if (p_Missing) *p_Missing = false;
-    CString path;
-    const std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path);
-    if (!stream) return KelFile_LoadProblem(p_Name, p_Missing);
-    if (const CString fault = SizeFaultAt(path, *stream, p_Kind); !fault.IsEmpty()) return fault;
-    // Within the bound, so the size fits memory and a 32-bit count.
-    p_Bytes.resize(static_cast<std::size_t>(stream->Size().value_or(0)));
-    stream->read(p_Bytes.data(), static_cast<std::streamsize>(p_Bytes.size()));
-    p_Bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(stream->gcount(), 0)));
-    return "";
+                          KelFile_ReadEnd* p_End) {
+    std::size_t read = 0;
+    const CString problem = KelFile_ReadWhole(p_Name, p_Kind, Resizing(p_Bytes), read, p_End);
+    p_Bytes.resize(problem.IsEmpty() ? read : 0);
+    return problem;
+}
+
+CString KelFile_ReadWhole(const CString& p_Name, platform::FileKind p_Kind,
+                          std::vector<std::uint8_t>& p_Bytes, KelFile_ReadEnd* p_End) {
+    std::size_t read = 0;
+    const CString problem = KelFile_ReadWhole(p_Name, p_Kind, Resizing(p_Bytes), read, p_End);
+    p_Bytes.resize(problem.IsEmpty() ? read : 0);
+    return problem;
 }
 
 std::int32_t KelFile_Seek(KelFileHandle p_File, std::int32_t p_Offset, std::int32_t p_Origin) {
@@ -349,31 +399,31 @@ bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t 
     return true;
 }
 
-bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text, platform::FileKind p_Kind) {
+bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text, platform::FileKind p_Kind,
+                          CString* p_Problem) {
+    CString problem;
+    std::string bytes;
     KelFileHandle file = KelFile_Open(p_Name, 1);
     if (!file) {
         // What stands there and is no file is named with its kind; an absent file is just absent.
-        const CString fault = KelFile_ReadFault(p_Name);
+        bool missing = false;
+        problem = KelFile_LoadProblem(p_Name, &missing);
+        const CString fault = missing ? CString() : problem;
         KelError_Log("KelFile_LoadTextFile() : impossible d'ouvrir le fichier %s%s%s%s.", p_Name.c_str(),
                      fault.IsEmpty() ? "" : " (", fault.c_str(), fault.IsEmpty() ? "" : ")");
-        return false;
+    } else {
+        const CloseOnExit closing(file);
+        problem = KelFile_ReadRest(file, p_Kind, bytes);
+        if (!problem.IsEmpty()) {
+            KelError_Log("KelFile_LoadTextFile() : fichier refusé, %s.", problem.c_str());
+        } else if (bytes.empty()) {
+            p_Text = "";
+            problem = KelFile_GetOpenFileName(file) + " : empty";
+        }
     }
-    const CloseOnExit closing(file);
-    if (const CString fault = KelFile_SizeFault(file, p_Kind); !fault.IsEmpty()) {
-        KelError_Log("KelFile_LoadTextFile() : fichier refusé, %s.", fault.c_str());
-        KelFile_Close(&file);
-        return false;
-    }
-    const std::int32_t size = KelFile_GetSize(file);
-    if (size == 0) {
-        p_Text = "";
-        KelFile_Close(&file);
-        return false;
-    }
-    std::string buffer(static_cast<std::size_t>(size) + 1, '\0');
-    KelFile_Read(file, buffer.data(), size);
-    p_Text = CString(buffer.c_str());
-    KelFile_Close(&file);
+    if (p_Problem) *p_Problem = problem;
+    if (!problem.IsEmpty()) return false;
+    p_Text = CString(bytes.c_str());
     return true;
 }
 
@@ -386,14 +436,6 @@ CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing) {
     }
     const std::string problem = platform::FileReadProblem(FirstPlace(p_Name).c_str(), p_Missing);
     return FirstPlace(p_Name) + " : " + (problem.empty() ? "cannot be read" : problem.c_str());
-}
-
-CString KelFile_LoadProblem(const CString& p_Name, platform::FileKind p_Kind, bool* p_Missing) {
-    if (const CString fault = KelFile_SizeFault(p_Name, p_Kind); !fault.IsEmpty()) {
-        if (p_Missing) *p_Missing = false;
-        return fault;
-    }
-    return KelFile_LoadProblem(p_Name, p_Missing);
 }
 
 CString KelFile_TextFault(const CString& p_Name, platform::FileKind p_Kind) {
@@ -476,8 +518,7 @@ std::int32_t KelFile_GetSizeByName(const CString& p_Name) {
     CString path;
     std::unique_ptr<platform::FileStream> stream = OpenInEitherPlace(p_Name, 1, path);
     if (!stream) return 0;
-    stream->seekg(0, std::ios::end);
-    return ClampedSize(stream->tellg());
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(stream->Size().value_or(0), INT32_MAX));
 }
 
 bool KelFile_Exists(const CString& p_Name) {

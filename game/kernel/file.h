@@ -7,6 +7,7 @@
 #include "platform/file_limits.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,38 +64,64 @@ void KelFile_Write(KelFileHandle p_File, const void* p_Buffer, std::int32_t p_Si
 // Closes the file and nulls the caller's variable; a null handle does nothing.
 void KelFile_Close(KelFileHandle* p_File);
 // The size in bytes, from the open descriptor; the position stays. A file past INT32_MAX bytes
-// gives INT32_MAX, never a wrapped size: a reader of the whole file checks KelFile_SizeFault first.
+// gives INT32_MAX, never a wrapped size: a whole file is read through KelFile_ReadRest.
 std::int32_t KelFile_GetSize(KelFileHandle p_File);
 // The size in bytes from the open descriptor, whole (past INT32_MAX too); 0 for a null handle.
 std::int64_t KelFile_GetFullSize(KelFileHandle p_File);
 // Why the open file cannot be read whole as one of that kind, from its size alone (nothing is
 // read): "<path> : too large for a text table: N bytes, at most M"; "" within the kind's bound
-// or for a null handle.
+// or for a null handle. For the readers that decode as they read (a TGA picture).
 CString KelFile_SizeFault(KelFileHandle p_File, platform::FileKind p_Kind);
-// The same for a data file by name, where it opens first; "" when it opens nowhere.
-CString KelFile_SizeFault(const CString& p_Name, platform::FileKind p_Kind);
-// The whole data file of that kind into p_Bytes (empty for an empty file): "" when it was read,
-// else why not, as KelFile_LoadProblem tells it, p_Bytes then empty. A file past its kind's
-// bound is refused from its size, before any of it is read.
+
+// How a whole-file read ended.
+enum class KelFile_ReadEnd {
+    Read,
+    Missing,   // the file is in neither place
+    NotOpened, // something is there that does not open (a folder, no read permission)
+    TooLarge,  // past its kind's bound: nothing of it was read
+    Failed,    // no block for its bytes, or its size could not be had
+};
+// Where the bytes of a file read whole go: the block for that many bytes, null when there is none.
+using KelFile_Place = std::function<void*(std::size_t)>;
+
+// The rest of the open data file, from its read position to its end, read at once as a file of
+// that kind through the files layer's one whole-file reader: the size is taken from the
+// descriptor that reads, and a file past its kind's bound is refused before any of it is read.
+// "" when read (p_Read bytes into the block p_Place gave), else "<path> : <why>" ("<path> : too
+// large for a sprite bank: N bytes, at most M"); a null handle is Failed, "(aucun fichier)".
+CString KelFile_ReadRest(KelFileHandle p_File, platform::FileKind p_Kind, const KelFile_Place& p_Place,
+                         std::size_t& p_Read, KelFile_ReadEnd* p_End = nullptr);
+CString KelFile_ReadRest(KelFileHandle p_File, platform::FileKind p_Kind, std::string& p_Bytes,
+                         KelFile_ReadEnd* p_End = nullptr);
+CString KelFile_ReadRest(KelFileHandle p_File, platform::FileKind p_Kind, std::vector<std::uint8_t>& p_Bytes,
+                         KelFile_ReadEnd* p_End = nullptr);
+// The whole data file of that kind, opened once and read through KelFile_ReadRest: "" when it
+// was read (an empty file reads as no bytes), else why not, the path first (the place where it
+// was first looked for when it opens nowhere, as KelFile_LoadProblem tells it); the bytes are
+// then empty.
+CString KelFile_ReadWhole(const CString& p_Name, platform::FileKind p_Kind, const KelFile_Place& p_Place,
+                          std::size_t& p_Read, KelFile_ReadEnd* p_End = nullptr);
 CString KelFile_ReadWhole(const CString& p_Name, platform::FileKind p_Kind, std::string& p_Bytes,
-                          bool* p_Missing = nullptr);
+                          KelFile_ReadEnd* p_End = nullptr);
+CString KelFile_ReadWhole(const CString& p_Name, platform::FileKind p_Kind,
+                          std::vector<std::uint8_t>& p_Bytes, KelFile_ReadEnd* p_End = nullptr);
 // Origin 0 start, 1 current, 2 end. Returns the new read position (-1 when the seek failed).
 std::int32_t KelFile_Seek(KelFileHandle p_File, std::int32_t p_Offset, std::int32_t p_Origin);
 // Whole-file operations; false when the file does not open.
 bool KelFile_LoadFile(const CString& p_Name, void* p_Buffer, std::int32_t p_Size);
 bool KelFile_SaveFile(const CString& p_Name, const void* p_Buffer, std::int32_t p_Size);
-// The whole file as text (up to a zero byte); true when it opened, was within its kind's bound
-// and was not empty. A file that does not open is logged, with its cause when it is there (a
-// folder, a named pipe...), and so is one too large, with its size; an empty one is not.
-bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text, platform::FileKind p_Kind);
+// The whole file as text (up to a zero byte), read through KelFile_ReadWhole; true when it opened,
+// was within its kind's bound and was not empty. A file that does not open is logged, with its
+// cause when it is there (a folder, a named pipe...), and so is one too large, with its size; an
+// empty one is not. When given, p_Problem receives why it was not loaded, as KelFile_LoadProblem
+// words it ("<path> : empty", "<path> : too large for ...").
+bool KelFile_LoadTextFile(const CString& p_Name, CString& p_Text, platform::FileKind p_Kind,
+                          CString* p_Problem = nullptr);
 // Why a data file cannot be loaded, for an error report: "<path> : <reason>" with the path where
 // the file was first looked for and the reason ("No such file or directory", "is a folder",
 // "empty"); "" when it opens and holds bytes. When given, p_Missing tells whether the system
 // found no such file there, rather than one it may not read.
 CString KelFile_LoadProblem(const CString& p_Name, bool* p_Missing = nullptr);
-// The same for a file read whole as one of that kind: a file past its kind's bound is told too
-// large, with its size.
-CString KelFile_LoadProblem(const CString& p_Name, platform::FileKind p_Kind, bool* p_Missing = nullptr);
 // What a data text holds that no text does, for the report of a text that yielded none of its
 // entries: "empty", or "not text: byte 0x.. at offset N" for its first control byte (tab, CR and
 // LF are text); "" when it is plain text, or does not open or is too large for its kind (its

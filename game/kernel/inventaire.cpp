@@ -298,10 +298,11 @@ void KelInventaire_LoadObjectsTxt() {
     Inv.labelCount = 0;
     const CString path = KelFile_GetTextPath("Objects.txt");
     CString text;
-    if (!KelFile_LoadTextFile(path, text, platform::FileKind::TextTable)) {
+    CString problem;
+    if (!KelFile_LoadTextFile(path, text, platform::FileKind::TextTable, &problem)) {
         // Every object the player holds is named from this file: without it the inventory has
         // no labels, so the data is as incomplete as a damaged file.
-        KelError_FatalText(8, "%s", KelFile_LoadProblem(path, platform::FileKind::TextTable).c_str());
+        KelError_FatalText(8, "%s", problem.c_str());
         return;
     }
     bool full = false;

@@ -81,10 +81,15 @@ void WriteLine(const std::string& line) {
 // logged, or empty. A copy whose folder could not be synced is logged too, or, for a log about to
 // go, handed back in p_Unsynced.
 std::string CopyLogTo(const CString& p_Destination, std::string* p_Unsynced = nullptr) {
-    // A running log gone or emptied under the game gives an empty copy.
-    const std::int32_t size = KelFile_GetSizeByName(Log.path);
-    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    if (size > 0 && !KelFile_LoadFile(Log.path, text.data(), size)) text.clear();
+    // A running log gone or emptied under the game gives an empty copy; one too large for a log is
+    // not copied, and stays.
+    std::string text;
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    const CString problem = KelFile_ReadWhole(Log.path, platform::FileKind::Log, text, &end);
+    if (end == KelFile_ReadEnd::TooLarge || end == KelFile_ReadEnd::Failed) {
+        KelDebug_Log("<<< erreur : KelDebug_CopyLog : copie du journal impossible (%s) >>>", problem.c_str());
+        return problem.c_str();
+    }
     // The copy replaces the old one whole, through a synced temporary: a full disk keeps the old.
     const CString destination = KelFile_DataRoot + p_Destination;
     std::string unsynced;

@@ -22,11 +22,11 @@ MessageState Messages;
 void KelMessage_MainInit() {
     const CString path = KelFile_GetTextPath("messages.txt");
     std::string bytes;
-    bool missing = false;
-    CString problem = KelFile_ReadWhole(path, platform::FileKind::TextTable, bytes, &missing);
-    if (problem.IsEmpty() && bytes.empty()) problem = KelFile_LoadProblem(path);
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    CString problem = KelFile_ReadWhole(path, platform::FileKind::TextTable, bytes, &end);
+    if (problem.IsEmpty() && bytes.empty()) problem = KelFile_GetFullPath(path) + " : empty";
     if (!problem.IsEmpty()) {
-        if (missing)
+        if (end == KelFile_ReadEnd::Missing)
             KelError_Log("KelMessage_MainInit(): fichier messages.txt introuvable");
         else
             KelError_Log("KelMessage_MainInit(): fichier messages.txt illisible : %s", problem.c_str());

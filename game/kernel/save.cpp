@@ -45,9 +45,6 @@ SaveState Save;
 constexpr char ThumbnailMagic[] = "SPRVESK1";
 // Thumbnail i of the display service is the picture of the save for width ThumbnailWidths[i].
 constexpr std::int32_t ThumbnailWidths[3] = {1024, 800, 640};
-// No game writes a save this large; a larger file is refused before it is read.
-constexpr std::int32_t MaxSaveSize =
-    static_cast<std::int32_t>(platform::BoundOf(platform::FileKind::Save).maxBytes);
 // Log lines a load gives about the lines of its file; the others are only counted.
 constexpr std::int32_t LoggedLines = 32;
 // Of a line quoted in the log, the first characters only.
@@ -300,15 +297,16 @@ bool AcceptOrientation(const KelSave_Lines& p_Lines, CQuaternion& p_Orientation)
     return true;
 }
 
-// The whole file, up to its first zero byte; false, refused, when it cannot be read.
-bool ReadWhole(const CString& p_Name, std::string& p_Text) {
-    if (const CString fault = KelFile_SizeFault(p_Name, platform::FileKind::Save); !fault.IsEmpty())
-        return Refuse(nullptr, "la sauvegarde %s est trop grande (%s)", p_Name.c_str(), fault.c_str());
-    const std::int32_t size = KelFile_GetSizeByName(p_Name);
-    if (size <= 0) return Refuse(nullptr, "la sauvegarde %s est vide", p_Name.c_str());
-    p_Text.assign(std::size_t(size), '\0');
-    if (!KelFile_LoadFile(p_Name, p_Text.data(), size))
-        return Refuse(nullptr, "la sauvegarde %s ne s'ouvre pas", p_Name.c_str());
+// The whole file, up to its first zero byte, through one open; false when it cannot be read,
+// refused unless it did not open (p_End says how the read ended).
+bool ReadWhole(const CString& p_Name, std::string& p_Text, KelFile_ReadEnd& p_End) {
+    const CString problem = KelFile_ReadWhole(p_Name, platform::FileKind::Save, p_Text, &p_End);
+    if (p_End == KelFile_ReadEnd::Missing || p_End == KelFile_ReadEnd::NotOpened) return false;
+    if (p_End == KelFile_ReadEnd::TooLarge)
+        return Refuse(nullptr, "la sauvegarde %s est trop grande (%s)", p_Name.c_str(), problem.c_str());
+    if (!problem.IsEmpty())
+        return Refuse(nullptr, "la sauvegarde %s ne se lit pas (%s)", p_Name.c_str(), problem.c_str());
+    if (p_Text.empty()) return Refuse(nullptr, "la sauvegarde %s est vide", p_Name.c_str());
     p_Text.resize(std::min(p_Text.size(), p_Text.find('\0')));
     return true;
 }
@@ -383,9 +381,9 @@ bool ReadSaveLines(KelSave_Lines& p_Lines, SaveData& p_Save) {
     return true;
 }
 
-bool ReadSave(const CString& p_Name, SaveData& p_Save) {
+bool ReadSave(const CString& p_Name, SaveData& p_Save, KelFile_ReadEnd& p_End) {
     std::string text;
-    if (!ReadWhole(p_Name, text)) return false;
+    if (!ReadWhole(p_Name, text, p_End)) return false;
     KelSave_Lines lines(std::move(text));
     const bool read = ReadSaveLines(lines, p_Save);
     lines.LogUnloggedLines();
@@ -608,18 +606,19 @@ CString KelSave_GetLoadError() {
 bool KelSave_LoadGame(const CString& p_Name) {
     KelDebug_Log("-- Debut Load --");
     Save.loadError = CString();
-    if (!KelFile_Exists(p_Name)) {
-        const SlotState slot = InspectSlot(p_Name);
-        if (slot.holds == SlotHolds::Nothing) {
-            Save.loadError = "la sauvegarde " + p_Name + " n'existe pas";
+    SaveData save;
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    if (!ReadSave(p_Name, save, end)) {
+        if (end == KelFile_ReadEnd::Missing || end == KelFile_ReadEnd::NotOpened) {
+            const SlotState slot = InspectSlot(p_Name);
+            if (slot.holds == SlotHolds::Nothing) {
+                Save.loadError = "la sauvegarde " + p_Name + " n'existe pas";
+                return false;
+            }
+            Save.loadError = slot.Said();
+            KelError_Log("KelSave_LoadGame() : %s refusée : %s", p_Name.c_str(), Save.loadError.c_str());
             return false;
         }
-        Save.loadError = slot.Said();
-        KelError_Log("KelSave_LoadGame() : %s refusée : %s", p_Name.c_str(), Save.loadError.c_str());
-        return false;
-    }
-    SaveData save;
-    if (!ReadSave(p_Name, save)) {
         KelError_Log("KelSave_LoadGame() : %s refusée, la partie en cours n'a pas changé", p_Name.c_str());
         return false;
     }
@@ -746,10 +745,15 @@ CString KelSave_ReadHeader(const CString& p_Name) {
     }
     // The whole file, to tell one that lost its end (the load would refuse it); the second line
     // lies within the first few hundred bytes of any save the game writes.
-    const std::int32_t size = std::min(KelFile_GetSize(file), MaxSaveSize);
-    std::string text(std::size_t(std::max(size, 0)), '\0');
-    if (size > 0) KelFile_Read(file, text.data(), size);
+    std::string text;
+    const CString tooLarge = KelFile_ReadRest(file, platform::FileKind::Save, text);
     KelFile_Close(&file);
+    if (!tooLarge.IsEmpty()) {
+        if (Save.foretold.insert(tooLarge.c_str()).second)
+            KelError_Log("KelSave_ReadHeader() : la sauvegarde %s ne pourra pas être chargée (%s)",
+                         p_Name.c_str(), tooLarge.c_str());
+        return CString();
+    }
     text.resize(std::min(text.size(), text.find('\0')));
     // The line says what the load will do, as the load reads the file: a save that lost only
     // orientation lines loads (they are optional), any other damage refuses it. Told once for

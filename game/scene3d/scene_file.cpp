@@ -5,38 +5,27 @@
 
 #include <string>
 
-namespace {
-
-// The refusal of a file too large for its kind; "" for one within its bound.
-std::string TooLarge(KelFileHandle p_File, platform::FileKind p_Kind) {
-    const CString fault = KelFile_SizeFault(p_File, p_Kind);
-    return fault.IsEmpty() ? std::string() : std::string("fichier refusé, ") + fault.c_str();
-}
-
-} // namespace
-
 std::vector<std::uint8_t> SceneFile_ReadAll(KelFileHandle p_File, platform::FileKind p_Kind) {
     if (p_File == nullptr) return {};
-    if (const std::string refusal = TooLarge(p_File, p_Kind); !refusal.empty())
-        throw Pelmar::CException(refusal);
-    const std::int32_t position = KelFile_Seek(p_File, 0, 1);
-    const std::int32_t size = KelFile_GetSize(p_File);
-    if (position < 0 || size <= position) return {};
-    // One read of the whole rest: a read of 0 bytes would be fatal, so it is never asked for.
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size - position));
-    KelFile_Read(p_File, data.data(), static_cast<std::int32_t>(data.size()));
+    std::vector<std::uint8_t> data;
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    const CString problem = KelFile_ReadRest(p_File, p_Kind, data, &end);
+    if (end == KelFile_ReadEnd::TooLarge)
+        throw Pelmar::CException(std::string("fichier refusé, ") + problem.c_str());
+    if (!problem.IsEmpty()) throw Pelmar::CException(problem.c_str());
     return data;
 }
 
 void SceneFile_Load(KelFileHandle& p_File, CDbFile& p_Db) {
-    if (const std::string refusal = TooLarge(p_File, platform::FileKind::Scene); !refusal.empty()) {
-        KelFile_Close(&p_File);
-        throw Pelmar::CException(refusal);
-    }
-    std::size_t size = 0;
+    std::vector<std::uint8_t> data;
     try {
-        const std::vector<std::uint8_t> data = SceneFile_ReadAll(p_File, platform::FileKind::Scene);
-        size = data.size();
+        data = SceneFile_ReadAll(p_File, platform::FileKind::Scene);
+    } catch (...) {
+        KelFile_Close(&p_File);
+        throw;
+    }
+    const std::size_t size = data.size();
+    try {
         p_Db.Load(data);
     } catch (const Pelmar::CException& p_Error) {
         const std::string path = KelFile_GetOpenFileName(p_File).c_str();

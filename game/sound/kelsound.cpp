@@ -32,7 +32,8 @@ struct LoadState {
     KelFileHandle file = nullptr;
     std::string name;
     std::array<std::uint8_t, ApcHeaderSize> header{};
-    std::string problem; // why the header could not be read; empty when it was
+    std::vector<std::uint8_t> image; // a sound decoded whole: its file, from its info to its decoding
+    std::string problem;             // why the header could not be read; empty when it was
 };
 
 struct SfxEntry {
@@ -170,27 +171,19 @@ std::string HeaderProblem(int p_Code) {
     }
 }
 
-// Opens the data file and reads its header: the PCM size and format of the sound. On failure
-// p_State.problem says why, for the caller's one line.
-int ReadInfo(const char* p_Name, LoadState& p_State, std::int32_t* p_Bytes, std::int32_t* p_Rate,
-             std::int32_t* p_Bits, std::int32_t* p_Channels) {
-    p_State.name = p_Name;
-    p_State.problem.clear();
-    p_State.file = KelFile_Open(CString(p_Name), 1);
-    if (!p_State.file) {
-        p_State.problem = KelFile_LoadProblem(CString(p_Name)).c_str();
+// Takes the header from the first bytes of the file (p_FileBytes bytes long): the PCM size and
+// format of the sound. On failure p_State.problem says why, for the caller's one line.
+int TakeHeader(const std::uint8_t* p_First, std::int64_t p_FileBytes, LoadState& p_State,
+               std::int32_t* p_Bytes, std::int32_t* p_Rate, std::int32_t* p_Bits, std::int32_t* p_Channels) {
+    if (p_FileBytes < static_cast<std::int64_t>(ApcHeaderSize)) {
+        p_State.problem = p_FileBytes <= 0 ? std::string("fichier vide")
+                                           : "fichier de " + std::to_string(p_FileBytes) +
+                                                 " octets, plus court qu'un en-tête (" +
+                                                 std::to_string(ApcHeaderSize) + " octets)";
         return 0;
     }
+    std::memcpy(p_State.header.data(), p_First, ApcHeaderSize);
     std::int32_t stereo = 0;
-    const std::int32_t size = KelFile_GetSize(p_State.file);
-    if (size < static_cast<std::int32_t>(ApcHeaderSize)) {
-        p_State.problem = size <= 0
-                              ? std::string("fichier vide")
-                              : "fichier de " + std::to_string(size) + " octets, plus court qu'un en-tête (" +
-                                    std::to_string(ApcHeaderSize) + " octets)";
-        return 0;
-    }
-    KelFile_Read(p_State.file, p_State.header.data(), ApcHeaderSize);
     if (const int code = Adpcm_GetPcmSize(p_State.header.data(), p_Bytes, p_Rate, &stereo)) {
         p_State.problem = HeaderProblem(code);
         return 0;
@@ -200,16 +193,30 @@ int ReadInfo(const char* p_Name, LoadState& p_State, std::int32_t* p_Bytes, std:
     return 1;
 }
 
+// Opens the data file (unless it is open already) for p_State; false, with p_State.problem, when
+// it does not open.
+bool OpenFor(const char* p_Name, LoadState& p_State) {
+    p_State.name = p_Name;
+    p_State.problem.clear();
+    if (!p_State.file) p_State.file = KelFile_Open(CString(p_Name), 1);
+    if (!p_State.file) p_State.problem = KelFile_LoadProblem(CString(p_Name)).c_str();
+    return p_State.file != nullptr;
+}
+
 int KelSound_AdpcmInfo(const char* p_Name, std::int32_t* p_Bytes, std::int32_t* p_Rate, std::int32_t* p_Bits,
                        std::int32_t* p_Channels, void* p_User) {
     LoadState& load = static_cast<SfxEntry*>(p_User)->load;
-    if (!ReadInfo(p_Name, load, p_Bytes, p_Rate, p_Bits, p_Channels)) return 0;
-    // Decoded whole: a file too large for a sound is refused before its bytes are read.
-    if (const CString fault = KelFile_SizeFault(load.file, platform::FileKind::Sound); !fault.IsEmpty()) {
-        load.problem = fault.c_str();
+    if (!OpenFor(p_Name, load)) return 0;
+    // Decoded whole, so read whole at once: a file too large for a sound is refused from its size
+    // before any of it is read.
+    const CString problem = KelFile_ReadRest(load.file, platform::FileKind::Sound, load.image);
+    KelFile_Close(&load.file);
+    if (!problem.IsEmpty()) {
+        load.problem = problem.c_str();
         return 0;
     }
-    return 1;
+    return TakeHeader(load.image.data(), static_cast<std::int64_t>(load.image.size()), load, p_Bytes, p_Rate,
+                      p_Bits, p_Channels);
 }
 
 // The ADPCM bytes a sound of the header needs after it: one 4-bit code a sample.
@@ -223,10 +230,10 @@ std::int64_t ApcDataBytes(const std::array<std::uint8_t, ApcHeaderSize>& p_Heade
 // is logged.
 int KelSound_AdpcmLoadData(void* p_Pcm, std::int32_t p_Bytes, void* p_User) {
     LoadState& state = static_cast<SfxEntry*>(p_User)->load;
-    const std::int32_t size = KelFile_GetSize(state.file);
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(std::max(size, 0)));
-    KelFile_Seek(state.file, 0, 0);
-    if (size > 0) KelFile_Read(state.file, image.data(), size);
+    const std::vector<std::uint8_t> image = std::move(state.image);
+    state.image.clear();
+    // Within a sound's bound: the size fits.
+    const auto size = static_cast<std::int32_t>(image.size());
     std::memset(p_Pcm, 0, static_cast<std::size_t>(std::max(p_Bytes, 0)));
     Adpcm_DecodeFile(image.data(), image.size(), p_Pcm);
     const std::int64_t wanted = static_cast<std::int64_t>(ApcHeaderSize) + ApcDataBytes(state.header);
@@ -239,13 +246,22 @@ int KelSound_AdpcmLoadData(void* p_Pcm, std::int32_t p_Bytes, void* p_User) {
 void KelSound_AdpcmClose(void* p_User) {
     LoadState& state = static_cast<SfxEntry*>(p_User)->load;
     KelFile_Close(&state.file);
+    state.image = {};
 }
 
 int KelSound_AdpcmStreamInfo(const char* p_Name, std::int32_t* p_Bytes, std::int32_t* p_Rate,
                              std::int32_t* p_Bits, std::int32_t* p_Channels, void* p_User) {
     auto& state = *static_cast<StreamState*>(p_User);
     LoadState load;
-    const int ok = ReadInfo(p_Name, load, p_Bytes, p_Rate, p_Bits, p_Channels);
+    int ok = OpenFor(p_Name, load);
+    if (ok) {
+        // Streamed: only the header is read now.
+        const std::int32_t size = KelFile_GetSize(load.file);
+        std::array<std::uint8_t, ApcHeaderSize> first{};
+        if (size >= static_cast<std::int32_t>(ApcHeaderSize))
+            KelFile_Read(load.file, first.data(), ApcHeaderSize);
+        ok = TakeHeader(first.data(), size, load, p_Bytes, p_Rate, p_Bits, p_Channels);
+    }
     if (!ok) KelDebug_Log("KelSound_AdpcmStreamInfo(%s) : %s", p_Name, load.problem.c_str());
     state.file = load.file;
     state.name = load.name;
@@ -466,14 +482,19 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
         KelDebug_Log("KelSound_LoadSfx : Nom de fichier vide");
         return false;
     }
-    if (!KelFile_Exists(p_Name)) {
+    // A sound loaded already is taken while its file is there; one to load is looked for by the
+    // one open that reads it.
+    const bool loaded = Find(p_Name) != nullptr;
+    KelFileHandle file = loaded ? nullptr : KelFile_Open(p_Name, 1);
+    if (loaded ? !KelFile_Exists(p_Name) : file == nullptr) {
         if (!KelSound_LoggedMissing.contains(p_Name))
             KelSound_LoggedMissing[p_Name] = LogMissingFile("KelSound_LoadSfx", p_Name);
         return false;
     }
-    if (Find(p_Name)) return true;
+    if (loaded) return true;
     auto owned = std::make_unique<SfxEntry>();
     SfxEntry& entry = *owned;
+    entry.load.file = file;
     entry.keep = static_cast<std::uint8_t>(p_Keep);
     entry.kind = p_Kind;
     KelSound_SfxTable.emplace(p_Name, std::move(owned));
@@ -488,6 +509,7 @@ bool KelSound_LoadSfx(const CString& p_Name, std::int32_t p_Keep, std::int32_t p
     }
     // A failed info leaves the file open: the close callback runs only after a load.
     KelFile_Close(&entry.load.file);
+    entry.load.image = {};
     KelSound_SoundManager.SetSampleVolume(&entry.sample, 0);
     return true;
 }

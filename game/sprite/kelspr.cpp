@@ -68,17 +68,34 @@ bool SameMasks(const SprMasks& p_A, const SprMasks& p_B) {
     return p_A.Blue == p_B.Blue && p_A.Green == p_B.Green && p_A.Red == p_B.Red;
 }
 
-// The file read and prepared for the library's current masks: SPR_OK, or Spr_Load's code.
-int LoadBank(const CString& p_Name, std::vector<std::uint8_t>& p_Data) {
+// The file read through one open and prepared in place for the library's current masks: SPR_OK,
+// or Spr_Load's code. p_End says how the read ended; one too large for a bank is logged here, and
+// one that did not open too when the caller's function is given.
+int LoadBank(const CString& p_Name, std::vector<std::uint8_t>& p_Data, const char* p_Function,
+             KelFile_ReadEnd* p_End = nullptr) {
     ++State().reads[p_Name];
     // One too large for a bank is refused from its size, before a buffer of that size is made.
-    if (const CString fault = KelFile_SizeFault(p_Name, platform::FileKind::SpriteBank); !fault.IsEmpty()) {
-        KelError_Log("KelSpr : la bank %s est refusée, %s.", p_Name.c_str(), fault.c_str());
-        p_Data.clear();
-        return SPR_ERR_FILE;
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    const CString problem = KelFile_ReadWhole(p_Name, platform::FileKind::SpriteBank, p_Data, &end);
+    if (p_End) *p_End = end;
+    switch (end) {
+    case KelFile_ReadEnd::Read:
+        return Spr_Load(p_Data.data(), p_Data.size(), p_Data.data(), p_Data.size());
+    case KelFile_ReadEnd::Missing:
+        if (p_Function) KelError_Log("%s() : le fichier %s est introuvable.", p_Function, p_Name.c_str());
+        break;
+    case KelFile_ReadEnd::NotOpened:
+        if (p_Function)
+            KelError_Log("%s() : le fichier %s est illisible : %s", p_Function, p_Name.c_str(),
+                         problem.c_str());
+        break;
+    case KelFile_ReadEnd::TooLarge:
+    case KelFile_ReadEnd::Failed:
+        KelError_Log("KelSpr : la bank %s est refusée, %s.", p_Name.c_str(), problem.c_str());
+        break;
     }
-    p_Data.assign(std::size_t(std::max(KelFile_GetSizeByName(p_Name), 0)), 0);
-    return Spr_Load(KelFile_GetFullPath(p_Name).c_str(), p_Data.data(), p_Data.size());
+    p_Data.clear();
+    return SPR_ERR_FILE;
 }
 
 // A bank is converted for one format as it loads: after the library started on other masks,
@@ -101,7 +118,7 @@ void Refresh(const CString& p_Bank) {
     if (s.Stale.erase(p_Bank) == 0) return;
     const auto it = s.Map.find(p_Bank);
     if (it == s.Map.end()) return;
-    if (const int result = LoadBank(it->first, it->second); result != SPR_OK) {
+    if (const int result = LoadBank(it->first, it->second, nullptr); result != SPR_OK) {
         KelError_Log("KelSpr : la bank %s n'a pu être refaite au nouveau format (%d), elle est fermée.",
                      it->first.c_str(), result);
         s.Map.erase(it);
@@ -194,19 +211,25 @@ void KelSpr_SetSurface(CBitmap* p_Surface) {
 }
 
 CString KelSpr_OpenBank(const CString& p_Name) {
-    if (!KelFile_Exists(p_Name)) {
-        if (const CString fault = KelFile_ReadFault(p_Name); !fault.IsEmpty())
-            KelError_Log("KelSpr_OpenBank() : le fichier %s est illisible : %s", p_Name.c_str(),
-                         fault.c_str());
-        else
-            KelError_Log("KelSpr_OpenBank() : le fichier %s est introuvable.", p_Name.c_str());
-        return CString();
-    }
     auto& map = State().Map;
-    Refresh(p_Name);
-    if (map.count(p_Name)) return p_Name;
+    // A bank held already is handed out while its file is there; one to load is looked for by its
+    // one open.
+    if (map.count(p_Name)) {
+        if (!KelFile_Exists(p_Name)) {
+            if (const CString fault = KelFile_ReadFault(p_Name); !fault.IsEmpty())
+                KelError_Log("KelSpr_OpenBank() : le fichier %s est illisible : %s", p_Name.c_str(),
+                             fault.c_str());
+            else
+                KelError_Log("KelSpr_OpenBank() : le fichier %s est introuvable.", p_Name.c_str());
+            return CString();
+        }
+        Refresh(p_Name);
+        if (map.count(p_Name)) return p_Name;
+    }
     std::vector<std::uint8_t> data;
-    const int result = LoadBank(p_Name, data);
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    const int result = LoadBank(p_Name, data, "KelSpr_OpenBank", &end);
+    if (end == KelFile_ReadEnd::Missing || end == KelFile_ReadEnd::NotOpened) return CString();
     // A bank whose file cannot be read or is not a sprite file would draw garbage: dropped.
     if (result != SPR_OK) {
         KelError_Log("KelSpr_OpenBank() : le fichier %s est illisible (%d).", p_Name.c_str(), result);

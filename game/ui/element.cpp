@@ -144,10 +144,6 @@ void CElementInterface::SetPos(std::int32_t x, std::int32_t y) {
     y1 = CInterface_SaturatedAdd(y, height);
 }
 
-int CElementInterface::LoadSpr(const CString& p_Path, void* p_Buffer, std::size_t p_Size) {
-    return Spr_Load(p_Path.c_str(), p_Buffer, p_Size);
-}
-
 std::int32_t CElementInterface::RunFrame() const {
     if (!(framePeriod > 0.0f) || !std::isfinite(framePeriod)) return 0;
     const double run = (animClock.Elapsed() - double(animPhase)) / double(framePeriod);

@@ -41,9 +41,6 @@ public:
     // else the scaled one. spriteData must be set.
     void Display(std::int32_t n);
     void SetPos(std::int32_t x, std::int32_t y);
-    // Reads a sprite file into the caller's buffer of p_Size bytes: 0, 3 not found or not
-    // readable, 4 not a sprite file.
-    int LoadSpr(const CString& p_Path, void* p_Buffer, std::size_t p_Size);
     // Lays out and prints texte in the text box on the working surface.
     void DisplayText();
     // Once hovered for half a second: places the bubble near the mouse (right of it and above,

@@ -11,7 +11,6 @@
 #include "game/kernel/log.h"
 #include "game/sprite/kelspr.h"
 #include "game/ui/interface_files.h"
-#include "platform/file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,44 +64,46 @@ bool IsSaveThumbnail(const CElementInterface& p_Element) {
     return std::strncmp(p_Element.nomspr.c_str(), "save\\", 5) == 0;
 }
 
-// Where the element's sprite file lies now. An element without a sprite (a text zone) has none
-// to look for; a missing thumbnail is logged; any other missing sprite is data the page cannot
-// do without, and ends the game naming the file.
-enum class SpriteLookup { Found, Skipped, Ended };
-SpriteLookup SpriteFileSize(const CElementInterface& p_Element, std::int32_t& p_Size) {
-    if (p_Element.nomspr.IsEmpty()) return SpriteLookup::Skipped;
-    const CString path = Menu_SprPath(p_Element.nomspr);
-    if (CInterface_SpriteFileSize(path, p_Size)) return SpriteLookup::Found;
-    bool missing = false;
-    const std::string problem = platform::FileReadProblem(path.c_str(), &missing);
-    if (IsSaveThumbnail(p_Element)) {
-        // Named by its own file: the save it shows is there.
-        if (missing)
-            KelError_Log("la vignette %s de la sauvegarde %s n'existe pas", path.c_str(),
+// The kind of the element's sprite file, for the bound it is read within.
+platform::FileKind SpriteKind(const CElementInterface& p_Element) {
+    return IsSaveThumbnail(p_Element) ? platform::FileKind::Thumbnail : platform::FileKind::MenuSprite;
+}
+
+// What the sprite reader's result means, for the player: 3 a file that does not read whole (too
+// large for its kind, with its size), 4 one whose structure leaves its bytes.
+std::string SprLoadProblem(const CInterface_SpriteRead& p_Read) {
+    if (p_Read.result == 4) return "damaged (a count or an offset outside the file)";
+    if (p_Read.result == 3) return p_Read.problem;
+    return "error " + std::to_string(p_Read.result);
+}
+
+// Tells why the element's sprite file was not read, as the game goes on: a thumbnail that is
+// missing, does not open or cannot be drawn is logged, named by its own file (the save it shows is
+// there), and stays an empty picture; any other sprite is data the page cannot do without, and
+// ends the game naming the file. True when the game goes on.
+bool TellUnread(const CElementInterface& p_Element, const CString& p_Path,
+                const CInterface_SpriteRead& p_Read, const char* p_Function) {
+    const bool thumbnail = IsSaveThumbnail(p_Element);
+    if (!p_Read.opened) {
+        if (thumbnail && p_Read.missing)
+            KelError_Log("la vignette %s de la sauvegarde %s n'existe pas", p_Path.c_str(),
                          p_Element.nomspr.c_str());
+        else if (thumbnail)
+            KelError_Log("la vignette %s de la sauvegarde %s ne s'ouvre pas : %s", p_Path.c_str(),
+                         p_Element.nomspr.c_str(), p_Read.problem.c_str());
         else
-            KelError_Log("la vignette %s de la sauvegarde %s ne s'ouvre pas : %s", path.c_str(),
-                         p_Element.nomspr.c_str(), problem.empty() ? "cannot be read" : problem.c_str());
-        return SpriteLookup::Skipped;
+            KelError_Quit("%s : le fichier SPR %s ne s'ouvre pas : %s", p_Function, p_Path.c_str(),
+                          p_Read.problem.c_str());
+        return thumbnail;
     }
-    KelError_Quit("CInterface.ReloadSpr() : le fichier SPR %s ne s'ouvre pas : %s", path.c_str(),
-                  problem.empty() ? "cannot be read" : problem.c_str());
-    return SpriteLookup::Ended;
-}
-
-// What the sprite reader's result means, for the player: 3 a file that does not read whole,
-// 4 one whose structure leaves its bytes.
-std::string SprLoadProblem(const CString& p_Path, int p_Result) {
-    if (p_Result == 4) return "damaged (a count or an offset outside the file)";
-    if (p_Result == 3) {
-        const std::string problem = platform::FileReadProblem(p_Path.c_str());
-        return problem.empty() ? std::string("cannot be read whole") : problem;
+    if (p_Element.permanent || !thumbnail) {
+        KelError_Quit("%s : imposible de charger le SPR permanent %s : %s", p_Function, p_Path.c_str(),
+                      SprLoadProblem(p_Read).c_str());
+        return false;
     }
-    return "error " + std::to_string(p_Result);
-}
-
-std::uint8_t* Allocate(std::int32_t p_Size) {
-    return static_cast<std::uint8_t*>(std::malloc(std::size_t(std::max(p_Size, 1))));
+    KelError_Log("%s : SPR %s illisible (%s), image laissée vide", p_Function, p_Path.c_str(),
+                 SprLoadProblem(p_Read).c_str());
+    return true;
 }
 
 } // namespace
@@ -128,16 +129,18 @@ bool CInterface::Hit(const CElementInterface& e) const {
 void CInterface::FirstLoadSpr() {
     for (CElementInterface& e : elements) {
         if (e.spriteFileSize <= 0 || !e.permanent) continue;
-        CInterfaceSpr& entry = sprCache.emplace_back();
-        entry.name = e.nomspr;
-        entry.data = Allocate(e.spriteFileSize);
         const CString path = Menu_SprPath(e.nomspr);
-        if (const int result = e.LoadSpr(path, entry.data, std::size_t(e.spriteFileSize)); result != 0) {
+        const CInterface_SpriteRead read = CInterface_ReadSprite(path, SpriteKind(e));
+        if (read.result != 0) {
             KelError_Quit("CInterface.FirstLoadSpr() : imposible de charger le SPR permanent %s : %s",
-                          path.c_str(), SprLoadProblem(path, result).c_str());
+                          path.c_str(), SprLoadProblem(read).c_str());
             return;
         }
+        CInterfaceSpr& entry = sprCache.emplace_back();
+        entry.name = e.nomspr;
+        entry.data = read.data;
         e.spriteData = entry.data;
+        e.spriteFileSize = read.size;
         Measure(e);
     }
 }
@@ -145,18 +148,25 @@ void CInterface::FirstLoadSpr() {
 void CInterface::ReloadSpr() {
     for (CElementInterface& e : elements) {
         if (!e.permanent && e.spriteData) continue;
-        std::int32_t size = 0;
-        const SpriteLookup lookup = SpriteFileSize(e, size);
-        if (lookup == SpriteLookup::Ended) return;
-        if (lookup == SpriteLookup::Skipped) continue;
+        // An element without a sprite (a text zone) has none to look for.
+        if (e.nomspr.IsEmpty()) continue;
         const CString path = Menu_SprPath(e.nomspr);
-        if (!e.permanent) {
-            KelDebug_Log(" on cherche le fichier SPR %s", path.c_str());
-            e.spriteFileSize = size;
-            e.spriteData = Allocate(size);
+        if (e.permanent) {
+            // Read again only when its file is another (that of another width) or has changed size.
+            std::int32_t size = 0;
+            if (CInterface_SpriteFileSize(path, size) && size == e.spriteFileSize) continue;
         } else {
-            if (size == e.spriteFileSize) continue;
-            e.spriteFileSize = size;
+            KelDebug_Log(" on cherche le fichier SPR %s", path.c_str());
+        }
+        const CInterface_SpriteRead read = CInterface_ReadSprite(path, SpriteKind(e));
+        if (read.result != 0) {
+            if (!TellUnread(e, path, read, "CInterface.ReloadSpr()")) return;
+            continue;
+        }
+        e.spriteFileSize = read.size;
+        if (!e.permanent) {
+            e.spriteData = read.data;
+        } else {
             CInterfaceSpr* entry = nullptr;
             for (CInterfaceSpr& s : sprCache)
                 if (e.spriteData && s.data == e.spriteData) entry = &s;
@@ -166,21 +176,8 @@ void CInterface::ReloadSpr() {
                 entry->name = e.nomspr;
             }
             std::free(entry->data);
-            entry->data = Allocate(size);
+            entry->data = read.data;
             e.spriteData = entry->data;
-        }
-        if (const int result = e.LoadSpr(path, e.spriteData, std::size_t(size)); result != 0) {
-            // A save's thumbnail is written by the game, not shipped with it, and may be damaged:
-            // it stays an empty picture, and its save still loads. Any other sprite is data.
-            if (e.permanent || !IsSaveThumbnail(e)) {
-                KelError_Quit("CInterface.ReloadSpr() : imposible de charger le SPR permanent %s : %s",
-                              path.c_str(), SprLoadProblem(path, result).c_str());
-                return;
-            }
-            KelError_Log("CInterface.ReloadSpr() : SPR %s illisible, image laissée vide", path.c_str());
-            std::free(e.spriteData);
-            e.spriteData = nullptr;
-            continue;
         }
         if (e.width == 0) Measure(e);
     }

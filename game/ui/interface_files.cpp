@@ -6,20 +6,49 @@
 #include "framework/fpconvert.h"
 #include "game/kernel/error.h"
 #include "game/kernel/file.h"
-#include "platform/file.h"
 #include "game/ui/interface.h"
+#include "media/sprite/sprlib.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 bool CInterface_SpriteFileSize(const CString& p_Path, std::int32_t& p_Size) {
     const auto stream = platform::OpenFile(p_Path.c_str(), std::ios::in | std::ios::binary);
     if (!stream) return false;
-    stream->seekg(0, std::ios::end);
-    const std::streamoff size = stream->tellg();
-    p_Size = std::int32_t(std::clamp<std::streamoff>(size, 0, INT32_MAX));
+    p_Size = std::int32_t(std::min<std::uint64_t>(stream->Size().value_or(0), INT32_MAX));
     return true;
+}
+
+CInterface_SpriteRead CInterface_ReadSprite(const CString& p_Path, platform::FileKind p_Kind) {
+    CInterface_SpriteRead read;
+    const auto stream = platform::OpenFile(p_Path.c_str(), std::ios::in | std::ios::binary);
+    if (!stream) {
+        read.result = 3;
+        read.problem = platform::FileReadProblem(p_Path.c_str(), &read.missing);
+        if (read.problem.empty()) read.problem = "cannot be read";
+        return read;
+    }
+    read.opened = true;
+    std::size_t bytes = 0;
+    read.problem = platform::ReadRest(
+        *stream, p_Kind,
+        [&read](std::size_t p_Count) {
+            read.data = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(p_Count, 1)));
+            return static_cast<void*>(read.data);
+        },
+        bytes);
+    // Within the kind's bound: the size fits.
+    read.size = static_cast<std::int32_t>(bytes);
+    read.result = !read.problem.empty() ? SPR_ERR_FILE : Spr_Load(read.data, bytes, read.data, bytes);
+    if (read.result == SPR_ERR_FILE && read.problem.empty()) read.problem = "nothing after its magic";
+    if (read.result != SPR_OK) {
+        std::free(read.data);
+        read.data = nullptr;
+    }
+    return read;
 }
 
 namespace {
@@ -203,10 +232,10 @@ CString ReadTexte(CString& p_File) {
 
 void CInterface::LoadDesc(const CString& p_Path) {
     CString file;
-    if (!KelFile_LoadTextFile(p_Path, file, platform::FileKind::MenuDescription)) {
+    CString problem;
+    if (!KelFile_LoadTextFile(p_Path, file, platform::FileKind::MenuDescription, &problem)) {
         // A page without its description has no element to draw or click.
-        KelError_Quit("description de page illisible : %s",
-                      KelFile_LoadProblem(p_Path, platform::FileKind::MenuDescription).c_str());
+        KelError_Quit("description de page illisible : %s", problem.c_str());
         return;
     }
     CElementInterface e;

@@ -15,7 +15,6 @@
 #include "game/warp/spf.h"
 #include "game/warp/warp.h"
 #include "game/warp/z3d.h"
-#include "platform/file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -255,8 +254,7 @@ void KelWam_Load(const CString& p_Name) {
     const CString path = KelCdPath_GetDataRoot() + KelFile_GetWamPath(p_Name);
     if (wam_load_game(path) == 0) {
         // The player is told what is wrong: a file that does not open, or one that holds no world.
-        std::string problem = platform::FileReadProblem(path.c_str());
-        if (problem.empty()) problem = platform::FileSizeProblem(path.c_str(), platform::FileKind::WorldFile);
+        const std::string problem = wam_read_problem();
         KelError_Quit("KelWam_Load(): Can't load WAM : %s : %s", path.c_str(),
                       problem.empty() ? "damaged (no world in it)" : problem.c_str());
         return;

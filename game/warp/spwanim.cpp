@@ -85,23 +85,35 @@ void KelSpw_FreeAll() {
 
 bool LoadSPW(const CString& p_Path, void*& p_Data) {
     p_Data = nullptr;
-    if (!KelFile_Exists(p_Path)) {
-        if (const CString fault = KelFile_ReadFault(p_Path); !fault.IsEmpty())
-            KelDebug_Log("LoadSPW() : fichier %s illisible : %s", p_Path.c_str(), fault.c_str());
-        else
-            KelDebug_Log("LoadSPW() : fichier %s introuvable.", p_Path.c_str());
+    // Read through one open into the block the animation keeps; one too large for a view animation
+    // is refused from its size before the block is made. A failed allocation never reaches the
+    // parser.
+    void* block = nullptr;
+    std::size_t read = 0;
+    KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+    const CString problem = KelFile_ReadWhole(
+        p_Path, platform::FileKind::ViewAnimation,
+        [&block](std::size_t p_Count) {
+            block = p_Count > 0 ? KelMemory_Alloc(p_Count, SpwTag) : nullptr;
+            return block;
+        },
+        read, &end);
+    switch (end) {
+    case KelFile_ReadEnd::Missing:
+        KelDebug_Log("LoadSPW() : fichier %s introuvable.", p_Path.c_str());
         return false;
-    }
-    if (const CString fault = KelFile_SizeFault(p_Path, platform::FileKind::ViewAnimation);
-        !fault.IsEmpty()) {
-        KelDebug_Log("LoadSPW() : fichier %s refusé, %s.", p_Path.c_str(), fault.c_str());
+    case KelFile_ReadEnd::NotOpened:
+        KelDebug_Log("LoadSPW() : fichier %s illisible : %s", p_Path.c_str(), problem.c_str());
         return false;
+    case KelFile_ReadEnd::TooLarge:
+        KelDebug_Log("LoadSPW() : fichier %s refusé, %s.", p_Path.c_str(), problem.c_str());
+        return false;
+    case KelFile_ReadEnd::Failed:
+    case KelFile_ReadEnd::Read:
+        break;
     }
-    const std::int32_t size = KelFile_GetSizeByName(p_Path);
-    // A failed allocation never reaches the parser.
-    void* block = size > 0 ? KelMemory_Alloc(static_cast<std::size_t>(size), SpwTag) : nullptr;
     if (block == nullptr) return false;
-    const int result = Spw_Load(KelFile_GetFullPath(p_Path).c_str(), block, static_cast<std::size_t>(size));
+    const int result = end == KelFile_ReadEnd::Read ? Spw_Load(block, read, block, read) : 3;
     if (result == 0) {
         p_Data = block;
         return true;

@@ -26,23 +26,23 @@ constexpr const char* BlockTag = "wam file";
 struct WamState {
     char header[HeaderSize + 1] = {}; // the header of the file read last, terminated
     void* block = nullptr;            // every record of the loaded file; null when none
+    std::string readProblem;          // why the file read last could not be read; "" when it was
 };
 WamState Wam;
 
-// The whole file at a game path, opened as it stands (no data-root lookup); false, with nothing
-// read, for one too large for a world file.
+// The whole file at a game path, opened as it stands (no data-root lookup), through one open;
+// false, with the reason in Wam.readProblem and nothing read, for one that does not open or is
+// too large for a world file.
 bool ReadWholeFile(const CString& p_Path, std::vector<std::uint8_t>& p_Bytes) {
+    p_Bytes.clear();
     auto file = platform::OpenFile(p_Path.c_str(), std::ios::in | std::ios::binary);
-    if (!file) return false;
-    if (!platform::SizeProblem(file->Size().value_or(0), platform::FileKind::WorldFile).empty()) return false;
-    file->seekg(0, std::ios::end);
-    const std::streamoff length = file->tellg();
-    if (length < 0) return false;
-    file->seekg(0, std::ios::beg);
-    p_Bytes.resize(static_cast<std::size_t>(length));
-    if (length == 0) return true;
-    file->read(reinterpret_cast<char*>(p_Bytes.data()), length);
-    return file->gcount() == length;
+    if (!file) {
+        Wam.readProblem = platform::FileReadProblem(p_Path.c_str());
+        if (Wam.readProblem.empty()) Wam.readProblem = "cannot be read";
+        return false;
+    }
+    Wam.readProblem = platform::ReadRest(*file, platform::FileKind::WorldFile, p_Bytes);
+    return Wam.readProblem.empty();
 }
 
 // Little-endian fields of one chunk's payload. Nothing is read past the payload: a field that
@@ -412,11 +412,8 @@ std::int32_t LeadingNumber(const char* p_Text) {
     return value;
 }
 
-} // namespace
-
-std::int32_t wam_size_game(const CString& p_Path) {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(p_Path, bytes)) return 0;
+// The room the records of the file's bytes need, 0 when it holds none or too many.
+std::int32_t SizeOfGame(const CString& p_Path, const std::vector<std::uint8_t>& bytes) {
     TakeHeader(bytes);
     std::size_t total = 0;
     WalkChunks(bytes, [&](std::uint32_t p_Kind, const std::uint8_t*, std::size_t) {
@@ -435,8 +432,22 @@ std::int32_t wam_size_game(const CString& p_Path) {
     return static_cast<std::int32_t>(total);
 }
 
+} // namespace
+
+std::int32_t wam_size_game(const CString& p_Path) {
+    std::vector<std::uint8_t> bytes;
+    return ReadWholeFile(p_Path, bytes) ? SizeOfGame(p_Path, bytes) : 0;
+}
+
+std::string wam_read_problem() {
+    return Wam.readProblem;
+}
+
 std::int32_t wam_load_game(const CString& p_Path) {
-    const std::int32_t total = wam_size_game(p_Path);
+    // Read once: sized, then loaded from the same bytes.
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(p_Path, bytes)) return 0;
+    const std::int32_t total = SizeOfGame(p_Path, bytes);
     if (total == 0) return 0;
     wam_free_game();
     Wam.block = KelMemory_AllocZero(static_cast<std::size_t>(total), BlockTag);
@@ -444,12 +455,6 @@ std::int32_t wam_load_game(const CString& p_Path) {
     Loader loader;
     loader.fill = static_cast<std::uint8_t*>(Wam.block);
     loader.end = loader.fill + total;
-
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(p_Path, bytes)) {
-        KelError_Log("Lecture Wam impossible : Quit");
-        return 0;
-    }
     TakeHeader(bytes);
     bool full = false;
     const WalkEnd stop =

@@ -5,6 +5,7 @@
 #include "framework/cstring.h"
 
 #include <cstdint>
+#include <string>
 
 // The reader's own version; a file of another version is read all the same (one log line).
 constexpr std::int32_t WAM_VERSION = 208;
@@ -163,11 +164,15 @@ extern wam_root wam_game;
 // or holds no record, and 0, logged, when they would be more than INT32_MAX. The path is a
 // game path opened as it stands.
 std::int32_t wam_size_game(const CString& p_Path);
-// Reads a world file into one "wam file" block (the world loaded before is dropped once the
-// first pass found records). 1 when read (also after logged complaints), 0 when nothing was.
+// Reads a world file, through one open and one read, into one "wam file" block (the world loaded
+// before is dropped once the first pass found records). 1 when read (also after logged
+// complaints), 0 when nothing was.
 // A file cut inside a chunk is read up to that chunk, and the log names the file, the byte the
 // cut chunk starts at and the last view read. The time is linear in the number of records.
 std::int32_t wam_load_game(const CString& p_Path);
+// Why the world file read last could not be read ("No such file or directory", "is a folder",
+// "too large for a world file: N bytes, at most M"); "" when it was read (it may hold no world).
+std::string wam_read_problem();
 // Whether the file, read as wam_load_game reads it, has a view numbered p_Id in its first place;
 // nothing of the loaded world changes.
 bool wam_first_lieu_has_vue(const CString& p_Path, std::int32_t p_Id);

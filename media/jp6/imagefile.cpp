@@ -124,6 +124,8 @@ std::string CJp6File::GetErrorText(std::int32_t p_Code) const {
         return "Erreur flux invalide !";
     case JP6_ERR_WRITE:
         return "Erreur d'écriture !";
+    case JP6_ERR_TOOLARGE:
+        return "Erreur fichier refusé, " + m_TooLarge;
     default:
         return "Erreur inconu !";
     }
@@ -148,6 +150,12 @@ bool CJp6File::Open(const char* p_Name) {
     // Only a regular file, never waited on: a named pipe in a panorama's place would hold the game.
     m_File = platform::OpenHostFileForReading(p_Name);
     if (m_File == nullptr) return false;
+    m_TooLarge =
+        platform::SizeProblem(platform::HostFileSize(m_File).value_or(0), platform::FileKind::CubeImage);
+    if (!m_TooLarge.empty()) {
+        SetError(JP6_ERR_TOOLARGE);
+        return false;
+    }
     if (!CreateCodec()) return false;
     if (std::fread(m_Header, 1, HeaderSize, m_File) != HeaderSize) {
         SetError(JP6_ERR_NOFILE);

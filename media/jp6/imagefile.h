@@ -20,6 +20,7 @@ inline constexpr std::int32_t JP6_ERR_COLOUR = -8107;
 inline constexpr std::int32_t JP6_ERR_NOFILE = -8108;
 inline constexpr std::int32_t JP6_ERR_STREAM = -8109;
 inline constexpr std::int32_t JP6_ERR_WRITE = -8110;
+inline constexpr std::int32_t JP6_ERR_TOOLARGE = -8111;
 
 // Row bytes times rows for the depth (4, 8, 16, 24 or 32 bits); 0 for any other depth.
 std::uint32_t SizeOf(std::uint32_t p_Width, std::uint32_t p_Height, std::uint32_t p_Bits,
@@ -112,7 +113,10 @@ public:
     bool CloseWrite();
     // Reading: Open, then ReadFace up to six times (faces in file order), then CloseRead. Open
     // takes a path of this system and opens only a regular file, never waiting on what else
-    // stands there (false, with no error code, as for a missing file).
+    // stands there (false, with no error code, as for a missing file). Each face is read whole, up
+    // to the next or to the end of the file: a file too large for a cube image is refused from the
+    // size of the open file before any of it is read (JP6_ERR_TOOLARGE, its text naming the size
+    // and the bound).
     bool Open(const char* p_Name);
     // Decodes the next face into p_Pixels: width x height x 3 bytes with the row gap after each
     // row. A face whose stream is not of the header's size is refused (nothing written).
@@ -124,4 +128,5 @@ private:
     std::uint32_t m_Faces = FaceCount;
     std::uint32_t m_Index = 0;
     std::uint32_t m_Offsets[FaceCount] = {};
+    std::string m_TooLarge; // why the file opened last is too large; "" when it is not
 };

@@ -152,7 +152,7 @@ bool HnmFramer::ReadFrame(void* p_Destination, int p_Pitch) {
     uint8_t word[4];
     if (!ReadExact(*m_Stream, word, 4)) return false;
     const uint64_t frameSize = CByteReader(word, sizeof word).U32();
-    if (frameSize < 4) return false;
+    if (frameSize < 4 || frameSize > HnmMaxFrameBytes) return false;
     struct FreeBuffer {
         std::vector<uint8_t>& buffer;
         ~FreeBuffer() {

@@ -11,6 +11,11 @@
 
 inline constexpr int HNMFRAMER_LIBVERSION = 112001;
 
+// The most bytes a frame may say it holds, its size word included: four times the largest picture
+// the codec serves, whole in 32 bits. A frame is read whole, so a larger size is damage, refused
+// before any of the frame is read.
+inline constexpr uint64_t HnmMaxFrameBytes = 4 * uint64_t{HnmMaxWidth} * HnmMaxHeight * 4;
+
 // Process-wide shading tables of the 15- and 16-bit compositing: 32 levels x 256 byte values,
 // rebuilt by every open at depth 15 or 16 for that depth.
 extern uint32_t HnmShadeHigh[32][256];
@@ -40,7 +45,8 @@ public:
     // Set after the open: every open clears it.
     bool SetChunkCallback(ChunkCallback p_Callback, uint32_t p_User);
     // Reads and decodes the next frame into p_Destination (pitch in pixels; negative means the
-    // width). False on a frame size of 0, a short read, a chunk that does not fit its frame, a bad
+    // width). False on a frame size under 4 or past HnmMaxFrameBytes (nothing more of the frame is
+    // read), a short read, a chunk that does not fit its frame, a bad
     // alpha run list or a picture the codec refuses; the frames-read count then stays as it was,
     // and chunks handled before the failure keep their effect.
     bool ReadFrame(void* p_Destination, int p_Pitch);

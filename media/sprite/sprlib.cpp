@@ -3,14 +3,12 @@
 
 #include "media/sprite/lib/sprite_data.h"
 #include "platform/dynlib.h"
-#include "platform/file.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <vector>
@@ -111,25 +109,20 @@ int LoadDll(const std::string& p_Name) {
     return SPR_OK;
 }
 
-int LoadFile(const std::string& p_Path, void* p_Buffer, std::size_t p_BufferSize, bool p_Animation) {
-    const std::unique_ptr<platform::FileStream> f =
-        platform::OpenFile(p_Path, std::ios::in | std::ios::binary);
-    if (!f) return SPR_ERR_FILE;
-    char magic[8] = {};
-    f->read(magic, 8);
-    const bool ok = f->gcount() == 8 && (p_Animation ? std::memcmp(magic, "SPWVESK ", 8) == 0
-                                                     : std::memcmp(magic, "SPRVESK ", 8) == 0 ||
-                                                           std::memcmp(magic, "SPRVESK1", 8) == 0);
+int LoadFile(const void* p_File, std::size_t p_FileSize, void* p_Buffer, std::size_t p_BufferSize,
+             bool p_Animation) {
+    if (!p_File && p_FileSize > 0) return SPR_ERR_FILE;
+    const auto* file = static_cast<const std::uint8_t*>(p_File);
+    const bool ok = p_FileSize >= 8 && (p_Animation ? std::memcmp(file, "SPWVESK ", 8) == 0
+                                                    : std::memcmp(file, "SPRVESK ", 8) == 0 ||
+                                                          std::memcmp(file, "SPRVESK1", 8) == 0);
     if (!ok) return SPR_ERR_MAGIC;
-    f->clear();
-    f->seekg(0, std::ios::end);
-    const std::streamoff size = std::streamoff(f->tellg()) - 8;
-    if (size <= 0 || std::uint64_t(size) > p_BufferSize || !p_Buffer) return SPR_ERR_FILE;
-    f->seekg(8);
+    const std::size_t size = p_FileSize - 8;
+    if (size == 0 || size > p_BufferSize || !p_Buffer) return SPR_ERR_FILE;
     auto* body = static_cast<std::uint8_t*>(p_Buffer);
-    f->read(reinterpret_cast<char*>(body), size);
-    if (f->gcount() != size) return SPR_ERR_FILE;
-    if (!sprdata::CheckBody(body, std::size_t(size), p_Animation)) return SPR_ERR_MAGIC;
+    // The buffer may be the file's own block: the body moves to its start.
+    std::memmove(body, file + 8, size);
+    if (!sprdata::CheckBody(body, size, p_Animation)) return SPR_ERR_MAGIC;
     const std::uint32_t flags = sprdata::Rd32(body);
     const int mode = State().Format.Mode;
     if ((flags & sprdata::FLAG_CONVERT) && mode == 0) Spr_Conv32_64(body);
@@ -326,10 +319,10 @@ void Spr_Conv32_64(void* p_Data) {
     if (const Exports& f = State().Fn; f.Conv32_64) f.Conv32_64(p_Data);
 }
 
-int Spr_Load(const std::string& p_Path, void* p_Buffer, std::size_t p_BufferSize) {
-    return LoadFile(p_Path, p_Buffer, p_BufferSize, false);
+int Spr_Load(const void* p_File, std::size_t p_FileSize, void* p_Buffer, std::size_t p_BufferSize) {
+    return LoadFile(p_File, p_FileSize, p_Buffer, p_BufferSize, false);
 }
 
-int Spw_Load(const std::string& p_Path, void* p_Buffer, std::size_t p_BufferSize) {
-    return LoadFile(p_Path, p_Buffer, p_BufferSize, true);
+int Spw_Load(const void* p_File, std::size_t p_FileSize, void* p_Buffer, std::size_t p_BufferSize) {
+    return LoadFile(p_File, p_FileSize, p_Buffer, p_BufferSize, true);
 }

@@ -18,7 +18,7 @@ enum SprResult : int {
     SPR_OK = 0,
     SPR_ERR_LOADDLL = 1, // the library file cannot be loaded
     SPR_ERR_EXPORT = 2,  // an export is missing
-    SPR_ERR_FILE = 3,    // the file cannot be opened or its body cannot be read
+    SPR_ERR_FILE = 3,    // the file cannot be read, or holds no body or one larger than the buffer
     SPR_ERR_MAGIC = 4,   // wrong magic, or a body that does not hold together
     SPR_ERR_DRAW = 5,    // the library refused a draw
     SPR_ERR_MASKS = 6,   // empty masks, or not 15, 16, 24 or 32 bits in all
@@ -95,11 +95,12 @@ void Spr_ConvPal32(void* p_Block);
 void Spr_ConvPal16(void* p_Block);
 void Spr_Conv32_64(void* p_Data);
 
-// Reads a sprite or animation file into p_Buffer (the file without its 8-byte magic) and
-// prepares it for the target: 0, 3 (cannot be opened or read, or larger than p_BufferSize)
-// or 4 (wrong magic, or a body whose counts and offsets leave it).
-int Spr_Load(const std::string& p_Path, void* p_Buffer, std::size_t p_BufferSize);
-int Spw_Load(const std::string& p_Path, void* p_Buffer, std::size_t p_BufferSize);
+// Takes a sprite or animation file, read whole by the caller (p_File, p_FileSize bytes), into
+// p_Buffer (the file without its 8-byte magic) and prepares it for the target: 0, 3 (nothing
+// after the magic, or a body larger than p_BufferSize) or 4 (wrong magic, or a body whose counts
+// and offsets leave it). p_Buffer may be the file's own block: the body then moves to its start.
+int Spr_Load(const void* p_File, std::size_t p_FileSize, void* p_Buffer, std::size_t p_BufferSize);
+int Spw_Load(const void* p_File, std::size_t p_FileSize, void* p_Buffer, std::size_t p_BufferSize);
 
 // Largest size Spr_MakeFromImage writes for a picture.
 constexpr std::size_t Spr_ImageBound(int p_Width, int p_Height) {

@@ -269,12 +269,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A data file too large for its kind, here a sparse file of 2 GiB that costs no disk, is refused
 // from its size before any of it is read, and named with its size: the dialogue table in the log
 // as the game plays on without it; the configuration in a box, the defaults serving the session
-// (their LogFile is off) and the file kept as it is.
+// (their LogFile is off) and the file kept as it is; the start page's background, a menu sprite
+// the page cannot do without, in the box that ends the game, and in the log.
 struct TooLargeFile {
     const char* what;
     const char* path;
+    const char* head; // the bytes before the hole
     const char* told;
-    bool inTheBox; // else in the log
+    enum class Told { InTheLog, InAWarning, InTheEndingBox } where;
 };
 
 void PrintTo(const TooLargeFile& p_Case, std::ostream* p_Out) {
@@ -282,35 +284,53 @@ void PrintTo(const TooLargeFile& p_Case, std::ostream* p_Out) {
 }
 
 const TooLargeFile TooLargeFiles[] = {
-    {"TheDialogueTable", "Datas/scenar/com.txt",
+    {"TheDialogueTable", "Datas/scenar/com.txt", "",
      "KelFile_LoadTextFile() : fichier refusé, Datas\\scenar\\com.txt : "
      "too large for a scenario table: 2147483648 bytes, at most 8388608.",
-     false},
-    {"TheConfiguration", "Datas/Kelmora3.cfg",
-     "\nDatas\\Kelmora3.cfg : too large for a configuration: 2147483648 bytes, at most 1048576\n", true},
+     TooLargeFile::Told::InTheLog},
+    {"TheConfiguration", "Datas/Kelmora3.cfg", "",
+     "\nDatas\\Kelmora3.cfg : too large for a configuration: 2147483648 bytes, at most 1048576\n",
+     TooLargeFile::Told::InAWarning},
+    {"TheStartPagesBackground", "Datas/menu/spr_800/32bits/fond_debut.spr", "SPRVESK1",
+     "CInterface.ReloadSpr() : imposible de charger le SPR permanent "
+     "Datas\\menu\\spr_800\\32bits\\fond_debut.spr : too large for a menu sprite: 2147483648 bytes, at most "
+     "67108864",
+     TooLargeFile::Told::InTheEndingBox},
 };
 
 class DataFileTooLarge : public ::testing::TestWithParam<TooLargeFile> {};
 
-TEST_P(DataFileTooLarge, IsNamedWithItsSizeAndTheGamePlaysOn) {
+TEST_P(DataFileTooLarge, IsNamedWithItsSize) {
     const TooLargeFile& c = GetParam();
     ScriptedGame game;
     const std::filesystem::path path = game.Root() / c.path;
     // The tree may share its files with others through hard links: a file of its own is made.
     std::filesystem::remove(path);
-    game.Write(c.path, "");
+    game.Write(c.path, c.head);
     constexpr std::uintmax_t TwoGib = std::uintmax_t{1} << 31;
     std::filesystem::resize_file(path, TwoGib);
     const ScriptedRun run = game.Run("10 quit\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.log;
-    if (c.inTheBox) {
+    switch (c.where) {
+    case TooLargeFile::Told::InAWarning:
+        EXPECT_EQ(run.exitCode, 0) << run.output << run.log;
         EXPECT_NE(run.output.find(std::string("[message box, warning] Kelmora3 - Error: ")),
                   std::string::npos)
             << run.output;
         EXPECT_NE(run.output.find(c.told), std::string::npos) << c.told << "\n" << run.output;
-    } else {
+        break;
+    case TooLargeFile::Told::InTheLog:
+        EXPECT_EQ(run.exitCode, 0) << run.output << run.log;
         EXPECT_TRUE(run.LogHas(c.told)) << c.told << "\n" << run.log;
         EXPECT_EQ(run.output.find("[message box, error]"), std::string::npos) << run.output;
+        break;
+    case TooLargeFile::Told::InTheEndingBox:
+        EXPECT_NE(run.exitCode, 0) << run.output << run.log;
+        EXPECT_NE(run.output.find(std::string("[message box, error] Kelmora3 - Error: ") + c.told),
+                  std::string::npos)
+            << c.told << "\n"
+            << run.output;
+        EXPECT_TRUE(run.LogHas(c.told)) << c.told << "\n" << run.log;
+        break;
     }
     EXPECT_EQ(std::filesystem::file_size(path), TwoGib) << "the file is kept as it is";
 }

@@ -271,27 +271,72 @@ void Sparse(const std::string& p_Path, std::uint64_t p_Size) {
     ::close(file);
 }
 
-// Every kind of file read whole holds a file at its bound; one byte past it is refused, named
-// with its size and the bound, from the size alone.
+// Every kind of file read whole holds a file at its bound: the reader asks for a block of its
+// size (refused here, so that nothing is read). One byte past it is refused, named with its size
+// and the bound, from the size of the open file alone: no block is asked for, nothing is read.
 TEST_F(PathTest, EachKindOfFileReadWholeHoldsItsBoundAndRefusesOneBytePast) {
     const std::string path = root + "/sparse";
+    platform::CountFiles(true);
     for (const platform::FileKindBound& bound : platform::FileKindBounds) {
         SCOPED_TRACE(bound.name);
         EXPECT_GT(bound.maxBytes, 0u);
-        Sparse(path, bound.maxBytes);
-        EXPECT_EQ(platform::FileSizeProblem(path, bound.kind), "");
-        Sparse(path, bound.maxBytes + 1);
-        EXPECT_EQ(platform::FileSizeProblem(path, bound.kind),
-                  "too large for " + std::string(bound.name) + ": " + std::to_string(bound.maxBytes + 1) +
-                      " bytes, at most " + std::to_string(bound.maxBytes));
+        for (const std::uint64_t size : {bound.maxBytes, bound.maxBytes + 1}) {
+            Sparse(path, size);
+            const auto stream = platform::OpenFile(path, std::ios::in | std::ios::binary);
+            ASSERT_NE(stream, nullptr);
+            std::vector<std::size_t> asked;
+            std::size_t read = 1;
+            const std::string problem = platform::ReadRest(
+                *stream, bound.kind,
+                [&asked](std::size_t p_Count) {
+                    asked.push_back(p_Count);
+                    return nullptr;
+                },
+                read);
+            if (size == bound.maxBytes) {
+                EXPECT_EQ(asked, std::vector<std::size_t>{bound.maxBytes});
+                EXPECT_EQ(problem, "no memory for " + std::to_string(size) + " bytes");
+            } else {
+                EXPECT_TRUE(asked.empty());
+                EXPECT_EQ(problem, "too large for " + std::string(bound.name) + ": " + std::to_string(size) +
+                                       " bytes, at most " + std::to_string(bound.maxBytes));
+            }
+            EXPECT_EQ(read, 0u);
+        }
     }
+    EXPECT_EQ(platform::CountedFiles().bytesReadWhole, 0u);
+    EXPECT_EQ(platform::CountedFiles().OpensOf("/sparse"),
+              2 * static_cast<int>(platform::FileKindBounds.size()));
+    platform::CountFiles(false);
     EXPECT_EQ(platform::SizeProblem(16 * 1024 * 1024 + 1, platform::FileKind::Registry),
               "too large for a registry file: 16777217 bytes, at most 16777216");
 }
 
-// A whole-file read (here of the registry) checks the size from the open file first: nothing of
-// one too large is read, and a size past 4 GiB is told whole, not wrapped to the few bytes of its
-// low word.
+// The reader reads the rest of the open file, from its read position, through the descriptor it
+// was given: what the path names meanwhile (another file renamed over it) is not read.
+TEST_F(PathTest, TheWholeFileReaderReadsTheRestOfTheFileItWasGiven) {
+    const std::string path = root + "/rest";
+    std::ofstream(path, std::ios::binary) << "head:the rest";
+    const auto stream = platform::OpenFile(path, std::ios::in | std::ios::binary);
+    ASSERT_NE(stream, nullptr);
+    std::ofstream(root + "/other", std::ios::binary) << "another file, longer than the first";
+    fs::rename(root + "/other", path);
+    char head[5];
+    stream->read(head, 5);
+    std::string text = "kept";
+    EXPECT_EQ(platform::ReadRest(*stream, platform::FileKind::TextTable, text), "");
+    EXPECT_EQ(text, "the rest");
+    std::vector<std::uint8_t> bytes{1, 2, 3};
+    EXPECT_EQ(platform::ReadRest(*stream, platform::FileKind::TextTable, bytes), "");
+    EXPECT_TRUE(bytes.empty()) << "nothing is left";
+    stream->seekg(0);
+    EXPECT_EQ(platform::ReadRest(*stream, platform::FileKind::TextTable, bytes), "");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "head:the rest");
+}
+
+// A whole-file read (here of the registry) checks the size from the open file
+// first: nothing of one too large is read, and a size past 4 GiB is told whole, not wrapped to
+// the few bytes of its low word.
 TEST_F(PathTest, AWholeFileReadRefusesAFileTooLargeForItsKindWithoutReadingIt) {
     const std::string path = root + "/registry.ini";
     const std::uint64_t bound = platform::BoundOf(platform::FileKind::Registry).maxBytes;

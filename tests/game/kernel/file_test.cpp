@@ -298,25 +298,44 @@ std::string TooLarge(const char* p_Path, const platform::FileKindBound& p_Bound,
            std::to_string(p_Size) + " bytes, at most " + std::to_string(p_Bound.maxBytes);
 }
 
-// Every kind of file read whole is bounded from its size alone, nothing read: a file at its
-// bound is within it, one byte past is named with its path, its size and the bound.
+// Every kind of file read whole is bounded from the size of the file it opened, once, nothing
+// read: at its bound the reader asks for a block of its size (refused here, so that nothing is
+// read); one byte past it is named with its path, its size and the bound, and no block is asked
+// for.
 TEST_F(FileTest, EveryKindIsBoundedFromTheSizeOfItsOpenFile) {
+    platform::CountFiles(true);
     for (const platform::FileKindBound& bound : platform::FileKindBounds) {
         SCOPED_TRACE(bound.name);
-        WriteSparse(*tree, "scenar/file", bound.maxBytes);
-        EXPECT_EQ(KelFile_SizeFault("scenar\\file", bound.kind), "");
-        EXPECT_EQ(KelFile_LoadProblem("scenar\\file", bound.kind), "") << "it holds bytes";
-        WriteSparse(*tree, "scenar/file", bound.maxBytes + 1);
-        const std::string told = TooLarge("scenar\\file", bound, bound.maxBytes + 1);
-        EXPECT_EQ(KelFile_SizeFault("scenar\\file", bound.kind), told.c_str());
-        bool missing = true;
-        EXPECT_EQ(KelFile_LoadProblem("scenar\\file", bound.kind, &missing), told.c_str());
-        EXPECT_FALSE(missing);
-        KelFileHandle file = KelFile_Open("scenar\\file", 1);
-        EXPECT_EQ(KelFile_SizeFault(file, bound.kind), told.c_str());
-        EXPECT_EQ(KelFile_GetFullSize(file), static_cast<std::int64_t>(bound.maxBytes + 1));
-        KelFile_Close(&file);
+        for (const std::uint64_t size : {bound.maxBytes, bound.maxBytes + 1}) {
+            const bool within = size == bound.maxBytes;
+            WriteSparse(*tree, "scenar/file", size);
+            const std::string told =
+                within ? "Datas\\scenar\\file : no memory for " + std::to_string(size) + " bytes"
+                       : TooLarge("scenar\\file", bound, size);
+            const int opens = platform::CountedFiles().OpensOf("scenar/file");
+            std::vector<std::size_t> asked;
+            std::size_t read = 1;
+            KelFile_ReadEnd end = KelFile_ReadEnd::Read;
+            EXPECT_EQ(KelFile_ReadWhole(
+                          "scenar\\file", bound.kind,
+                          [&asked](std::size_t p_Count) {
+                              asked.push_back(p_Count);
+                              return nullptr;
+                          },
+                          read, &end),
+                      told.c_str());
+            EXPECT_EQ(platform::CountedFiles().OpensOf("scenar/file") - opens, 1) << "opened once";
+            EXPECT_EQ(asked, within ? std::vector<std::size_t>{bound.maxBytes} : std::vector<std::size_t>{});
+            EXPECT_EQ(end, within ? KelFile_ReadEnd::Failed : KelFile_ReadEnd::TooLarge);
+            EXPECT_EQ(read, 0u);
+            KelFileHandle file = KelFile_Open("scenar\\file", 1);
+            EXPECT_EQ(KelFile_SizeFault(file, bound.kind), within ? "" : told.c_str());
+            EXPECT_EQ(KelFile_GetFullSize(file), static_cast<std::int64_t>(size));
+            KelFile_Close(&file);
+        }
     }
+    EXPECT_EQ(platform::CountedFiles().bytesReadWhole, 0u);
+    platform::CountFiles(false);
 }
 
 // The texts are read whole at their bound and refused one byte past it, the log naming the file

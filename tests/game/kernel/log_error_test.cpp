@@ -2,6 +2,7 @@
 #include "game/kernel/kernel_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 
+#include "platform/file_testing.h"
 #include "platform/gdi_text.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box_testing.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -400,6 +403,36 @@ TEST_F(LogTest, ACopyWhoseFolderCannotBeSyncedIsTold) {
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(tree->Exists("Datas/copy.log"));
     EXPECT_NE(tree->Read("Datas/kelmora3.log").find("\r\nQuit at: "), std::string::npos);
+}
+
+// The running log is copied whole: one a byte too large for a log is not read at all, the copy is
+// told as failed with its size and the bound, and at the end the log stays under its running
+// name, the player told where.
+TEST_F(LogTest, ARunningLogTooLargeToCopyIsToldUnreadAndStays) {
+    OpenLog();
+    const std::string running = tree->Root() + "/Datas/" + KelDebug_GetLogPath();
+    const std::uint64_t bound = platform::BoundOf(platform::FileKind::Log).maxBytes;
+    std::filesystem::resize_file(running, bound + 1);
+    platform::CountFiles(true);
+    EXPECT_FALSE(KelDebug_CopyLog("copy.log"));
+    EXPECT_EQ(platform::CountedFiles().bytesReadWhole, 0u) << "nothing of it is read";
+    platform::CountFiles(false);
+    EXPECT_FALSE(tree->Exists("Datas/copy.log"));
+    std::ifstream log(running, std::ios::binary);
+    log.seekg(static_cast<std::streamoff>(bound + 1));
+    const std::string told((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(told.find(std::string("<<< erreur : KelDebug_CopyLog : copie du journal impossible (Datas\\") +
+                        KelDebug_GetLogPath() + " : too large for a log: " + std::to_string(bound + 1) +
+                        " bytes, at most " + std::to_string(bound) + ") >>>"),
+              std::string::npos)
+        << told;
+    testing::internal::CaptureStderr();
+    KelDebug_CloseLog();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stderrText.rfind("kelmora3: le journal n'a pas pu être copié (", 0), 0u) << stderrText;
+    EXPECT_NE(stderrText.find("too large for a log"), std::string::npos) << stderrText;
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_FALSE(tree->Exists("Datas/kelmora3.log"));
 }
 
 TEST_F(LogTest, ARunningLogRemovedUnderTheGameStillQuitsCleanly) {

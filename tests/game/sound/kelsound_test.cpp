@@ -11,6 +11,7 @@
 #include "platform/ddraw_testing.h"
 #include "platform/dsound.h"
 #include "platform/dsound_testing.h"
+#include "platform/file_testing.h"
 #include "tests/game/kernel/kernel_fixture.h"
 #include "tests/support/unprivileged.h"
 #include "tools/writers/apc_writer.h"
@@ -179,6 +180,32 @@ TEST_F(SoundServiceTest, LoadingKeepsOneEntryPerNameAndRefusesBadNames) {
     KelSound_RemoveSfx("sfx\\a.apc");
     EXPECT_FALSE(KelSound_IsSfxLoaded("sfx\\a.apc"));
     EXPECT_EQ(Count("KelSound_RemoveSfx(sfx\\a.apc) OK"), 1);
+}
+
+// A sound is read through one open, its bytes once; one a byte too large for a sound is refused
+// from the size of the file it opened, before any of it is read: its load says why, naming it with
+// its size and the bound, and its plays are silent.
+TEST_F(SoundServiceTest, ASoundIsReadThroughOneOpenAndOneTooLargeIsRefusedUnread) {
+    KelSound_MainInit();
+    const std::string a = ApcFile(Tone(2205, 440.0));
+    const std::uint64_t bound = platform::BoundOf(platform::FileKind::Sound).maxBytes;
+    tree->Write("sfx/large.apc", a);
+    std::filesystem::resize_file(tree->Root() + "/Datas/sfx/large.apc", bound + 1);
+    platform::CountFiles(true);
+    EXPECT_TRUE(KelSound_LoadSfx("sfx\\a.apc", 1, KelSound_KindSfx));
+    EXPECT_EQ(platform::CountedFiles().OpensOf("sfx/a.apc"), 1);
+    EXPECT_EQ(platform::CountedFiles().bytesReadWhole, a.size());
+    EXPECT_TRUE(KelSound_LoadSfx("sfx\\large.apc", 1, KelSound_KindSfx));
+    const platform::FileCounts counted = platform::CountedFiles();
+    platform::CountFiles(false);
+    EXPECT_EQ(counted.OpensOf("sfx/large.apc"), 1);
+    EXPECT_EQ(counted.bytesReadWhole, a.size()) << "nothing of the large one is read";
+    EXPECT_EQ(
+        Count("KelSound_LoadSfx(sfx\\large.apc) : Not OK (Datas\\sfx\\large.apc : too large for a sound: " +
+              std::to_string(bound + 1) + " bytes, at most " + std::to_string(bound) + ")"),
+        1)
+        << LogText();
+    EXPECT_FALSE(KelSound_PlaySfx("sfx\\large.apc"));
 }
 
 // A missing effect the scenario plays at every visit gives one line for its load and one for its

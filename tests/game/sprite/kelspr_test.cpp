@@ -3,10 +3,11 @@
 #include "game/sprite/kelspr.h"
 #include "game/sprite/kelspr_testing.h"
 
-#include "tests/media/sprite/sprite_fixture.h"
-#include "tests/game/kernel/kernel_fixture.h"
 #include "platform/dynlib.h"
+#include "platform/file_testing.h"
 #include "platform/message_box_testing.h"
+#include "tests/game/kernel/kernel_fixture.h"
+#include "tests/media/sprite/sprite_fixture.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -124,6 +125,32 @@ TEST_F(KelSprTest, MissingAndUnreadableFilesGiveTheEmptyHandle) {
     EXPECT_FALSE(KelSpr_IsValid("spr\\bad.spr", 0));
     KelSpr_Aff("spr\\bad.spr", 0, 0, 0, 1.0f);
     EXPECT_NE(LogText().find("KelSpr_Aff() : handle invalide."), std::string::npos);
+}
+
+// A bank is read through one open, its bytes once; one a byte too large for a bank is refused from
+// the size of the file it opened, named with its size and the bound, before any of it is read.
+TEST_F(KelSprTest, ABankIsOpenedOnceAndOneTooLargeIsRefusedUnread) {
+    const std::vector<std::uint8_t> bytes = tools::WriteSpriteFile({Solid(2, 2, 0xFF0000)});
+    tree->Write("spr/a.spr", std::string(bytes.begin(), bytes.end()));
+    const std::uint64_t bound = platform::BoundOf(platform::FileKind::SpriteBank).maxBytes;
+    tree->Write("spr/big.spr", "SPRVESK1");
+    std::filesystem::resize_file(tree->Root() + "/Datas/spr/big.spr", bound + 1);
+    platform::CountFiles(true);
+    EXPECT_EQ(KelSpr_OpenBank("spr\\a.spr"), "spr\\a.spr");
+    EXPECT_EQ(platform::CountedFiles().OpensOf("spr/a.spr"), 1);
+    EXPECT_EQ(platform::CountedFiles().bytesReadWhole, bytes.size());
+    EXPECT_EQ(KelSpr_OpenBank("spr\\big.spr"), "");
+    const platform::FileCounts counted = platform::CountedFiles();
+    platform::CountFiles(false);
+    EXPECT_EQ(counted.OpensOf("spr/big.spr"), 1);
+    EXPECT_EQ(counted.bytesReadWhole, bytes.size()) << "nothing of the large one is read";
+    EXPECT_NE(
+        LogText().find("KelSpr : la bank spr\\big.spr est refusée, Datas\\spr\\big.spr : too large for a "
+                       "sprite bank: " +
+                       std::to_string(bound + 1) + " bytes, at most " + std::to_string(bound) + "."),
+        std::string::npos)
+        << LogText();
+    EXPECT_FALSE(KelSpr_IsValid("spr\\big.spr", 0));
 }
 
 TEST_F(KelSprTest, OpacityChoosesNothingTranslucentOrOpaque) {

@@ -6,6 +6,10 @@
 #include "game/kernel/main.h"
 #include "game/kernel/save.h"
 #include "game/ui/ui.h"
+#include "platform/file_testing.h"
+#include "platform/message_box_testing.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -442,6 +446,81 @@ TEST_F(EngineTest, UnreadableSpritesEndTheGame) {
                        "Datas\\menu\\spr_800\\32bits\\casse.spr : damaged (a count or an offset outside "
                        "the file) >>>"),
         std::string::npos);
+}
+
+// A menu sprite or a save's thumbnail one byte too large for its kind is refused from the size of
+// the file its load opened, once, named with its size and the bound, before any of it is read: a
+// page's sprite ends the game, the box naming it; a thumbnail stays an empty picture, logged. A
+// sprite within its bound is read through its one open, its bytes once.
+TEST_F(EngineTest, ASpriteTooLargeForItsKindIsRefusedNamedBeforeAnyOfItIsRead) {
+    const std::uint64_t menu = platform::BoundOf(platform::FileKind::MenuSprite).maxBytes;
+    const std::uint64_t thumbnail = platform::BoundOf(platform::FileKind::Thumbnail).maxBytes;
+    const auto sparse = [&](const std::string& p_Path, std::uint64_t p_Size) {
+        tree->Write(p_Path, "SPRVESK1");
+        std::filesystem::resize_file(tree->Root() + "/Datas/" + p_Path, p_Size);
+    };
+    const std::string folder = "Datas\\menu\\spr_800\\32bits\\";
+    const struct {
+        const char* what;
+        const char* spr;
+        bool permanent;
+        std::string told; // in the box, or in the log for a thumbnail
+    } cases[] = {
+        {"a page's sprite", "grand", false,
+         "CInterface.ReloadSpr() : imposible de charger le SPR permanent " + folder +
+             "grand.spr : too large for a menu sprite: " + std::to_string(menu + 1) + " bytes, at most " +
+             std::to_string(menu)},
+        {"a permanent sprite", "grand", true,
+         "CInterface.FirstLoadSpr() : imposible de charger le SPR permanent " + folder +
+             "grand.spr : too large for a menu sprite: " + std::to_string(menu + 1) + " bytes, at most " +
+             std::to_string(menu)},
+        {"a save's thumbnail", "save\\game1_1.sav", false,
+         "CInterface.ReloadSpr() : SPR " + folder +
+             "save\\game1_1.sav.spr illisible (too large for a save "
+             "thumbnail: " +
+             std::to_string(thumbnail + 1) + " bytes, at most " + std::to_string(thumbnail) +
+             "), image laissée vide"},
+    };
+    sparse("menu/spr_800/32bits/grand.spr", menu + 1);
+    sparse("menu/spr_800/32bits/save/game1_1.sav.spr", thumbnail + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KelError_Reset();
+        platform::ClearRecordedMessageBoxes();
+        CInterface sprites;
+        tools::PageElement element = El("E", "IMG", c.spr, 0, 0);
+        if (c.permanent) element.Key("permanent", "on");
+        Describe(sprites, tools::PageDescription{"", "", {element}});
+        const bool thumbnailCase = std::string(c.spr).rfind("save", 0) == 0;
+        platform::CountFiles(true);
+        if (thumbnailCase) {
+            EXPECT_NO_THROW(LoadSprites(sprites));
+            EXPECT_NE(LogText().find(c.told), std::string::npos) << LogText();
+            EXPECT_TRUE(platform::RecordedMessageBoxes().empty()) << "the page goes on";
+        } else {
+            EXPECT_THROW(LoadSprites(sprites), GameQuit);
+            ASSERT_FALSE(platform::RecordedMessageBoxes().empty());
+            EXPECT_EQ(platform::RecordedMessageBoxes().back().text.c_str(), c.told);
+        }
+        const platform::FileCounts counted = platform::CountedFiles();
+        platform::CountFiles(false);
+        EXPECT_EQ(counted.bytesReadWhole, 0u) << "nothing of it is read";
+        EXPECT_EQ(counted.OpensOf(thumbnailCase ? "game1_1.sav.spr" : "grand.spr"), 1) << "opened once";
+        EXPECT_EQ(sprites.FindElement("E")->spriteData, nullptr);
+    }
+
+    KelError_Reset();
+    const std::vector<std::uint8_t> file = tools::WriteSpriteFile(Frames(2));
+    Sprite("petit", Frames(2));
+    CInterface page;
+    Describe(page, tools::PageDescription{"", "", {El("P", "IMG", "petit", 0, 0)}});
+    platform::CountFiles(true);
+    LoadSprites(page);
+    const platform::FileCounts counted = platform::CountedFiles();
+    platform::CountFiles(false);
+    EXPECT_NE(page.FindElement("P")->spriteData, nullptr);
+    EXPECT_EQ(counted.OpensOf("petit.spr"), 1);
+    EXPECT_EQ(counted.bytesReadWhole, file.size());
 }
 
 // A save's thumbnail, cut, empty or damaged, is an empty picture; the page goes on.

@@ -1,8 +1,9 @@
 // The JP6 container: writing and reading back, the header checks, the reading options and
 // damaged files.
-#include "tools/writers/jp6_writer.h"
 #include "media/jp6/imagefile.h"
+#include "platform/file_limits.h"
 #include "tests/support/pipe_readers.h"
+#include "tools/writers/jp6_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -262,6 +263,29 @@ TEST_F(Jp6Test, WhatIsNoFileIsRefusedWithoutWaitingOnIt) {
         EXPECT_EQ(file.GetLastError(), 0);
     }
     EXPECT_EQ(readers.Stop(), 0) << "the named pipe was opened";
+}
+
+// Its faces are each read whole, the last up to the end of the file: a cube image one byte too
+// large for its kind is refused from the size of the file it opened, before any of it is read,
+// and the error names the size and the bound.
+TEST_F(Jp6Test, ACubeImageTooLargeIsRefusedFromItsSize) {
+    Cube cube;
+    ASSERT_TRUE(Jp6WriteFile(path, cube.Pointers(), 50));
+    const std::uint64_t bound = platform::BoundOf(platform::FileKind::CubeImage).maxBytes;
+    for (const std::uint64_t size : {bound, bound + 1}) {
+        SCOPED_TRACE(size);
+        std::filesystem::resize_file(path, size);
+        CJp6File file;
+        file.CheckVersion("v1.00.00");
+        const bool within = size == bound;
+        EXPECT_EQ(file.Open(path.c_str()), within);
+        EXPECT_EQ(file.GetLastError(), within ? 0 : JP6_ERR_TOOLARGE);
+        if (!within) {
+            EXPECT_EQ(file.GetErrorText(file.GetLastError()),
+                      "Erreur fichier refusé, too large for a cube image: " + std::to_string(size) +
+                          " bytes, at most " + std::to_string(bound));
+        }
+    }
 }
 
 TEST_F(Jp6Test, TheWriterTakesOnly512PixelsAt24Bits) {

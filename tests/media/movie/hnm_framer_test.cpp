@@ -384,6 +384,28 @@ TEST(HnmFramer, DamagedLayoutsAreRefused) {
     }
 }
 
+// A frame is read whole: one that says it holds more than any picture's frame can is refused from
+// its size word, before any more of it is read, although the file holds all it says.
+TEST(HnmFramer, AFrameLargerThanAnyPicturesIsRefusedUnread) {
+    const std::vector<uint8_t> header = HnmFileWriter(8, 8, 10).Bytes();
+    for (const uint64_t frame : {HnmMaxFrameBytes, HnmMaxFrameBytes + 4}) {
+        SCOPED_TRACE(frame);
+        std::vector<uint8_t> bytes = header;
+        const uint64_t chunk = frame - 4;
+        for (const uint64_t word : {frame, chunk})
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+        bytes.insert(bytes.end(), {'A', 'A', 0, 0});
+        bytes.resize(header.size() + frame, 0);
+        Reader r(bytes);
+        ASSERT_TRUE(r.opened);
+        std::vector<uint32_t> out(64, 0);
+        const bool within = frame == HnmMaxFrameBytes;
+        EXPECT_EQ(r.framer.ReadFrame(out.data(), -1), within);
+        EXPECT_EQ(static_cast<uint64_t>(r.stream.tellg()), within ? bytes.size() : header.size() + 4);
+    }
+}
+
 TEST(HnmFramer, OpenFileReadsFromDisk) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("hnm_framer_test-" + std::to_string(::getpid()) + ".hnm");

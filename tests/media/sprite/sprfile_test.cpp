@@ -5,7 +5,7 @@
 #include "media/sprite/lib/sprite_data.h"
 #include "tools/writers/tga_writer.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -53,16 +53,19 @@ TEST_F(SprFile, ResultCodesOfTheReaders) {
               SPR_ERR_FILE); // nothing after the magic
 
     std::vector<std::uint8_t> buffer(4096);
-    EXPECT_EQ(Spr_Load(TempPath("absent.spr"), buffer.data(), buffer.size()), SPR_ERR_FILE);
-    EXPECT_EQ(Spw_Load(TempPath("absent.spw"), buffer.data(), buffer.size()), SPR_ERR_FILE);
+    EXPECT_EQ(Spr_Load(nullptr, 0, buffer.data(), buffer.size()), SPR_ERR_MAGIC) << "no file at all";
+    EXPECT_EQ(Spw_Load(nullptr, 0, buffer.data(), buffer.size()), SPR_ERR_MAGIC) << "no file at all";
 
-    // A buffer smaller than the body is refused, not overrun.
+    // A buffer smaller than the body is refused, not overrun; one of the body's size, apart from
+    // the file's block, holds what the file's own block holds once loaded in place.
     const std::vector<std::uint8_t> file = SmallSprite();
-    const std::string path = TempPath("small.spr");
-    tools::SaveBytes(path, file);
     std::vector<std::uint8_t> tight(file.size() - 9);
-    EXPECT_EQ(Spr_Load(path, tight.data(), tight.size()), SPR_ERR_FILE);
-    std::filesystem::remove(path);
+    EXPECT_EQ(Spr_Load(file.data(), file.size(), tight.data(), tight.size()), SPR_ERR_FILE);
+    std::vector<std::uint8_t> apart(file.size() - 8);
+    ASSERT_EQ(Spr_Load(file.data(), file.size(), apart.data(), apart.size()), SPR_OK);
+    const Loaded inPlace = LoadBytes(file);
+    ASSERT_EQ(inPlace.Result, SPR_OK);
+    EXPECT_TRUE(std::equal(apart.begin(), apart.end(), inPlace.Body.begin()));
 }
 
 TEST_F(SprFile, EveryTruncationIsRefused) {

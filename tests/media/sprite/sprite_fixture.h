@@ -9,10 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 #include <vector>
 
 namespace sprtest {
@@ -95,26 +92,12 @@ struct Loaded {
     void* Data() { return Body.data(); }
 };
 
-inline std::string TempPath(const std::string& name) {
-    // One folder per process: the same test may run at once from another build tree.
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("kelmora_sprite_tests_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : test)
-        if (c == '/') c = '_';
-    return (dir / (test + "_" + name)).string();
-}
-
+// The file taken in its own block, as the game loads what it read whole.
 inline Loaded LoadBytes(const std::vector<std::uint8_t>& file, bool animation = false) {
-    const std::string path = TempPath(animation ? "a.spw" : "s.spr");
-    tools::SaveBytes(path, file);
     Loaded l;
-    l.Body.resize(file.size());
-    l.Result = animation ? Spw_Load(path, l.Body.data(), l.Body.size())
-                         : Spr_Load(path, l.Body.data(), l.Body.size());
-    std::filesystem::remove(path);
+    l.Body = file;
+    l.Result = animation ? Spw_Load(l.Body.data(), l.Body.size(), l.Body.data(), l.Body.size())
+                         : Spr_Load(l.Body.data(), l.Body.size(), l.Body.data(), l.Body.size());
     return l;
 }
 

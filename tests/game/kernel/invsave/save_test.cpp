@@ -364,6 +364,37 @@ TEST_F(SaveTest, ASaveCutToAThirdIsLoggedOnceWhenItsHeaderIsRead) {
     EXPECT_NE(log.find("la sauvegarde save\\game1_2.sav est coupée"), std::string::npos) << log;
 }
 
+// A load opens its save once. A save one byte too large for its kind is refused from the size of
+// the file it opened, before any of it is read, by the load and by the load page alike, named with
+// its size and the bound; the running game stays as it was.
+TEST_F(SaveTest, ALoadOpensItsSaveOnceAndOneTooLargeIsRefusedUnread) {
+    platform::CountFiles(true);
+    EXPECT_TRUE(Load(GoodSave));
+    EXPECT_EQ(platform::CountedFiles().OpensOf("save/game1_1.sav"), 1);
+
+    const std::uint64_t bound = platform::BoundOf(platform::FileKind::Save).maxBytes;
+    tree->Write("save/game1_2.sav", GoodSave);
+    std::filesystem::resize_file(tree->Root() + "/Datas/save/game1_2.sav", bound + 1);
+    Interp_Flags[5] = 9;
+    platform::CountFiles(true);
+    EXPECT_FALSE(KelSave_LoadGame("save\\game1_2.sav"));
+    EXPECT_EQ(KelSave_ReadHeader("save\\game1_2.sav"), "");
+    const platform::FileCounts counted = platform::CountedFiles();
+    platform::CountFiles(false);
+    EXPECT_EQ(counted.bytesReadWhole, 0u) << "nothing of it is read";
+    EXPECT_EQ(counted.OpensOf("save/game1_2.sav"), 2) << "once by the load, once by the page";
+    EXPECT_EQ(Interp_Flags[5], 9);
+    const std::string told = "Datas\\save\\game1_2.sav : too large for a save: " + std::to_string(bound + 1) +
+                             " bytes, at most " + std::to_string(bound);
+    EXPECT_EQ(KelSave_GetLoadError().c_str(),
+              "la sauvegarde save\\game1_2.sav est trop grande (" + told + ")");
+    EXPECT_NE(
+        LogText().find("KelSave_ReadHeader() : la sauvegarde save\\game1_2.sav ne pourra pas être chargée (" +
+                       told + ")"),
+        std::string::npos)
+        << LogText();
+}
+
 TEST_F(SaveTest, AMissingFileLoadsNothing) {
     Interp_Flags[5] = 9;
     EXPECT_FALSE(KelSave_LoadGame("save\\game1_9.sav"));

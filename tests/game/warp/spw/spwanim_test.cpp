@@ -8,6 +8,7 @@
 #include "game/kernel/timer.h"
 #include "game/warp/spw.h"
 #include "media/sprite/sprlib.h"
+#include "platform/file_testing.h"
 #include "platform/heap.h"
 #include "platform/heap_testing.h"
 #include "platform/message_box_testing.h"
@@ -150,7 +151,9 @@ TEST_F(SpwAnimTest, AFileThatGivesNoDataTakesNoEntryAndKeepsNoBlock) {
         std::string bytes;
         const char* line; // empty: no line expected
         bool folder = false; // a folder in the file's place
+        std::uint64_t size = 0; // else the bytes made that long, a hole after them
     };
+    const std::uint64_t bound = platform::BoundOf(platform::FileKind::ViewAnimation).maxBytes;
     const Case cases[] = {
         {"missing", false, "", "LoadSPW() : fichier %s introuvable."},
         // There but not readable: told with the cause, not as missing.
@@ -162,6 +165,11 @@ TEST_F(SpwAnimTest, AFileThatGivesNoDataTakesNoEntryAndKeepsNoBlock) {
         {"cut", true, std::string(good.begin(), good.end() - 4), "LoadSPW() : Fichier .SPW corrompu :%s"},
         // An empty file takes no block and never reaches the parser, which would log it as unread.
         {"empty", true, "", ""},
+        // One byte too large for a view animation: refused from its size, named with it, unread.
+        {"toolarge00", true, "SPWVESK ",
+         "LoadSPW() : fichier %s refusé, Datas\\%s : too large for a view animation: %llu bytes, at most "
+         "%llu.",
+         false, bound + 1},
     };
     wam_animation a = Timed(0, 0);
     for (const Case& c : cases) {
@@ -174,14 +182,27 @@ TEST_F(SpwAnimTest, AFileThatGivesNoDataTakesNoEntryAndKeepsNoBlock) {
             std::replace(folder.begin(), folder.end(), '\\', '/');
             std::filesystem::create_directories(tree->Root() + "/Datas/" + folder);
         }
+        if (c.size) {
+            std::string file = path;
+            std::replace(file.begin(), file.end(), '\\', '/');
+            std::filesystem::resize_file(tree->Root() + "/Datas/" + file, c.size);
+        }
+        platform::CountFiles(true);
         EXPECT_EQ(KelSpw_load(CString(path.c_str()), &hero, &a), -1);
+        const platform::FileCounts counted = platform::CountedFiles();
+        platform::CountFiles(false);
         EXPECT_EQ(KelSpw_Tab.count, 0);
         EXPECT_EQ(KelMemory_Count, blocksBefore);
         EXPECT_EQ(KelSpw_Tab.entries[0].spw, nullptr);
+        EXPECT_EQ(counted.OpensOf(std::string(c.name) + ".spw"), c.written ? 1 : 0);
+        if (c.size) {
+            EXPECT_EQ(counted.bytesReadWhole, 0u) << "nothing of it is read";
+        }
         if (*c.line) {
-            char line[256];
-            std::snprintf(line, sizeof line, c.line, path.c_str());
-            EXPECT_EQ(CountLines(line), 1u);
+            char line[512];
+            std::snprintf(line, sizeof line, c.line, path.c_str(), path.c_str(),
+                          static_cast<unsigned long long>(c.size), static_cast<unsigned long long>(bound));
+            EXPECT_EQ(CountLines(line), 1u) << line;
         } else {
             EXPECT_EQ(CountLines("LoadSPW()"), 0u);
         }

@@ -522,19 +522,13 @@ TEST(DemoAnimations, EveryFileLoadsWithItsFrames) {
     for (const auto& p : platform::CpuProfiles())
         if (std::string(p.name) == "pentium2") platform::SetCpuOverride(p.answers);
     ASSERT_EQ(Spr_InitGDI(SPR_LIBVERSION, SprMasks{0x0000FF, 0x00FF00, 0xFF0000}, nullptr), SPR_OK);
-    const auto dir = std::filesystem::temp_directory_path() / ("kelmora_demospw_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
     const auto files = tools::DemoAnimationFiles();
     EXPECT_EQ(files.size(), 8u);
     for (const auto& [path, bytes] : files) {
-        const auto disk = dir / std::filesystem::path(path).filename();
-        std::ofstream(disk, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         std::vector<std::uint8_t> body(bytes.size());
-        EXPECT_EQ(Spw_Load(disk.string(), body.data(), body.size()), SPR_OK) << path;
+        EXPECT_EQ(Spw_Load(bytes.data(), bytes.size(), body.data(), body.size()), SPR_OK) << path;
         EXPECT_GE(Spr_GetNb(body.data()), 4) << path;
     }
-    std::filesystem::remove_all(dir);
     Spr_FreeDll();
     platform::SetCpuOverride(std::nullopt);
 }
