@@ -70,15 +70,30 @@ void Moved(std::uint64_t p_ElapsedMs) {
 // The most a paced clock makes up for: a pass late by less is followed by shorter waits.
 constexpr std::uint64_t kPaceCatchUpNs = 100'000'000;
 
-// Waits until the paced clock may move on by p_Ms, in short slices so that a termination signal
-// is answered at once (the shut-down then runs unpaced).
+class SystemPaceTime : public PaceTime {
+public:
+    std::uint64_t Nanoseconds() override { return SystemNanoseconds(); }
+    void WaitUntil(std::uint64_t p_DeadlineNs) override { WaitForTerminationSignal(p_DeadlineNs); }
+};
+
+std::atomic<PaceTime*> g_paceTime{nullptr};
+
+PaceTime& PaceClock() {
+    static SystemPaceTime* system = new SystemPaceTime;
+    PaceTime* time = g_paceTime.load();
+    return time ? *time : *system;
+}
+
+// Waits until the paced clock may move on by p_Ms, in one wait that a termination signal ends at
+// once (the shut-down then runs unpaced).
 void PaceToRealTime(std::uint32_t p_Ms) {
     FixedClock& clock = Fixed();
+    PaceTime& time = PaceClock();
     const std::uint64_t due = clock.lastMoveNs.load() + std::uint64_t{p_Ms} * 1'000'000;
-    std::uint64_t now = SystemNanoseconds();
-    while (now < due && TerminationSignal() == 0) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::uint64_t>(due - now, 5'000'000)));
-        now = SystemNanoseconds();
+    std::uint64_t now = time.Nanoseconds();
+    if (now < due && TerminationSignal() == 0) {
+        time.WaitUntil(due);
+        now = time.Nanoseconds();
     }
     clock.lastMoveNs = std::max(due, now > kPaceCatchUpNs ? now - kPaceCatchUpNs : 0);
 }
@@ -150,7 +165,7 @@ void UseFixedClock(std::uint32_t stepMs, bool pacedToRealTime) {
     Fixed().elapsedMs = 0;
     Fixed().stepMs = stepMs;
     Fixed().paced = pacedToRealTime;
-    Fixed().lastMoveNs = SystemNanoseconds();
+    Fixed().lastMoveNs = PaceClock().Nanoseconds();
     g_source.store(&Fixed());
     g_fixed = true;
 }
@@ -196,6 +211,10 @@ bool FixedClockReached(std::uint64_t elapsedMs) {
         return true;
     }
     return now >= elapsedMs;
+}
+
+void SetPaceTime(PaceTime* p_Time) {
+    g_paceTime = p_Time;
 }
 
 std::vector<std::uint64_t> FixedClockWaits() {

@@ -1,6 +1,7 @@
 // Termination signals: a handler that only touches lock-free atomics, reads the clocks
-// (clock_gettime, and the program's clock, whose sources are lock-free) or ends the process with
-// _exit, all safe in a signal handler, whichever thread the system runs it on.
+// (clock_gettime, and the program's clock, whose sources are lock-free), wakes the futex waiting
+// on the signal's record or ends the process with _exit, all safe in a signal handler, whichever
+// thread the system runs it on.
 #include "platform/signals.h"
 
 #include "platform/clock.h"
@@ -8,9 +9,13 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,7 +27,9 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic<unsigned>::is_always_lock_free);
 
+// The first signal, 0 until one comes; the waits for a signal sleep on it as a futex.
 std::atomic<int> g_signal{0};
+static_assert(sizeof(std::atomic<int>) == sizeof(int));
 // When the first signal came, on the program's clock (which a test or a scripted run may drive)
 // and on the system's; 0 until it is recorded.
 std::atomic<std::uint64_t> g_firstProgram{0};
@@ -60,6 +67,9 @@ extern "C" void OnTerminationSignal(int p_Signal) {
         // The first: a close request, or, once the program shuts down of its own, that same end.
         g_firstProgram = PerformanceCounter();
         g_firstSystem = SystemNanoseconds();
+        const int saved = errno;
+        syscall(SYS_futex, &g_signal, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+        errno = saved;
         return;
     }
     // A later one forces the end only when it comes well after the first: a signal sent to the
@@ -89,6 +99,28 @@ void InstallTerminationHandlers() {
 
 int TerminationSignal() {
     return g_signal.load();
+}
+
+bool WaitForTerminationSignal(std::uint64_t p_DeadlineNs) {
+    const timespec deadline{static_cast<time_t>(p_DeadlineNs / 1000000000ull),
+                            static_cast<long>(p_DeadlineNs % 1000000000ull)};
+    // The futex sleeps only while the record still says no signal, checked as the sleep begins:
+    // a signal that came before is not missed, and the handler's wake ends the sleep on any
+    // thread. Another signal (a child's end) wakes it early: the wait goes on.
+    while (g_signal.load() == 0) {
+        if (SystemNanoseconds() >= p_DeadlineNs) return false;
+        if (syscall(SYS_futex, &g_signal, FUTEX_WAIT_BITSET_PRIVATE, 0, &deadline, nullptr,
+                    FUTEX_BITSET_MATCH_ANY) == 0 ||
+            errno == EAGAIN || errno == EINTR)
+            continue;
+        if (errno == ETIMEDOUT) break;
+        // A futex the system refuses leaves a plain sleep to the deadline.
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR &&
+               g_signal.load() == 0) {
+        }
+        break;
+    }
+    return g_signal.load() != 0;
 }
 
 bool TakeTerminationRequest() {

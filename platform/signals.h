@@ -7,6 +7,8 @@
 // what the signal asks for, and the shut-down is what keeps the run's log and files whole.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 // The exit code of a process ended at once by a second signal: 128 + the signal's number.
@@ -20,6 +22,12 @@ void InstallTerminationHandlers();
 
 // The first termination signal that came, 0 while none has.
 int TerminationSignal();
+
+// Waits until a termination signal has come or the system's monotonic clock (CLOCK_MONOTONIC,
+// in nanoseconds) reaches p_DeadlineNs, in one wait: the signal ends it at once whichever thread
+// the system gives it to, also when it came just before the wait began. True when a signal has
+// come.
+bool WaitForTerminationSignal(std::uint64_t p_DeadlineNs);
 
 // True once, for the first signal that came: the caller turns it into the close request. Never
 // once the shut-down has begun, which the request would cut short.

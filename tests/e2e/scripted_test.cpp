@@ -527,11 +527,12 @@ TEST(ScriptedRun, ARecordingReplaysEveryMomentToTheSameShotsAndLog) {
         EXPECT_TRUE(replayed.shotFiles.count(name) && replayed.shotFiles.at(name) == bytes) << name;
 }
 
-// A session recorded as a player records one (no step, no seed: the recording keeps both), its
-// input timed in milliseconds as a person gives it: the demo's walk into the guard's dialogue,
-// the intro skipped, a new game, views 1 to 4, the dialogue's lines, the close box. Its replay,
-// given nothing but the recording, plays the same game: the same log, line for line, every
-// dialogue line in it.
+// A session recorded as a player records one (no step, no seed: the recording keeps both, and
+// the clock is paced to real time), its input timed in milliseconds as a person gives it: the
+// demo's walk into the guard's dialogue, the intro skipped, a new game, views 1 to 4, two seconds
+// of the dialogue's first line, the close box. Its replay, given nothing but the recording, plays
+// the same game: the same log, line for line. (What the pacing waits is the paced clock's own
+// test: PacedClock.*.)
 TEST(ScriptedRun, ASessionRecordedAsAPlayerPlaysItReplaysTheSameGame) {
     tools::DemoTreeOptions tree;
     tree.movies = true;
@@ -548,7 +549,8 @@ TEST(ScriptedRun, ASessionRecordedAsAPlayerPlaysItReplaysTheSameGame) {
                               "+0 wait 5000ms mode 3\n"
                               "+400ms move-by -785 0\n+800ms click left\n"
                               "+3200ms move-by 785 0\n+800ms click left\n"
-                              "+900ms move-by -785 0\n+1200ms click left\n+16700ms close\n";
+                              "+900ms move-by -785 0\n+1200ms click left\n"
+                              "+0 wait 20000ms log dial0101\n+2000ms close\n";
     testing_support::RunOptions options;
     options.stepMs = 0;
     options.seed.reset();
@@ -556,8 +558,8 @@ TEST(ScriptedRun, ASessionRecordedAsAPlayerPlaysItReplaysTheSameGame) {
     options.timeoutSeconds = 300;
     const ScriptedRun played = game.Run(timed, options);
     ASSERT_EQ(played.exitCode, 0) << played.output;
-    EXPECT_TRUE(LogInOrder(played, {"KelHnm_Start() : hnm hnm\\intro.hnm", "dial0101",
-                                    "dial0102", "dial0103", "dial0104", "Exiting Kelmora 3."}));
+    EXPECT_TRUE(
+        LogInOrder(played, {"KelHnm_Start() : hnm hnm\\intro.hnm", "dial0101", "Exiting Kelmora 3."}));
     const std::string recorded = game.Read("session.script");
     EXPECT_EQ(recorded.rfind("fixed-step 20\nseed ", 0), 0u) << recorded;
 

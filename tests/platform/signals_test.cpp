@@ -10,11 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -184,4 +190,66 @@ TEST(TerminationSignalsDeathTest, TheShutDownSignalSettingActsOnlyThroughThisPro
             },
             testing::ExitedWithCode(0), "");
     }
+}
+
+namespace {
+
+std::uint64_t SystemNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// Whether the thread p_Thread of this process sleeps (waits in a call), from its state in /proc.
+bool Sleeps(pid_t p_Thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(p_Thread) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S';
+}
+
+} // namespace
+
+// The wait of the paced clock: a termination signal ends it, one that came before it as one that
+// comes while it waits, whichever thread of the process the system gives it to. Here the waiting
+// thread blocks the signal, so that only another thread takes it and no call of the waiting one
+// is interrupted: a wait that missed the signal would last until its deadline, a minute on.
+// Without a signal the wait lasts until its deadline.
+TEST(TerminationSignalsDeathTest, ASignalEndsTheWaitForItWhicheverThreadTakesIt) {
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "a signal before the wait" : "a signal while it waits");
+        EXPECT_EXIT(
+            {
+                InstallTerminationHandlers();
+                sigset_t termination;
+                sigemptyset(&termination);
+                sigaddset(&termination, SIGTERM);
+                pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+                const pid_t waiting = gettid();
+                std::thread sender([&] {
+                    pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
+                    // Sent once the waiting thread sleeps, or after ten seconds anyway: either way
+                    // the wait is to end.
+                    for (int tries = 0; !before && !Sleeps(waiting) && tries < 10000; ++tries)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    kill(getpid(), SIGTERM);
+                });
+                if (before) sender.join();
+                const std::uint64_t deadline = SystemNanoseconds() + 60'000'000'000ull;
+                const bool came = WaitForTerminationSignal(deadline);
+                // Ended by the signal, not by its deadline.
+                const bool early = SystemNanoseconds() < deadline;
+                if (!before) sender.join();
+                std::_Exit(came && early && TerminationSignal() == SIGTERM ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+    EXPECT_EXIT(
+        {
+            InstallTerminationHandlers();
+            const std::uint64_t deadline = SystemNanoseconds() + 20'000'000;
+            const bool came = WaitForTerminationSignal(deadline);
+            std::_Exit(!came && SystemNanoseconds() >= deadline ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
