@@ -280,14 +280,7 @@ long GameDescriptors() {
 // rounds.
 TEST(DepthChangeLoop, AFontRenamedOverAtEveryChangeOfDepthKeepsTheGamesDescriptorsFlat) {
     ScriptedGame game;
-    game.Write("Datas/Kelmora3.cfg", tools::ConfigFileWriter()
-                                         .Set("Resolution", "640 480")
-                                         .Set("PixelFormat", "32bits")
-                                         .Set("FullScreen", "false")
-                                         .Set("Langue", "fra")
-                                         .Set("SousTitre", "fra")
-                                         .Set("LogFile", "true")
-                                         .Text());
+    game.SetWindowSize(640, 480);
     constexpr int rounds = 40;
     std::string script = tools::DemoStartGameLines(640, 2) + "12 expect-mode 3\n";
     for (int round = 0, pass = 14; round < rounds; ++round) {
